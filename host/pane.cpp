@@ -1,0 +1,89 @@
+#include "host/pane.h"
+
+namespace host {
+
+namespace {
+
+std::string TakeString(OndakValueRef value)
+{
+    std::string text;
+    const long length = OndakStringGetUTF8(value, nullptr, 0);
+    if (length >= 0) {
+        text.resize(static_cast<size_t>(length) + 1);
+        OndakStringGetUTF8(value, text.data(), text.size());
+        text.resize(static_cast<size_t>(length));
+    }
+    OndakValueRelease(value);
+    return text;
+}
+
+} // namespace
+
+Pane::~Pane()
+{
+    if (prologued_ && !terminated_)
+        terminate(0);
+    release();
+}
+
+int32_t Pane::load(const std::string& bundlePath, std::string* error)
+{
+    bundlePath_ = bundlePath;
+    return printing::LoadPlugIn(bundlePath, kOndakPDEPlugInTypeString, kOndakPDEInterfaceString, &plugIn_, error);
+}
+
+int32_t Pane::prologue()
+{
+    OndakValueRef kind = nullptr, title = nullptr;
+    const int32_t status =
+        interface()->vtable->Prologue(&context_, &creator_, &kind, &title, &maxWidth_, &maxHeight_);
+    kind_ = TakeString(kind);
+    title_ = TakeString(title);
+    prologued_ = status == 0;
+    return status;
+}
+
+int32_t Pane::initialize(printing::PrintSession* session, OndakViewRef parentView)
+{
+    PMPDEFlags flags = 0;
+    const int32_t status = interface()->vtable->Initialize(context_, &flags, reinterpret_cast<PMPDERef>(this),
+                                                           parentView,
+                                                           reinterpret_cast<OndakPrintSessionRef>(session));
+    initialized_ = status == 0;
+    return status;
+}
+
+int32_t Pane::sync(printing::PrintSession* session, uint8_t direction)
+{
+    return interface()->vtable->Sync(context_, reinterpret_cast<OndakPrintSessionRef>(session), direction);
+}
+
+int32_t Pane::open()
+{
+    opened_ = true;
+    return interface()->vtable->Open(context_);
+}
+
+int32_t Pane::close()
+{
+    opened_ = false;
+    return interface()->vtable->Close(context_);
+}
+
+int32_t Pane::terminate(int32_t status)
+{
+    terminated_ = true;
+    return interface()->vtable->Terminate(context_, status);
+}
+
+void Pane::release()
+{
+    if (plugIn_.interface) {
+        void* object = plugIn_.interface;
+        interface()->vtable->plugInHeader.Release(&object);
+        plugIn_.interface = nullptr;
+    }
+    printing::ReleasePlugInInstance(&plugIn_);
+}
+
+} // namespace host

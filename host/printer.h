@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "platform/printing/print_session.h"
+
+namespace host {
+
+/// The current printer from a PPD file and device URI given on the command
+/// line, or from a CUPS destination (its PPD and device URI come from CUPS;
+/// an empty name means the default destination). 0 or non-zero with `error`.
+int FindPrinter(const std::string& ppdPath, const std::string& deviceURI, const std::string& cupsName,
+                printing::Printer* out, std::string* error);
+
+/// "keyword=choice" for every PPD choice of the print settings ticket, in
+/// the form the lp command takes (-o keyword=choice).
+std::string CupsOptionsFromTickets(const printing::PrintSession& session);
+
+} // namespace host

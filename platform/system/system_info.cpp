@@ -1,0 +1,161 @@
+#include "platform/system/system_info.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <ifaddrs.h>
+#include <mutex>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+namespace systeminfo {
+
+std::string ConsoleUserName()
+{
+    if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name)
+        return pw->pw_name;
+    if (const char* user = getenv("USER"); user && *user)
+        return user;
+    return {};
+}
+
+static std::string TrimLine(std::string s)
+{
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
+        s.pop_back();
+    return s;
+}
+
+std::string ComputerName()
+{
+    // systemd keeps the name people gave the machine apart from its host name.
+    std::ifstream machineInfo("/etc/machine-info");
+    std::string line;
+    while (std::getline(machineInfo, line)) {
+        if (line.rfind("PRETTY_HOSTNAME=", 0) == 0) {
+            std::string value = line.substr(16);
+            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+                value = value.substr(1, value.size() - 2);
+            if (!value.empty())
+                return value;
+        }
+    }
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0)
+        return TrimLine(host);
+    return {};
+}
+
+// The interface of the default route, from the kernel's routing table.
+static std::string DefaultRouteInterface()
+{
+    std::ifstream routes("/proc/net/route");
+    std::string line;
+    std::getline(routes, line); // header
+    unsigned long bestMetric = ~0ul;
+    std::string best;
+    while (std::getline(routes, line)) {
+        char iface[IF_NAMESIZE + 1] = {};
+        unsigned long destination = 1, gateway = 0, flags = 0, refcnt = 0, use = 0, metric = 0, mask = 1;
+        if (sscanf(line.c_str(), "%16s %lx %lx %lx %lu %lu %lu %lx", iface, &destination, &gateway, &flags, &refcnt,
+                   &use, &metric, &mask) != 8)
+            continue;
+        const unsigned long kRouteUp = 0x1;
+        if (destination == 0 && mask == 0 && (flags & kRouteUp) && metric < bestMetric) {
+            bestMetric = metric;
+            best = iface;
+        }
+    }
+    return best;
+}
+
+std::string PrimaryIPv4Address()
+{
+    const std::string iface = DefaultRouteInterface();
+    if (iface.empty())
+        return {};
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return {};
+    std::string result;
+    for (ifaddrs* a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || iface != a->ifa_name)
+            continue;
+        char text[INET_ADDRSTRLEN] = {};
+        const auto* sin = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+        if (inet_ntop(AF_INET, &sin->sin_addr, text, sizeof text)) {
+            result = text;
+            break;
+        }
+    }
+    freeifaddrs(list);
+    return result;
+}
+
+namespace {
+std::mutex gVersionLock;
+bool gVersionSet = false;
+std::optional<SystemVersion> gVersion;
+
+std::optional<SystemVersion> ParseVersion(const char* text)
+{
+    SystemVersion v;
+    if (!text || strcmp(text, "unknown") == 0)
+        return std::nullopt;
+    if (sscanf(text, "%d.%d.%d", &v.major, &v.minor, &v.bugfix) < 2)
+        return std::nullopt;
+    return v;
+}
+} // namespace
+
+std::optional<SystemVersion> GetSystemVersion()
+{
+    std::lock_guard lock(gVersionLock);
+    if (gVersionSet)
+        return gVersion;
+    if (const char* env = getenv("ONDAK_SYSTEM_VERSION"))
+        return ParseVersion(env);
+    return SystemVersion{10, 5, 0};
+}
+
+void SetSystemVersion(std::optional<SystemVersion> version)
+{
+    std::lock_guard lock(gVersionLock);
+    gVersionSet = true;
+    gVersion = version;
+}
+
+int32_t SecureRandomBytes(void* out, size_t length)
+{
+    auto* p = static_cast<unsigned char*>(out);
+    while (length > 0) {
+        const ssize_t n = getrandom(p, length, 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -errno;
+        }
+        p += n;
+        length -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+uint32_t LocalSecondsSince1904()
+{
+    const time_t now = time(nullptr);
+    tm local{};
+    localtime_r(&now, &local);
+    // 1904-01-01 to 1970-01-01 is 66 years with 17 leap days.
+    const int64_t kEpochDelta = 2082844800;
+    return static_cast<uint32_t>(static_cast<int64_t>(now) + local.tm_gmtoff + kEpochDelta);
+}
+
+} // namespace systeminfo

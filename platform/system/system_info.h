@@ -1,0 +1,45 @@
+#pragma once
+
+// Facts about the machine and the user that the dialog reports or depends on.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/system/export.h"
+
+namespace systeminfo {
+
+/// The login name of the user at the console (the user running the dialog);
+/// empty when it cannot be found.
+ONDAK_PLATFORM_API std::string ConsoleUserName();
+
+/// The computer's name as people see it (the pretty host name when one is
+/// configured, else the host name); empty when unknown.
+ONDAK_PLATFORM_API std::string ComputerName();
+
+/// Dotted IPv4 address of the interface that carries the default route;
+/// empty when there is none.
+ONDAK_PLATFORM_API std::string PrimaryIPv4Address();
+
+struct SystemVersion {
+    int major = 0;
+    int minor = 0;
+    int bugfix = 0;
+};
+
+/// The version of the platform the dialog runs on. Reports 10.5.0 unless
+/// the host set another (SetSystemVersion) or ONDAK_SYSTEM_VERSION holds one
+/// ("10.4.11"); nullopt when set to "unknown" (the query fails).
+ONDAK_PLATFORM_API std::optional<SystemVersion> GetSystemVersion();
+ONDAK_PLATFORM_API void SetSystemVersion(std::optional<SystemVersion> version);
+
+/// Fills `out` with `length` bytes from the kernel's secure random source.
+/// 0, or a negative errno when the source fails.
+ONDAK_PLATFORM_API int32_t SecureRandomBytes(void* out, size_t length);
+
+/// Local time in whole seconds since 1904-01-01 00:00:00.
+ONDAK_PLATFORM_API uint32_t LocalSecondsSince1904();
+
+} // namespace systeminfo

@@ -1,0 +1,1 @@
+/* Every symbol of a bundle comes from its libraries. */
