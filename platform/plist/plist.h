@@ -323,7 +323,8 @@ ONDAK_PLATFORM_API Ref<Value> ReadXMLFile(const std::string& path, std::string* 
 /// Serializes `value` as a UTF-8 XML property list, version "1.0". Dates are
 /// written to the whole second. Returns an empty string when the value cannot
 /// be written (a string or key holding a character XML cannot carry, such as
-/// U+0000, or a date that is not finite); `error`, when given, then says why.
+/// U+0000 or most other C0 controls, or a date outside the years 0 to 9999);
+/// `error`, when given, then says why.
 ONDAK_PLATFORM_API std::string WriteXML(const Value& value, std::string* error = nullptr);
 
 /// Writes `value` to `path` atomically (a new file in the same folder,

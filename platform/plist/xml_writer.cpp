@@ -1,15 +1,16 @@
 // XML property-list writer, on top of libplist's serializer.
 //
 // libplist 2.2 writes the published layout, escapes '<', '>' and '&', and
-// writes reals locale-independently ("nan", "+infinity" and "-infinity" for
-// the special values, which our reader and other readers accept). Two gaps are
-// filled here: it writes a CR in a string as a raw byte, which every XML reader
-// turns into LF, so we write it as a character reference; and it only takes
-// dates as 32-bit seconds around 2001, so we format dates ourselves.
+// encodes data. Three gaps are filled here: it writes a CR in a string as a
+// raw byte, which every XML reader turns into LF, so we write it as a
+// character reference; it only takes dates as 32-bit seconds around 2001; and
+// it writes -0.0 as "0.0". So dates and reals get placeholders in the tree
+// and their text, formatted here, goes into the output in document order.
 
 #include <plist/plist.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -88,9 +89,26 @@ bool FormatDate(double secondsSince2001, std::string& out)
     return true;
 }
 
+// The shortest text that reads back as the same double, independent of the
+// process locale; "nan", "+infinity" and "-infinity" as other writers spell
+// them. An integral value keeps a ".0" so that it still reads as a real.
+std::string FormatReal(double d)
+{
+    if (std::isnan(d)) return "nan";
+    if (std::isinf(d)) return d > 0 ? "+infinity" : "-infinity";
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, d);
+    std::string text(buffer, result.ptr);
+    if (text.find_first_of(".e") == std::string::npos) {
+        text += ".0";
+    }
+    return text;
+}
+
 class Builder {
 public:
     std::vector<std::string> dates; // in document order
+    std::vector<std::string> reals; // in document order
     std::string why;
 
     plist_t build(const Value& value)
@@ -107,7 +125,8 @@ public:
         case Type::Number: {
             const auto& n = static_cast<const Number&>(value);
             if (n.isFloat()) {
-                return plist_new_real(n.asDouble());
+                reals.push_back(FormatReal(n.asDouble()));
+                return plist_new_real(0.5); // placeholder, replaced in the output
             }
             int64_t i = 0;
             n.getInt64(i);
@@ -178,25 +197,31 @@ std::string WriteXML(const Value& value, std::string* error)
     }
     const std::string_view text(raw, length);
 
-    // Markup characters inside strings are escaped, so "<date>" can only be
-    // a tag and a raw CR can only come from string contents.
+    // Markup characters inside strings are escaped, so "<date>" and "<real>"
+    // can only be tags and a raw CR can only come from string contents.
     std::string out;
     out.reserve(text.size() + 16);
-    size_t nextDate = 0;
+    size_t nextDate = 0, nextReal = 0;
     size_t i = 0;
+    const auto replaceContent = [&](std::string_view open, std::string_view close,
+                                    const std::vector<std::string>& texts, size_t& next) {
+        const size_t end = text.find(close, i);
+        if (end == std::string_view::npos || next >= texts.size()) {
+            return false;
+        }
+        out += open;
+        out += texts[next++];
+        i = end; // the closing tag follows through the general case
+        return true;
+    };
     while (i < text.size()) {
         if (text[i] == '\r') {
             out += "&#13;";
             ++i;
         } else if (text[i] == '<' && text.substr(i).starts_with("<date>")) {
-            const size_t close = text.find("</date>", i);
-            if (close == std::string_view::npos || nextDate >= builder.dates.size()) {
-                if (error) *error = "the XML serializer wrote an unexpected date";
-                return {};
-            }
-            out += "<date>";
-            out += builder.dates[nextDate++];
-            i = close; // "</date>" follows through the general case
+            if (!replaceContent("<date>", "</date>", builder.dates, nextDate)) break;
+        } else if (text[i] == '<' && text.substr(i).starts_with("<real>")) {
+            if (!replaceContent("<real>", "</real>", builder.reals, nextReal)) break;
         } else {
             const size_t next = text.find_first_of("\r<", i + 1);
             const size_t end = next == std::string_view::npos ? text.size() : next;
@@ -204,8 +229,8 @@ std::string WriteXML(const Value& value, std::string* error)
             i = end;
         }
     }
-    if (nextDate != builder.dates.size()) {
-        if (error) *error = "the XML serializer lost a date";
+    if (i < text.size() || nextDate != builder.dates.size() || nextReal != builder.reals.size()) {
+        if (error) *error = "the XML serializer wrote dates or reals we did not give it";
         return {};
     }
     return out;
