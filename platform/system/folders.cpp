@@ -1,0 +1,442 @@
+#include "platform/system/folders.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <pwd.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#ifndef ONDAK_SUPPORT_DIR
+#define ONDAK_SUPPORT_DIR "/var/lib/ondak/Application Support"
+#endif
+
+namespace systemfolders {
+namespace {
+
+std::mutex gLock;
+std::optional<std::string> gUserPreferencesOverride;
+std::optional<std::string> gSupportOverride;
+std::optional<std::string> gAddressBookOverride;
+std::atomic<WriteHook> gWriteHook{nullptr};
+
+bool IsDirectory(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string AbsoluteEnv(const char* name)
+{
+    const char* v = getenv(name);
+    return v && v[0] == '/' ? std::string(v) : std::string();
+}
+
+std::string HomeFolder()
+{
+    std::string home = AbsoluteEnv("HOME");
+    if (!home.empty())
+        return home;
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buf(size > 0 ? size_t(size) : 16384);
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return {};
+}
+
+std::string StripTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+int CallHook(WriteStep step)
+{
+    WriteHook hook = gWriteHook.load();
+    return hook ? hook(step) : 0;
+}
+
+std::string RandomSuffix()
+{
+    unsigned char raw[8];
+    if (getrandom(raw, sizeof raw, GRND_NONBLOCK) != ssize_t(sizeof raw)) {
+        // The kernel's pool not being ready is no reason to fail a write;
+        // O_EXCL keeps a guessed name harmless.
+        static std::atomic<uint64_t> counter{0};
+        uint64_t v = uint64_t(getpid()) << 40 ^
+                     uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^ counter++;
+        memcpy(raw, &v, sizeof raw);
+    }
+    static const char hex[] = "0123456789abcdef";
+    std::string s;
+    for (unsigned char c : raw) {
+        s += hex[c >> 4];
+        s += hex[c & 15];
+    }
+    return s;
+}
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { reset(); }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    void reset(int fd = -1)
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = fd;
+    }
+    int release() { int fd = fd_; fd_ = -1; return fd; }
+
+private:
+    int fd_;
+};
+
+int WriteAll(int fd, const char* p, size_t n)
+{
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (w == 0)
+            return EIO;
+        p += w;
+        n -= size_t(w);
+    }
+    return 0;
+}
+
+int32_t WriteAtomically(const std::string& path, std::string_view bytes, mode_t mode, bool replace, bool folderMayBeLink)
+{
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        return -EINVAL;
+
+    Fd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (folderMayBeLink ? 0 : O_NOFOLLOW)));
+    if (!dir) {
+        int err = errno;
+        struct stat st {};
+        // O_DIRECTORY reports a refused link as "not a directory".
+        if (err == ENOTDIR && !folderMayBeLink && lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            err = ELOOP;
+        return -err;
+    }
+
+    // Leading dot: the half-made file stays out of listings; the random part
+    // keeps one writer from guessing (and pre-creating) another's file.
+    std::string stem = name.size() > 200 ? name.substr(0, 200) : name;
+    std::string temporary;
+    Fd file;
+    for (int attempt = 0; attempt < 64 && !file; ++attempt) {
+        temporary = "." + stem + "." + RandomSuffix();
+        file.reset(openat(dir.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!file && errno != EEXIST)
+            return -errno;
+    }
+    if (!file)
+        return -EEXIST;
+
+    int err = CallHook(WriteStep::TemporaryCreated);
+    if (!err && fchmod(file.get(), mode & 07777) != 0)
+        err = errno;
+    size_t half = bytes.size() / 2;
+    if (!err)
+        err = WriteAll(file.get(), bytes.data(), half);
+    if (!err)
+        err = CallHook(WriteStep::HalfWritten);
+    if (!err)
+        err = WriteAll(file.get(), bytes.data() + half, bytes.size() - half);
+    if (!err)
+        err = CallHook(WriteStep::AllWritten);
+    if (!err && fsync(file.get()) != 0)
+        err = errno;
+    if (!err)
+        err = CallHook(WriteStep::Flushed);
+    if (!err) {
+        // close() can report a deferred write error (NFS, quota).
+        if (close(file.release()) != 0)
+            err = errno;
+    }
+    if (!err)
+        err = CallHook(WriteStep::Closed);
+    if (!err) {
+        if (replace) {
+            if (renameat(dir.get(), temporary.c_str(), dir.get(), name.c_str()) != 0)
+                err = errno;
+        } else if (renameat2(dir.get(), temporary.c_str(), dir.get(), name.c_str(), RENAME_NOREPLACE) != 0) {
+            err = errno;
+            if (err == EINVAL || err == ENOSYS) {
+                // File systems without RENAME_NOREPLACE: a hard link also
+                // refuses an existing name.
+                err = linkat(dir.get(), temporary.c_str(), dir.get(), name.c_str(), 0) == 0 ? 0 : errno;
+                if (!err)
+                    unlinkat(dir.get(), temporary.c_str(), 0);
+            }
+        }
+    }
+    if (err) {
+        file.reset();
+        unlinkat(dir.get(), temporary.c_str(), 0);
+        return -err;
+    }
+    // From here on the new contents are in place; a failure to make the
+    // rename durable is no reason to call the write failed.
+    CallHook(WriteStep::Renamed);
+    fsync(dir.get());
+    CallHook(WriteStep::FolderFlushed);
+    return 0;
+}
+
+bool IsPathByte(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           strchr("-._~/!$&'()*+,;=:@", c) != nullptr;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::optional<std::string> UserPreferencesFolder()
+{
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(gLock);
+        if (gUserPreferencesOverride)
+            path = *gUserPreferencesOverride;
+    }
+    if (path.empty()) {
+        path = AbsoluteEnv("XDG_CONFIG_HOME");
+        if (path.empty()) {
+            std::string home = HomeFolder();
+            if (!home.empty())
+                path = StripTrailingSlashes(home) + "/.config";
+        }
+    }
+    path = StripTrailingSlashes(path);
+    if (!IsDirectory(path))
+        return std::nullopt;
+    return path;
+}
+
+std::optional<std::string> SupportFolder()
+{
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(gLock);
+        path = gSupportOverride ? *gSupportOverride : std::string(ONDAK_SUPPORT_DIR);
+    }
+    path = StripTrailingSlashes(path);
+    if (!IsDirectory(path))
+        return std::nullopt;
+    return path;
+}
+
+std::string AddressBookFolder()
+{
+    {
+        std::lock_guard<std::mutex> lock(gLock);
+        if (gAddressBookOverride)
+            return StripTrailingSlashes(*gAddressBookOverride);
+    }
+    std::string data = AbsoluteEnv("XDG_DATA_HOME");
+    if (data.empty()) {
+        std::string home = HomeFolder();
+        if (home.empty())
+            return {};
+        data = StripTrailingSlashes(home) + "/.local/share";
+    }
+    return StripTrailingSlashes(data) + "/contacts";
+}
+
+void SetUserPreferencesFolder(std::optional<std::string> path)
+{
+    std::lock_guard<std::mutex> lock(gLock);
+    gUserPreferencesOverride = std::move(path);
+}
+
+void SetSupportFolder(std::optional<std::string> path)
+{
+    std::lock_guard<std::mutex> lock(gLock);
+    gSupportOverride = std::move(path);
+}
+
+void SetAddressBookFolder(std::optional<std::string> path)
+{
+    std::lock_guard<std::mutex> lock(gLock);
+    gAddressBookOverride = std::move(path);
+}
+
+int32_t OpenOrCreateSharedFolder(const std::string& parent, const std::string& name, std::string* path)
+{
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return -EINVAL;
+    Fd parentFd(open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parentFd)
+        return -errno;
+
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    Fd folder(openat(parentFd.get(), name.c_str(), flags));
+    if (!folder && errno == ENOENT) {
+        if (mkdirat(parentFd.get(), name.c_str(), 0775) == 0) {
+            folder.reset(openat(parentFd.get(), name.c_str(), flags));
+            if (!folder)
+                return errno == ELOOP ? -ENOTDIR : -errno;
+            struct stat parentStat {};
+            struct stat folderStat {};
+            if (fstat(parentFd.get(), &parentStat) == 0 && fstat(folder.get(), &folderStat) == 0 &&
+                folderStat.st_gid != parentStat.st_gid) {
+                // The installer gives the support folder the printing group;
+                // a creator outside that group keeps his own (EPERM ignored).
+                int changed = fchown(folder.get(), uid_t(-1), parentStat.st_gid);
+                (void)changed;
+            }
+            if (fchmod(folder.get(), 02775) != 0)
+                return -errno;
+        } else if (errno == EEXIST) {
+            folder.reset(openat(parentFd.get(), name.c_str(), flags));
+        } else {
+            return -errno;
+        }
+    }
+    if (!folder)
+        return errno == ELOOP ? -ENOTDIR : -errno;
+    struct stat st {};
+    if (fstat(folder.get(), &st) != 0)
+        return -errno;
+    if (!S_ISDIR(st.st_mode))
+        return -ENOTDIR;
+    if (path)
+        *path = StripTrailingSlashes(parent) + "/" + name;
+    return 0;
+}
+
+int32_t ReadWholeFile(const std::string& path, std::string& bytes, bool followLinks, size_t maxBytes)
+{
+    bytes.clear();
+    // O_NONBLOCK: a FIFO planted under the file's name must not hang the dialog.
+    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW);
+    Fd fd(open(path.c_str(), flags));
+    if (!fd)
+        return -errno;
+    struct stat st {};
+    if (fstat(fd.get(), &st) != 0)
+        return -errno;
+    if (!S_ISREG(st.st_mode))
+        return -EINVAL;
+    if (uint64_t(st.st_size) > maxBytes)
+        return -EFBIG;
+    bytes.reserve(size_t(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd.get(), buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            int err = errno;
+            bytes.clear();
+            return -err;
+        }
+        if (n == 0)
+            break;
+        if (bytes.size() + size_t(n) > maxBytes) {
+            bytes.clear();
+            return -EFBIG;
+        }
+        bytes.append(buf, size_t(n));
+    }
+    return 0;
+}
+
+int32_t WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode, bool folderMayBeLink)
+{
+    return WriteAtomically(path, bytes, mode, true, folderMayBeLink);
+}
+
+int32_t CreateFileAtomically(const std::string& path, std::string_view bytes, mode_t mode)
+{
+    return WriteAtomically(path, bytes, mode, false, true);
+}
+
+void SetWriteHook(WriteHook hook)
+{
+    gWriteHook.store(hook);
+}
+
+std::string FileURLFromPath(std::string_view path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : path) {
+        if (IsPathByte(c)) {
+            url += char(c);
+        } else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 15];
+        }
+    }
+    return url;
+}
+
+std::optional<std::string> PathFromFileURL(std::string_view url)
+{
+    constexpr std::string_view scheme = "file://";
+    if (url.size() < scheme.size())
+        return std::nullopt;
+    for (size_t i = 0; i < scheme.size(); ++i)
+        if (char(tolower((unsigned char)url[i])) != scheme[i])
+            return std::nullopt;
+    url.remove_prefix(scheme.size());
+    if (url.substr(0, 9) == "localhost")
+        url.remove_prefix(9);
+    if (url.empty() || url[0] != '/')
+        return std::nullopt;
+    std::string path;
+    for (size_t i = 0; i < url.size(); ++i) {
+        char c = url[i];
+        if (c == '?' || c == '#')
+            break;
+        if (c == '%') {
+            int hi = i + 1 < url.size() ? HexDigit(url[i + 1]) : -1;
+            int lo = i + 2 < url.size() ? HexDigit(url[i + 2]) : -1;
+            if (hi < 0 || lo < 0 || (hi == 0 && lo == 0))
+                return std::nullopt;
+            path += char(hi * 16 + lo);
+            i += 2;
+        } else {
+            path += c;
+        }
+    }
+    return path;
+}
+
+} // namespace systemfolders

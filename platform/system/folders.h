@@ -1,0 +1,115 @@
+#pragma once
+
+// The folders the dialog keeps files in, and the safe ways of reading and
+// writing files there. Every write is atomic: a new file is written beside
+// the old one, flushed and renamed over it, so a reader or a crash sees the
+// old contents or the new ones, whole, and a failed write leaves the old file.
+//
+// The shared folder below the machine-wide support folder is written by every
+// printing user, so nothing here follows a symbolic link planted in it: files
+// are opened relative to the folder's descriptor with O_NOFOLLOW and checked to
+// be regular files before they are read.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+#include "platform/system/export.h"
+
+namespace systemfolders {
+
+// ---- Where the folders are ---------------------------------------------------
+
+/// The current user's preferences folder: $XDG_CONFIG_HOME when it is an
+/// absolute path, else ~/.config (or the folder set by
+/// SetUserPreferencesFolder). Never created; nullopt when it is not an
+/// existing directory.
+ONDAK_PLATFORM_API std::optional<std::string> UserPreferencesFolder();
+
+/// The machine-wide application-support folder, fixed at build time
+/// (ONDAK_SUPPORT_DIR) unless SetSupportFolder chose another. Never created;
+/// nullopt when it is not an existing directory.
+ONDAK_PLATFORM_API std::optional<std::string> SupportFolder();
+
+/// The user's address book: a folder of vCard files. $XDG_DATA_HOME/contacts
+/// when XDG_DATA_HOME is absolute, else ~/.local/share/contacts (or the folder
+/// set by SetAddressBookFolder). The folder need not exist yet; empty when no
+/// home folder can be found.
+ONDAK_PLATFORM_API std::string AddressBookFolder();
+
+/// Points a folder somewhere else (tests, hosts); nullopt restores the
+/// default. The path is used as given.
+ONDAK_PLATFORM_API void SetUserPreferencesFolder(std::optional<std::string> path);
+ONDAK_PLATFORM_API void SetSupportFolder(std::optional<std::string> path);
+ONDAK_PLATFORM_API void SetAddressBookFolder(std::optional<std::string> path);
+
+// ---- The shared folder -------------------------------------------------------
+
+/// Opens the folder `name` inside `parent`, creating it when it is missing.
+/// A new folder gets mode 2775 (group-writable, set-group-ID so that every
+/// file in it belongs to the folder's group) and the group of `parent` when
+/// the creator may give it that group; nothing is ever made world-writable.
+/// An existing entry is used only when it is a real directory (a symbolic
+/// link is refused); its mode is left as it is. `parent` itself is never
+/// created. On success returns 0 and sets `path` to parent + "/" + name;
+/// otherwise a negative errno (-ENOTDIR for an entry that is no directory).
+ONDAK_PLATFORM_API int32_t OpenOrCreateSharedFolder(const std::string& parent, const std::string& name,
+                                                    std::string* path);
+
+// ---- Reading and writing files -----------------------------------------------
+
+/// Reads the whole file at `path` into `bytes`. With `followLinks` false the
+/// last path component must not be a symbolic link. Only regular files no
+/// larger than `maxBytes` are read. 0, or a negative errno (-ENOENT for a
+/// missing file, -EFBIG for one too large, -EINVAL for a non-regular file).
+ONDAK_PLATFORM_API int32_t ReadWholeFile(const std::string& path, std::string& bytes, bool followLinks,
+                                         size_t maxBytes = size_t(256) << 20);
+
+/// The steps of an atomic write, in order; the write hook sees each one.
+enum class WriteStep {
+    TemporaryCreated = 1, // the new file exists, empty
+    HalfWritten,          // about half of the bytes are in it
+    AllWritten,           // every byte is written
+    Flushed,              // fsync of the new file returned
+    Closed,               // the new file is closed
+    Renamed,              // the new file has the final name
+    FolderFlushed,        // fsync of the folder returned
+};
+
+/// Writes `bytes` to `path` atomically with permission bits `mode`
+/// (applied exactly, whatever the umask). The new file is created beside the
+/// old one with O_EXCL and O_NOFOLLOW under a random name, written, flushed,
+/// closed and renamed over `path`; a symbolic link at `path` is replaced, never
+/// followed. With `folderMayBeLink` false the folder's own last component must
+/// not be a symbolic link either (-ELOOP): a folder that others can write
+/// cannot be swapped for a link to somewhere else between checks. 0 on
+/// success; on failure a negative errno, the temporary file is removed and the
+/// old file is untouched.
+ONDAK_PLATFORM_API int32_t WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode,
+                                               bool folderMayBeLink = true);
+
+/// Writes `bytes` to the new file `path` the same way, but never replaces an
+/// existing file: -EEXIST when `path` exists (the old file stays as it was).
+ONDAK_PLATFORM_API int32_t CreateFileAtomically(const std::string& path, std::string_view bytes, mode_t mode);
+
+/// Test hook, called at every step of every atomic write. Returning 0 lets the
+/// write go on; a positive errno makes the write fail at that step as if the
+/// system had reported it (a full disk, say). A hook may also end the process
+/// there to simulate a crash. Null removes the hook.
+using WriteHook = int (*)(WriteStep step);
+ONDAK_PLATFORM_API void SetWriteHook(WriteHook hook);
+
+// ---- File URLs ---------------------------------------------------------------
+
+/// "file://" followed by the path with every byte outside the URL's unreserved
+/// and path characters percent-encoded; a directory URL keeps its trailing "/".
+ONDAK_PLATFORM_API std::string FileURLFromPath(std::string_view path);
+
+/// The path of a "file://" URL (percent-decoding applied); nullopt when `url`
+/// is not a local file URL or its escapes are malformed or encode NUL.
+ONDAK_PLATFORM_API std::optional<std::string> PathFromFileURL(std::string_view url);
+
+} // namespace systemfolders

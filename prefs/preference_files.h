@@ -1,0 +1,65 @@
+#pragma once
+
+// Where the dialog's own files lie and how a whole file is read and written.
+// Two folders: the shared folder "Ondak" in the machine-wide support folder
+// (watermarks, fax cover images) and the user's preferences folder (input
+// histories). Every file is an XML property list, read whole and written
+// whole; every write replaces the file atomically.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/plist/plist.h"
+
+/// The files of the two folders.
+inline constexpr const char* kWatermarksPreferenceFile = "com.ondak.printing.watermarks.plist";
+inline constexpr const char* kFaxImagePreferenceFile = "com.ondak.printing.faximage.plist";
+inline constexpr const char* kInputHistoryPreferenceFile = "com.ondak.print.inputhistory.plist";
+
+/// Name of the shared folder inside the machine-wide support folder.
+inline constexpr const char* kSharedPreferenceFolderName = "Ondak";
+
+/// Status codes of WriteSharedPreferenceFile besides negative errno values.
+inline constexpr int32_t kPreferenceSerializeFailed = -1001; // the value cannot be written as XML
+inline constexpr int32_t kPreferenceNoLocation = -1002;      // no shared folder (no file URL)
+
+/// The "file://" URL of `fileName` in the shared preference folder: the
+/// folder's URL, "Ondak/" and the name appended as it is. Creates "Ondak"
+/// (never the support folder) when it is missing. nullopt when the support
+/// folder is missing, "Ondak" cannot be created, or "Ondak" is not a real
+/// directory (a symbolic link is refused). The caller owns the string.
+std::optional<std::string> CopyPreferenceFileURL(std::string_view fileName);
+
+/// The property list stored in the shared file `fileName`, with mutable
+/// containers and mutable strings and data; null when the folder or file is
+/// missing or unreadable, or the file is not a property list (then a line
+/// goes to stderr). The result is not checked for being a dictionary. The
+/// caller owns it.
+plist::Ref<plist::Value> CopyXMLData(std::string_view fileName);
+
+/// The dictionary stored in the user preferences file `fileName`, mutable
+/// throughout; a new empty mutable dictionary when the file is missing,
+/// unreadable, damaged or holds no dictionary. Null only when the user
+/// preferences folder cannot be found. The caller owns it.
+plist::Ref<plist::Dictionary> CopyUserPreferences(std::string_view fileName);
+
+/// Replaces the user preferences file `fileName` with `value` (atomically,
+/// mode 0600). True when the whole file was written; on failure the old file
+/// is left as it was and "WriteUserPreferences() failed (%d)" goes to stderr
+/// when the write itself failed. `value` is borrowed.
+bool WriteUserPreferences(std::string_view fileName, const plist::Value* value);
+
+/// The shared-file write: serialises `value` whole, finds the file with
+/// CopyPreferenceFileURL and replaces the file atomically (mode 0644: owned by
+/// the writer, readable by every user). 0 when written;
+/// kPreferenceSerializeFailed or kPreferenceNoLocation when nothing was
+/// attempted; otherwise the negative errno of the failed write, with the old
+/// file left whole. Reports nothing itself. `value` is borrowed.
+int32_t WriteSharedPreferenceFile(std::string_view fileName, const plist::Value* value);
+
+/// Makes every string and data leaf of `value` mutable (in place, in mutable
+/// containers), so that callers may edit a tree read from a file. Returns
+/// `value`, or null for null.
+plist::Value* MakePropertyListLeavesMutable(plist::Value* value);

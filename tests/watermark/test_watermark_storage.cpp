@@ -1,0 +1,487 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+
+#include "platform/bundle/bundle.h"
+#include "prefs/preference_files.h"
+#include "tests/prefs/prefs_test_support.h"
+#include "watermark/watermark_storage.h"
+
+namespace {
+
+struct RecordDeleter {
+    void operator()(WatermarkData* d) const
+    {
+        ClearWatermarkData(d);
+        delete d;
+    }
+};
+using Record = std::unique_ptr<WatermarkData, RecordDeleter>;
+
+Record NewRecord()
+{
+    Record r(new WatermarkData);
+    memset(r.get(), 0, sizeof *r);
+    return r;
+}
+
+Record TextRecord(const std::string& text)
+{
+    Record r = NewRecord();
+    CopyWatermarkString(r->textString, sizeof r->textString, text);
+    CopyWatermarkString(r->fontName, sizeof r->fontName, "DejaVuSans");
+    r->isText = 1;
+    r->xOffset = 1.5f;
+    r->yOffset = -0.25f;
+    r->fontColorRed = 0.1f;
+    r->fontColorGreen = 0.2f;
+    r->fontColorBlue = 0.3f;
+    r->fontColorAlpha = 0.4f;
+    r->wellColorRed = 0.5f;
+    r->wellColorGreen = 0.6f;
+    r->wellColorBlue = 0.7f;
+    r->wellColorAlpha = 0.8f;
+    r->angle = -30;
+    r->density = 40;
+    r->scale = 150;
+    r->units = 1;
+    r->fontSize = 36;
+    r->pageHeight = 842;
+    r->pageWidth = 595;
+    r->xPos = 12.345678901;
+    r->yPos = -98.7654321;
+    return r;
+}
+
+plist::Ref<plist::Array> Names(std::initializer_list<const char*> names)
+{
+    plist::Ref<plist::Array> a = plist::Array::createMutable();
+    for (const char* n : names)
+        a->append(plist::String::create(n).get());
+    return a;
+}
+
+std::vector<std::string> ListOf(const plist::Array* a)
+{
+    std::vector<std::string> out;
+    for (size_t i = 0; a && i < a->count(); ++i)
+        out.push_back(a->atAs<plist::String>(i) ? a->atAs<plist::String>(i)->utf8() : "<not a string>");
+    return out;
+}
+
+class WatermarkStorage : public prefstest::FolderFixture {
+protected:
+    plist::Ref<plist::Dictionary> File(const char* name = kWatermarksPreferenceFile)
+    {
+        plist::Ref<plist::Value> v = CopyXMLData(name);
+        auto* d = plist::As<plist::Dictionary>(v.get());
+        return d ? plist::retained(d) : nullptr;
+    }
+    std::string Path(const char* name = kWatermarksPreferenceFile) { return shared + "/" + name; }
+};
+
+TEST_F(WatermarkStorage, EntryHoldsEveryStoredFieldWithItsType)
+{
+    Record r = TextRecord("Draft");
+    const uint16_t glyphs[] = {0x0102, 0xA0B0};
+    ASSERT_EQ(0, SetWatermarkGlyphs(r.get(), glyphs, 2));
+    ASSERT_EQ(0, saveWatermarkData(kWatermarksPreferenceFile, r.get()));
+
+    plist::Ref<plist::Dictionary> file = File();
+    ASSERT_TRUE(file);
+    auto* entry = file->getAs<plist::Dictionary>("Draft");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ((std::vector<std::string>{"angle", "density", "filePath", "filename", "fontColorAlpha",
+                                        "fontColorBlue", "fontColorGreen", "fontColorRed", "fontName",
+                                        "fontSize", "glyphCount", "glyphs", "scale", "textString", "units",
+                                        "wellColorAlpha", "wellColorBlue", "wellColorGreen", "wellColorRed",
+                                        "xOffset", "xPos", "yOffset", "yPos"}),
+              entry->keys());
+    for (const char* key : {"angle", "density", "scale", "units", "fontSize", "glyphCount"}) {
+        ASSERT_TRUE(entry->getAs<plist::Number>(key)) << key;
+        EXPECT_FALSE(entry->getAs<plist::Number>(key)->isFloat()) << key;
+    }
+    for (const char* key : {"xOffset", "yOffset", "xPos", "yPos", "wellColorRed", "fontColorAlpha"}) {
+        ASSERT_TRUE(entry->getAs<plist::Number>(key)) << key;
+        EXPECT_TRUE(entry->getAs<plist::Number>(key)->isFloat()) << key;
+    }
+    EXPECT_EQ("", entry->getAs<plist::String>("filename")->utf8());
+    EXPECT_EQ((std::vector<uint8_t>{0x02, 0x01, 0xB0, 0xA0}), entry->getAs<plist::Data>("glyphs")->bytes())
+        << "little-endian";
+    EXPECT_FALSE(file->contains(kWatermarkListEntriesKey)) << "the list is not changed";
+    prefstest::ExpectPlistlibAgrees(Path());
+}
+
+TEST_F(WatermarkStorage, SaveAndLoadRoundTrip)
+{
+    Record saved = TextRecord("Confidential \xE2\x80\x94 internal");
+    const uint16_t glyphs[] = {1, 2, 3, 40000};
+    ASSERT_EQ(0, SetWatermarkGlyphs(saved.get(), glyphs, 4));
+    ASSERT_EQ(0, saveWatermarkData(kWatermarksPreferenceFile, saved.get()));
+
+    Record loaded = NewRecord();
+    loaded->isText = 7;
+    loaded->pageHeight = 1.0;
+    loaded->pageWidth = 2.0;
+    ASSERT_TRUE(loadWatermarkData(kWatermarksPreferenceFile, "Confidential \xE2\x80\x94 internal", loaded.get()));
+    EXPECT_STREQ(saved->textString, loaded->textString);
+    EXPECT_STREQ(saved->fontName, loaded->fontName);
+    EXPECT_EQ(saved->xOffset, loaded->xOffset);
+    EXPECT_EQ(saved->yOffset, loaded->yOffset);
+    EXPECT_EQ(saved->fontColorRed, loaded->fontColorRed);
+    EXPECT_EQ(saved->fontColorAlpha, loaded->fontColorAlpha);
+    EXPECT_EQ(saved->wellColorGreen, loaded->wellColorGreen);
+    EXPECT_EQ(saved->wellColorAlpha, loaded->wellColorAlpha);
+    EXPECT_EQ(saved->angle, loaded->angle);
+    EXPECT_EQ(saved->density, loaded->density);
+    EXPECT_EQ(saved->scale, loaded->scale);
+    EXPECT_EQ(saved->units, loaded->units);
+    EXPECT_EQ(saved->fontSize, loaded->fontSize);
+    EXPECT_EQ(saved->xPos, loaded->xPos);
+    EXPECT_EQ(saved->yPos, loaded->yPos);
+    ASSERT_EQ(4, loaded->glyphCount);
+    EXPECT_EQ(0, memcmp(glyphs, loaded->glyphs, sizeof glyphs));
+    EXPECT_EQ(7, loaded->isText) << "never touched";
+    EXPECT_EQ(1.0, loaded->pageHeight);
+    EXPECT_EQ(2.0, loaded->pageWidth);
+}
+
+TEST_F(WatermarkStorage, PictureIsStoredUnderItsFileName)
+{
+    Record r = NewRecord();
+    CopyWatermarkString(r->filename, sizeof r->filename, "logo.png");
+    CopyWatermarkString(r->filePath, sizeof r->filePath, "/home/u/Pictures/logo.png");
+    CopyWatermarkString(r->textString, sizeof r->textString, "stale text");
+    r->scale = 50;
+    ASSERT_EQ(0, saveWatermarkData(kFaxImagePreferenceFile, r.get()));
+    plist::Ref<plist::Dictionary> file = File(kFaxImagePreferenceFile);
+    ASSERT_TRUE(file);
+    EXPECT_EQ((std::vector<std::string>{"logo.png"}), file->keys());
+    EXPECT_FALSE(file->getAs<plist::Dictionary>("logo.png")->contains("glyphs"));
+}
+
+TEST_F(WatermarkStorage, MissingEntryZeroesTheWholeRecord)
+{
+    ASSERT_EQ(0, saveWatermarkData(kWatermarksPreferenceFile, TextRecord("Draft").get()));
+    WatermarkData zero;
+    memset(&zero, 0, sizeof zero);
+    struct Case {
+        const char* file;
+        const char* name;
+    } cases[] = {{kWatermarksPreferenceFile, "draft"}, {kWatermarksPreferenceFile, ""}, {"absent.plist", "Draft"}};
+    for (const Case& c : cases) {
+        Record r = TextRecord("Leftover");
+        const uint16_t glyphs[] = {1};
+        SetWatermarkGlyphs(r.get(), glyphs, 1);
+        r->pageWidth = 595;
+        EXPECT_FALSE(loadWatermarkData(c.file, c.name, r.get())) << c.name;
+        EXPECT_EQ(0, memcmp(&zero, r.get(), sizeof zero)) << c.file << " " << c.name;
+    }
+}
+
+TEST_F(WatermarkStorage, MissingKeysKeepTheRecordsValues)
+{
+    plist::Ref<plist::Dictionary> file = plist::Dictionary::createMutable();
+    plist::Ref<plist::Dictionary> entry = plist::Dictionary::createMutable();
+    entry->setString("textString", "Sparse");
+    entry->setInt32("angle", 10);
+    entry->setString("density", "not a number");
+    file->set("Sparse", entry.get());
+    ASSERT_EQ(0, WriteSharedPreferenceFile(kWatermarksPreferenceFile, file.get()));
+
+    Record r = TextRecord("Before");
+    const uint16_t glyphs[] = {9};
+    SetWatermarkGlyphs(r.get(), glyphs, 1);
+    ASSERT_TRUE(loadWatermarkData(kWatermarksPreferenceFile, "Sparse", r.get()));
+    EXPECT_STREQ("Sparse", r->textString);
+    EXPECT_EQ(10, r->angle);
+    EXPECT_EQ(40, r->density) << "a value of the wrong type is skipped";
+    EXPECT_STREQ("DejaVuSans", r->fontName);
+    EXPECT_EQ(36, r->fontSize);
+    ASSERT_EQ(1, r->glyphCount);
+    EXPECT_EQ(9, r->glyphs[0]);
+}
+
+TEST_F(WatermarkStorage, TooLongStoredStringsAreCutAtACharacter)
+{
+    const std::string e = "\xC3\xA9";
+    plist::Ref<plist::Dictionary> file = plist::Dictionary::createMutable();
+    plist::Ref<plist::Dictionary> entry = plist::Dictionary::createMutable();
+    entry->setString("textString", std::string(510, 't') + e + "tail");
+    entry->setString("filePath", std::string(8190, 'p') + e);
+    entry->setString("fontName", std::string(2000, 'f'));
+    file->set("Long", entry.get());
+    ASSERT_EQ(0, WriteSharedPreferenceFile(kWatermarksPreferenceFile, file.get()));
+
+    Record r = NewRecord();
+    CopyWatermarkString(r->filename, sizeof r->filename, "neighbour");
+    ASSERT_TRUE(loadWatermarkData(kWatermarksPreferenceFile, "Long", r.get()));
+    EXPECT_EQ(std::string(510, 't'), r->textString);
+    EXPECT_EQ(std::string(8190, 'p'), r->filePath);
+    EXPECT_EQ(std::string(511, 'f'), r->fontName);
+    EXPECT_STREQ("neighbour", r->filename) << "nothing ran over into the next field";
+    EXPECT_EQ(0, r->xOffset);
+}
+
+TEST_F(WatermarkStorage, GlyphCountNeverExceedsTheStoredGlyphs)
+{
+    struct Case {
+        std::vector<uint8_t> bytes;
+        std::optional<int32_t> storedCount;
+        int32_t count;
+    } cases[] = {
+        {{1, 0, 2, 0}, 2, 2},
+        {{1, 0, 2, 0}, 1, 1},
+        {{1, 0, 2, 0}, 1000, 2},
+        {{1, 0, 2, 0}, -5, 2},
+        {{1, 0, 2, 0, 3}, std::nullopt, 2},
+        {{}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        plist::Ref<plist::Dictionary> entry = plist::Dictionary::createMutable();
+        entry->set("glyphs", plist::Data::create(c.bytes).get());
+        if (c.storedCount)
+            entry->setInt32("glyphCount", *c.storedCount);
+        Record r = NewRecord();
+        ApplyWatermarkEntry(entry.get(), r.get());
+        ASSERT_NE(nullptr, r->glyphs);
+        EXPECT_EQ(c.count, r->glyphCount) << c.bytes.size();
+        if (c.count > 0) {
+            EXPECT_EQ(1, r->glyphs[0]);
+        }
+    }
+}
+
+TEST_F(WatermarkStorage, SavingWithoutGlyphsDropsTheGlyphKeys)
+{
+    Record r = TextRecord("Draft");
+    const uint16_t glyphs[] = {5, 6};
+    SetWatermarkGlyphs(r.get(), glyphs, 2);
+    ASSERT_EQ(0, saveWatermarkData(kWatermarksPreferenceFile, r.get()));
+    FreeWatermarkGlyphs(r.get());
+    r->angle = 90;
+    ASSERT_EQ(0, saveWatermarkData(kWatermarksPreferenceFile, r.get()));
+    plist::Ref<plist::Dictionary> file = File();
+    auto* entry = file->getAs<plist::Dictionary>("Draft");
+    ASSERT_TRUE(entry);
+    EXPECT_FALSE(entry->contains("glyphCount"));
+    EXPECT_FALSE(entry->contains("glyphs"));
+    int32_t angle = 0;
+    entry->getAs<plist::Number>("angle")->getInt32(angle);
+    EXPECT_EQ(90, angle);
+}
+
+TEST_F(WatermarkStorage, SameNameReplacesTheEntryAndTheListMayRepeatIt)
+{
+    ASSERT_EQ(0, saveWatermarkList(kWatermarksPreferenceFile, Names({"Draft"}).get()));
+    Record r = TextRecord("Draft");
+    ASSERT_EQ(0, saveWatermarkData(kWatermarksPreferenceFile, r.get()));
+    r->density = 99;
+    ASSERT_EQ(0, saveWatermarkData(kWatermarksPreferenceFile, r.get()));
+    plist::Ref<plist::Array> list;
+    ASSERT_TRUE(loadWatermarkList(kWatermarksPreferenceFile, &list));
+    list->append(plist::String::create("Draft").get());
+    ASSERT_EQ(0, saveWatermarkList(kWatermarksPreferenceFile, list.get()));
+
+    plist::Ref<plist::Dictionary> file = File();
+    EXPECT_EQ((std::vector<std::string>{"Draft", kWatermarkListEntriesKey}), file->keys());
+    EXPECT_EQ((std::vector<std::string>{"Draft", "Draft"}), ListOf(file->getAs<plist::Array>(kWatermarkListEntriesKey)));
+    Record back = NewRecord();
+    ASSERT_TRUE(loadWatermarkData(kWatermarksPreferenceFile, "Draft", back.get()));
+    EXPECT_EQ(99, back->density);
+}
+
+TEST_F(WatermarkStorage, RemoveTakesTheEntryAndTheFirstEqualName)
+{
+    ASSERT_EQ(0, saveWatermarkData(kWatermarksPreferenceFile, TextRecord("Draft").get()));
+    ASSERT_EQ(0, saveWatermarkData(kWatermarksPreferenceFile, TextRecord("Copy").get()));
+    ASSERT_EQ(0, saveWatermarkList(kWatermarksPreferenceFile, Names({"draft", "Draft", "Copy", "Draft"}).get()));
+    ASSERT_EQ(0, removeWatermarkData(kWatermarksPreferenceFile, "Draft"));
+    plist::Ref<plist::Dictionary> file = File();
+    EXPECT_FALSE(file->contains("Draft"));
+    EXPECT_TRUE(file->contains("Copy"));
+    EXPECT_EQ((std::vector<std::string>{"draft", "Copy", "Draft"}),
+              ListOf(file->getAs<plist::Array>(kWatermarkListEntriesKey)));
+
+    EXPECT_EQ(-43, removeWatermarkData("absent.plist", "Draft"));
+    EXPECT_FALSE(prefstest::Exists(Path("absent.plist")));
+}
+
+TEST_F(WatermarkStorage, ListIsHandedOutMutableAndOwned)
+{
+    plist::Ref<plist::Array> list;
+    EXPECT_FALSE(loadWatermarkList(kWatermarksPreferenceFile, &list));
+    EXPECT_FALSE(list);
+    EXPECT_FALSE(loadWatermarkList("", &list));
+    EXPECT_FALSE(loadWatermarkList(kWatermarksPreferenceFile, nullptr));
+
+    ASSERT_EQ(0, saveWatermarkList(kWatermarksPreferenceFile, Names({"A", "B"}).get()));
+    ASSERT_TRUE(loadWatermarkList(kWatermarksPreferenceFile, &list));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(1, list->retainCount()) << "the caller holds the only reference";
+    EXPECT_TRUE(list->isMutable());
+    EXPECT_TRUE(list->set(0, plist::String::create("A2").get()));
+    EXPECT_TRUE(list->remove(1));
+    ASSERT_EQ(0, saveWatermarkList(kWatermarksPreferenceFile, list.get()));
+    plist::Ref<plist::Array> again;
+    ASSERT_TRUE(loadWatermarkList(kWatermarksPreferenceFile, &again));
+    EXPECT_EQ((std::vector<std::string>{"A2"}), ListOf(again.get()));
+}
+
+TEST_F(WatermarkStorage, EntriesWithoutAListLoadNoListAndDefaultsGoBesideThem)
+{
+    ASSERT_EQ(0, saveWatermarkData(kWatermarksPreferenceFile, TextRecord("Mine").get()));
+    plist::Ref<plist::Array> list;
+    EXPECT_FALSE(loadWatermarkList(kWatermarksPreferenceFile, &list));
+
+    ASSERT_EQ(0, CreateDefaultWatermarks(nullptr));
+    ASSERT_TRUE(loadWatermarkList(kWatermarksPreferenceFile, &list));
+    EXPECT_EQ((std::vector<std::string>{"Draft", "Confidential", "Copy"}), ListOf(list.get()));
+    EXPECT_TRUE(File()->contains("Mine"));
+}
+
+TEST_F(WatermarkStorage, BuiltInWatermarksHaveTheirValues)
+{
+    ASSERT_EQ(0, CreateDefaultWatermarks(nullptr));
+    struct Expected {
+        const char* name;
+        double xPos, yPos;
+    } expected[] = {
+        {"Draft", 280.627441, 311.049927},
+        {"Confidential", 201.350601, 231.773102},
+        {"Copy", 276.36319, 306.785675},
+    };
+    for (const Expected& e : expected) {
+        Record r = NewRecord();
+        ASSERT_TRUE(loadWatermarkData(kWatermarksPreferenceFile, e.name, r.get())) << e.name;
+        EXPECT_STREQ(e.name, r->textString);
+        EXPECT_STREQ("", r->filename);
+        EXPECT_STREQ("", r->filePath);
+        EXPECT_STREQ("ArialMT", r->fontName);
+        EXPECT_EQ(45, r->angle);
+        EXPECT_EQ(25, r->density);
+        EXPECT_EQ(100, r->scale);
+        EXPECT_EQ(72, r->fontSize);
+        EXPECT_EQ(0, r->units);
+        EXPECT_EQ(0.0f, r->xOffset);
+        EXPECT_EQ(0.0f, r->yOffset);
+        EXPECT_EQ(0.75f, r->fontColorRed);
+        EXPECT_EQ(0.75f, r->fontColorGreen);
+        EXPECT_EQ(1.0f, r->fontColorBlue);
+        EXPECT_EQ(1.0f, r->fontColorAlpha);
+        EXPECT_EQ(0.0f, r->wellColorRed);
+        EXPECT_EQ(0.0f, r->wellColorGreen);
+        EXPECT_EQ(1.0f, r->wellColorBlue);
+        EXPECT_EQ(1.0f, r->wellColorAlpha);
+        EXPECT_EQ(e.xPos, r->xPos);
+        EXPECT_EQ(e.yPos, r->yPos);
+        EXPECT_EQ(nullptr, r->glyphs);
+        EXPECT_FALSE(File()->getAs<plist::Dictionary>(e.name)->contains("glyphs"));
+    }
+    prefstest::ExpectPlistlibAgrees(Path());
+}
+
+TEST_F(WatermarkStorage, BuiltInNamesComeFromTheBundle)
+{
+    std::string plugin = root + "/Names.plugin";
+    std::string lproj = plugin + "/Contents/Resources/English.lproj";
+    ASSERT_EQ(0, system(("mkdir -p '" + lproj + "'").c_str()));
+    prefstest::WriteFile(plugin + "/Contents/Info.plist",
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                         "<key>CFBundleIdentifier</key><string>com.ondak.test.watermarknames</string>"
+                         "</dict></plist>");
+    prefstest::WriteFile(lproj + "/Localizable.strings",
+                         "\"DraftWatermark\" = \"Entwurf\";\n\"CopyWatermark\" = \"Kopie\";\n");
+    std::string error;
+    bundle::Bundle* b = bundle::Bundle::open(plugin, &error);
+    ASSERT_TRUE(b) << error;
+    ASSERT_EQ(0, CreateDefaultWatermarks(b));
+    plist::Ref<plist::Array> list;
+    ASSERT_TRUE(loadWatermarkList(kWatermarksPreferenceFile, &list));
+    EXPECT_EQ((std::vector<std::string>{"Entwurf", "Confidential", "Kopie"}), ListOf(list.get()))
+        << "a key the table lacks keeps its English name";
+    Record r = NewRecord();
+    ASSERT_TRUE(loadWatermarkData(kWatermarksPreferenceFile, "Kopie", r.get()));
+    EXPECT_EQ(276.36319, r->xPos);
+}
+
+TEST_F(WatermarkStorage, FontDataIsStoredOnlyIntoAnExistingFile)
+{
+    plist::Ref<plist::Data> font = plist::Data::create(std::vector<uint8_t>{'%', '!', 'P', 'S'});
+    EXPECT_EQ(-43, storeFontData(kWatermarksPreferenceFile, "OD-ArialMT-OD", font.get()));
+    EXPECT_FALSE(prefstest::Exists(Path()));
+
+    ASSERT_EQ(0, saveWatermarkList(kWatermarksPreferenceFile, Names({}).get()));
+    ASSERT_EQ(0, storeFontData(kWatermarksPreferenceFile, "OD-ArialMT-OD", font.get()));
+    plist::Ref<plist::Data> newer = plist::Data::create(std::vector<uint8_t>{'%', '!', '2'});
+    ASSERT_EQ(0, storeFontData(kWatermarksPreferenceFile, "OD-ArialMT-OD", newer.get()));
+    plist::Ref<plist::Dictionary> file = File();
+    auto* stored = file->getAs<plist::Data>("OD-ArialMT-OD");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(newer->bytes(), stored->bytes());
+    prefstest::ExpectPlistlibAgrees(Path());
+}
+
+int FailWrite(systemfolders::WriteStep step)
+{
+    return step == systemfolders::WriteStep::AllWritten ? ENOSPC : 0;
+}
+
+TEST_F(WatermarkStorage, OnlyAFailedEntryWriteIsReported)
+{
+    ASSERT_EQ(0, saveWatermarkList(kWatermarksPreferenceFile, Names({"Old"}).get()));
+    std::string before = prefstest::ReadFile(Path());
+    systemfolders::SetWriteHook(FailWrite);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(-ENOSPC, saveWatermarkData(kWatermarksPreferenceFile, TextRecord("New").get()));
+    EXPECT_EQ("saveWatermarkData: Error -28 writing data to file\n", testing::internal::GetCapturedStderr());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(-ENOSPC, saveWatermarkList(kWatermarksPreferenceFile, Names({"New"}).get()));
+    EXPECT_EQ(-ENOSPC, removeWatermarkData(kWatermarksPreferenceFile, "Old"));
+    EXPECT_EQ(-ENOSPC, storeFontData(kWatermarksPreferenceFile, "F", plist::Data::create(std::vector<uint8_t>{1}).get()));
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    systemfolders::SetWriteHook(nullptr);
+    EXPECT_EQ(before, prefstest::ReadFile(Path()));
+
+    systemfolders::SetSupportFolder(root + "/missing");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(kPreferenceNoLocation, saveWatermarkData(kWatermarksPreferenceFile, TextRecord("New").get()));
+    EXPECT_EQ("", testing::internal::GetCapturedStderr()) << "no location is not a failed write";
+}
+
+TEST_F(WatermarkStorage, DamagedOrForeignFilesAreReplacedByTheNextSave)
+{
+    ASSERT_TRUE(CopyPreferenceFileURL(kWatermarksPreferenceFile));
+    for (const char* content : {"damaged <plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>"}) {
+        prefstest::WriteFile(Path(), content);
+        plist::Ref<plist::Array> list;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(loadWatermarkList(kWatermarksPreferenceFile, &list));
+        EXPECT_EQ(-43, storeFontData(kWatermarksPreferenceFile, "F", plist::Data::create(std::vector<uint8_t>{1}).get()));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(content, prefstest::ReadFile(Path())) << "not repaired by a read";
+        ASSERT_EQ(0, saveWatermarkData(kWatermarksPreferenceFile, TextRecord("Fresh").get()));
+        EXPECT_EQ((std::vector<std::string>{"Fresh"}), File()->keys());
+    }
+}
+
+TEST_F(WatermarkStorage, BrokenTextInARecordIsStoredAsValidUTF8)
+{
+    Record r = TextRecord("ok");
+    memcpy(r->textString, "bad\xFF\xFE", 6);
+    ASSERT_EQ(0, saveWatermarkData(kWatermarksPreferenceFile, r.get()));
+    CopyWatermarkString(r->textString, sizeof r->textString, "bell\x07");
+    CopyWatermarkString(r->fontName, sizeof r->fontName, "font\x01");
+    ASSERT_EQ(0, saveWatermarkData(kWatermarksPreferenceFile, r.get())) << "control characters cannot stop a save";
+    plist::Ref<plist::Dictionary> file = File();
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->contains("bad\xEF\xBF\xBD\xEF\xBF\xBD"));
+    ASSERT_TRUE(file->getAs<plist::Dictionary>("bell\xEF\xBF\xBD"));
+    EXPECT_EQ("font\xEF\xBF\xBD", file->getAs<plist::Dictionary>("bell\xEF\xBF\xBD")->getAs<plist::String>("fontName")->utf8());
+    prefstest::ExpectPlistlibAgrees(Path());
+}
+
+} // namespace
