@@ -33,3 +33,18 @@ function(ondak_test name)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
   endif()
 endfunction()
+
+# ondak_script_tests(): one CTest test per scripts/*.script of the folder,
+# each run through the host by tests/run_script_test.sh.
+function(ondak_script_tests)
+  file(GLOB scripts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/scripts/*.script)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "." folder "${folder}")
+  foreach(script ${scripts})
+    get_filename_component(name ${script} NAME_WE)
+    add_test(NAME script.${folder}.${name}
+      COMMAND sh ${PROJECT_SOURCE_DIR}/tests/run_script_test.sh $<TARGET_FILE:ondak-print-dialog>
+              ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/bundles ${PROJECT_BINARY_DIR}/tests/plugin/bundles ${script})
+    set_tests_properties(script.${folder}.${name} PROPERTIES LABELS "unit;script")
+  endforeach()
+endfunction()

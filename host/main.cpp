@@ -9,7 +9,14 @@
 #include <vector>
 
 #include "host/pane.h"
+#include "host/print_dialog.h"
 #include "host/printer.h"
+#include "host/script_commands.h"
+#include "platform/system/system_info.h"
+#include "platform/toolkit/toolkit.h"
+#ifdef ONDAK_HAVE_GTK
+#include "host/gtk/gtk_presenter.h"
+#endif
 #include "platform/plist/plist.h"
 #include "platform/printing/print_session.h"
 
@@ -26,7 +33,12 @@ struct Options {
     std::string printer;
     std::string ticketIn;
     std::string ticketOut;
+    std::string script;
+    std::string systemVersion;
     bool cupsOptions = false;
+    bool recordURLs = false;
+    bool gui = false;
+    bool batch = false;
 };
 
 void Usage(FILE* to)
@@ -39,7 +51,12 @@ void Usage(FILE* to)
             "  --printer NAME      a CUPS queue (default: CUPS's default printer when no --ppd is given)\n"
             "  --ticket-in FILE    start from this ticket set (default: empty tickets)\n"
             "  --ticket-out FILE   write the ticket set here (default: standard output)\n"
-            "  --cups-options      also print the PPD choices as keyword=choice lines\n");
+            "  --cups-options      also print the PPD choices as keyword=choice lines\n"
+            "  --script FILE       act as a user from a script (see README); exit 2 when a line fails\n"
+            "  --gui               show the dialog in a window (default when a display is there)\n"
+            "  --batch             no window and no script: load, store and write the tickets\n"
+            "  --system-version V  the platform version to report (default 10.5.0; \"unknown\")\n"
+            "  --record-urls       list the addresses the dialog would open instead of opening them\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options* o)
@@ -74,6 +91,18 @@ bool ParseOptions(int argc, char** argv, Options* o)
         } else if (arg == "--ticket-out") {
             if (!value(&o->ticketOut))
                 return false;
+        } else if (arg == "--script") {
+            if (!value(&o->script))
+                return false;
+        } else if (arg == "--system-version") {
+            if (!value(&o->systemVersion))
+                return false;
+        } else if (arg == "--record-urls") {
+            o->recordURLs = true;
+        } else if (arg == "--gui") {
+            o->gui = true;
+        } else if (arg == "--batch") {
+            o->batch = true;
         } else if (arg == "--cups-options") {
             o->cupsOptions = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -90,12 +119,46 @@ bool ParseOptions(int argc, char** argv, Options* o)
     return true;
 }
 
+
+int WriteTickets(const Options& options, const printing::PrintSession& session)
+{
+    std::string error;
+    if (!options.ticketOut.empty()) {
+        if (printing::SaveTicketSet(session, options.ticketOut, &error) != 0) {
+            fprintf(stderr, "ondak-print-dialog: %s\n", error.c_str());
+            return 1;
+        }
+    } else {
+        fputs(plist::WriteXML(*printing::CopyTicketSetAsPlist(session)).c_str(), stdout);
+    }
+    if (options.cupsOptions)
+        fputs(host::CupsOptionsFromTickets(session).c_str(), stdout);
+    return 0;
+}
+
+bool ApplySystemVersion(const std::string& text)
+{
+    if (text.empty())
+        return true;
+    if (text == "unknown") {
+        systeminfo::SetSystemVersion(std::nullopt);
+        return true;
+    }
+    systeminfo::SystemVersion v;
+    if (sscanf(text.c_str(), "%d.%d.%d", &v.major, &v.minor, &v.bugfix) < 2) {
+        fprintf(stderr, "ondak-print-dialog: --system-version takes MAJOR.MINOR[.BUGFIX] or unknown\n");
+        return false;
+    }
+    systeminfo::SetSystemVersion(v);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     Options options;
-    if (!ParseOptions(argc, argv, &options))
+    if (!ParseOptions(argc, argv, &options) || !ApplySystemVersion(options.systemVersion))
         return 64;
 
     printing::PrintSession session;
@@ -111,6 +174,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // What the printing system tells the dialog about the printer.
+    if (!printer.makeAndModel.empty())
+        session.printerInfo().setItem("com.apple.print.PrinterInfo.PMMakeAndModelName",
+                                      plist::String::create(printer.makeAndModel).get(), "com.apple.printingmanager");
+
     std::vector<std::unique_ptr<host::Pane>> panes;
     for (const std::string& path : options.plugins) {
         auto pane = std::make_unique<host::Pane>();
@@ -124,35 +192,70 @@ int main(int argc, char** argv)
         }
         panes.push_back(std::move(pane));
     }
-    for (auto& pane : panes) {
-        if (int32_t status = pane->initialize(&session, nullptr); status != 0) {
-            fprintf(stderr, "ondak-print-dialog: pane \"%s\" could not be set up (%d)\n", pane->title().c_str(),
-                    status);
-            return 1;
-        }
-    }
-    for (auto& pane : panes)
-        pane->sync(&session, 1);
-    for (auto& pane : panes)
-        pane->open();
-    for (auto& pane : panes)
-        pane->sync(&session, 0);
-    for (auto& pane : panes)
-        pane->close();
-    for (auto& pane : panes)
-        pane->terminate(0);
-    for (auto& pane : panes)
-        pane->release();
 
-    if (!options.ticketOut.empty()) {
-        if (printing::SaveTicketSet(session, options.ticketOut, &error) != 0) {
+    // A real window when asked for, or when a display is there and nothing
+    // else was asked for.
+    std::unique_ptr<toolkit::EventSource> presenter;
+    const bool wantGui = options.gui || (!options.batch && options.script.empty() && getenv("DISPLAY"));
+#ifdef ONDAK_HAVE_GTK
+    if (wantGui) {
+        presenter = host::gtk::CreateGtkPresenter(&argc, &argv, &error);
+        if (!presenter && options.gui) {
             fprintf(stderr, "ondak-print-dialog: %s\n", error.c_str());
             return 1;
         }
-    } else {
-        fputs(plist::WriteXML(*printing::CopyTicketSetAsPlist(session)).c_str(), stdout);
     }
-    if (options.cupsOptions)
-        fputs(host::CupsOptionsFromTickets(session).c_str(), stdout);
-    return 0;
+#else
+    (void)wantGui;
+    if (options.gui) {
+        fprintf(stderr, "ondak-print-dialog: built without the GTK presenter\n");
+        return 1;
+    }
+#endif
+
+    if (options.recordURLs) {
+        toolkit::SetURLOpener([](const std::string& url) {
+            host::RecordOpenedURL(url);
+            fprintf(stderr, "ondak-print-dialog: would open %s\n", url.c_str());
+            return 0;
+        });
+    }
+
+    host::PrintDialog dialog(session, panes);
+    if (dialog.build(&error) != 0) {
+        fprintf(stderr, "ondak-print-dialog: %s\n", error.c_str());
+        return 1;
+    }
+
+    if (!options.script.empty()) {
+        toolkit::ScriptHost scriptHost;
+        scriptHost.command = [&](const toolkit::ScriptCommand& c, std::string* message) {
+            return host::RunHostScriptCommand(dialog, session, c, message);
+        };
+        const toolkit::ScriptResult result = toolkit::RunScriptFile(options.script, scriptHost);
+        if (result.status != 0) {
+            fprintf(stderr, "ondak-print-dialog: %s: %s\n", options.script.c_str(), result.message.c_str());
+            return result.status;
+        }
+    } else if (presenter) {
+        toolkit::Application::shared().setEventSource(presenter.get());
+        int32_t result = 0;
+        dialog.window().runModal(&result);
+        toolkit::Application::shared().setEventSource(nullptr);
+    }
+
+    const host::PrintDialog::Outcome outcome = dialog.outcome();
+    if (outcome == host::PrintDialog::Outcome::Cancelled) {
+        dialog.finish();
+        fprintf(stderr, "ondak-print-dialog: cancelled; no tickets written\n");
+        return 0;
+    }
+    // A dialog left open (batch runs, scripts that end without Print) keeps
+    // what the panes hold: they store as the dialog closes.
+    if (outcome == host::PrintDialog::Outcome::Open)
+        dialog.storeAll();
+    dialog.finish();
+    if (outcome == host::PrintDialog::Outcome::Printed)
+        fprintf(stderr, "ondak-print-dialog: the job was printed\n");
+    return WriteTickets(options, session);
 }

@@ -21,8 +21,7 @@ std::string TakeString(OndakValueRef value)
 
 Pane::~Pane()
 {
-    if (prologued_ && !terminated_)
-        terminate(0);
+    terminate(0);
     release();
 }
 
@@ -60,18 +59,24 @@ int32_t Pane::sync(printing::PrintSession* session, uint8_t direction)
 
 int32_t Pane::open()
 {
+    if (opened_)
+        return 0;
     opened_ = true;
     return interface()->vtable->Open(context_);
 }
 
 int32_t Pane::close()
 {
+    if (!opened_)
+        return 0;
     opened_ = false;
     return interface()->vtable->Close(context_);
 }
 
 int32_t Pane::terminate(int32_t status)
 {
+    if (!prologued_ || terminated_)
+        return 0;
     terminated_ = true;
     return interface()->vtable->Terminate(context_, status);
 }

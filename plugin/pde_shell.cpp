@@ -3,8 +3,26 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/stat.h>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <cups/ppd.h>
+#pragma GCC diagnostic pop
+
+#include <cstring>
+
+#include "platform/system/system_info.h"
+#include "platform/toolkit/toolkit.h"
 #include "plugin/pde_hooks.h"
 #include "plugin/pde_plugin.h"
+#include "plugin/print_confirmation.h"
+#include "vocabulary/device_profile.h"
+#include "vocabulary/installed_features.h"
+#include "vocabulary/ppd_access.h"
+#include "vocabulary/help.h"
+#include "vocabulary/images.h"
+#include "vocabulary/system_version.h"
 
 #ifndef ONDAK_COLOR_PANEL_BUNDLE
 #define ONDAK_COLOR_PANEL_BUNDLE "/usr/lib/ondak/Printers/ColorOptions.plugin"
@@ -112,6 +130,197 @@ OSStatus ShellPrologue(PMPDEContext* context, OSType* creator, OndakValueRef* us
     return 0;
 }
 
+namespace {
+
+constexpr toolkit::FourCharCode kOKCommand = toolkit::FourCC("ok  ");
+constexpr toolkit::FourCharCode kHelpCommand = toolkit::FourCC("help");
+constexpr toolkit::FourCharCode kNextPanelCommand = toolkit::FourCC("OFup");
+constexpr toolkit::FourCharCode kPreviousPanelCommand = toolkit::FourCC("OFdn");
+
+int32_t ShellHandlerProc(toolkit::Event& event, void* userData)
+{
+    return pdeShellEventHandler(event, static_cast<PDEShellContext*>(userData));
+}
+
+void RemoveHandler(toolkit::EventHandlerRef* ref, OSStatus* lastStatus)
+{
+    if (*ref) {
+        const OSStatus status = toolkit::RemoveEventHandler(*ref);
+        if (status != 0 && lastStatus)
+            *lastStatus = status;
+        *ref = {};
+    }
+}
+
+// Every character of the name between U+0020 and U+00FE.
+bool ComputerNameIsPrintable(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    for (char16_t c : toolkit::Utf8ToUtf16(name))
+        if (c < 0x20 || c > 0xFE)
+            return false;
+    return true;
+}
+
+void SetOrRemove(printing::Ticket* ticket, const char* key, const std::string& value)
+{
+    if (value.empty())
+        ticket->removeItem(key);
+    else
+        ticket->setItem(key, plist::String::create(value).get(), "O");
+}
+
+void WriteControllerAndClientItems(printing::Ticket* ticket)
+{
+    auto options = plist::Dictionary::createMutable();
+    options->setBool("OPIFOptionCovers", true);
+    options->setBool("OPIFOptionExceptions", true);
+    options->setBool("OPIFOptionInserts", true);
+    ticket->setItem("com.ondak.print.OPIFOptions", options.get(), "O");
+    ticket->removeItem("com.ondak.print.RotateBooklet180Degrees");
+    ticket->setItem("com.ondak.print.ControllerInformation.ControllerFamily",
+                    plist::String::create("Tesmoor").get(), "O");
+    ticket->setItem("com.ondak.print.ControllerInformation.ControllerVersion", plist::String::create("5.0").get(),
+                    "O");
+    SetOrRemove(ticket, "com.ondak.print.ClientInformation.UserName", systeminfo::ConsoleUserName());
+    const std::string computer = systeminfo::ComputerName();
+    SetOrRemove(ticket, "com.ondak.print.ClientInformation.ComputerName",
+                ComputerNameIsPrintable(computer) ? computer : std::string());
+    SetOrRemove(ticket, "com.ondak.print.ClientInformation.IPAddress", systeminfo::PrimaryIPv4Address());
+}
+
+// Centres `view` in `area` horizontally (never left of its left edge when
+// `clampLeft`) and vertically.
+void CentreIn(toolkit::View* view, const toolkit::Rect& area, bool clampLeft)
+{
+    toolkit::Rect f = view->frame();
+    float x = (area.width - f.width) / 2;
+    if (clampLeft && x < 0)
+        x = 0;
+    f.x = x;
+    f.y = (area.height - f.height) / 2;
+    view->setFrame(f);
+}
+
+void SetArrowImage(PDEShellContext* shell, toolkit::View* arrow, const char* fileName)
+{
+    if (!arrow)
+        return;
+    auto image = shell->imageLoader ? shell->imageLoader->image(fileName) : nullptr;
+    if (!image) {
+        arrow->setVisible(false);
+        return;
+    }
+    if (auto* imageView = toolkit::AsKind<toolkit::ImageView>(arrow)) {
+        imageView->setImage(image);
+        imageView->setImageName(fileName);
+    }
+}
+
+// The next or previous panel, wrapping around.
+int32_t StepPanel(PDEShellContext* shell, int32_t delta)
+{
+    const int32_t count = static_cast<int32_t>(shell->panels.size());
+    if (count == 0)
+        return 0;
+    int32_t n = lastTabIndex + delta;
+    if (n > count)
+        n = 1;
+    if (n < 1)
+        n = count;
+    selectPanel(n, shell);
+    if (shell->chooser)
+        shell->chooser->setValue(n);
+    return n;
+}
+
+} // namespace
+
+int32_t pdeShellEventHandler(toolkit::Event& event, PDEShellContext* shell)
+{
+    if (!shell)
+        return toolkit::kEventNotHandledErr;
+    if (event.is(toolkit::kEventClassControl, toolkit::kEventControlHit)) {
+        toolkit::View* hit = event.view;
+        if (hit && hit == shell->chooser) {
+            const int32_t index = hit->value();
+            if (index == lastTabIndex)
+                return toolkit::kEventNotHandledErr;
+            selectPanel(index, shell);
+            return toolkit::kNoErr;
+        }
+        if (hit && hit == shell->nextArrow) {
+            StepPanel(shell, +1);
+            return toolkit::kNoErr;
+        }
+        if (hit && hit == shell->previousArrow) {
+            StepPanel(shell, -1);
+            return toolkit::kNoErr;
+        }
+        return toolkit::kEventNotHandledErr;
+    }
+    if (event.is(toolkit::kEventClassCommand, toolkit::kEventCommandProcess)) {
+        switch (event.command.id) {
+        case kOKCommand:
+            return ShellConfirmPrint(shell);
+        case kHelpCommand:
+            return DisplayHelp(shell->bundle, nullptr, nullptr);
+        case kNextPanelCommand:
+            StepPanel(shell, +1);
+            return toolkit::kEventNotHandledErr;
+        case kPreviousPanelCommand:
+            StepPanel(shell, -1);
+            return toolkit::kEventNotHandledErr;
+        default:
+            return toolkit::kEventNotHandledErr;
+        }
+    }
+    if (event.is(toolkit::kEventClassMenu, toolkit::kEventMenuEnableItems))
+        return toolkit::kNoErr;
+    return toolkit::kEventNotHandledErr;
+}
+
+OSStatus RegisterMyHelpBook(PDEShellContext* shell)
+{
+    if (!shell || !shell->bundle)
+        return 0;
+    struct stat st {};
+    if (stat(shell->bundle->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return -43;
+    // The help system finds books in the bundles' resources by name.
+    return 0;
+}
+
+void selectPanel(int32_t index, PDEShellContext* shell)
+{
+    if (!shell)
+        return;
+    PMPrintSession session = shell->session;
+    auto* sessionRef = reinterpret_cast<OndakPrintSessionRef>(session);
+    for (PanelRecord& panel : shell->panels)
+        if (panel.index == lastTabIndex && panel.table.Sync)
+            panel.table.Sync(panel.context, sessionRef, 0);
+    if (shell->container)
+        shell->container->setVisible(false);
+    for (PanelRecord& panel : shell->panels)
+        if (panel.index != lastTabIndex && panel.table.Sync)
+            panel.table.Sync(panel.context, sessionRef, 1);
+    for (PanelRecord& panel : shell->panels) {
+        auto* view = reinterpret_cast<toolkit::View*>(panel.view);
+        if (!view)
+            continue;
+        const bool shown = panel.index == index;
+        view->setActive(shown);
+        view->setVisible(shown);
+        view->setEnabled(shown);
+    }
+    gCurrentPanel = index;
+    lastTabIndex = index;
+    if (shell->container)
+        shell->container->setVisible(true);
+}
+
 OSStatus ShellInitialize(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref, OndakViewRef parentView,
                          OndakPrintSessionRef session)
 {
@@ -119,10 +328,78 @@ OSStatus ShellInitialize(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref, 
     PDEShellContext* shell = ShellContext(context);
     if (!shell || !session)
         return kPMInvalidPDEContext;
-    shell->parentView = parentView;
+
+    ppd_file_t* ppd = PPDGetCurrent();
+    if (!ppd || !ppd->manufacturer || strcmp(ppd->manufacturer, "Ondak") != 0) {
+        fprintf(stderr, "OndakFeatures: the printer's PPD %s is not one of Ondak's; the pane is not available.\n",
+                ppd ? (ppd->manufacturer ? ppd->manufacturer : "(no manufacturer)") : "(none)");
+        return kPMInvalidPDEContext;
+    }
+    ODPInitialize();
+    LoadInstallableOptions(ppd, InstalledFeatures);
+
+    auto* parent = reinterpret_cast<toolkit::View*>(parentView);
+    shell->parentView = parent;
     shell->session = reinterpret_cast<PMPrintSession>(session);
+    toolkit::Window* window = parent ? parent->window() : nullptr;
+    if (window) {
+        shell->defaultButton = window->defaultButton();
+        shell->cancelButton = window->cancelButton();
+    }
+    if (shell->defaultButton)
+        shell->defaultButton->setPropertyValue<bundle::Bundle*>(kShellSignature, toolkit::FourCC("MBND"),
+                                                                shell->bundle);
+    RegisterMyHelpBook(shell);
+    const std::vector<toolkit::EventType> hitsAndCommands = {
+        {toolkit::kEventClassControl, toolkit::kEventControlHit},
+        {toolkit::kEventClassCommand, toolkit::kEventCommandProcess}};
+    if (RunningOn105OrLater()) {
+        if (window)
+            toolkit::InstallEventHandler(window, hitsAndCommands, ShellHandlerProc, shell, &shell->dialogHandler);
+    } else {
+        if (shell->defaultButton)
+            toolkit::InstallEventHandler(shell->defaultButton, hitsAndCommands, ShellHandlerProc, shell,
+                                         &shell->defaultButtonHandler);
+        if (shell->cancelButton)
+            toolkit::InstallEventHandler(shell->cancelButton, hitsAndCommands, ShellHandlerProc, shell,
+                                         &shell->cancelButtonHandler);
+    }
+
+    std::unique_ptr<toolkit::InterfaceDescription> description;
+    std::string error;
+    if (!shell->bundle || toolkit::InterfaceDescription::load(*shell->bundle, "PDEShell", &description, &error) != 0) {
+        fputs("Initialize()::CreateNibReferenceWithCFBundle() failed.\n", stderr);
+        return kPMInvalidPDEContext;
+    }
+    std::unique_ptr<toolkit::Window> layout;
+    toolkit::View* shellView = nullptr;
+    if (description->createWindow("PDEShell", &layout) == 0 && layout)
+        shellView = layout->findView({kShellSignature, kShellViewID});
+    if (!shellView || !parent) {
+        fputs("Initialize()::CreateWindowFromNib() failed.\n", stderr);
+        return kPMInvalidPDEContext;
+    }
+    // The shell's view lives in the dialog, hidden until the first Open.
+    toolkit::ViewPtr owned = shellView->removeFromParent();
+    owned->setVisible(false);
+    parent->addSubview(std::move(owned));
+    shell->shellView = shellView;
+    shell->chooser = shellView->findView({kShellSignature, kShellChooserID});
+    shell->previousArrow = shellView->findView({kShellSignature, kShellPreviousArrowID});
+    shell->nextArrow = shellView->findView({kShellSignature, kShellNextArrowID});
+    shell->container = shellView->findView({kShellSignature, kShellContainerID});
+    shell->panelArea = shellView->findView({kShellSignature, kShellPanelAreaID});
+    if (!shell->panelArea) {
+        fputs("Initialize()::CreateWindowFromNib() failed.\n", stderr);
+        return kPMInvalidPDEContext;
+    }
+
+    const toolkit::Rect area = shell->panelArea->bounds();
     for (PanelRecord& panel : shell->panels) {
-        panel.view = parentView;
+        auto view = toolkit::View::create(toolkit::ViewKind::Container, {}, area);
+        view->setVisible(false);
+        panel.view = reinterpret_cast<OndakViewRef>(view.get());
+        shell->panelArea->addSubview(std::move(view));
         if (panel.table.Initialize)
             panel.table.Initialize(panel.context, flags, ref, panel.view, session);
     }
@@ -131,7 +408,7 @@ OSStatus ShellInitialize(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref, 
 
 OSStatus ShellSync(PMPDEContext context, OndakPrintSessionRef session, uint8_t direction)
 {
-    OndakPDESync(context, session, direction);
+    const OSStatus hook = OndakPDESync(context, session, direction);
     PDEShellContext* shell = ShellContext(context);
     if (!shell || !session)
         return kPMSyncWithoutSession;
@@ -147,7 +424,24 @@ OSStatus ShellSync(PMPDEContext context, OndakPrintSessionRef session, uint8_t d
     }
     if (last && last->table.Sync)
         last->table.Sync(last->context, session, direction);
-    return 0;
+    if (direction != 0)
+        return hook;
+
+    PMTicketRef ticket = nullptr;
+    GetTicketFromSession(reinterpret_cast<PMPrintSession>(session), printing::kPrintSettingsTicketName, &ticket);
+    if (!ticket)
+        return hook;
+    WriteControllerAndClientItems(ticket);
+    if (plist::Value* item = ticket->getItem("com.ondak.print.JobType")) {
+        const auto* jobType = plist::As<plist::Dictionary>(item);
+        if (!jobType)
+            return printing::kInvalidTicket;
+        int32_t type = 1;
+        GetCFIndexFromCFDictionary(jobType, "JobType", &type);
+        if (type == 5)
+            PPDSetCurrentChoice(ticket, "ODKColor", "BW");
+    }
+    return hook;
 }
 
 OSStatus ShellGetSummaryText(PMPDEContext context, OndakValueRef* titles, OndakValueRef* values)
@@ -172,12 +466,49 @@ OSStatus ShellOpen(PMPDEContext context)
     PDEShellContext* shell = ShellContext(context);
     if (!shell)
         return kPMInvalidPDEContext;
-    shell->opened = true;
-    for (const PanelRecord& panel : shell->panels)
-        if (panel.table.Open)
-            panel.table.Open(panel.context);
-    if (gCurrentPanel == 0)
-        gCurrentPanel = 1;
+    toolkit::Window* window = shell->parentView ? shell->parentView->window() : nullptr;
+    if (window)
+        toolkit::InstallEventHandler(window, {{toolkit::kEventClassCommand, toolkit::kEventCommandProcess}},
+                                     ShellHandlerProc, shell, &shell->openCommandHandler);
+
+    if (!shell->opened) {
+        shell->opened = true;
+        if (!shell->imageLoader && shell->bundle)
+            shell->imageLoader = CreateImageLoader(shell->bundle->resourcesPath());
+        if (shell->shellView && !shell->viewLoaded) {
+            CentreIn(shell->shellView, shell->parentView->bounds(), true);
+            shell->shellView->setVisible(true);
+            shell->viewLoaded = true;
+        }
+        if (auto* chooser = toolkit::AsKind<toolkit::PopupButton>(shell->chooser)) {
+            chooser->menu()->deleteAllItems();
+            for (const PanelRecord& panel : shell->panels)
+                chooser->menu()->insertItem(static_cast<uint16_t>(panel.index), panel.title);
+            chooser->setMaximum(chooser->menu()->count());
+        }
+        if (shell->shellView)
+            toolkit::InstallEventHandler(shell->shellView,
+                                         {{toolkit::kEventClassControl, toolkit::kEventControlHit},
+                                          {toolkit::kEventClassMenu, toolkit::kEventMenuEnableItems}},
+                                         ShellHandlerProc, shell, &shell->viewHandler);
+        SetArrowImage(shell, shell->previousArrow, "ButtonGraphic_MacUp.png");
+        SetArrowImage(shell, shell->nextArrow, "ButtonGraphic_MacDown.png");
+        for (const PanelRecord& panel : shell->panels) {
+            if (auto* view = reinterpret_cast<toolkit::View*>(panel.view); view && shell->panelArea)
+                CentreIn(view, shell->panelArea->bounds(), false);
+            if (panel.table.Open)
+                panel.table.Open(panel.context);
+        }
+        if (gCurrentPanel == 0)
+            gCurrentPanel = 1;
+    } else {
+        for (const PanelRecord& panel : shell->panels)
+            if (panel.table.Open)
+                panel.table.Open(panel.context);
+    }
+    selectPanel(gCurrentPanel, shell);
+    if (shell->chooser)
+        shell->chooser->setValue(gCurrentPanel);
     return result;
 }
 
@@ -190,6 +521,7 @@ OSStatus ShellClose(PMPDEContext context)
     for (const PanelRecord& panel : shell->panels)
         if (panel.table.Close)
             panel.table.Close(panel.context);
+    RemoveHandler(&shell->openCommandHandler, nullptr);
     return result;
 }
 
@@ -202,10 +534,20 @@ OSStatus ShellTerminate(PMPDEContext context, OSStatus status)
     for (const PanelRecord& panel : shell->panels)
         if (panel.table.Terminate)
             panel.table.Terminate(panel.context, status);
+    shell->imageLoader.reset();
+    OSStatus result = 0;
+    RemoveHandler(&shell->dialogHandler, &result);
+    RemoveHandler(&shell->defaultButtonHandler, &result);
+    RemoveHandler(&shell->cancelButtonHandler, &result);
+    RemoveHandler(&shell->openCommandHandler, &result);
+    RemoveHandler(&shell->viewHandler, &result);
     if (gContext == shell)
         gContext = nullptr;
     delete shell;
-    return 0;
+    PPDCloseCurrent();
+    UnloadInstallableOptions();
+    ODPFinalize();
+    return result;
 }
 
 OSStatus PDESync(OndakPrintSessionRef, uint8_t direction)

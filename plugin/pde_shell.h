@@ -3,6 +3,8 @@
 // The "PDE Shell" pane of OndakFeatures: it finds its panels by name, hosts
 // them one at a time and forwards every pane operation to each of them.
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,15 +27,59 @@ struct PanelRecord {
     int32_t index = 0;          // 1-based, dense
 };
 
+#include "platform/toolkit/event.h"
+#include "vocabulary/images.h"
+
+namespace toolkit {
+class View;
+class Window;
+}
+
 struct PDEShellContext {
     bool opened = false;
     bundle::Bundle* bundle = nullptr;
     std::string title;
     PMPrintSession session = nullptr;
     std::vector<PanelRecord> panels;
-    OndakViewRef parentView = nullptr;
+    toolkit::View* parentView = nullptr;
+    toolkit::View* shellView = nullptr;     // embedded in the parent view
+    toolkit::View* chooser = nullptr;
+    toolkit::View* previousArrow = nullptr;
+    toolkit::View* nextArrow = nullptr;
+    toolkit::View* container = nullptr;     // hidden while panels are switched
+    toolkit::View* panelArea = nullptr;
+    toolkit::View* defaultButton = nullptr;
+    toolkit::View* cancelButton = nullptr;
+    std::unique_ptr<ImageLoader> imageLoader;
+    // Installed handlers (none when zero).
+    toolkit::EventHandlerRef dialogHandler;        // control hits and commands (Initialize)
+    toolkit::EventHandlerRef defaultButtonHandler; // before 10.5: on the buttons instead
+    toolkit::EventHandlerRef cancelButtonHandler;
+    toolkit::EventHandlerRef openCommandHandler;   // commands at the window, Open to Close
+    toolkit::EventHandlerRef viewHandler;          // control hits and menu events on the shell's view
     bool viewLoaded = false;
 };
+
+constexpr uint32_t kShellSignature = 0x4F504445; // 'OPDE'
+enum ShellViewID : int32_t {
+    kShellViewID = 1,
+    kShellChooserID = 2,
+    kShellPreviousArrowID = 3,
+    kShellNextArrowID = 4,
+    kShellContainerID = 5,
+    kShellPanelAreaID = 6,
+};
+
+/// Shows panel `index` (1-based): the panel being left stores, every other
+/// panel reloads, then only panel `index` is visible.
+void selectPanel(int32_t index, PDEShellContext* context);
+
+/// Registers the bundle's help book with the help system: 0 when the
+/// bundle's location is unknown, -43 when it is not a folder on disk.
+OSStatus RegisterMyHelpBook(PDEShellContext* context);
+
+/// The shell's handler for control hits, commands and menu events.
+int32_t pdeShellEventHandler(toolkit::Event& event, PDEShellContext* context);
 
 /// The exported, null-terminated list of panel entry-function names.
 extern "C" ONDAK_EXPORT const char* const PanelInterfaces[];

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,8 +37,9 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // Runs the host on the fixture bundle; returns the exit status.
-    int runHost(bool withColorPanel, std::string* log)
+    // Runs the host on the fixture bundle (with `script` when not empty);
+    // returns the exit status.
+    int runHost(bool withColorPanel, std::string* log, const std::string& script = {})
     {
         const std::string root = dir_ + "/root";
         if (withColorPanel) {
@@ -47,20 +49,30 @@ protected:
         }
         const std::string logPath = dir_ + "/calls.log";
         fs::remove(logPath);
+        std::string scriptArgs = " --batch";
+        if (!script.empty()) {
+            std::ofstream(dir_ + "/run.script") << script;
+            scriptArgs = " --script '" + dir_ + "/run.script'";
+        }
         const std::string cmd = "ONDAK_FIXTURE_LOG='" + logPath + "' ONDAK_SYSTEM_ROOT='" + root + "' '" +
                                 ONDAK_HOST_BINARY + "' --plugin '" + ONDAK_FIXTURE_BUNDLES +
-                                "/ShellFixture.plugin' --ppd '" + ppd_ + "' --ticket-out '" + dir_ + "/out.plist' 2>'" + dir_ +
+                                "/ShellFixture.plugin' --ppd '" + ppd_ + "' --ticket-out '" + dir_ + "/out.plist'" + scriptArgs + " 2>'" + dir_ +
                                 "/stderr'";
         const int status = system(cmd.c_str());
         std::ifstream in(logPath);
         std::stringstream text;
         text << in.rdbuf();
         *log = text.str();
+        std::ifstream err(dir_ + "/stderr");
+        std::stringstream errText;
+        errText << err.rdbuf();
+        stderr_ = errText.str();
         return WEXITSTATUS(status);
     }
 
     std::string dir_;
     std::string ppd_;
+    std::string stderr_;
 };
 
 std::vector<std::string> Lines(const std::string& text)
@@ -75,20 +87,26 @@ std::vector<std::string> Lines(const std::string& text)
 TEST_F(ShellLoading, ForwardsEveryOperationInLoadOrder)
 {
     std::string log;
-    ASSERT_EQ(runHost(false, &log), 0);
-    // Panel B fails its Prologue, Booklet/Watermark has no entry, and no
-    // colour panel is installed: A and D remain, in table order.
-    const std::vector<std::string> expected = {
-        "Panel A Prologue", "Panel B Prologue", "Panel D Prologue",
-        "Panel A Initialize", "Panel D Initialize",
-        "Panel A Sync load", "Panel D Sync load",   // Initialize's own load
-        "Panel A Sync load", "Panel D Sync load",   // the dialog's load
-        "Panel A Open", "Panel D Open",
-        "Panel A Sync store", "Panel D Sync store",
-        "Panel A Close", "Panel D Close",
-        "Panel A Terminate", "Panel D Terminate",
+    ASSERT_EQ(runHost(false, &log), 0) << stderr_;
+    // Panel C fails its Prologue and no colour panel is installed: A, B and
+    // D remain, numbered 1 to 3.
+    const auto lines = Lines(log);
+    ASSERT_GE(lines.size(), 4u) << log;
+    const std::vector<std::string> prologues(lines.begin(), lines.begin() + 4);
+    EXPECT_EQ(prologues, (std::vector<std::string>{"Panel A Prologue", "Panel B Prologue", "Panel C Prologue",
+                                                    "Panel D Prologue"}));
+    const std::vector<std::string> rest(lines.begin() + 4, lines.end());
+    const std::vector<std::string> wanted = {
+        "Panel A Initialize", "Panel B Initialize", "Panel D Initialize",
+        "Panel A Sync load", "Panel B Sync load", "Panel D Sync load",   // the shell's Initialize
+        "Panel A Sync load", "Panel B Sync load", "Panel D Sync load",   // the dialog's load
+        "Panel A Open", "Panel B Open", "Panel D Open",
+        "Panel A Sync load", "Panel B Sync load", "Panel D Sync load",   // showing panel 1
+        "Panel B Sync store", "Panel D Sync store", "Panel A Sync store", // the shown panel last
+        "Panel A Close", "Panel B Close", "Panel D Close",
+        "Panel A Terminate", "Panel B Terminate", "Panel D Terminate",
     };
-    EXPECT_EQ(Lines(log), expected);
+    EXPECT_EQ(rest, wanted);
 
     std::string error;
     auto tickets = plist::ReadXMLFile(dir_ + "/out.plist", &error);
@@ -100,6 +118,67 @@ TEST_F(ShellLoading, ForwardsEveryOperationInLoadOrder)
     ASSERT_NE(items, nullptr);
     EXPECT_TRUE(items->contains("com.ondak.test.Panel A"));
     EXPECT_TRUE(items->contains("com.ondak.test.Panel D"));
+    // The shell's own items, written on every store.
+    auto value = [&](const char* key) {
+        auto* entry = items->getAs<plist::Dictionary>(key);
+        auto* s = entry ? entry->getAs<plist::String>("Value") : nullptr;
+        return s ? s->utf8() : std::string("(none)");
+    };
+    EXPECT_EQ(value("com.ondak.print.ControllerInformation.ControllerFamily"), "Tesmoor");
+    EXPECT_EQ(value("com.ondak.print.ControllerInformation.ControllerVersion"), "5.0");
+    EXPECT_TRUE(items->contains("com.ondak.print.OPIFOptions"));
+}
+
+// The lines of `log` from the first that equals `from`.
+std::vector<std::string> After(const std::string& log, const std::string& from)
+{
+    auto lines = Lines(log);
+    auto it = std::find(lines.begin(), lines.end(), from);
+    return std::vector<std::string>(it, lines.end());
+}
+
+TEST_F(ShellLoading, SwitchingStoresTheLeftPanelThenReloadsTheOthers)
+{
+    std::string log;
+    // Four panels with the colour panel: A 1, B 2, Colour 3, D 4.
+    ASSERT_EQ(runHost(true, &log,
+                      "panel \"Panel B\"\n"
+                      "expect-value @chooser 2\n"
+                      "panel \"Panel D\"\n"
+                      "expect-value @chooser 4\n"),
+              0)
+        << stderr_;
+    const auto tail = After(log, "Panel A Sync store");
+    ASSERT_GE(tail.size(), 8u) << log;
+    // Leaving 1 for 2: A stores, B, Colour, D reload.
+    EXPECT_EQ(std::vector<std::string>(tail.begin(), tail.begin() + 4),
+              (std::vector<std::string>{"Panel A Sync store", "Panel B Sync load", "Colour Sync load",
+                                        "Panel D Sync load"}));
+    // Leaving 2 for 4: B stores first, then 1, 3 and 4 reload.
+    EXPECT_EQ(std::vector<std::string>(tail.begin() + 4, tail.begin() + 8),
+              (std::vector<std::string>{"Panel B Sync store", "Panel A Sync load", "Colour Sync load",
+                                        "Panel D Sync load"}));
+}
+
+TEST_F(ShellLoading, ArrowsWrapAroundAndTheSamePanelDoesNothing)
+{
+    std::string log;
+    ASSERT_EQ(runHost(false, &log,
+                      "click @previous\n"       // from panel 1 to the last
+                      "expect-value @chooser 3\n"
+                      "expect-visible @panelArea\n"
+                      "click @next\n"           // from the last to panel 1
+                      "expect-value @chooser 1\n"
+                      "click @next\n"
+                      "expect-value @chooser 2\n"),
+              0)
+        << stderr_;
+    // Choosing the panel already shown stores and reloads nothing.
+    std::string again;
+    ASSERT_EQ(runHost(false, &again, "panel \"Panel A\"\nexpect-value @chooser 1\n"), 0) << stderr_;
+    const auto lines = Lines(again);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("Panel A Sync store")), 1)
+        << "only the final store, no switch";
 }
 
 TEST_F(ShellLoading, OutsideColourPanelTakesItsPlace)
@@ -107,9 +186,10 @@ TEST_F(ShellLoading, OutsideColourPanelTakesItsPlace)
     std::string log;
     ASSERT_EQ(runHost(true, &log), 0);
     const auto lines = Lines(log);
-    const std::vector<std::string> prologues(lines.begin(), lines.begin() + 4);
-    EXPECT_EQ(prologues, (std::vector<std::string>{"Panel A Prologue", "Panel B Prologue", "Colour Prologue",
-                                                    "Panel D Prologue"}));
+    ASSERT_GE(lines.size(), 5u) << log;
+    const std::vector<std::string> prologues(lines.begin(), lines.begin() + 5);
+    EXPECT_EQ(prologues, (std::vector<std::string>{"Panel A Prologue", "Panel B Prologue", "Panel C Prologue",
+                                                    "Colour Prologue", "Panel D Prologue"}));
     EXPECT_NE(log.find("Colour Sync store"), std::string::npos);
     EXPECT_NE(log.find("Colour Terminate"), std::string::npos);
 }

@@ -1,0 +1,194 @@
+#include "host/print_dialog.h"
+
+#include <algorithm>
+
+namespace host {
+
+namespace {
+
+using toolkit::FourCC;
+
+constexpr toolkit::FourCharCode kDialogSignature = FourCC("ODlg");
+constexpr toolkit::FourCharCode kOKCommand = FourCC("ok  ");
+constexpr toolkit::FourCharCode kCancelCommand = FourCC("not!");
+constexpr float kMargin = 20;
+constexpr float kHeaderHeight = 56;
+constexpr float kFooterHeight = 56;
+
+} // namespace
+
+PrintDialog::PrintDialog(printing::PrintSession& session, std::vector<std::unique_ptr<Pane>>& panes)
+    : session_(session), panes_(panes)
+{
+}
+
+PrintDialog::~PrintDialog()
+{
+    finish();
+}
+
+int32_t PrintDialog::build(std::string* error)
+{
+    float paneWidth = 400, paneHeight = 200;
+    for (const auto& pane : panes_) {
+        paneWidth = std::max(paneWidth, static_cast<float>(pane->maxWidth()));
+        paneHeight = std::max(paneHeight, static_cast<float>(pane->maxHeight()));
+    }
+    const float width = paneWidth + 2 * kMargin;
+    const float height = kHeaderHeight + paneHeight + kFooterHeight;
+    window_ = toolkit::Window::create("Print", {0, 0, width, height}, toolkit::WindowKind::Document);
+    window_->setTitle("Print");
+    toolkit::View* root = window_->root();
+
+    auto printer = toolkit::View::create(toolkit::ViewKind::StaticText, {kDialogSignature, 1},
+                                         {kMargin, 10, width - 2 * kMargin, 18});
+    const printing::Printer& p = session_.currentPrinter();
+    printer->setTitle("Printer: " + (p.makeAndModel.empty() ? p.name : p.name + " (" + p.makeAndModel + ")"));
+    printer->setName("printer");
+    root->addSubview(std::move(printer));
+
+    auto chooser = toolkit::View::create(toolkit::ViewKind::PopupButton, {kDialogSignature, 2},
+                                         {kMargin, 30, 260, 20});
+    chooser->setName("pane");
+    auto* popup = toolkit::AsKind<toolkit::PopupButton>(chooser.get());
+    for (const auto& pane : panes_)
+        popup->menu()->appendItem(pane->title());
+    chooser->setMaximum(static_cast<int32_t>(panes_.size()));
+    chooser->setValue(1);
+    chooser_ = chooser.get();
+    root->addSubview(std::move(chooser));
+
+    for (size_t i = 0; i < panes_.size(); ++i) {
+        auto container = toolkit::View::create(toolkit::ViewKind::Container,
+                                               {kDialogSignature, static_cast<int32_t>(100 + i)},
+                                               {kMargin, kHeaderHeight, paneWidth, paneHeight});
+        container->setName("pane." + panes_[i]->title());
+        container->setVisible(i == 0);
+        containers_.push_back(container.get());
+        root->addSubview(std::move(container));
+    }
+
+    auto cancel = toolkit::View::create(toolkit::ViewKind::PushButton, {kDialogSignature, 3},
+                                        {width - kMargin - 200, height - 40, 90, 24});
+    cancel->setLocalizedTitle("Cancel", "Cancel");
+    cancel->setCommand(kCancelCommand);
+    cancel->setName("cancel");
+    root->addSubview(std::move(cancel));
+    auto print = toolkit::View::create(toolkit::ViewKind::PushButton, {kDialogSignature, 4},
+                                       {width - kMargin - 100, height - 40, 100, 24});
+    print->setLocalizedTitle("Print", "Print");
+    print->setCommand(kOKCommand);
+    print->setName("print");
+    root->addSubview(std::move(print));
+
+    // Installed before the panes set up theirs, so theirs see the OK first.
+    commandHandler_.install(window_.get(), {{toolkit::kEventClassCommand, toolkit::kEventCommandProcess}},
+                            [this](toolkit::Event& e) { return handleCommand(e); });
+    chooserHandler_.install(chooser_, {{toolkit::kEventClassControl, toolkit::kEventControlHit}},
+                            [this](toolkit::Event&) {
+                                selectPane(static_cast<size_t>(std::max(1, chooser_->value()) - 1));
+                                return toolkit::kNoErr;
+                            });
+
+    for (size_t i = 0; i < panes_.size(); ++i) {
+        auto* parent = reinterpret_cast<OndakViewRef>(containers_[i]);
+        if (int32_t status = panes_[i]->initialize(&session_, parent); status != 0) {
+            if (error)
+                *error = "pane \"" + panes_[i]->title() + "\" could not be set up (" + std::to_string(status) + ")";
+            return status;
+        }
+    }
+    for (auto& pane : panes_)
+        pane->sync(&session_, 1);
+    window_->show();
+    if (!panes_.empty())
+        panes_[0]->open();
+    return 0;
+}
+
+int PrintDialog::paneIndexByTitle(const std::string& title) const
+{
+    for (size_t i = 0; i < panes_.size(); ++i)
+        if (panes_[i]->title() == title)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int32_t PrintDialog::selectPane(size_t index)
+{
+    if (index >= panes_.size())
+        return toolkit::kParamErr;
+    if (index == current_ && panes_[index]->isOpen())
+        return 0;
+    if (panes_[current_]->isOpen())
+        panes_[current_]->close();
+    for (size_t i = 0; i < containers_.size(); ++i)
+        containers_[i]->setVisible(i == index);
+    current_ = index;
+    chooser_->setValue(static_cast<int32_t>(index) + 1);
+    panes_[index]->open();
+    window_->changed();
+    return 0;
+}
+
+int32_t PrintDialog::handleCommand(toolkit::Event& event)
+{
+    // Reached only when no pane consumed the command.
+    if (event.command.id == kOKCommand) {
+        outcome_ = Outcome::Printed;
+    } else if (event.command.id == kCancelCommand) {
+        outcome_ = Outcome::Cancelled;
+    } else {
+        return toolkit::kEventNotHandledErr;
+    }
+    if (window_->isRunningModal())
+        window_->quitModal(outcome_ == Outcome::Printed ? 1 : 2);
+    return toolkit::kNoErr;
+}
+
+PrintDialog::Outcome PrintDialog::pressPrint()
+{
+    if (outcome_ == Outcome::Open)
+        toolkit::SendCommand(window_.get(), kOKCommand, window_->defaultButton());
+    // The dialog closes: the panes store their settings for the job.
+    if (outcome_ == Outcome::Printed && !stored_) {
+        storeAll();
+        stored_ = true;
+    }
+    return outcome_;
+}
+
+PrintDialog::Outcome PrintDialog::pressCancel()
+{
+    if (outcome_ == Outcome::Open)
+        toolkit::SendCommand(window_.get(), kCancelCommand, window_->cancelButton());
+    return outcome_;
+}
+
+void PrintDialog::storeAll()
+{
+    for (auto& pane : panes_)
+        pane->sync(&session_, 0);
+}
+
+void PrintDialog::finish()
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    if (outcome_ == Outcome::Printed && !stored_)
+        storeAll();
+    for (auto& pane : panes_)
+        if (pane->isOpen())
+            pane->close();
+    for (auto& pane : panes_)
+        pane->terminate(outcome_ == Outcome::Cancelled ? -128 : 0);
+    for (auto& pane : panes_)
+        pane->release();
+    commandHandler_.reset();
+    chooserHandler_.reset();
+    if (window_)
+        window_->hide();
+}
+
+} // namespace host

@@ -1,0 +1,211 @@
+#include "host/script_commands.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+constexpr int32_t kFailed = -1;
+
+int32_t Fail(std::string* message, const std::string& why)
+{
+    if (message)
+        *message = why;
+    return kFailed;
+}
+
+bool NeedArgs(const toolkit::ScriptCommand& c, size_t n, std::string* message)
+{
+    if (c.args.size() == n)
+        return true;
+    Fail(message, c.name + " takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s"));
+    return false;
+}
+
+// A popup of the shown pane that offers an item with this text.
+int32_t ChoosePanel(PrintDialog& dialog, const std::string& title, std::string* message)
+{
+    std::vector<toolkit::View*> stack{dialog.window().root()};
+    while (!stack.empty()) {
+        toolkit::View* v = stack.back();
+        stack.pop_back();
+        if (!v->isVisibleInWindow())
+            continue;
+        if (auto* popup = toolkit::AsKind<toolkit::PopupButton>(v); popup && v->name() != "pane") {
+            toolkit::Menu* menu = popup->menu();
+            for (uint16_t i = 1; i <= menu->count(); ++i) {
+                if (menu->item(i)->text == title) {
+                    const int32_t status = toolkit::UserChooseMenuItem(v, i);
+                    return status == 0 ? 0 : Fail(message, "panel \"" + title + "\" cannot be chosen now");
+                }
+            }
+        }
+        for (const auto& child : v->children())
+            stack.push_back(child.get());
+    }
+    return Fail(message, "no panel chooser offers \"" + title + "\"");
+}
+
+std::vector<std::string>& OpenedURLs()
+{
+    static std::vector<std::string> urls;
+    return urls;
+}
+
+} // namespace
+
+void RecordOpenedURL(const std::string& url)
+{
+    OpenedURLs().push_back(url);
+}
+
+std::string TicketValueText(const plist::Value* value)
+{
+    if (!value)
+        return "(none)";
+    switch (value->type()) {
+    case plist::Type::String:
+        return plist::As<plist::String>(value)->utf8();
+    case plist::Type::Boolean:
+        return plist::As<plist::Boolean>(value)->value() ? "true" : "false";
+    case plist::Type::Number: {
+        const auto* n = plist::As<plist::Number>(value);
+        int64_t i = 0;
+        if (n->getInt64(i))
+            return std::to_string(i);
+        char text[64];
+        snprintf(text, sizeof text, "%.17g", n->asDouble());
+        return text;
+    }
+    default:
+        return plist::WriteXML(*value);
+    }
+}
+
+const plist::Value* FindTicketValue(const printing::Ticket& ticket, const std::string& path)
+{
+    std::vector<std::string> parts;
+    std::stringstream in(path);
+    for (std::string part; std::getline(in, part, '/');)
+        parts.push_back(part);
+    if (parts.empty())
+        return nullptr;
+    const plist::Value* v = ticket.getItem(parts[0]);
+    for (size_t i = 1; v && i < parts.size(); ++i) {
+        if (const auto* d = plist::As<plist::Dictionary>(v)) {
+            v = d->get(parts[i]);
+        } else if (const auto* a = plist::As<plist::Array>(v)) {
+            char* end = nullptr;
+            const long index = strtol(parts[i].c_str(), &end, 10);
+            v = (*end == '\0' && index >= 0) ? a->at(static_cast<size_t>(index)) : nullptr;
+        } else {
+            v = nullptr;
+        }
+    }
+    return v;
+}
+
+int32_t RunHostScriptCommand(PrintDialog& dialog, printing::PrintSession& session,
+                             const toolkit::ScriptCommand& c, std::string* message)
+{
+    const std::string& name = c.name;
+    const bool open = dialog.outcome() == PrintDialog::Outcome::Open;
+    auto needOpen = [&]() {
+        if (!open)
+            Fail(message, "the print dialog is closed");
+        return open;
+    };
+
+    if (name == "pane") {
+        if (!NeedArgs(c, 1, message) || !needOpen())
+            return kFailed;
+        const int index = dialog.paneIndexByTitle(c.args[0]);
+        if (index < 0)
+            return Fail(message, "no pane \"" + c.args[0] + "\"");
+        return toolkit::UserChooseMenuItem(dialog.window().findViewByName("pane"), static_cast<uint16_t>(index + 1));
+    }
+    if (name == "panel") {
+        if (!NeedArgs(c, 1, message) || !needOpen())
+            return kFailed;
+        return ChoosePanel(dialog, c.args[0], message);
+    }
+    if (name == "print" || name == "ok") {
+        if (!NeedArgs(c, 0, message) || !needOpen())
+            return kFailed;
+        dialog.pressPrint();
+        return 0;
+    }
+    if (name == "cancel") {
+        if (!NeedArgs(c, 0, message) || !needOpen())
+            return kFailed;
+        dialog.pressCancel();
+        return 0;
+    }
+    if (name == "store") {
+        if (!NeedArgs(c, 0, message) || !needOpen())
+            return kFailed;
+        dialog.storeAll();
+        return 0;
+    }
+    if (name == "print-tickets") {
+        if (!NeedArgs(c, 0, message))
+            return kFailed;
+        if (open)
+            dialog.storeAll();
+        fputs(plist::WriteXML(*printing::CopyTicketSetAsPlist(session)).c_str(), stdout);
+        fflush(stdout);
+        return 0;
+    }
+    if (name == "check-printed" || name == "check-open" || name == "check-cancelled") {
+        if (!NeedArgs(c, 0, message))
+            return kFailed;
+        const PrintDialog::Outcome wanted = name == "check-printed"  ? PrintDialog::Outcome::Printed
+                                            : name == "check-open"   ? PrintDialog::Outcome::Open
+                                                                      : PrintDialog::Outcome::Cancelled;
+        if (dialog.outcome() == wanted)
+            return 0;
+        static const char* kNames[] = {"open", "printed", "cancelled"};
+        return Fail(message, std::string("the print dialog is ") + kNames[static_cast<int>(dialog.outcome())]);
+    }
+    if (name == "check-url" || name == "check-no-url") {
+        const bool none = name == "check-no-url";
+        if (!NeedArgs(c, none ? 0 : 1, message))
+            return kFailed;
+        std::vector<std::string>& urls = OpenedURLs();
+        if (none)
+            return urls.empty() ? 0 : Fail(message, "the dialog opened " + urls.front());
+        if (urls.empty())
+            return Fail(message, "no address was opened");
+        const std::string opened = urls.front();
+        urls.erase(urls.begin());
+        return opened == c.args[0] ? 0 : Fail(message, "the dialog opened " + opened + ", not " + c.args[0]);
+    }
+    if (name == "check-ticket" || name == "check-no-ticket" || name == "check-ppd") {
+        const bool absent = name == "check-no-ticket";
+        if (!NeedArgs(c, absent ? 1 : 2, message))
+            return kFailed;
+        const printing::Ticket* ticket = session.ticket(printing::kPrintSettingsTicketName);
+        if (!ticket)
+            return Fail(message, "the session has no print settings ticket");
+        const plist::Value* v = nullptr;
+        if (name == "check-ppd")
+            v = ticket->ppdDictionary() ? ticket->ppdDictionary()->get(c.args[0]) : nullptr;
+        else
+            v = FindTicketValue(*ticket, c.args[0]);
+        if (absent)
+            return v ? Fail(message, "ticket item \"" + c.args[0] + "\" is " + TicketValueText(v)) : 0;
+        if (!v)
+            return Fail(message, "no ticket item \"" + c.args[0] + "\"");
+        const std::string actual = TicketValueText(v);
+        if (actual != c.args[1])
+            return Fail(message, "ticket item \"" + c.args[0] + "\" is " + actual + ", not " + c.args[1]);
+        return 0;
+    }
+    return toolkit::kScriptUnknownCommand;
+}
+
+} // namespace host

@@ -1,0 +1,294 @@
+#include "panels/advanced/advanced_panel.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "net/printer_url.h"
+#include "plugin/ticket_access.h"
+#include "vocabulary/localized_text.h"
+#include "vocabulary/ppd_access.h"
+#include "vocabulary/settings_maps.h"
+#include "vocabulary/view_helpers.h"
+
+namespace {
+
+using toolkit::FourCC;
+
+constexpr const char* kBundleIdentifier = "com.ondak.print.pde.ondakfeatures.harlowen";
+constexpr const char* kKind = "com.ondak.print.pde.ondakfeatureskind";
+constexpr OSType kCreator = 0x4F504445; // 'OPDE'
+constexpr toolkit::FourCharCode kSignature = FourCC("OADV");
+
+constexpr const char* kBookletImageOrderKey = "com.ondak.print.AdvancedBookletLayoutOrderStr";
+constexpr const char* kBannerPageKey = "com.ondak.print.BannerPage";
+constexpr const char* kInvertImageKey = "com.ondak.print.InvertImageOptions";
+constexpr const char* kPrintingOptimizationKey = "com.ondak.print.PrintingOptimization";
+constexpr const char* kPrintingManager = "com.ondak.printingmanager";
+
+AdvancedPanelContext* Ctx(PMPDEContext c)
+{
+    return reinterpret_cast<AdvancedPanelContext*>(c);
+}
+
+ppd_file_t* PPDOf(AdvancedPanelContext* c)
+{
+    return static_cast<ppd_file_t*>(c->ppd);
+}
+
+void WriteNumber(PMTicketRef ticket, const char* key, int32_t value)
+{
+    ticket->setItem(key, plist::Number::createInt32(value).get(), kPrintingManager);
+}
+
+// The number under `key`, or `fallback` when absent or not a 32-bit number.
+int32_t ReadNumber(PMTicketRef ticket, const char* key, int32_t fallback, bool* found = nullptr)
+{
+    const auto* n = plist::As<plist::Number>(ticket->getItem(key));
+    int32_t v = 0;
+    const bool ok = n && n->getInt32(v);
+    if (found)
+        *found = ok;
+    return ok ? v : fallback;
+}
+
+void SelectBannerItem(AdvancedPanelContext* c)
+{
+    if (c->bannerSheetPopup)
+        c->bannerSheetPopup->setValue(c->bannerSheet == 1 ? 1 : 2);
+}
+
+void SelectControls(AdvancedPanelContext* c)
+{
+    SelectBannerItem(c);
+    SetPopupButtonToTicketValue(c->requestOffsetPopup, c->requestOffset);
+    // Both booklet order items carry one stored value; the position tells them apart.
+    if (c->bookletImageOrderPopup)
+        c->bookletImageOrderPopup->setValue(c->bookletImageOrder == kBookletImageOrderRightToLeft ? 1 : 2);
+    SetPopupButtonToTicketValue(c->mirroredOutputPopup, c->mirroredOutput);
+    SetPopupButtonToTicketValue(c->printingOptimizationPopup, c->printingOptimizationValue);
+    if (c->view)
+        c->view->setNeedsDisplay();
+}
+
+OSStatus AdvancedSync(PMPDEContext context, OndakPrintSessionRef session, uint8_t direction)
+{
+    AdvancedPanelContext* c = Ctx(context);
+    if (!c || !session)
+        return kPMSyncWithoutSession;
+    PMTicketRef ticket = nullptr;
+    const OSStatus status =
+        GetTicketFromSession(reinterpret_cast<PMPrintSession>(session), printing::kPrintSettingsTicketName, &ticket);
+    if (status != 0)
+        return status;
+    if (!ticket)
+        return printing::kItemNotFound;
+
+    if (direction == 0) {
+        WriteNumber(ticket, kBookletImageOrderKey, c->bookletImageOrder);
+        WriteNumber(ticket, kBannerPageKey, c->bannerSheet == 1 ? 1 : 0);
+        if (const char* choice = PPDChoiceForTicketValue("Jog", c->requestOffset))
+            PPDSetCurrentChoice(ticket, "Jog", choice);
+        auto mirror = plist::Dictionary::createMutable();
+        WriteTicketValue(mirror.get(), "MirrorImage", c->mirroredOutput == 1 ? 1 : 0);
+        ticket->setItem(kInvertImageKey, mirror.get(), "O");
+        fprintf(stderr, "\n**  context->printingOptimizationValue = %ld", static_cast<long>(c->printingOptimizationValue));
+        WriteNumber(ticket, kPrintingOptimizationKey, c->printingOptimizationValue);
+        return 0;
+    }
+
+    c->bookletImageOrder = ReadNumber(ticket, kBookletImageOrderKey, 2);
+    // The ticket holds 1 On, 0 Off; absent is 2, shown as Off.
+    c->bannerSheet = ReadNumber(ticket, kBannerPageKey, 2);
+    int32_t offset = c->requestOffset;
+    if (PPDGetTicketValueForChoiceOrDefault(PPDOf(c), ticket, "Jog", &offset) == 0)
+        c->requestOffset = offset;
+    c->mirroredOutput = 2;
+    if (const auto* mirror = plist::As<plist::Dictionary>(ticket->getItem(kInvertImageKey))) {
+        int32_t m = 0;
+        if (GetCFIndexFromCFDictionary(mirror, "MirrorImage", &m) && m == 1)
+            c->mirroredOutput = 1;
+    }
+    bool found = false;
+    c->printingOptimizationValue = ReadNumber(ticket, kPrintingOptimizationKey, 2, &found);
+    SelectControls(c);
+    return found ? 0 : printing::kItemNotFound;
+}
+
+int32_t AdvancedEventHandler(toolkit::Event& event, void* userData)
+{
+    auto* c = static_cast<AdvancedPanelContext*>(userData);
+    toolkit::View* hit = event.view;
+    if (!c || !hit)
+        return toolkit::kEventNotHandledErr;
+    if (hit == c->bookletImageOrderPopup)
+        c->bookletImageOrder = hit->value() == 1 ? kBookletImageOrderRightToLeft : kBookletImageOrderLeftToRight;
+    else if (hit == c->bannerSheetPopup)
+        c->bannerSheet = hit->value();
+    else if (hit == c->requestOffsetPopup)
+        c->requestOffset = GetPopupButtonTicketValue(hit);
+    else if (hit == c->mirroredOutputPopup)
+        c->mirroredOutput = GetPopupButtonTicketValue(hit);
+    else if (hit == c->printingOptimizationPopup)
+        c->printingOptimizationValue = GetPopupButtonTicketValue(hit);
+    else if (hit == c->aboutButton)
+        RunModalAboutDialog(c->bundle);
+    else if (hit == c->webLinksButton)
+        RunModalOndakWebLinkDialog(c->bundle);
+    // Every hit goes on, so the controls behave as usual.
+    return toolkit::kEventNotHandledErr;
+}
+
+OSStatus AdvancedPrologue(PMPDEContext* context, OSType* creator, OndakValueRef* kind, OndakValueRef* title,
+                          uint32_t* maxH, uint32_t* maxV)
+{
+    auto* c = new (std::nothrow) AdvancedPanelContext;
+    if (!c)
+        return kPMInvalidPDEContext;
+    c->bundle = bundle::Bundle::findByIdentifier(kBundleIdentifier);
+    if (!c->bundle)
+        c->bundle = GetPDEBundle();
+    c->title = c->bundle ? c->bundle->localizedString("Advanced", "STRING NOT FOUND") : "Advanced";
+    *context = reinterpret_cast<PMPDEContext>(c);
+    *creator = kCreator;
+    *kind = OndakStringCreateWithUTF8(kKind);
+    *title = OndakStringCreateWithUTF8(c->title.c_str());
+    *maxH = 0;
+    *maxV = 0;
+    return 0;
+}
+
+OSStatus AdvancedInitialize(PMPDEContext context, PMPDEFlags*, PMPDERef, OndakViewRef view,
+                            OndakPrintSessionRef session)
+{
+    AdvancedPanelContext* c = Ctx(context);
+    if (!c || !session)
+        return kPMInvalidPDEContext;
+    c->view = reinterpret_cast<toolkit::View*>(view);
+    c->ppd = PPDGetCurrent();
+    return AdvancedSync(context, session, 1);
+}
+
+OSStatus AdvancedGetSummaryText(PMPDEContext context, OndakValueRef* titles, OndakValueRef* values)
+{
+    if (!Ctx(context))
+        return kPMInvalidPDEContext;
+    if (titles)
+        *titles = nullptr;
+    if (values)
+        *values = nullptr;
+    return 0;
+}
+
+// Places `button` 8 points from the bottom and from the left or right edge.
+void PlaceCornerButton(toolkit::View* button, const toolkit::Rect& area, bool right)
+{
+    if (!button)
+        return;
+    SetControlBestRect(button, 0, nullptr, nullptr);
+    toolkit::Rect f = button->frame();
+    f.x = right ? area.width - 8 - f.width : 8;
+    f.y = area.height - 8 - f.height;
+    button->setFrame(f);
+}
+
+OSStatus AdvancedOpen(PMPDEContext context)
+{
+    AdvancedPanelContext* c = Ctx(context);
+    if (!c)
+        return kPMInvalidPDEContext;
+    if (c->opened || !c->view || !c->bundle)
+        return kPMInvalidPDEContext;
+    c->opened = true;
+
+    std::unique_ptr<toolkit::Window> layout;
+    std::string error;
+    if (toolkit::CreateWindowFromDescription(*c->bundle, "Advanced", "Advanced", &layout, &error) != 0) {
+        fprintf(stderr, "Advanced panel: %s\n", error.c_str());
+        return kPMInvalidPDEContext;
+    }
+    struct Row {
+        int32_t id;
+        const char* labelKey;
+    } rows[] = {{1, "Booklet Image Order:"}, {2, "Banner Sheet:"}, {3, "Request Offset:"}, {4, "Mirrored Output:"},
+                {5, "Printing Optimization:"}};
+    float top = 0;
+    for (const Row& row : rows) {
+        if (toolkit::View* label = layout->findView({kSignature, 10 + row.id}))
+            SetLocalizedStaticText(c->bundle, row.labelKey, label);
+        AppendViewFromWindowAndUnpack(c->view, layout.get(), {kSignature, row.id}, &top);
+    }
+    toolkit::View* v = c->view;
+    c->bookletImageOrderPopup = v->findView({kSignature, 21});
+    c->bannerSheetPopup = v->findView({kSignature, 22});
+    c->requestOffsetPopup = v->findView({kSignature, 23});
+    c->mirroredOutputPopup = v->findView({kSignature, 24});
+    c->printingOptimizationPopup = v->findView({kSignature, 25});
+
+    PopulatePopupButtonFromMap(c->bundle, c->mirroredOutputPopup, AdvancedMirrorImageMap, 0, 0);
+    SetPopupButtonToTicketValue(c->mirroredOutputPopup, c->mirroredOutput);
+    PopulatePopupButtonFromMap(c->bundle, c->printingOptimizationPopup, PrintingOptimizationMap, 0, 0);
+    SetPopupButtonToTicketValue(c->printingOptimizationPopup, c->printingOptimizationValue);
+
+    for (int32_t id : {31, 32}) {
+        if (toolkit::View* button = layout->findView({kSignature, id})) {
+            toolkit::ViewPtr owned = button->removeFromParent();
+            v->addSubview(std::move(owned));
+        }
+    }
+    c->aboutButton = v->findView({kSignature, 31});
+    c->webLinksButton = v->findView({kSignature, 32});
+    SetLocalizedControlTitle(c->bundle, "About...", c->aboutButton);
+    SetLocalizedControlTitle(c->bundle, "ONDAK_WEB_LINKS", c->webLinksButton);
+    PlaceCornerButton(c->aboutButton, v->bounds(), false);
+    PlaceCornerButton(c->webLinksButton, v->bounds(), true);
+
+    PopulatePopupButtonFromMap(c->bundle, c->bookletImageOrderPopup, BookletLayoutOrderMap, 0, 0);
+    PopulatePopupButtonFromMap(c->bundle, c->bannerSheetPopup, OnOffMap, 0, 0);
+    PPDPopulatePopupWithChoices(c->requestOffsetPopup, PPDOf(c), "Jog", false);
+    SelectControls(c);
+
+    toolkit::InstallEventHandler(c->view, {{toolkit::kEventClassControl, toolkit::kEventControlHit}},
+                                 AdvancedEventHandler, c, &c->handler);
+    return 0;
+}
+
+OSStatus AdvancedClose(PMPDEContext context)
+{
+    return Ctx(context) ? 0 : kPMInvalidPDEContext;
+}
+
+OSStatus AdvancedTerminate(PMPDEContext context, OSStatus)
+{
+    AdvancedPanelContext* c = Ctx(context);
+    if (!c)
+        return kPMInvalidPDEContext;
+    if (c->handler)
+        toolkit::RemoveEventHandler(c->handler);
+    delete c;
+    return 0;
+}
+
+} // namespace
+
+OSStatus GetAdvancedPanelInterface(PanelInterface** out)
+{
+    if (!out)
+        return kPDEParamErr;
+    auto* object = static_cast<PanelInterface*>(calloc(1, sizeof(PanelInterface)));
+    *out = object;
+    if (!object)
+        return 0;
+    auto* table = static_cast<PlugInIntfVTable*>(calloc(1, sizeof(PlugInIntfVTable)));
+    object->vtable = table;
+    if (!table)
+        return 0;
+    table->Prologue = AdvancedPrologue;
+    table->Initialize = AdvancedInitialize;
+    table->Sync = AdvancedSync;
+    table->GetSummaryText = AdvancedGetSummaryText;
+    table->Open = AdvancedOpen;
+    table->Close = AdvancedClose;
+    table->Terminate = AdvancedTerminate;
+    return 0;
+}

@@ -1,0 +1,90 @@
+#include "platform/toolkit/image.h"
+
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+namespace toolkit {
+
+namespace {
+
+struct PixbufUnref {
+    void operator()(GdkPixbuf* p) const { g_object_unref(p); }
+};
+
+// gdk-pixbuf gives straight RGB(A) bytes; cairo wants premultiplied native
+// ARGB words.
+cairo_surface_t* SurfaceFromPixbuf(GdkPixbuf* pixbuf)
+{
+    int w = gdk_pixbuf_get_width(pixbuf);
+    int h = gdk_pixbuf_get_height(pixbuf);
+    int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || (channels != 3 && channels != 4)) return nullptr;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    cairo_surface_flush(s);
+    const guchar* src = gdk_pixbuf_read_pixels(pixbuf);
+    int srcStride = gdk_pixbuf_get_rowstride(pixbuf);
+    unsigned char* dst = cairo_image_surface_get_data(s);
+    int dstStride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < h; ++y) {
+        const guchar* sp = src + size_t(y) * size_t(srcStride);
+        auto* dp = reinterpret_cast<uint32_t*>(dst + size_t(y) * size_t(dstStride));
+        for (int x = 0; x < w; ++x) {
+            uint32_t r = sp[0], g = sp[1], b = sp[2], a = alpha ? sp[3] : 255;
+            r = (r * a + 127) / 255;
+            g = (g * a + 127) / 255;
+            b = (b * a + 127) / 255;
+            dp[x] = (a << 24) | (r << 16) | (g << 8) | b;
+            sp += channels;
+        }
+    }
+    cairo_surface_mark_dirty(s);
+    return s;
+}
+
+} // namespace
+
+Image::Image(cairo_surface_t* surface)
+    : surface_(surface), width_(cairo_image_surface_get_width(surface)), height_(cairo_image_surface_get_height(surface))
+{
+}
+
+Image::~Image() { cairo_surface_destroy(surface_); }
+
+std::shared_ptr<Image> Image::load(const std::string& path, std::string* error)
+{
+    GError* gerr = nullptr;
+    std::unique_ptr<GdkPixbuf, PixbufUnref> pixbuf(gdk_pixbuf_new_from_file(path.c_str(), &gerr));
+    if (!pixbuf) {
+        if (error) *error = path + ": " + (gerr && gerr->message ? gerr->message : "cannot be decoded");
+        if (gerr) g_error_free(gerr);
+        return nullptr;
+    }
+    cairo_surface_t* s = SurfaceFromPixbuf(pixbuf.get());
+    if (!s) {
+        if (error) *error = path + ": unsupported pixel layout";
+        return nullptr;
+    }
+    return std::shared_ptr<Image>(new Image(s));
+}
+
+std::shared_ptr<Image> Image::fromSurface(cairo_surface_t* surface)
+{
+    if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
+    return std::shared_ptr<Image>(new Image(cairo_surface_reference(surface)));
+}
+
+void Image::draw(cairo_t* cr, double x, double y) const
+{
+    cairo_save(cr);
+    cairo_set_source_surface(cr, surface_, x, y);
+    cairo_rectangle(cr, x, y, width_, height_);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+} // namespace toolkit

@@ -1,0 +1,10 @@
+#include "plugin/print_confirmation.h"
+
+#include "plugin/pde_interface.h"
+
+int32_t ShellConfirmPrint(PDEShellContext*)
+{
+    // The job-type checks read the Paper/Output panel's context, which is the
+    // shell's first panel record when that panel loads; it does not yet.
+    return kPMEventNotHandled;
+}

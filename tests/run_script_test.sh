@@ -1,0 +1,37 @@
+#!/bin/sh
+# Runs one host script as a user would: ondak-print-dialog --script FILE with
+# the options of the script's "# args:" lines (paths relative to the source
+# tree; @BUNDLES@ and @FIXTURES@ stand for the built bundle folders), in a
+# fresh temporary folder. "# expect-exit: N" (default 0) and
+# "# expect-stderr: TEXT" lines state what the run must end with.
+# usage: run_script_test.sh HOST SOURCE_DIR BUNDLES FIXTURES SCRIPT
+set -u
+host=$1 src=$2 bundles=$3 fixtures=$4 script=$5
+tmp=$(mktemp -d /tmp/ondak-script-XXXXXX)
+trap 'rm -rf "$tmp"' EXIT
+
+args=$(sed -n 's/^# args: //p' "$script" | sed "s|@BUNDLES@|$bundles|g; s|@FIXTURES@|$fixtures|g; s|@TMP@|$tmp|g" | tr '\n' ' ')
+want=$(sed -n 's/^# expect-exit: //p' "$script" | head -n1)
+want=${want:-0}
+
+cd "$src" || exit 1
+# shellcheck disable=SC2086
+HOME="$tmp" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" ONDAK_SYSTEM_ROOT="$tmp/root" \
+    "$host" --script "$script" --ticket-out "$tmp/tickets.plist" $args >"$tmp/stdout" 2>"$tmp/stderr"
+got=$?
+status=0
+if [ "$got" != "$want" ]; then
+    echo "exit status $got, expected $want" >&2
+    status=1
+fi
+sed -n 's/^# expect-stderr: //p' "$script" | while IFS= read -r text; do
+    if ! grep -qF -- "$text" "$tmp/stderr"; then
+        echo "standard error lacks: $text" >&2
+        exit 1
+    fi
+done || status=1
+if [ "$status" != 0 ]; then
+    echo "--- stderr ---" >&2
+    cat "$tmp/stderr" >&2
+fi
+exit $status

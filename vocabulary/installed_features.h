@@ -1,0 +1,57 @@
+#pragma once
+
+// Which optional hardware the printer has, as the user set it in the PPD's
+// "InstallableOptions" group, answered through feature keys.
+
+#include <cstdint>
+
+#include "platform/bundle/bundle.h"
+#include "platform/plist/plist.h"
+#include "platform/system/export.h"
+
+typedef struct ppd_file_s ppd_file_t;
+
+/// One row of a feature table. A row whose feature key is null ends the
+/// table; several rows may share a feature key.
+struct InstalledFeatureMap {
+    const char* featureKey;     ///< the name the panels ask for
+    const char* optionKeyword;  ///< the deciding installable option; null: always installed
+    const char* requiredChoice; ///< the option's choice that means installed
+    const char* labelKey;       ///< key of the feature's localized name, or null
+    int32_t ticketValue;        ///< what getInstallableOptionTicketValue reports
+};
+
+/// The feature table the shell loads; exported with the plug-in, static data.
+ONDAK_EXTERN_C ONDAK_EXPORT const InstalledFeatureMap InstalledFeatures[];
+
+/// Reads the installable options of `ppd` once per dialog: when nothing is
+/// loaded, remembers `table` (borrowed; it must outlive the load), resets
+/// the PPD's marks to its defaults and stores, for each option of the first
+/// group named "InstallableOptions", the option keyword with its first
+/// marked choice. True when at least one option was stored; false when
+/// options were already loaded (nothing changes then), when the PPD has no
+/// such group or when `ppd` is null (both leave an empty set loaded).
+bool LoadInstallableOptions(ppd_file_t* ppd, const InstalledFeatureMap* table);
+
+/// Forgets the loaded options and the table, if any.
+void UnloadInstallableOptions();
+
+/// True when `optionKeyword` was loaded; `*choice` is then the stored choice
+/// keyword (borrowed, valid until UnloadInstallableOptions).
+bool getInstallableOptionValue(const char* optionKeyword, plist::String** choice);
+
+/// True when some row of the loaded table has `featureKey` and either no
+/// option keyword or an option whose loaded choice is the row's required
+/// choice. False for a null or unknown key and when nothing is loaded.
+bool getInstalledFeature(const char* featureKey);
+
+/// The same test; on success stores the passing row's ticket value in
+/// `*value` and returns true. False when either argument is missing.
+bool getInstallableOptionTicketValue(const char* featureKey, int32_t* value);
+
+/// The localized text (from `bundle`'s "Localizable" table, fallback
+/// "STRING NOT FOUND") of the label key of the first row of `featureKey`
+/// that passes the test, as a new string the caller owns; null when no row
+/// passes, the passing row has no label key or an argument is missing.
+plist::Ref<plist::String> CopyLocalizedStringForInstalledFeatureFromPlugin(const char* featureKey,
+                                                                           bundle::Bundle* bundle);

@@ -1,0 +1,334 @@
+#include "vocabulary/ppd_access.h"
+
+// libcups marks its whole PPD interface deprecated; it is still the PPD
+// reader of the platform, so the warning is silenced for this file only.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <cups/ppd.h>
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/bundle/bundle.h"
+#include "platform/system/system_info.h"
+#include "platform/toolkit/menu.h"
+#include "platform/toolkit/views.h"
+#include "plugin/ticket_access.h"
+#include "vocabulary/ppd_text.h"
+
+namespace {
+
+struct PPDCloser {
+    void operator()(ppd_file_t* ppd) const { ppdClose(ppd); }
+};
+using PPDHandle = std::unique_ptr<ppd_file_t, PPDCloser>;
+
+PPDHandle gCurrentPPD;
+
+// The file-system representation of the printer's PPD location must fit a
+// buffer of this size, terminator included.
+constexpr size_t kMaxPathBytes = 1024;
+
+constexpr int32_t kParamErr = -50;
+constexpr int32_t kNotFoundErr = -9589;
+
+// The outside hook takes the freshly opened PPD record; its result is unused.
+using InvokeLocalizedPPDProc = int32_t (*)(ppd_file_t*);
+
+// The "LanguageEncoding" value as the file declares it; libcups reports
+// "UTF-8" in lang_encoding for every file that declares one. Looked up by a
+// scan rather than ppdFindAttr, which would move the PPD's attribute cursor
+// under a caller that is walking it.
+const char* DeclaredEncoding(const ppd_file_t* ppd)
+{
+    for (int i = 0; i < ppd->num_attrs; ++i)
+        if (std::strcmp(ppd->attrs[i]->name, "LanguageEncoding") == 0)
+            return ppd->attrs[i]->value;
+    return nullptr;
+}
+
+const char* CharsetName(PPDTextEncoding encoding)
+{
+    switch (encoding) {
+    case PPDTextEncoding::ISOLatin1: return "ISO-8859-1";
+    case PPDTextEncoding::ISOLatin2: return "ISO-8859-2";
+    case PPDTextEncoding::ISOLatin5: return "ISO-8859-9";
+    case PPDTextEncoding::ShiftJIS: return "Shift_JIS";
+    case PPDTextEncoding::UTF8: return "UTF-8";
+    case PPDTextEncoding::MacRoman: break;
+    }
+    return "macintosh";
+}
+
+// How libcups decoded the file's texts into the UTF-8 it hands out. It
+// reads the declaration case-insensitively, takes ISO 8859-1 when there is
+// none and copies the bytes unchanged for names it does not know.
+enum class CupsReading { Latin1, Latin2, Cyrillic, ShiftJIS, MacRoman, Windows1252, Copied };
+
+CupsReading LibcupsReading(const char* declared)
+{
+    if (!declared)
+        return CupsReading::Latin1;
+    if (!strcasecmp(declared, "ISOLatin1"))
+        return CupsReading::Latin1;
+    if (!strcasecmp(declared, "ISOLatin2"))
+        return CupsReading::Latin2;
+    if (!strcasecmp(declared, "ISOLatin5"))
+        return CupsReading::Cyrillic; // libcups takes ISO 8859-5 here
+    if (!strcasecmp(declared, "JIS83-RKSJ"))
+        return CupsReading::ShiftJIS;
+    if (!strcasecmp(declared, "MacStandard"))
+        return CupsReading::MacRoman;
+    if (!strcasecmp(declared, "WindowsANSI"))
+        return CupsReading::Windows1252;
+    return CupsReading::Copied;
+}
+
+PPDTextEncoding EncodingForDeclaration(const char* name)
+{
+    if (!name)
+        return PPDTextEncoding::MacRoman;
+    if (!std::strcmp(name, "ISOLatin1"))
+        return PPDTextEncoding::ISOLatin1;
+    if (!std::strcmp(name, "ISOLatin2"))
+        return PPDTextEncoding::ISOLatin2;
+    if (!std::strcmp(name, "ISOLatin5"))
+        return PPDTextEncoding::ISOLatin5;
+    if (!std::strcmp(name, "JIS83-RKSJ"))
+        return PPDTextEncoding::ShiftJIS;
+    if (!std::strcmp(name, "UTF-8") || !std::strcmp(name, "UTF8"))
+        return PPDTextEncoding::UTF8;
+    return PPDTextEncoding::MacRoman;
+}
+
+const char* CharsetName(CupsReading reading)
+{
+    switch (reading) {
+    case CupsReading::Latin1: return "ISO-8859-1";
+    case CupsReading::Latin2: return "ISO-8859-2";
+    case CupsReading::Cyrillic: return "ISO-8859-5";
+    case CupsReading::ShiftJIS: return "Shift_JIS";
+    case CupsReading::MacRoman: return "macintosh";
+    case CupsReading::Windows1252: return "windows-1252";
+    case CupsReading::Copied: break;
+    }
+    return nullptr;
+}
+
+bool SameReading(PPDTextEncoding ours, CupsReading cups)
+{
+    switch (ours) {
+    case PPDTextEncoding::ISOLatin1: return cups == CupsReading::Latin1;
+    case PPDTextEncoding::ISOLatin2: return cups == CupsReading::Latin2;
+    case PPDTextEncoding::ShiftJIS: return cups == CupsReading::ShiftJIS;
+    case PPDTextEncoding::MacRoman: return cups == CupsReading::MacRoman;
+    case PPDTextEncoding::UTF8: return cups == CupsReading::Copied;
+    case PPDTextEncoding::ISOLatin5: return false;
+    }
+    return false;
+}
+
+// A keyword as the PPD's own bytes (keywords are not converted by libcups).
+bool KeywordBytes(const ppd_file_t* ppd, const char* keyword, std::string* out)
+{
+    return ppdtext::EncodeFromUTF8(keyword, CharsetName(PPDGetEncoding(ppd)), out);
+}
+
+ppd_option_t* FindOption(ppd_file_t* ppd, const char* keyword)
+{
+    std::string bytes;
+    if (!KeywordBytes(ppd, keyword, &bytes))
+        return nullptr;
+    return ppdFindOption(ppd, bytes.c_str());
+}
+
+// Keywords and choice names as strings: their bytes in the PPD's encoding.
+plist::Ref<plist::String> StringFromKeyword(const ppd_file_t* ppd, const char* bytes)
+{
+    std::string utf8;
+    if (!ppdtext::DecodeToUTF8(bytes, CharsetName(PPDGetEncoding(ppd)), false, &utf8))
+        utf8 = ppdtext::SanitizeUTF8(bytes);
+    return plist::String::create(utf8);
+}
+
+uint32_t SystemVersionNumber()
+{
+    const auto version = systeminfo::GetSystemVersion();
+    if (!version)
+        return 0;
+    if (version->major > 10)
+        return 0xFFFF;
+    const auto digit = [](int v) { return uint32_t(v < 0 ? 0 : (v > 15 ? 15 : v)); };
+    return (uint32_t(version->major / 10) << 12) | (uint32_t(version->major % 10) << 8) | (digit(version->minor) << 4) |
+           digit(version->bugfix > 9 ? 9 : version->bugfix);
+}
+
+void InvokeLocalizationHook(ppd_file_t* ppd)
+{
+    bundle::Bundle* own = bundle::Bundle::findByIdentifier(kOndakFeaturesBundleIdentifier);
+    if (!own)
+        return;
+    bundle::Bundle* hook = bundle::Bundle::open(own->path() + "/Contents/Resources/VeyCups.plugin/");
+    if (!hook)
+        return;
+    if (auto proc = reinterpret_cast<InvokeLocalizedPPDProc>(hook->symbol("InvokeLocalizedPPD")))
+        proc(ppd);
+}
+
+} // namespace
+
+ppd_file_t* PPDGetCurrent()
+{
+    if (gCurrentPPD)
+        return gCurrentPPD.get();
+    printing::PrintSession* session = GetCurrentPrintSession();
+    if (!session)
+        return nullptr;
+    const std::string& path = session->currentPrinter().ppdPath;
+    if (path.empty() || path.size() + 1 > kMaxPathBytes)
+        return nullptr;
+    gCurrentPPD.reset(ppdOpenFile(path.c_str()));
+    if (gCurrentPPD && SystemVersionNumber() > 0x104F)
+        InvokeLocalizationHook(gCurrentPPD.get());
+    return gCurrentPPD.get();
+}
+
+void PPDCloseCurrent()
+{
+    gCurrentPPD.reset();
+}
+
+PPDTextEncoding PPDGetEncoding(const ppd_file_t* ppd)
+{
+    if (!ppd)
+        return PPDTextEncoding::MacRoman;
+    const char* declared = DeclaredEncoding(ppd);
+    // A libcups that keeps the declaration in lang_encoding has no attribute.
+    return EncodingForDeclaration(declared ? declared : ppd->lang_encoding);
+}
+
+std::string PPDTextToUTF8(const ppd_file_t* ppd, const char* text)
+{
+    if (!text)
+        return {};
+    if (!ppd)
+        return ppdtext::SanitizeUTF8(text);
+    const char* declared = DeclaredEncoding(ppd);
+    const PPDTextEncoding ours = EncodingForDeclaration(declared ? declared : ppd->lang_encoding);
+    const CupsReading cups = LibcupsReading(declared);
+    if (SameReading(ours, cups))
+        return ppdtext::SanitizeUTF8(text);
+    // libcups read the file in another charset than the one it declares (or
+    // than the one this printer family assumes without a declaration): undo
+    // its reading to get the file's bytes back, then decode those once.
+    std::string bytes;
+    if (cups == CupsReading::Copied)
+        bytes = text;
+    else if (!ppdtext::EncodeFromUTF8(text, CharsetName(cups), &bytes))
+        return ppdtext::SanitizeUTF8(text);
+    std::string utf8;
+    if (!ppdtext::DecodeToUTF8(bytes, CharsetName(ours), false, &utf8))
+        return ppdtext::SanitizeUTF8(text);
+    return utf8;
+}
+
+plist::Ref<plist::String> PPDCopyChoiceText(ppd_file_t* ppd, const char* keyword, const char* choice)
+{
+    if (!ppd || !keyword || !choice)
+        return nullptr;
+    ppd_option_t* option = FindOption(ppd, keyword);
+    std::string choiceBytes;
+    if (!option || !KeywordBytes(ppd, choice, &choiceBytes))
+        return nullptr;
+    ppd_choice_t* found = ppdFindChoice(option, choiceBytes.c_str());
+    if (!found)
+        return nullptr;
+    return plist::String::create(PPDTextToUTF8(ppd, found->text));
+}
+
+plist::Ref<plist::String> PPDCopyDefaultChoice(ppd_file_t* ppd, const char* keyword)
+{
+    if (!ppd || !keyword)
+        return nullptr;
+    ppd_option_t* option = FindOption(ppd, keyword);
+    if (!option)
+        return nullptr;
+    return StringFromKeyword(ppd, option->defchoice);
+}
+
+int32_t PPDPopulateMenuWithChoices(toolkit::Menu* menu, ppd_file_t* ppd, const char* keyword, uint32_t command,
+                                   bool markDefaults)
+{
+    if (!menu || !ppd || !keyword)
+        return 0;
+    if (markDefaults)
+        ppdMarkDefaults(ppd);
+    menu->deleteAllItems();
+    ppd_option_t* option = FindOption(ppd, keyword);
+    if (!option) {
+        fprintf(stderr, "Expected PPD option not found: %s\n", keyword);
+        return menu->count();
+    }
+    for (int i = 0; i < option->num_choices; ++i) {
+        ppd_choice_t& choice = option->choices[i];
+        // Only a conflict this option takes part in counts: one between
+        // other options' defaults must not empty the menu.
+        if (markDefaults && ppdMarkOption(ppd, option->keyword, choice.choice) > 0 && option->conflicted)
+            continue;
+        const std::string choiceKeyword = StringFromKeyword(ppd, choice.choice)->utf8();
+        int32_t value = 0;
+        // Looked up by presence, not by the -1 sentinel, so that a choice
+        // whose number is -1 ("Lighten1") is offered too.
+        if (!PPDFindTicketValueForChoice(keyword, choiceKeyword.c_str(), &value)) {
+            fprintf(stderr, "Skipped unrecognized choice in PPD: %s\n", choiceKeyword.c_str());
+            continue;
+        }
+        std::string title = PPDTextToUTF8(ppd, choice.text);
+        const uint16_t index = menu->appendItem(title, command, value);
+        menu->setItemText(index, std::move(title), choiceKeyword);
+    }
+    return menu->count();
+}
+
+int32_t PPDPopulatePopupWithChoices(toolkit::View* popup, ppd_file_t* ppd, const char* keyword, bool markDefaults)
+{
+    toolkit::MenuControl* control = toolkit::AsKind<toolkit::MenuControl>(popup);
+    if (!control || !control->menu() || !ppd || !keyword)
+        return 0;
+    const int32_t count = PPDPopulateMenuWithChoices(control->menu(), ppd, keyword, 0, markDefaults);
+    control->setMaximum(count);
+    return count;
+}
+
+int32_t PPDGetTicketValueForChoiceOrDefault(ppd_file_t* ppd, printing::Ticket* ticket, const char* keyword,
+                                            int32_t* value)
+{
+    if (!keyword || !value)
+        return kParamErr;
+    plist::Ref<plist::String> choice = PPDCopyCurrentChoice(ticket, keyword);
+    if (!choice)
+        choice = PPDCopyDefaultChoice(ppd, keyword);
+    if (!choice)
+        return kNotFoundErr;
+    *value = PPDTicketValueForChoice(keyword, choice->utf8().c_str());
+    return 0;
+}
+
+int32_t GetMediaLimits(float* minWidth, float* minLength, float* maxWidth, float* maxLength)
+{
+    float limits[4] = {432, 432, 864, 864};
+    if (ppd_file_t* ppd = PPDGetCurrent()) {
+        limits[0] = ppd->custom_min[0];
+        limits[1] = ppd->custom_min[1];
+        limits[2] = ppd->custom_max[0];
+        limits[3] = ppd->custom_max[1];
+    }
+    float* out[4] = {minWidth, minLength, maxWidth, maxLength};
+    for (int i = 0; i < 4; ++i)
+        if (out[i])
+            *out[i] = limits[i];
+    return 0;
+}

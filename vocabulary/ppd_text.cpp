@@ -1,0 +1,142 @@
+#include "vocabulary/ppd_text.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_err.h>
+#include <unicode/ustring.h>
+
+#include <climits>
+#include <memory>
+
+namespace ppdtext {
+
+namespace {
+
+struct ConverterCloser {
+    void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
+
+ConverterPtr OpenStrict(const char* charset)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    ConverterPtr converter(ucnv_open(charset, &status));
+    if (U_FAILURE(status) || !converter)
+        return nullptr;
+    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    return U_SUCCESS(status) ? std::move(converter) : nullptr;
+}
+
+bool Utf16ToUtf8(const std::u16string& text, std::string* out)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strToUTF8WithSub(nullptr, 0, &length, text.data(), int32_t(text.size()), 0xFFFD, nullptr, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
+        return false;
+    std::string result(size_t(length), '\0');
+    status = U_ZERO_ERROR;
+    u_strToUTF8WithSub(result.data(), length, &length, text.data(), int32_t(text.size()), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status))
+        return false;
+    *out = std::move(result);
+    return true;
+}
+
+bool Utf8ToUtf16(std::string_view utf8, bool strict, std::u16string* out)
+{
+    if (utf8.size() > size_t(INT32_MAX / 2))
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    const UChar32 sub = strict ? -1 : 0xFFFD;
+    u_strFromUTF8WithSub(nullptr, 0, &length, utf8.data(), int32_t(utf8.size()), sub, nullptr, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
+        return false;
+    std::u16string result(size_t(length), u'\0');
+    status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(result.data()), length, &length, utf8.data(), int32_t(utf8.size()),
+                         sub, nullptr, &status);
+    if (U_FAILURE(status))
+        return false;
+    *out = std::move(result);
+    return true;
+}
+
+} // namespace
+
+bool IsValidUTF8(std::string_view bytes)
+{
+    std::u16string ignored;
+    return Utf8ToUtf16(bytes, true, &ignored);
+}
+
+std::string SanitizeUTF8(std::string_view bytes)
+{
+    if (IsValidUTF8(bytes))
+        return std::string(bytes);
+    std::u16string wide;
+    std::string out;
+    if (Utf8ToUtf16(bytes, false, &wide) && Utf16ToUtf8(wide, &out))
+        return out;
+    return {};
+}
+
+bool DecodeToUTF8(std::string_view bytes, const char* charset, bool strict, std::string* out)
+{
+    if (!charset || !out || bytes.size() > size_t(INT32_MAX / 2))
+        return false;
+    ConverterPtr converter = OpenStrict(charset);
+    if (!converter)
+        return false;
+    if (!strict) {
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &status);
+        if (U_FAILURE(status))
+            return false;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t needed = ucnv_toUChars(converter.get(), nullptr, 0, bytes.data(), int32_t(bytes.size()), &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && status != U_STRING_NOT_TERMINATED_WARNING && U_FAILURE(status))
+        return false;
+    std::u16string wide(size_t(needed), u'\0');
+    status = U_ZERO_ERROR;
+    ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(wide.data()), needed, bytes.data(), int32_t(bytes.size()),
+                  &status);
+    if (U_FAILURE(status))
+        return false;
+    // Lenient decoding may substitute U+001A (the charset's own substitute);
+    // show the usual replacement character instead.
+    if (!strict)
+        for (char16_t& c : wide)
+            if (c == 0x1A)
+                c = 0xFFFD;
+    return Utf16ToUtf8(wide, out);
+}
+
+bool EncodeFromUTF8(std::string_view utf8, const char* charset, std::string* out)
+{
+    if (!charset || !out)
+        return false;
+    std::u16string wide;
+    if (!Utf8ToUtf16(utf8, true, &wide))
+        return false;
+    ConverterPtr converter = OpenStrict(charset);
+    if (!converter)
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t needed = ucnv_fromUChars(converter.get(), nullptr, 0, reinterpret_cast<const UChar*>(wide.data()),
+                                           int32_t(wide.size()), &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && status != U_STRING_NOT_TERMINATED_WARNING && U_FAILURE(status))
+        return false;
+    std::string result(size_t(needed), '\0');
+    status = U_ZERO_ERROR;
+    ucnv_fromUChars(converter.get(), result.data(), needed, reinterpret_cast<const UChar*>(wide.data()),
+                    int32_t(wide.size()), &status);
+    if (U_FAILURE(status))
+        return false;
+    *out = std::move(result);
+    return true;
+}
+
+} // namespace ppdtext
