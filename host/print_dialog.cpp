@@ -68,6 +68,14 @@ int32_t PrintDialog::build(std::string* error)
         root->addSubview(std::move(container));
     }
 
+    // The dialog's help button sends 'help' to whichever pane handles it.
+    auto help = toolkit::View::create(toolkit::ViewKind::PushButton, {kDialogSignature, 5},
+                                      {kMargin, height - 40, 60, 24});
+    help->setLocalizedTitle("Help", "Help");
+    help->setCommand(toolkit::FourCC("help"));
+    help->setName("help");
+    root->addSubview(std::move(help));
+
     auto cancel = toolkit::View::create(toolkit::ViewKind::PushButton, {kDialogSignature, 3},
                                         {width - kMargin - 200, height - 40, 90, 24});
     cancel->setLocalizedTitle("Cancel", "Cancel");

@@ -171,8 +171,9 @@ int32_t RunHostScriptCommand(PrintDialog& dialog, printing::PrintSession& sessio
         static const char* kNames[] = {"open", "printed", "cancelled"};
         return Fail(message, std::string("the print dialog is ") + kNames[static_cast<int>(dialog.outcome())]);
     }
-    if (name == "check-url" || name == "check-no-url") {
+    if (name == "check-url" || name == "check-no-url" || name == "check-url-suffix") {
         const bool none = name == "check-no-url";
+        const bool suffix = name == "check-url-suffix";
         if (!NeedArgs(c, none ? 0 : 1, message))
             return kFailed;
         std::vector<std::string>& urls = OpenedURLs();
@@ -182,7 +183,11 @@ int32_t RunHostScriptCommand(PrintDialog& dialog, printing::PrintSession& sessio
             return Fail(message, "no address was opened");
         const std::string opened = urls.front();
         urls.erase(urls.begin());
-        return opened == c.args[0] ? 0 : Fail(message, "the dialog opened " + opened + ", not " + c.args[0]);
+        const bool matches = suffix ? opened.size() >= c.args[0].size() &&
+                                          opened.compare(opened.size() - c.args[0].size(), c.args[0].size(),
+                                                         c.args[0]) == 0
+                                    : opened == c.args[0];
+        return matches ? 0 : Fail(message, "the dialog opened " + opened + ", not " + c.args[0]);
     }
     if (name == "check-ticket" || name == "check-no-ticket" || name == "check-ppd") {
         const bool absent = name == "check-no-ticket";

@@ -152,8 +152,9 @@ void RemoveHandler(toolkit::EventHandlerRef* ref, OSStatus* lastStatus)
     }
 }
 
-// Every character of the name between U+0020 and U+00FE.
-bool ComputerNameIsPrintable(const std::string& name)
+} // namespace
+
+bool ComputerNameIsUsable(const std::string& name)
 {
     if (name.empty())
         return false;
@@ -162,6 +163,8 @@ bool ComputerNameIsPrintable(const std::string& name)
             return false;
     return true;
 }
+
+namespace {
 
 void SetOrRemove(printing::Ticket* ticket, const char* key, const std::string& value)
 {
@@ -186,7 +189,7 @@ void WriteControllerAndClientItems(printing::Ticket* ticket)
     SetOrRemove(ticket, "com.ondak.print.ClientInformation.UserName", systeminfo::ConsoleUserName());
     const std::string computer = systeminfo::ComputerName();
     SetOrRemove(ticket, "com.ondak.print.ClientInformation.ComputerName",
-                ComputerNameIsPrintable(computer) ? computer : std::string());
+                ComputerNameIsUsable(computer) ? computer : std::string());
     SetOrRemove(ticket, "com.ondak.print.ClientInformation.IPAddress", systeminfo::PrimaryIPv4Address());
 }
 

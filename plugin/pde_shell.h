@@ -74,6 +74,10 @@ enum ShellViewID : int32_t {
 /// panel reloads, then only panel `index` is visible.
 void selectPanel(int32_t index, PDEShellContext* context);
 
+/// Whether a computer name may go into the ticket: not empty, and every
+/// character between U+0020 and U+00FE.
+bool ComputerNameIsUsable(const std::string& name);
+
 /// Registers the bundle's help book with the help system: 0 when the
 /// bundle's location is unknown, -43 when it is not a folder on disk.
 OSStatus RegisterMyHelpBook(PDEShellContext* context);

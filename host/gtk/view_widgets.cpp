@@ -1,0 +1,984 @@
+// One GTK widget (or a small group) per toolkit view kind: made once, then
+// brought up to date from the view after every event. Handlers turn what a
+// person does into the toolkit's user actions.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/gtk/presenter.h"
+
+namespace host::gtk {
+
+using namespace toolkit;
+
+namespace {
+
+ViewRecord* Rec(gpointer data) { return static_cast<ViewRecord*>(data); }
+
+// The view a handler acts for; null while the presenter itself changes
+// widgets (GTK then just does its work) or once the view is gone.
+View* Acting(ViewRecord* rec) { return rec->presenter->updating() ? nullptr : rec->liveView(); }
+
+int Round(float f) { return int(std::lround(f)); }
+
+// ---- buttons ----------------------------------------------------------------
+
+void OnButtonClicked(GtkButton*, gpointer data)
+{
+    ViewRecord* rec = Rec(data);
+    View* v = Acting(rec);
+    if (!v) return;
+    Presenter* p = rec->presenter;
+    UserClick(v);
+    p->afterUserAction();
+}
+
+void OnArrowClicked(GtkButton* button, gpointer data)
+{
+    ViewRecord* rec = Rec(data);
+    View* v = Acting(rec);
+    if (!v) return;
+    if (rec->repeated) {  // held down: it clicked while held
+        rec->repeated = false;
+        return;
+    }
+    Presenter* p = rec->presenter;
+    UserClick(v, GTK_WIDGET(button) == rec->upButton ? kPartUpButton : kPartDownButton);
+    p->afterUserAction();
+}
+
+// Held arrows step on and on, as little arrows do: after a pause, then
+// quickly. The record may go away during a step; the source goes with it.
+gboolean OnArrowRepeat(gpointer data)
+{
+    ViewRecord* rec = Rec(data);
+    View* v = Acting(rec);
+    if (!v) {
+        rec->repeatSource = 0;
+        return G_SOURCE_REMOVE;
+    }
+    rec->repeated = true;
+    Presenter* p = rec->presenter;
+    UserClick(v, rec->repeatPart);
+    p->afterUserAction();
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean OnArrowFirstRepeat(gpointer data)
+{
+    ViewRecord* rec = Rec(data);
+    rec->repeatSource = 0;
+    View* v = Acting(rec);
+    if (!v) return G_SOURCE_REMOVE;
+    rec->repeatSource = g_timeout_add(70, OnArrowRepeat, rec);
+    rec->repeated = true;
+    Presenter* p = rec->presenter;
+    UserClick(v, rec->repeatPart);
+    p->afterUserAction();
+    return G_SOURCE_REMOVE;
+}
+
+gboolean OnArrowPress(GtkWidget* button, GdkEventButton* event, gpointer data)
+{
+    ViewRecord* rec = Rec(data);
+    if (!Acting(rec) || event->button != 1 || event->type != GDK_BUTTON_PRESS) return FALSE;
+    if (rec->repeatSource) g_source_remove(rec->repeatSource);
+    rec->repeated = false;
+    rec->repeatPart = button == rec->upButton ? kPartUpButton : kPartDownButton;
+    rec->repeatSource = g_timeout_add(400, OnArrowFirstRepeat, rec);
+    return FALSE;
+}
+
+gboolean OnArrowRelease(GtkWidget*, GdkEventButton* event, gpointer data)
+{
+    ViewRecord* rec = Rec(data);
+    if (event->button == 1 && rec->repeatSource) {
+        g_source_remove(rec->repeatSource);
+        rec->repeatSource = 0;
+    }
+    return FALSE;
+}
+
+void OnMenuButtonClicked(GtkButton* button, gpointer data)
+{
+    ViewRecord* rec = Rec(data);
+    if (!Acting(rec)) return;
+    GdkEvent* trigger = gtk_get_current_event();
+    PopUpMenu(*rec, rec->kind == ViewKind::ComboBox ? rec->control : GTK_WIDGET(button), trigger);
+    if (trigger) gdk_event_free(trigger);
+}
+
+// ---- text fields ------------------------------------------------------------
+
+// Pasted, dropped and composed text goes to the model as typing; GTK's own
+// insertion is stopped and the entry shows what the model made of it.
+void OnEntryInsert(GtkEditable* editable, gchar* text, gint length, gpointer position, gpointer data)
+{
+    ViewRecord* rec = Rec(data);
+    Presenter* p = rec->presenter;
+    if (p->updating()) return;
+    g_signal_stop_emission_by_name(editable, "insert-text");
+    View* v = rec->liveView();
+    auto* tf = AsKind<TextField>(v);
+    if (!tf) return;
+    gint* pos = static_cast<gint*>(position);
+    TypeIntoField(v, CharsToUnits(tf->textUtf16(), *pos), PastedTextAsKeys(text, length, false));
+    p->afterUserAction();
+    if (IsLiveView(v)) *pos = gint(UnitsToChars(tf->textUtf16(), tf->selectionEnd()));
+}
+
+void OnEntryDelete(GtkEditable* editable, gint start, gint end, gpointer data)
+{
+    ViewRecord* rec = Rec(data);
+    Presenter* p = rec->presenter;
+    if (p->updating()) return;
+    g_signal_stop_emission_by_name(editable, "delete-text");
+    View* v = rec->liveView();
+    auto* tf = AsKind<TextField>(v);
+    if (!tf) return;
+    const std::u16string& t = tf->textUtf16();
+    if (end < 0) end = gint(UnitsToChars(t, t.size()));
+    if (start > end) std::swap(start, end);
+    DeleteFromField(v, CharsToUnits(t, start), CharsToUnits(t, end));
+    p->afterUserAction();
+}
+
+void OnEntrySelection(GObject* object, GParamSpec*, gpointer data)
+{
+    ViewRecord* rec = Rec(data);
+    auto* tf = AsKind<TextField>(Acting(rec));
+    if (!tf) return;
+    gint s = 0, e = 0;
+    gtk_editable_get_selection_bounds(GTK_EDITABLE(object), &s, &e);
+    const std::u16string& t = tf->textUtf16();
+    tf->setSelection(CharsToUnits(t, s), CharsToUnits(t, e));
+}
+
+// The window's focus widget changed (a click, GTK's own Tab): the model's
+// focus follows, also while the window is not the active one.
+void OnFocusChanged(GObject* object, GParamSpec*, gpointer data)
+{
+    ViewRecord* rec = Rec(data);
+    View* v = Acting(rec);
+    if (!v || !gtk_widget_is_focus(GTK_WIDGET(object)) || !v->window() || v->window()->focus() == v) return;
+    Presenter* p = rec->presenter;
+    EnsureFocus(v);
+    p->afterUserAction();
+}
+
+// ---- time fields: GTK edits the digits, the model gets the time on commit --
+
+void OnTimeInsert(GtkEditable* editable, gchar* text, gint length, gpointer, gpointer data)
+{
+    ViewRecord* rec = Rec(data);
+    if (rec->presenter->updating()) return;
+    size_t n = length < 0 ? strlen(text) : size_t(length);
+    for (size_t i = 0; i < n; ++i) {
+        if ((text[i] >= '0' && text[i] <= '9') || text[i] == ':') continue;
+        g_signal_stop_emission_by_name(editable, "insert-text");
+        gtk_widget_error_bell(GTK_WIDGET(editable));
+        return;
+    }
+}
+
+gboolean OnTimeFocusOut(GtkWidget*, GdkEvent*, gpointer data)
+{
+    CommitTimeField(*Rec(data));
+    return FALSE;
+}
+
+bool ParseTime(const std::string& text, int32_t* h, int32_t* m, int32_t* s)
+{
+    int32_t parts[3] = {0, 0, 0};
+    int count = 0;
+    size_t i = 0;
+    while (i <= text.size() && count < 3) {
+        size_t j = text.find(':', i);
+        if (j == std::string::npos) j = text.size();
+        std::string piece = text.substr(i, j - i);
+        if (piece.empty() || piece.size() > 2) return false;
+        for (char c : piece)
+            if (c < '0' || c > '9') return false;
+        parts[count++] = std::atoi(piece.c_str());
+        i = j + 1;
+        if (j == text.size()) break;
+    }
+    if (count < 2 || i < text.size()) return false;
+    *h = parts[0];
+    *m = parts[1];
+    *s = parts[2];
+    return true;
+}
+
+// ---- text views -------------------------------------------------------------
+
+void OnBufferInsert(GtkTextBuffer* buffer, GtkTextIter* location, gchar* text, gint length, gpointer data)
+{
+    ViewRecord* rec = Rec(data);
+    Presenter* p = rec->presenter;
+    if (p->updating()) return;
+    // The caller's iterator must stay valid: the buffer follows the model
+    // from the next idle, not from inside this emission.
+    g_signal_stop_emission_by_name(buffer, "insert-text");
+    View* v = rec->liveView();
+    auto* tf = AsKind<TextField>(v);
+    if (!tf) return;
+    rec->editPending = true;
+    TypeIntoField(v, CharsToUnits(tf->textUtf16(), gtk_text_iter_get_offset(location)),
+                  PastedTextAsKeys(text, length, true));
+    p->scheduleSync();
+}
+
+void OnBufferDelete(GtkTextBuffer* buffer, GtkTextIter* start, GtkTextIter* end, gpointer data)
+{
+    ViewRecord* rec = Rec(data);
+    Presenter* p = rec->presenter;
+    if (p->updating()) return;
+    g_signal_stop_emission_by_name(buffer, "delete-range");
+    View* v = rec->liveView();
+    auto* tf = AsKind<TextField>(v);
+    if (!tf) return;
+    rec->editPending = true;
+    const std::u16string& t = tf->textUtf16();
+    DeleteFromField(v, CharsToUnits(t, gtk_text_iter_get_offset(start)), CharsToUnits(t, gtk_text_iter_get_offset(end)));
+    p->scheduleSync();
+}
+
+void OnBufferMarkSet(GtkTextBuffer* buffer, GtkTextIter*, GtkTextMark* mark, gpointer data)
+{
+    ViewRecord* rec = Rec(data);
+    if (rec->editPending) return;
+    auto* tf = AsKind<TextField>(Acting(rec));
+    if (!tf || (mark != gtk_text_buffer_get_insert(buffer) && mark != gtk_text_buffer_get_selection_bound(buffer)))
+        return;
+    GtkTextIter a, b;
+    gtk_text_buffer_get_selection_bounds(buffer, &a, &b);
+    const std::u16string& t = tf->textUtf16();
+    tf->setSelection(CharsToUnits(t, gtk_text_iter_get_offset(&a)), CharsToUnits(t, gtk_text_iter_get_offset(&b)));
+}
+
+// ---- sliders, lists, tabs ---------------------------------------------------
+
+void OnSliderChanged(GtkRange* range, gpointer data)
+{
+    ViewRecord* rec = Rec(data);
+    View* v = Acting(rec);
+    if (!v) return;
+    int32_t value = int32_t(std::lround(gtk_range_get_value(range)));
+    if (value == v->value()) return;
+    Presenter* p = rec->presenter;
+    UserMoveSlider(v, value);
+    p->afterUserAction();
+}
+
+std::vector<size_t> SelectedRows(GtkTreeSelection* selection)
+{
+    std::vector<size_t> rows;
+    GList* paths = gtk_tree_selection_get_selected_rows(selection, nullptr);
+    for (GList* l = paths; l; l = l->next) {
+        auto* path = static_cast<GtkTreePath*>(l->data);
+        if (gtk_tree_path_get_depth(path) >= 1) rows.push_back(size_t(gtk_tree_path_get_indices(path)[0]));
+    }
+    g_list_free_full(paths, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+std::vector<size_t> ModelSelectedRows(ListView& list)
+{
+    std::vector<size_t> rows;
+    for (ListItemID item : list.selectedItems()) {
+        int64_t r = list.rowOfItem(item);
+        if (r >= 0) rows.push_back(size_t(r));
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void OnListSelection(GtkTreeSelection* selection, gpointer data)
+{
+    ViewRecord* rec = Rec(data);
+    auto* list = AsKind<ListView>(Acting(rec));
+    if (!list) return;
+    std::vector<size_t> rows = SelectedRows(selection);
+    if (rows == ModelSelectedRows(*list)) return;
+    Presenter* p = rec->presenter;
+    UserSelectListRows(list, rows);
+    p->afterUserAction();
+}
+
+void OnRowActivated(GtkTreeView*, GtkTreePath* path, GtkTreeViewColumn*, gpointer data)
+{
+    ViewRecord* rec = Rec(data);
+    View* v = Acting(rec);
+    if (!v || gtk_tree_path_get_depth(path) < 1) return;
+    Presenter* p = rec->presenter;
+    UserDoubleClickListRow(v, size_t(gtk_tree_path_get_indices(path)[0]));
+    p->afterUserAction();
+}
+
+// A click on a header sorts by that column; a second click turns the order.
+void OnColumnClicked(GtkTreeViewColumn* column, gpointer data)
+{
+    ViewRecord* rec = Rec(data);
+    auto* list = AsKind<ListView>(Acting(rec));
+    if (!list || !list->isEnabledInWindow()) return;
+    auto property = FourCharCode(GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(column), "ondak-property")));
+    Presenter* p = rec->presenter;
+    list->setSortColumn(property, list->sortColumn() == property ? !list->sortAscending() : true);
+    p->afterUserAction();
+}
+
+void OnSwitchPage(GtkNotebook*, GtkWidget*, guint page, gpointer data)
+{
+    ViewRecord* rec = Rec(data);
+    View* v = Acting(rec);
+    if (!v || int32_t(page) + 1 == v->value()) return;
+    Presenter* p = rec->presenter;
+    UserSelectTab(v, int32_t(page) + 1);
+    p->afterUserAction();
+}
+
+// ---- drawn views ------------------------------------------------------------
+
+gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data)
+{
+    ViewRecord* rec = Rec(data);
+    View* v = rec->liveView();
+    if (!v) return FALSE;
+    rec->presenter->setDrawing(true);
+    DrawView(*v, cr);
+    rec->presenter->setDrawing(false);
+    return FALSE;
+}
+
+gboolean OnCustomPress(GtkWidget* widget, GdkEventButton* event, gpointer data)
+{
+    ViewRecord* rec = Rec(data);
+    View* v = Acting(rec);
+    if (!v || event->button != 1 || event->type != GDK_BUTTON_PRESS) return FALSE;
+    rec->pressed = true;
+    if (v->acceptsFocus()) gtk_widget_grab_focus(widget);
+    return TRUE;
+}
+
+gboolean OnCustomRelease(GtkWidget* widget, GdkEventButton* event, gpointer data)
+{
+    ViewRecord* rec = Rec(data);
+    View* v = Acting(rec);
+    if (!v || event->button != 1 || !rec->pressed) return FALSE;
+    rec->pressed = false;
+    int w = gtk_widget_get_allocated_width(widget), h = gtk_widget_get_allocated_height(widget);
+    if (event->x < 0 || event->y < 0 || event->x >= w || event->y >= h) return TRUE;  // let go outside
+    Presenter* p = rec->presenter;
+    UserClick(v, kPartContent);
+    p->afterUserAction();
+    return TRUE;
+}
+
+// ---- making -----------------------------------------------------------------
+
+GtkWidget* ArrowImage(const char* icon, int pixels)
+{
+    GtkWidget* image = gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_MENU);
+    gtk_image_set_pixel_size(GTK_IMAGE(image), pixels);
+    gtk_widget_show(image);
+    return image;
+}
+
+void MakeEntry(ViewRecord& rec, GtkWidget* entry)
+{
+    rec.entry = entry;
+    rec.focusWidget = entry;
+    gtk_entry_set_has_frame(GTK_ENTRY(entry), TRUE);
+    gtk_entry_set_width_chars(GTK_ENTRY(entry), 1);
+    if (rec.kind == ViewKind::TimeField) {
+        gtk_entry_set_placeholder_text(GTK_ENTRY(entry), "--:--:--");
+        rec.connect(entry, "insert-text", G_CALLBACK(OnTimeInsert));
+        rec.connect(entry, "focus-out-event", G_CALLBACK(OnTimeFocusOut));
+    } else {
+        rec.connect(entry, "insert-text", G_CALLBACK(OnEntryInsert));
+        rec.connect(entry, "delete-text", G_CALLBACK(OnEntryDelete));
+        rec.connect(entry, "notify::cursor-position", G_CALLBACK(OnEntrySelection));
+        rec.connect(entry, "notify::selection-bound", G_CALLBACK(OnEntrySelection));
+    }
+    rec.connect(entry, "notify::is-focus", G_CALLBACK(OnFocusChanged));
+    gtk_widget_show(entry);
+}
+
+GtkWidget* MakeMenuButton(ViewRecord& rec)
+{
+    GtkWidget* button = gtk_button_new();
+    gtk_style_context_add_class(gtk_widget_get_style_context(button), "ondak-popup");
+    gtk_widget_set_focus_on_click(button, FALSE);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+    rec.label = gtk_label_new("");
+    gtk_label_set_xalign(GTK_LABEL(rec.label), 0);
+    gtk_label_set_ellipsize(GTK_LABEL(rec.label), PANGO_ELLIPSIZE_END);
+    gtk_widget_set_hexpand(rec.label, TRUE);
+    gtk_box_pack_start(GTK_BOX(box), rec.label, TRUE, TRUE, 0);
+    gtk_box_pack_end(GTK_BOX(box), ArrowImage("pan-down-symbolic", 12), FALSE, FALSE, 0);
+    gtk_widget_show(rec.label);
+    gtk_widget_show(box);
+    gtk_container_add(GTK_CONTAINER(button), box);
+    rec.connect(button, "clicked", G_CALLBACK(OnMenuButtonClicked));
+    return button;
+}
+
+void PutControl(ViewRecord& rec, GtkWidget* control, GtkWidget* primary)
+{
+    rec.control = control;
+    rec.primary = primary ? primary : control;
+    gtk_fixed_put(GTK_FIXED(rec.holder), control, 0, 0);
+}
+
+} // namespace
+
+void CreateControl(ViewRecord& rec)
+{
+    View* v = rec.view;
+    switch (rec.kind) {
+    case ViewKind::Container:
+    case ViewKind::RadioGroup:
+        rec.primary = rec.holder;
+        break;
+    case ViewKind::GroupBox:
+        PutControl(rec, gtk_frame_new(nullptr), nullptr);
+        gtk_frame_set_label_align(GTK_FRAME(rec.control), 0.02f, 0.5f);
+        break;
+    case ViewKind::StaticText: {
+        GtkWidget* label = gtk_label_new("");
+        gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+        gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+        gtk_label_set_xalign(GTK_LABEL(label), 0);
+        gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_LEFT);
+        PutControl(rec, label, nullptr);
+        break;
+    }
+    case ViewKind::PushButton: {
+        GtkWidget* b = gtk_button_new_with_label("");
+        gtk_widget_set_focus_on_click(b, FALSE);
+        gtk_widget_set_receives_default(b, FALSE);  // Return is the toolkit's default button
+        rec.connect(b, "clicked", G_CALLBACK(OnButtonClicked));
+        PutControl(rec, b, nullptr);
+        break;
+    }
+    case ViewKind::CheckBox: {
+        GtkWidget* b = gtk_check_button_new_with_label("");
+        gtk_widget_set_focus_on_click(b, FALSE);
+        rec.connect(b, "clicked", G_CALLBACK(OnButtonClicked));
+        PutControl(rec, b, nullptr);
+        break;
+    }
+    case ViewKind::RadioButton: {
+        GtkWidget* b = gtk_radio_button_new_with_label(nullptr, "");
+        // A GTK radio button cannot be turned off by itself; turning on an
+        // invisible partner in its group does it.
+        rec.radioDummy = gtk_radio_button_new_from_widget(GTK_RADIO_BUTTON(b));
+        rec.keep(rec.radioDummy);
+        gtk_widget_set_focus_on_click(b, FALSE);
+        rec.connect(b, "clicked", G_CALLBACK(OnButtonClicked));
+        PutControl(rec, b, nullptr);
+        break;
+    }
+    case ViewKind::PopupButton:
+    case ViewKind::MenuButton:
+        PutControl(rec, MakeMenuButton(rec), nullptr);
+        break;
+    case ViewKind::TextField:
+    case ViewKind::TimeField: {
+        GtkWidget* entry = gtk_entry_new();
+        MakeEntry(rec, entry);
+        PutControl(rec, entry, nullptr);
+        break;
+    }
+    case ViewKind::ComboBox: {
+        GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+        gtk_style_context_add_class(gtk_widget_get_style_context(box), GTK_STYLE_CLASS_LINKED);
+        GtkWidget* entry = gtk_entry_new();
+        MakeEntry(rec, entry);
+        gtk_box_pack_start(GTK_BOX(box), entry, TRUE, TRUE, 0);
+        rec.arrowButton = gtk_button_new();
+        gtk_style_context_add_class(gtk_widget_get_style_context(rec.arrowButton), "ondak-arrow");
+        gtk_widget_set_focus_on_click(rec.arrowButton, FALSE);
+        gtk_container_add(GTK_CONTAINER(rec.arrowButton), ArrowImage("pan-down-symbolic", 12));
+        gtk_widget_set_size_request(rec.arrowButton, 20, -1);
+        rec.connect(rec.arrowButton, "clicked", G_CALLBACK(OnMenuButtonClicked));
+        gtk_box_pack_start(GTK_BOX(box), rec.arrowButton, FALSE, FALSE, 0);
+        gtk_widget_show(rec.arrowButton);
+        PutControl(rec, box, entry);
+        break;
+    }
+    case ViewKind::LittleArrows: {
+        GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        gtk_style_context_add_class(gtk_widget_get_style_context(box), GTK_STYLE_CLASS_LINKED);
+        rec.upButton = gtk_button_new();
+        rec.downButton = gtk_button_new();
+        const char* icons[2] = {"pan-up-symbolic", "pan-down-symbolic"};
+        GtkWidget* buttons[2] = {rec.upButton, rec.downButton};
+        for (int i = 0; i < 2; ++i) {
+            gtk_style_context_add_class(gtk_widget_get_style_context(buttons[i]), "ondak-arrow");
+            gtk_widget_set_focus_on_click(buttons[i], FALSE);
+            gtk_container_add(GTK_CONTAINER(buttons[i]), ArrowImage(icons[i], 8));
+            atk_object_set_name(gtk_widget_get_accessible(buttons[i]), i == 0 ? "Up" : "Down");
+            rec.connect(buttons[i], "clicked", G_CALLBACK(OnArrowClicked));
+            rec.connect(buttons[i], "button-press-event", G_CALLBACK(OnArrowPress));
+            rec.connect(buttons[i], "button-release-event", G_CALLBACK(OnArrowRelease));
+            gtk_box_pack_start(GTK_BOX(box), buttons[i], TRUE, TRUE, 0);
+            gtk_widget_show(buttons[i]);
+        }
+        PutControl(rec, box, nullptr);
+        break;
+    }
+    case ViewKind::Slider: {
+        Rect f = v->frame();
+        GtkWidget* scale = gtk_scale_new_with_range(f.height > f.width ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL,
+                                                    0, 1, 1);
+        gtk_scale_set_draw_value(GTK_SCALE(scale), FALSE);
+        if (f.height > f.width) gtk_range_set_inverted(GTK_RANGE(scale), TRUE);
+        gtk_widget_set_focus_on_click(scale, FALSE);
+        rec.connect(scale, "value-changed", G_CALLBACK(OnSliderChanged));
+        PutControl(rec, scale, nullptr);
+        break;
+    }
+    case ViewKind::ListView: {
+        GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+        gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroller), GTK_SHADOW_IN);
+        gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+        GtkWidget* tree = gtk_tree_view_new();
+        gtk_tree_view_set_enable_search(GTK_TREE_VIEW(tree), FALSE);
+        gtk_container_add(GTK_CONTAINER(scroller), tree);
+        gtk_widget_show(tree);
+        rec.focusWidget = tree;
+        rec.connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(tree)), "changed", G_CALLBACK(OnListSelection));
+        rec.connect(tree, "row-activated", G_CALLBACK(OnRowActivated));
+        rec.connect(tree, "notify::is-focus", G_CALLBACK(OnFocusChanged));
+        PutControl(rec, scroller, tree);
+        break;
+    }
+    case ViewKind::TabControl: {
+        GtkWidget* nb = gtk_notebook_new();
+        gtk_notebook_set_scrollable(GTK_NOTEBOOK(nb), FALSE);
+        gtk_widget_set_focus_on_click(nb, FALSE);
+        rec.connect(nb, "switch-page", G_CALLBACK(OnSwitchPage), true);
+        PutControl(rec, nb, nullptr);
+        break;
+    }
+    case ViewKind::ImageView:
+    case ViewKind::Custom: {
+        GtkWidget* area = gtk_drawing_area_new();
+        rec.connect(area, "draw", G_CALLBACK(OnDraw));
+        if (rec.kind == ViewKind::Custom) {
+            gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+            rec.connect(area, "button-press-event", G_CALLBACK(OnCustomPress));
+            rec.connect(area, "button-release-event", G_CALLBACK(OnCustomRelease));
+            if (v->acceptsFocus()) {
+                gtk_widget_set_can_focus(area, TRUE);
+                rec.focusWidget = area;
+                rec.connect(area, "notify::is-focus", G_CALLBACK(OnFocusChanged));
+            }
+        }
+        PutControl(rec, area, nullptr);
+        break;
+    }
+    case ViewKind::TextView: {
+        GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+        gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroller), GTK_SHADOW_IN);
+        gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+        GtkWidget* text = gtk_text_view_new();
+        gtk_text_view_set_left_margin(GTK_TEXT_VIEW(text), 4);
+        gtk_text_view_set_right_margin(GTK_TEXT_VIEW(text), 4);
+        gtk_text_view_set_top_margin(GTK_TEXT_VIEW(text), 3);
+        rec.buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(text));
+        rec.keep(rec.buffer);
+        rec.sizeTag = gtk_text_buffer_create_tag(rec.buffer, "ondak-size", nullptr);
+        gtk_container_add(GTK_CONTAINER(scroller), text);
+        gtk_widget_show(text);
+        rec.focusWidget = text;
+        rec.connect(rec.buffer, "insert-text", G_CALLBACK(OnBufferInsert));
+        rec.connect(rec.buffer, "delete-range", G_CALLBACK(OnBufferDelete));
+        rec.connect(rec.buffer, "mark-set", G_CALLBACK(OnBufferMarkSet));
+        rec.connect(text, "notify::is-focus", G_CALLBACK(OnFocusChanged));
+        PutControl(rec, scroller, text);
+        break;
+    }
+    }
+}
+
+std::string AccessibleName(const PresentedWindow& pw, View& v)
+{
+    switch (v.kind()) {
+    case ViewKind::PushButton:
+    case ViewKind::CheckBox:
+    case ViewKind::RadioButton:
+    case ViewKind::GroupBox:
+    case ViewKind::StaticText:
+    case ViewKind::MenuButton:
+        if (!v.title().empty()) return v.title();
+        break;
+    default:
+        break;
+    }
+    if (!v.name().empty()) {
+        auto it = pw.labels.find(v.name());
+        if (it != pw.labels.end()) return it->second;
+    }
+    switch (v.kind()) {
+    case ViewKind::TextField:
+    case ViewKind::ComboBox:
+    case ViewKind::TextView:
+        break;  // their title is their content
+    default:
+        if (!v.title().empty()) return v.title();
+        break;
+    }
+    if (!v.name().empty()) return v.name();
+    if (!v.labelKey().empty()) return v.labelKey();
+    if (auto* iv = AsKind<ImageView>(&v); iv && !iv->imageName().empty()) return iv->imageName();
+    return ViewKindName(v.kind());
+}
+
+namespace {
+
+void SetLabel(GtkWidget* label, const std::string& text)
+{
+    const char* now = gtk_label_get_text(GTK_LABEL(label));
+    if (!now || text != now) gtk_label_set_text(GTK_LABEL(label), text.c_str());
+}
+
+void SetButtonLabel(GtkWidget* button, const std::string& text)
+{
+    const char* now = gtk_button_get_label(GTK_BUTTON(button));
+    if (!now || text != now) gtk_button_set_label(GTK_BUTTON(button), text.c_str());
+}
+
+void SetActive(GtkWidget* toggle, bool active)
+{
+    if (bool(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(toggle))) != active)
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(toggle), active);
+}
+
+void UpdateEntry(ViewRecord& rec, TextField& tf)
+{
+    GtkEntry* entry = GTK_ENTRY(rec.entry);
+    if (tf.text() != gtk_entry_get_text(entry)) gtk_entry_set_text(entry, tf.text().c_str());
+    if (bool(gtk_entry_get_visibility(entry)) == tf.isPassword()) gtk_entry_set_visibility(entry, !tf.isPassword());
+    if (bool(gtk_editable_get_editable(GTK_EDITABLE(entry))) == tf.isReadOnly())
+        gtk_editable_set_editable(GTK_EDITABLE(entry), !tf.isReadOnly());
+    const std::u16string& t = tf.textUtf16();
+    gint want0 = gint(UnitsToChars(t, tf.selectionStart())), want1 = gint(UnitsToChars(t, tf.selectionEnd()));
+    gint s = 0, e = 0;
+    gtk_editable_get_selection_bounds(GTK_EDITABLE(entry), &s, &e);
+    if (s != want0 || e != want1) gtk_editable_select_region(GTK_EDITABLE(entry), want0, want1);
+}
+
+std::string TimeText(const TimeField& tf)
+{
+    if (tf.isCleared()) return {};
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tf.hour(), tf.minute(), tf.second());
+    return buf;
+}
+
+void UpdateList(ViewRecord& rec, ListView& list)
+{
+    GtkTreeView* tree = GTK_TREE_VIEW(rec.primary);
+    const std::vector<ListColumn>& columns = list.columns();
+    std::string sig;
+    for (const ListColumn& c : columns) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%08x/%g/%d/", c.property, double(c.width), c.truncateEnd ? 1 : 0);
+        sig += buf + c.title + '\x1f';
+    }
+    if (!rec.store || sig != rec.columnsSignature) {
+        rec.columnsSignature = sig;
+        while (GtkTreeViewColumn* c = gtk_tree_view_get_column(tree, 0)) gtk_tree_view_remove_column(tree, c);
+        std::vector<GType> types(columns.size() + 1, G_TYPE_STRING);
+        types[0] = G_TYPE_UINT64;
+        GtkListStore* store = gtk_list_store_newv(gint(types.size()), types.data());
+        gtk_tree_view_set_model(tree, GTK_TREE_MODEL(store));
+        rec.store = store;
+        rec.keep(store);
+        g_object_unref(store);  // the record's reference is the one that stays
+        rec.rowItems.clear();
+        rec.rowCells.clear();
+        bool titled = false;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            GtkCellRenderer* cell = gtk_cell_renderer_text_new();
+            g_object_set(cell, "ellipsize", columns[i].truncateEnd ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_MIDDLE, nullptr);
+            GtkTreeViewColumn* col =
+                gtk_tree_view_column_new_with_attributes(columns[i].title.c_str(), cell, "text", gint(i + 1), nullptr);
+            gtk_tree_view_column_set_sizing(col, GTK_TREE_VIEW_COLUMN_FIXED);
+            gtk_tree_view_column_set_fixed_width(col, std::max(8, Round(columns[i].width)));
+            gtk_tree_view_column_set_resizable(col, TRUE);
+            gtk_tree_view_column_set_clickable(col, TRUE);
+            g_object_set_data(G_OBJECT(col), "ondak-property", GUINT_TO_POINTER(columns[i].property));
+            rec.connect(col, "clicked", G_CALLBACK(OnColumnClicked));
+            gtk_tree_view_append_column(tree, col);
+            titled = titled || !columns[i].title.empty();
+        }
+        gtk_tree_view_set_headers_visible(tree, titled);
+    }
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(tree);
+    GtkSelectionMode mode = list.allowsMultipleSelection() ? GTK_SELECTION_MULTIPLE : GTK_SELECTION_SINGLE;
+    if (gtk_tree_selection_get_mode(selection) != mode) gtk_tree_selection_set_mode(selection, mode);
+
+    std::vector<ListItemID> items = list.rows();
+    std::vector<std::vector<std::string>> cells(items.size());
+    for (size_t r = 0; r < items.size(); ++r)
+        for (const ListColumn& c : columns) cells[r].push_back(list.cellText(items[r], c.property));
+    if (items.size() != rec.rowItems.size()) {
+        gtk_list_store_clear(rec.store);
+        rec.rowItems.clear();
+        rec.rowCells.clear();
+        for (size_t r = 0; r < items.size(); ++r) {
+            GtkTreeIter it;
+            gtk_list_store_append(rec.store, &it);
+            gtk_list_store_set(rec.store, &it, 0, guint64(items[r]), -1);
+            for (size_t c = 0; c < cells[r].size(); ++c)
+                gtk_list_store_set(rec.store, &it, gint(c + 1), cells[r][c].c_str(), -1);
+        }
+    } else {
+        GtkTreeIter it;
+        bool ok = gtk_tree_model_get_iter_first(GTK_TREE_MODEL(rec.store), &it);
+        for (size_t r = 0; r < items.size() && ok; ++r, ok = gtk_tree_model_iter_next(GTK_TREE_MODEL(rec.store), &it)) {
+            if (items[r] != rec.rowItems[r]) gtk_list_store_set(rec.store, &it, 0, guint64(items[r]), -1);
+            for (size_t c = 0; c < cells[r].size(); ++c)
+                if (c >= rec.rowCells[r].size() || cells[r][c] != rec.rowCells[r][c])
+                    gtk_list_store_set(rec.store, &it, gint(c + 1), cells[r][c].c_str(), -1);
+        }
+    }
+    rec.rowItems = std::move(items);
+    rec.rowCells = std::move(cells);
+
+    for (size_t i = 0; i < columns.size(); ++i) {
+        GtkTreeViewColumn* col = gtk_tree_view_get_column(tree, gint(i));
+        if (!col) break;
+        bool sorted = list.sortColumn() != 0 && list.sortColumn() == columns[i].property;
+        gtk_tree_view_column_set_sort_indicator(col, sorted);
+        if (sorted)
+            gtk_tree_view_column_set_sort_order(col, list.sortAscending() ? GTK_SORT_ASCENDING : GTK_SORT_DESCENDING);
+    }
+
+    std::vector<size_t> want = ModelSelectedRows(list);
+    if (SelectedRows(selection) != want) {
+        gtk_tree_selection_unselect_all(selection);
+        for (size_t r : want) {
+            GtkTreePath* path = gtk_tree_path_new_from_indices(gint(r), -1);
+            gtk_tree_selection_select_path(selection, path);
+            gtk_tree_path_free(path);
+        }
+    }
+}
+
+void UpdateTabs(ViewRecord& rec, TabControl& tabs)
+{
+    GtkNotebook* nb = GTK_NOTEBOOK(rec.control);
+    std::string sig;
+    for (const TabControl::Tab& t : tabs.tabs()) sig += t.title + (t.enabled ? "\x1f" : "\x1e");
+    if (sig != rec.tabsSignature) {
+        rec.tabsSignature = sig;
+        while (gtk_notebook_get_n_pages(nb) > 0) gtk_notebook_remove_page(nb, -1);
+        for (const TabControl::Tab& t : tabs.tabs()) {
+            GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+            gtk_widget_show(page);
+            GtkWidget* label = gtk_label_new(t.title.c_str());
+            gtk_widget_set_sensitive(label, t.enabled);
+            gtk_notebook_append_page(nb, page, label);
+        }
+    }
+    int32_t want = tabs.value() - 1;
+    if (want >= 0 && want < gtk_notebook_get_n_pages(nb) && gtk_notebook_get_current_page(nb) != want)
+        gtk_notebook_set_current_page(nb, want);
+}
+
+void UpdateTextView(ViewRecord& rec, TextView& tv)
+{
+    GtkTextView* view = GTK_TEXT_VIEW(rec.primary);
+    GtkTextIter a, b;
+    gtk_text_buffer_get_bounds(rec.buffer, &a, &b);
+    char* now = gtk_text_buffer_get_text(rec.buffer, &a, &b, TRUE);
+    bool changed = tv.text() != (now ? now : "");
+    g_free(now);
+    if (changed) gtk_text_buffer_set_text(rec.buffer, tv.text().c_str(), -1);
+    if (changed || tv.fontSize() != rec.fontSize) {
+        if (tv.fontSize() != rec.fontSize) {
+            PangoFontDescription* fd = pango_font_description_new();
+            pango_font_description_set_absolute_size(fd, std::max(1.0, double(tv.fontSize())) * PANGO_SCALE);
+            g_object_set(rec.sizeTag, "font-desc", fd, nullptr);
+            pango_font_description_free(fd);
+            rec.fontSize = tv.fontSize();
+        }
+        gtk_text_buffer_get_bounds(rec.buffer, &a, &b);
+        gtk_text_buffer_apply_tag(rec.buffer, rec.sizeTag, &a, &b);
+    }
+    GtkWrapMode wrap = tv.wrapsLines() ? GTK_WRAP_WORD_CHAR : GTK_WRAP_NONE;
+    if (gtk_text_view_get_wrap_mode(view) != wrap) gtk_text_view_set_wrap_mode(view, wrap);
+    bool editable = !tv.isReadOnly();
+    if (bool(gtk_text_view_get_editable(view)) != editable) {
+        gtk_text_view_set_editable(view, editable);
+        gtk_text_view_set_cursor_visible(view, editable);
+    }
+    const std::u16string& t = tv.textUtf16();
+    gint want0 = gint(UnitsToChars(t, tv.selectionStart())), want1 = gint(UnitsToChars(t, tv.selectionEnd()));
+    gtk_text_buffer_get_selection_bounds(rec.buffer, &a, &b);
+    if (gtk_text_iter_get_offset(&a) != want0 || gtk_text_iter_get_offset(&b) != want1) {
+        gtk_text_buffer_get_iter_at_offset(rec.buffer, &a, want0);
+        gtk_text_buffer_get_iter_at_offset(rec.buffer, &b, want1);
+        gtk_text_buffer_select_range(rec.buffer, &b, &a);
+    }
+    rec.editPending = false;
+}
+
+} // namespace
+
+void UpdateControl(ViewRecord& rec)
+{
+    View* v = rec.liveView();
+    if (!v) return;
+    Rect f = v->frame();
+    int w = std::max(0, Round(f.width)), h = std::max(0, Round(f.height));
+    if (!(f == rec.frame)) {
+        gtk_fixed_move(GTK_FIXED(rec.parentFixed), rec.holder, Round(f.x), Round(f.y));
+        gtk_widget_set_size_request(rec.holder, w, h);
+        if (rec.control) gtk_widget_set_size_request(rec.control, w, h);
+        if (rec.upButton) {
+            gtk_widget_set_size_request(rec.upButton, w, h / 2);
+            gtk_widget_set_size_request(rec.downButton, w, h - h / 2);
+        }
+        rec.frame = f;
+    }
+    bool visible = v->isVisible() && w > 0 && h > 0;
+    if (bool(gtk_widget_get_visible(rec.holder)) != visible) gtk_widget_set_visible(rec.holder, visible);
+    bool sensitive = v->isEnabled() && v->isActive();
+    if (bool(gtk_widget_get_sensitive(rec.holder)) != sensitive) gtk_widget_set_sensitive(rec.holder, sensitive);
+
+    GtkWidget* named = rec.primary ? rec.primary : rec.holder;
+    std::string name = AccessibleName(*rec.window, *v);
+    AtkObject* acc = gtk_widget_get_accessible(named);
+    const char* had = atk_object_get_name(acc);
+    if (!had || name != had) atk_object_set_name(acc, name.c_str());
+    const std::string& help = v->helpTag();
+    gchar* tip = gtk_widget_get_tooltip_text(named);
+    if (help != (tip ? tip : "")) gtk_widget_set_tooltip_text(named, help.empty() ? nullptr : help.c_str());
+    g_free(tip);
+
+    switch (rec.kind) {
+    case ViewKind::Container:
+    case ViewKind::RadioGroup:
+    case ViewKind::LittleArrows:
+        break;
+    case ViewKind::GroupBox: {
+        const char* now = gtk_frame_get_label(GTK_FRAME(rec.control));
+        if (v->title() != (now ? now : "")) gtk_frame_set_label(GTK_FRAME(rec.control), v->title().empty() ? nullptr : v->title().c_str());
+        break;
+    }
+    case ViewKind::StaticText: {
+        SetLabel(rec.control, v->title());
+        // As the toolkit draws it: one line centred, a block from the top.
+        float y = f.height < 22 ? 0.5f : 0.0f;
+        if (gtk_label_get_yalign(GTK_LABEL(rec.control)) != y) gtk_label_set_yalign(GTK_LABEL(rec.control), y);
+        break;
+    }
+    case ViewKind::PushButton: {
+        SetButtonLabel(rec.control, v->title());
+        bool prominent = v->window() && v->window()->defaultButton() == v;
+        GtkStyleContext* sc = gtk_widget_get_style_context(rec.control);
+        if (bool(gtk_style_context_has_class(sc, GTK_STYLE_CLASS_SUGGESTED_ACTION)) != prominent) {
+            if (prominent) gtk_style_context_add_class(sc, GTK_STYLE_CLASS_SUGGESTED_ACTION);
+            else gtk_style_context_remove_class(sc, GTK_STYLE_CLASS_SUGGESTED_ACTION);
+        }
+        break;
+    }
+    case ViewKind::CheckBox: {
+        SetButtonLabel(rec.control, v->title());
+        bool mixed = v->value() == 2;
+        if (bool(gtk_toggle_button_get_inconsistent(GTK_TOGGLE_BUTTON(rec.control))) != mixed)
+            gtk_toggle_button_set_inconsistent(GTK_TOGGLE_BUTTON(rec.control), mixed);
+        SetActive(rec.control, v->value() == 1);
+        break;
+    }
+    case ViewKind::RadioButton:
+        SetButtonLabel(rec.control, v->title());
+        if (v->value() == 1) SetActive(rec.control, true);
+        else SetActive(rec.radioDummy, true);
+        break;
+    case ViewKind::PopupButton:
+    case ViewKind::MenuButton: {
+        auto* mc = AsKind<MenuControl>(v);
+        std::string shown = v->title();
+        if (rec.kind == ViewKind::PopupButton) {
+            const MenuItem* it = mc->selectedItem();
+            shown = it ? it->text : std::string();
+        }
+        SetLabel(rec.label, shown);
+        break;
+    }
+    case ViewKind::TextField:
+        UpdateEntry(rec, *AsKind<TextField>(v));
+        break;
+    case ViewKind::ComboBox: {
+        auto* combo = AsKind<ComboBox>(v);
+        UpdateEntry(rec, *combo);
+        bool any = combo->itemCount() > 0;
+        if (bool(gtk_widget_get_sensitive(rec.arrowButton)) != any) gtk_widget_set_sensitive(rec.arrowButton, any);
+        break;
+    }
+    case ViewKind::TimeField: {
+        auto* tf = AsKind<TimeField>(v);
+        std::string want = TimeText(*tf);
+        if (rec.timeDirty || want != rec.timeShown) {
+            rec.timeShown = want;
+            rec.timeDirty = false;
+            if (want != gtk_entry_get_text(GTK_ENTRY(rec.entry))) gtk_entry_set_text(GTK_ENTRY(rec.entry), want.c_str());
+        }
+        break;
+    }
+    case ViewKind::Slider: {
+        GtkRange* range = GTK_RANGE(rec.control);
+        GtkAdjustment* adj = gtk_range_get_adjustment(range);
+        double lo = v->minimum(), hi = std::max(v->maximum(), v->minimum() + 1);
+        if (gtk_adjustment_get_lower(adj) != lo || gtk_adjustment_get_upper(adj) != hi) gtk_range_set_range(range, lo, hi);
+        if (gtk_range_get_value(range) != double(v->value())) gtk_range_set_value(range, v->value());
+        auto* slider = AsKind<Slider>(v);
+        if (slider->tickCount() != rec.ticks) {
+            rec.ticks = slider->tickCount();
+            gtk_scale_clear_marks(GTK_SCALE(rec.control));
+            if (rec.ticks > 1)
+                for (int32_t i = 0; i < rec.ticks; ++i)
+                    gtk_scale_add_mark(GTK_SCALE(rec.control), lo + (v->maximum() - lo) * i / double(rec.ticks - 1),
+                                       GTK_POS_BOTTOM, nullptr);
+        }
+        break;
+    }
+    case ViewKind::ListView:
+        UpdateList(rec, *AsKind<ListView>(v));
+        break;
+    case ViewKind::TabControl:
+        UpdateTabs(rec, *AsKind<TabControl>(v));
+        break;
+    case ViewKind::TextView:
+        UpdateTextView(rec, *AsKind<TextView>(v));
+        break;
+    case ViewKind::ImageView:
+    case ViewKind::Custom:
+        break;
+    }
+}
+
+void CommitTimeField(ViewRecord& rec)
+{
+    View* v = Acting(&rec);
+    if (!v) return;
+    std::string typed = gtk_entry_get_text(GTK_ENTRY(rec.entry));
+    if (typed == rec.timeShown) return;  // untouched
+    Presenter* p = rec.presenter;
+    rec.timeDirty = true;  // whatever happens, show the model's time afterwards
+    int32_t h = 0, m = 0, s = 0;
+    if (!ParseTime(typed, &h, &m, &s) || UserSetTime(v, h, m, s) != kNoErr) Beep();
+    p->afterUserAction();
+}
+
+} // namespace host::gtk
