@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,7 +46,8 @@ void Usage(FILE* to)
 {
     fprintf(to,
             "usage: ondak-print-dialog [options]\n"
-            "  --plugin BUNDLE     a plug-in bundle to load (repeatable; default: the built OndakFeatures.plugin)\n"
+            "  --plugin BUNDLE     a plug-in bundle to load (repeatable; default: the built OndakFeatures and\n"
+            "                      OndakAccounting bundles)\n"
             "  --ppd FILE          the printer's PPD file (instead of a CUPS queue)\n"
             "  --device-uri URI    the printer's device URI\n"
             "  --printer NAME      a CUPS queue (default: CUPS's default printer when no --ppd is given)\n"
@@ -114,8 +116,13 @@ bool ParseOptions(int argc, char** argv, Options* o)
             return false;
         }
     }
-    if (o->plugins.empty())
+    // As a print dialog does: every plug-in of the printer's driver.
+    if (o->plugins.empty()) {
         o->plugins.push_back(std::string(ONDAK_BUNDLE_DIR) + "/OndakFeatures.plugin");
+        const std::string accounting = std::string(ONDAK_BUNDLE_DIR) + "/OndakAccounting.plugin";
+        if (access((accounting + "/Contents/Info.plist").c_str(), R_OK) == 0)
+            o->plugins.push_back(accounting);
+    }
     return true;
 }
 
