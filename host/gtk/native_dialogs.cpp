@@ -96,10 +96,17 @@ int32_t RunAlertDialog(Presenter& p, Window& w, GtkWidget** running)
     GtkWidget* d = gtk_message_dialog_new(p.parentFor(&w), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                           GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", title.c_str());
     if (!message.empty()) gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(d), "%s", message.c_str());
-    gtk_window_set_title(GTK_WINDOW(d), "");
+    // The message is the alert's title; a window title of its own goes above.
+    gtk_window_set_title(GTK_WINDOW(d), w.title() != title ? w.title().c_str() : "");
     atk_object_set_name(gtk_widget_get_accessible(d), title.c_str());
-    if (View* icon = w.findViewByName("icon"); icon && icon->kind() == ViewKind::Custom) {
-        // The toolkit's own alert icon, drawn by its handler.
+    View* icon = w.findViewByName("icon");
+    if (!icon)
+        w.root()->forEach([&icon](View& v) {
+            if (!icon && (v.kind() == ViewKind::Custom || v.kind() == ViewKind::ImageView) && v.isVisibleInWindow())
+                icon = &v;
+        });
+    if (icon && (icon->kind() == ViewKind::Custom || icon->kind() == ViewKind::ImageView)) {
+        // The alert's own icon, drawn by its handler.
         GtkWidget* area = gtk_drawing_area_new();
         gtk_widget_set_size_request(area, int(icon->frame().width), int(icon->frame().height));
         gtk_widget_set_valign(area, GTK_ALIGN_START);

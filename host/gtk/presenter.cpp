@@ -64,17 +64,31 @@ bool TakesKeys(const View* v)
 // everything typed into its fields (so key filters see it), and Return,
 // Enter, Escape and Tab, which the window's standard handler gives to the
 // default and cancel buttons and the focus order.
+bool IsTextKind(const View* v)
+{
+    return v && (v->kind() == ViewKind::TextField || v->kind() == ViewKind::ComboBox || v->kind() == ViewKind::TextView);
+}
+
 gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer data)
 {
     auto* pw = static_cast<PresentedWindow*>(data);
     Presenter* p = pw->presenter;
-    if (p->updating() || event->is_modifier) return FALSE;
-    MappedKey key = MapKey(event);
-    if (key.kind == MappedKey::None) return FALSE;
+    if (p->updating()) return FALSE;
     Window* w = pw->model;
     GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(widget));
     ViewRecord* rec = focus ? pw->recordForWidget(focus) : nullptr;
     View* v = rec ? rec->liveView() : nullptr;
+    MappedKey key = MapKey(event);
+
+    // Characters reach a field through the input method, so dead keys and
+    // compose sequences make their letters; what it commits is typed.
+    if (IsTextKind(v) && !key.shortcut && (key.kind == MappedKey::Printable || key.kind == MappedKey::None)) {
+        p->inputMethodFocus(v, gtk_widget_get_window(widget));
+        if (p->inputMethodFilter(event)) return TRUE;
+    } else {
+        p->inputMethodBlur();
+    }
+    if (event->is_modifier || key.kind == MappedKey::None) return FALSE;
 
     if (v && TakesKeys(v)) {
         if (key.shortcut) return FALSE;  // clipboard and selection shortcuts come back as edits
@@ -96,6 +110,12 @@ gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer data)
     if (p->presented(w)) PressKey(w, key);
     p->afterUserAction();
     return TRUE;
+}
+
+gboolean OnKeyRelease(GtkWidget*, GdkEventKey* event, gpointer data)
+{
+    auto* pw = static_cast<PresentedWindow*>(data);
+    return !pw->presenter->updating() && pw->presenter->inputMethodFilter(event);
 }
 
 gboolean OnWindowDrawn(GtkWidget*, cairo_t*, gpointer data)
@@ -192,12 +212,14 @@ PresentedWindow::PresentedWindow(Presenter* p, Window* w) : presenter(p), model(
     gtk_widget_show(top);
     handlers.push_back(g_signal_connect(window, "delete-event", G_CALLBACK(OnDelete), this));
     handlers.push_back(g_signal_connect(window, "key-press-event", G_CALLBACK(OnKeyPress), this));
+    handlers.push_back(g_signal_connect(window, "key-release-event", G_CALLBACK(OnKeyRelease), this));
     handlers.push_back(g_signal_connect_after(window, "draw", G_CALLBACK(OnWindowDrawn), this));
     handlers.push_back(g_signal_connect_after(window, "map-event", G_CALLBACK(OnWindowMapped), this));
 }
 
 PresentedWindow::~PresentedWindow()
 {
+    presenter->inputMethodBlur();  // it may hold this window's GdkWindow
     records.clear();
     for (gulong id : handlers)
         if (g_signal_handler_is_connected(window, id)) g_signal_handler_disconnect(window, id);
@@ -222,6 +244,8 @@ ViewRecord* PresentedWindow::recordForWidget(GtkWidget* w) const
 
 Presenter::Presenter()
 {
+    im_ = gtk_im_multicontext_new();
+    g_signal_connect(im_, "commit", G_CALLBACK(onInputMethodCommit), this);
     css_ = gtk_css_provider_new();
     gtk_css_provider_load_from_data(css_, kStyle, -1, nullptr);
     if (GdkScreen* screen = gdk_screen_get_default())
@@ -246,6 +270,9 @@ Presenter::~Presenter()
     if (idle_) g_source_remove(idle_);
     if (screenshotIdle_) g_source_remove(screenshotIdle_);
     windows_.clear();
+    inputMethodBlur();
+    g_signal_handlers_disconnect_by_data(im_, this);
+    g_object_unref(im_);
     if (GdkScreen* screen = gdk_screen_get_default())
         gtk_style_context_remove_provider_for_screen(screen, GTK_STYLE_PROVIDER(css_));
     g_object_unref(css_);
@@ -315,6 +342,42 @@ void Presenter::windowChanged(Window& window, View* view)
                     gtk_widget_queue_draw(r->control);
     }
     if (!updating()) scheduleSync();
+}
+
+void Presenter::inputMethodFocus(View* view, GdkWindow* client)
+{
+    if (imTarget_ == view && imClient_ == client) return;
+    inputMethodBlur();
+    imTarget_ = view;
+    imClient_ = client;
+    gtk_im_context_set_client_window(im_, client);
+    gtk_im_context_focus_in(im_);
+}
+
+void Presenter::inputMethodBlur()
+{
+    if (!imClient_) return;
+    gtk_im_context_reset(im_);
+    gtk_im_context_focus_out(im_);
+    gtk_im_context_set_client_window(im_, nullptr);
+    imClient_ = nullptr;
+    imTarget_ = nullptr;
+}
+
+bool Presenter::inputMethodFilter(GdkEventKey* event)
+{
+    return imClient_ && gtk_im_context_filter_keypress(im_, event);
+}
+
+void Presenter::onInputMethodCommit(GtkIMContext*, gchar* text, gpointer data)
+{
+    auto* p = static_cast<Presenter*>(data);
+    View* v = p->imTarget_;
+    if (p->updating() || !v || !IsLiveView(v) || !v->window()) return;
+    EnsureFocus(v);
+    if (IsLiveView(v) && v->window() && v->window()->focus() == v)
+        UserTypeText(v->window(), PastedTextAsKeys(text, -1, v->kind() == ViewKind::TextView));
+    p->afterUserAction();
 }
 
 void Presenter::beeped()
@@ -470,9 +533,9 @@ gboolean Presenter::onScreenshot(gpointer data)
         if (!w->isVisible()) continue;
         PresentedWindow* pw = p->presented(w);
         if (!pw || !pw->drawn) break;  // its mapping or drawing tries again
+        p->screenshotDone_ = true;
         int32_t st = SaveWindowWithTitleBarPNG(pw->window, p->screenshotPath_);
         if (st != kNoErr) fprintf(stderr, "ondak gtk: cannot save the screenshot %s (%d)\n", p->screenshotPath_.c_str(), st);
-        p->screenshotDone_ = true;
         break;
     }
     return G_SOURCE_REMOVE;
@@ -739,11 +802,15 @@ int32_t SaveWindowWithTitleBarPNG(GtkWidget* window, const std::string& path)
     gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), TRUE);
     gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(bar), ":close");
     gtk_style_context_add_class(gtk_widget_get_style_context(bar), "titlebar");
-    gtk_widget_set_size_request(bar, w, -1);
     gtk_container_add(GTK_CONTAINER(offscreen), bar);
     gtk_widget_show_all(offscreen);
-    for (int i = 0; i < 1000 && gtk_events_pending(); ++i) gtk_main_iteration_do(FALSE);
-    int barHeight = std::max(0, gtk_widget_get_allocated_height(bar));
+    // Laid out here and now: running the main loop would run the rest of
+    // the application in the middle of taking the picture.
+    int minimum = 0, natural = 0;
+    gtk_widget_get_preferred_height_for_width(bar, w, &minimum, &natural);
+    GtkAllocation a{0, 0, w, std::max(minimum, 1)};
+    gtk_widget_size_allocate(bar, &a);
+    int barHeight = a.height;
     cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h + barHeight);
     cairo_t* cr = cairo_create(out);
     gtk_widget_draw(bar, cr);

@@ -140,6 +140,13 @@ public:
     /// Writes ONDAK_GTK_DUMP when what is on screen changed.
     void writeDump();
 
+    /// The input method types into `view` (a text field) of the GTK window
+    /// `client`; blur lets go of it (before that window goes away).
+    void inputMethodFocus(toolkit::View* view, GdkWindow* client);
+    void inputMethodBlur();
+    /// True when the input method took the key (its text comes as a commit).
+    bool inputMethodFilter(GdkEventKey* event);
+
     struct Updating {
         explicit Updating(Presenter* p) : p_(p) { ++p_->updating_; }
         ~Updating() { --p_->updating_; }
@@ -153,6 +160,7 @@ private:
     void dropPresented(const toolkit::Window* w);
     static gboolean onIdleSync(gpointer data);
     static gboolean onScreenshot(gpointer data);
+    static void onInputMethodCommit(GtkIMContext* context, gchar* text, gpointer data);
     int32_t runNativeDialog(toolkit::Window& modal);
 
     std::vector<std::unique_ptr<PresentedWindow>> windows_;
@@ -163,6 +171,9 @@ private:
     guint idle_ = 0;
     guint screenshotIdle_ = 0;
     GtkCssProvider* css_ = nullptr;
+    GtkIMContext* im_ = nullptr;
+    toolkit::View* imTarget_ = nullptr;  ///< checked with IsLiveView before use
+    GdkWindow* imClient_ = nullptr;
     GtkWidget* openMenu_ = nullptr;
     GtkWidget* nativeDialog_ = nullptr;
     std::string dumpPath_;

@@ -558,10 +558,24 @@ int32_t SaveViewAsPNG(View& view, const std::string& path, double scale)
     });
 }
 
+namespace {
+
+struct Measurer {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    ~Measurer()
+    {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+};
+
+} // namespace
+
 Size MeasureText(const std::string& utf8, float fontSize)
 {
-    static cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-    static cairo_t* cr = cairo_create(surface);
+    static Measurer measurer;
+    cairo_t* cr = measurer.cr;
     if (utf8.empty()) return {0, 0};
     LayoutPtr layout = MakeLayout(cr, utf8, fontSize, false, 0, false);
     int w = 0, h = 0;

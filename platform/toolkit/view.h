@@ -176,7 +176,8 @@ public:
     template <class T>
     void setObjectProperty(FourCharCode creator, FourCharCode tag, std::shared_ptr<T> object)
     {
-        setObjectPropertyImpl(creator, tag, std::static_pointer_cast<void>(std::move(object)), typeid(T).name());
+        setObjectPropertyImpl(creator, tag, std::static_pointer_cast<void>(std::const_pointer_cast<std::remove_const_t<T>>(std::move(object))),
+                              typeid(T).name());
     }
     /// The object, or null when absent or of another type.
     template <class T>

@@ -91,7 +91,9 @@ public:
     /// source for user actions until quitModal is called. 0 when quit;
     /// kModalAbandonedErr when the source had no more actions (the result is
     /// then kModalResultCancel); kNoEventSourceErr without a source.
-    /// `outResult` (optional) receives the value given to quitModal.
+    /// `outResult` (optional) receives the value given to quitModal. The
+    /// window must outlive its loop: handlers quit it, the caller destroys it
+    /// after runModal returns.
     int32_t runModal(int32_t* outResult = nullptr);
     /// Ends the innermost modal loop of this window with `result`.
     void quitModal(int32_t result = kModalResultNone);

@@ -1,0 +1,40 @@
+#pragma once
+
+// Typed entries of the dictionaries this folder reads and writes. File-local
+// stand-ins for the shared ticket-access helpers.
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/plist/plist.h"
+
+namespace model_internal {
+
+/// True when `dictionary` holds a number under `key` that is a 32-bit signed
+/// integer without loss; `out` then holds it and is untouched otherwise.
+inline bool GetInt32(const plist::Dictionary* dictionary, std::string_view key, int32_t& out)
+{
+    if (!dictionary)
+        return false;
+    const plist::Number* number = plist::As<plist::Number>(dictionary->get(key));
+    int32_t value = 0;
+    if (!number || !number->getInt32(value))
+        return false;
+    out = value;
+    return true;
+}
+
+/// Stores `value` as a 32-bit integer number under `key`.
+inline bool SetInt32(plist::Dictionary& dictionary, std::string_view key, int32_t value)
+{
+    return dictionary.setInt32(key, value);
+}
+
+/// The shared immutable empty string (never null).
+inline plist::Ref<plist::String> EmptyString()
+{
+    static plist::String* empty = plist::String::create("").detach();
+    return plist::retained(empty);
+}
+
+} // namespace model_internal

@@ -1,0 +1,51 @@
+#pragma once
+
+// Where the special pages live in the print settings ticket.
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "model/special_page.h"
+#include "model/special_page_list.h"
+
+namespace printing {
+class Ticket;
+}
+
+inline constexpr const char* kSpecialPagesFrontCoverKey = "com.ondak.print.SpecialPages.FrontCover";
+inline constexpr const char* kSpecialPagesBackCoverKey = "com.ondak.print.SpecialPages.BackCover";
+inline constexpr const char* kSpecialPagesInsertListKey = "com.ondak.print.SpecialPages.InsertList";
+inline constexpr const char* kSpecialPagesExceptionListKey = "com.ondak.print.SpecialPages.ExceptionList";
+inline constexpr const char* kBookletLayoutKey = "com.ondak.print.BookletLayout";
+/// Client identifier the special pages are written with.
+inline constexpr const char* kSpecialPagesClient = "com.ondak.print";
+
+/// Directions of a synchronisation.
+inline constexpr int32_t kSyncToTicket = 0;
+inline constexpr int32_t kSyncFromTicket = 1;
+
+/// Stores `list`'s array under `key` in `ticket` (borrowed), unlocked; an
+/// empty list removes the key. -50 without a ticket, else the ticket's status
+/// (removing an absent key counts as success).
+int32_t StoreSpecialPageList(printing::Ticket* ticket, std::string_view key, const SpecialPageList& list);
+
+/// Empties `list` and adds an insert for every dictionary of the ticket's
+/// "com.ondak.print.SpecialPages.InsertList" array, so they come out sorted.
+/// Elements that are not dictionaries are skipped. -50 without a ticket.
+int32_t LoadInsertList(const printing::Ticket* ticket, InsertList& list);
+
+/// Empties `list` and adds the exception ranges of the ticket's
+/// "com.ondak.print.SpecialPages.ExceptionList" array in array order (later
+/// ranges win). Elements that are not dictionaries, and ranges that end
+/// before they start, are skipped with a diagnostic. -50 without a ticket.
+int32_t LoadExceptionPageList(const printing::Ticket* ticket, ExceptionPageList& list);
+
+/// To the ticket (direction 0): each present cover's dictionary under its
+/// key, an absent cover removes its key. From the ticket (direction 1): the
+/// old covers are deleted and new ones read; when the ticket's boolean
+/// "com.ondak.print.BookletLayout" is true the back cover is a clone of the
+/// front cover (or absent), whatever the ticket holds. The slots are owned by
+/// the caller. -50 without a ticket or for another direction.
+int32_t SyncCovers(printing::Ticket* ticket, int32_t direction, std::unique_ptr<Cover>& front,
+                   std::unique_ptr<Cover>& back);

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/bundle/bundle.h"
+#include "platform/toolkit/toolkit.h"
+
+namespace toolkit_test {
+
+/// A fresh folder under the system's temporary folder, removed at the end.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "toolkit-test-XXXXXX").string();
+        char* made = mkdtemp(tmpl.data());
+        if (made) path_ = made;
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+inline bundle::Bundle* FixtureBundle()
+{
+    std::string error;
+    bundle::Bundle* b = bundle::Bundle::open(std::string(ONDAK_TEST_DATA) + "/Fixture.plugin", &error);
+    EXPECT_NE(b, nullptr) << error;
+    return b;
+}
+
+inline std::unique_ptr<toolkit::Window> SampleWindow(const std::string& name = "Sample")
+{
+    std::unique_ptr<toolkit::Window> w;
+    std::string error;
+    bundle::Bundle* b = FixtureBundle();
+    if (!b) return w;
+    EXPECT_EQ(toolkit::CreateWindowFromDescription(*b, "Sample", name, &w, &error), toolkit::kNoErr) << error;
+    return w;
+}
+
+/// An event source that runs queued actions, one per call.
+class QueueSource : public toolkit::EventSource {
+public:
+    std::vector<std::function<void()>> actions;
+    size_t next = 0;
+    int shown = 0, hidden = 0, changes = 0;
+    int32_t runNextEvent(toolkit::Window&) override
+    {
+        if (next >= actions.size()) return toolkit::kModalAbandonedErr;
+        actions[next++]();
+        return toolkit::kNoErr;
+    }
+    void windowShown(toolkit::Window&) override { ++shown; }
+    void windowHidden(toolkit::Window&) override { ++hidden; }
+    void windowChanged(toolkit::Window&, toolkit::View*) override { ++changes; }
+};
+
+/// Installs a source for the scope of a test.
+class ScopedSource {
+public:
+    explicit ScopedSource(toolkit::EventSource* s) : previous_(toolkit::Application::shared().setEventSource(s)) {}
+    ~ScopedSource() { toolkit::Application::shared().setEventSource(previous_); }
+
+private:
+    toolkit::EventSource* previous_;
+};
+
+} // namespace toolkit_test

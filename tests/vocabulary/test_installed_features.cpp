@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <cups/ppd.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/bundle/bundle.h"
+#include "platform/plist/plist.h"
+#include "plugin/ticket_access.h"
+#include "ppd_test_support.h"
+#include "vocabulary/device_profile.h"
+#include "vocabulary/installed_features.h"
+
+namespace {
+
+using ppdtest::ExamplePPD;
+using ppdtest::MiniPPD;
+using ppdtest::TempDir;
+
+struct PPDCloser {
+    void operator()(ppd_file_t* p) const { ppdClose(p); }
+};
+using PPDPtr = std::unique_ptr<ppd_file_t, PPDCloser>;
+
+PPDPtr Open(const std::string& path)
+{
+    return PPDPtr(ppdOpenFile(path.c_str()));
+}
+
+class InstalledFeaturesTest : public ::testing::Test {
+protected:
+    void SetUp() override { UnloadInstallableOptions(); }
+    void TearDown() override { UnloadInstallableOptions(); }
+};
+
+TEST_F(InstalledFeaturesTest, TheShellsTableAsListed)
+{
+    const InstalledFeatureMap expected[] = {
+        {"FaxKey", "Option5", "True", nullptr, 0},
+        {"CFoldKey", "Option10", "True", "FoldCFold", 0},
+        {"ZFoldKey", "Option10", "True", "FoldZFold", 0},
+        {"PostPrintInserterKey", "Option9", "True", "Tray 6 Inserter Value", 0},
+        {"JobStorage", "Option8", "True", nullptr, 0},
+        {"SingleStapleKey", "Option2", "True", "1 Staple", 0},
+    };
+    const auto same = [](const char* a, const char* b) { return a && b ? std::string(a) == b : a == b; };
+    size_t i = 0;
+    for (; InstalledFeatures[i].featureKey; ++i) {
+        ASSERT_LT(i, std::size(expected));
+        const InstalledFeatureMap& row = InstalledFeatures[i];
+        EXPECT_TRUE(same(row.featureKey, expected[i].featureKey)) << i;
+        EXPECT_TRUE(same(row.optionKeyword, expected[i].optionKeyword)) << i;
+        EXPECT_TRUE(same(row.requiredChoice, expected[i].requiredChoice)) << i;
+        EXPECT_TRUE(same(row.labelKey, expected[i].labelKey)) << i;
+        EXPECT_EQ(row.ticketValue, expected[i].ticketValue) << i;
+    }
+    EXPECT_EQ(i, std::size(expected));
+}
+
+struct FeatureCase {
+    const char* file;
+    bool loaded;
+    bool fax, cFold, zFold, inserter, storage, staple;
+};
+
+class ExampleFeatures : public InstalledFeaturesTest, public ::testing::WithParamInterface<FeatureCase> {};
+
+TEST_P(ExampleFeatures, FollowTheInstallableOptionsGroup)
+{
+    const FeatureCase& c = GetParam();
+    PPDPtr ppd = Open(ExamplePPD(c.file));
+    ASSERT_TRUE(ppd);
+    EXPECT_EQ(LoadInstallableOptions(ppd.get(), InstalledFeatures), c.loaded);
+    EXPECT_EQ(getInstalledFeature("FaxKey"), c.fax);
+    EXPECT_EQ(getInstalledFeature("CFoldKey"), c.cFold);
+    EXPECT_EQ(getInstalledFeature("ZFoldKey"), c.zFold);
+    EXPECT_EQ(getInstalledFeature("PostPrintInserterKey"), c.inserter);
+    EXPECT_EQ(getInstalledFeature("JobStorage"), c.storage);
+    EXPECT_EQ(getInstalledFeature("SingleStapleKey"), c.staple);
+    EXPECT_FALSE(getInstalledFeature("NoSuchFeature"));
+    EXPECT_FALSE(getInstalledFeature(nullptr));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, ExampleFeatures,
+    ::testing::Values(FeatureCase{"ondak-c4050-mfp.ppd", true, true, false, false, false, true, true},
+                      FeatureCase{"ondak-c4050-mfp-basic.ppd", true, false, true, true, false, false, false},
+                      FeatureCase{"ondak-c4050-mfp-ja.ppd", true, true, false, false, false, true, true},
+                      FeatureCase{"ondak-c1010-noinstallable.ppd", false, false, false, false, false, false, false},
+                      FeatureCase{"quillmark-ql2600.ppd", true, false, false, false, false, false, false}));
+
+TEST_F(InstalledFeaturesTest, StoresEachOptionWithItsDefaultChoice)
+{
+    PPDPtr ppd = Open(ExamplePPD("ondak-c4050-mfp.ppd"));
+    ASSERT_TRUE(ppd);
+    // Marks made before loading do not count: the defaults are marked anew.
+    ppdMarkOption(ppd.get(), "Option5", "False");
+    ASSERT_TRUE(LoadInstallableOptions(ppd.get(), InstalledFeatures));
+    plist::String* choice = nullptr;
+    ASSERT_TRUE(getInstallableOptionValue("Option5", &choice));
+    EXPECT_EQ(choice->utf8(), "True");
+    plist::String* again = nullptr;
+    ASSERT_TRUE(getInstallableOptionValue("Option5", &again));
+    EXPECT_EQ(again, choice) << "the stored string, not a copy";
+    ASSERT_TRUE(getInstallableOptionValue("OptionalTrays", &choice));
+    EXPECT_EQ(choice->utf8(), "TwoTrays");
+    EXPECT_FALSE(getInstallableOptionValue("Jog", &choice)) << "not in the group";
+    EXPECT_FALSE(getInstallableOptionValue(nullptr, &choice));
+}
+
+TEST_F(InstalledFeaturesTest, AMissingOptionMeansNotInstalled)
+{
+    TempDir dir;
+    PPDPtr ppd = Open(dir.write(
+        "t.ppd", MiniPPD("*LanguageEncoding: ISOLatin1\n",
+                         "*OpenGroup: InstallableOptions/Options\n*OpenUI *Option2/Finisher: Boolean\n"
+                         "*DefaultOption2: True\n*Option2 True/Yes: \"\"\n*Option2 False/No: \"\"\n"
+                         "*CloseUI: *Option2\n*CloseGroup: InstallableOptions\n")));
+    ASSERT_TRUE(ppd);
+    EXPECT_TRUE(LoadInstallableOptions(ppd.get(), InstalledFeatures));
+    EXPECT_FALSE(getInstalledFeature("FaxKey"));
+    EXPECT_TRUE(getInstalledFeature("SingleStapleKey"));
+}
+
+TEST_F(InstalledFeaturesTest, OnlyTheFirstGroupOfThatExactNameCounts)
+{
+    TempDir dir;
+    const std::string option5 = "*OpenUI *Option5/Fax: Boolean\n*DefaultOption5: True\n*Option5 True/Yes: \"\"\n"
+                                "*Option5 False/No: \"\"\n*CloseUI: *Option5\n";
+    PPDPtr ppd = Open(dir.write("t.ppd", MiniPPD("*LanguageEncoding: ISOLatin1\n",
+                                                 "*OpenGroup: Installable/Options\n" + option5 +
+                                                     "*CloseGroup: Installable\n")));
+    ASSERT_TRUE(ppd);
+    EXPECT_FALSE(LoadInstallableOptions(ppd.get(), InstalledFeatures));
+    EXPECT_FALSE(getInstalledFeature("FaxKey"));
+}
+
+TEST_F(InstalledFeaturesTest, ASecondLoadKeepsTheFirstTableAndValues)
+{
+    PPDPtr full = Open(ExamplePPD("ondak-c4050-mfp.ppd"));
+    PPDPtr basic = Open(ExamplePPD("ondak-c4050-mfp-basic.ppd"));
+    ASSERT_TRUE(full && basic);
+    ASSERT_TRUE(LoadInstallableOptions(full.get(), InstalledFeatures));
+    const InstalledFeatureMap other[] = {{"Other", nullptr, "True", nullptr, 1}, {}};
+    EXPECT_FALSE(LoadInstallableOptions(basic.get(), other));
+    EXPECT_TRUE(getInstalledFeature("FaxKey"));
+    EXPECT_FALSE(getInstalledFeature("Other"));
+    UnloadInstallableOptions();
+    EXPECT_FALSE(getInstalledFeature("FaxKey")) << "nothing loaded";
+    ASSERT_TRUE(LoadInstallableOptions(basic.get(), InstalledFeatures));
+    EXPECT_FALSE(getInstalledFeature("FaxKey"));
+    UnloadInstallableOptions();
+    UnloadInstallableOptions();
+}
+
+TEST_F(InstalledFeaturesTest, WithoutTheGroupOrAPPDNothingIsInstalledButTheSetIsLoaded)
+{
+    PPDPtr ppd = Open(ExamplePPD("ondak-c1010-noinstallable.ppd"));
+    ASSERT_TRUE(ppd);
+    EXPECT_FALSE(LoadInstallableOptions(ppd.get(), InstalledFeatures));
+    for (const InstalledFeatureMap* row = InstalledFeatures; row->featureKey; ++row)
+        EXPECT_FALSE(getInstalledFeature(row->featureKey)) << row->featureKey;
+    PPDPtr full = Open(ExamplePPD("ondak-c4050-mfp.ppd"));
+    EXPECT_FALSE(LoadInstallableOptions(full.get(), InstalledFeatures)) << "already loaded, though empty";
+    UnloadInstallableOptions();
+    EXPECT_FALSE(LoadInstallableOptions(nullptr, InstalledFeatures));
+    EXPECT_FALSE(getInstalledFeature("FaxKey"));
+    EXPECT_FALSE(LoadInstallableOptions(full.get(), InstalledFeatures));
+}
+
+TEST_F(InstalledFeaturesTest, RowsWithoutAnOptionOrSharingAKey)
+{
+    PPDPtr ppd = Open(ExamplePPD("ondak-c4050-mfp.ppd"));
+    ASSERT_TRUE(ppd);
+    const InstalledFeatureMap table[] = {
+        {"Always", nullptr, "True", "1 Staple", 7},
+        {"Shared", "Option10", "True", "FoldCFold", 1},
+        {"Shared", "Option8", "True", "FoldZFold", 2},
+        {"Shared", "Option5", "True", nullptr, 3},
+        {nullptr, nullptr, nullptr, nullptr, 0},
+    };
+    ASSERT_TRUE(LoadInstallableOptions(ppd.get(), table));
+    int32_t value = 0;
+    EXPECT_TRUE(getInstalledFeature("Always"));
+    EXPECT_TRUE(getInstallableOptionTicketValue("Always", &value));
+    EXPECT_EQ(value, 7);
+    EXPECT_TRUE(getInstalledFeature("Shared"));
+    EXPECT_TRUE(getInstallableOptionTicketValue("Shared", &value));
+    EXPECT_EQ(value, 2) << "the first row that passes";
+    bundle::Bundle* fixture = bundle::Bundle::open(ppdtest::FixtureBundlePath());
+    ASSERT_NE(fixture, nullptr);
+    plist::Ref<plist::String> label = CopyLocalizedStringForInstalledFeatureFromPlugin("Shared", fixture);
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->utf8(), fixture->localizedString("FoldZFold", "?"));
+}
+
+TEST_F(InstalledFeaturesTest, TicketValuesOfInstalledFeatures)
+{
+    PPDPtr ppd = Open(ExamplePPD("ondak-c4050-mfp.ppd"));
+    ASSERT_TRUE(ppd);
+    ASSERT_TRUE(LoadInstallableOptions(ppd.get(), InstalledFeatures));
+    for (const char* key : {"FaxKey", "JobStorage", "SingleStapleKey"}) {
+        int32_t value = 99;
+        EXPECT_TRUE(getInstallableOptionTicketValue(key, &value)) << key;
+        EXPECT_EQ(value, 0) << key;
+    }
+    int32_t value = 99;
+    EXPECT_FALSE(getInstallableOptionTicketValue("CFoldKey", &value));
+    EXPECT_EQ(value, 99);
+    EXPECT_FALSE(getInstallableOptionTicketValue("FaxKey", nullptr));
+    EXPECT_FALSE(getInstallableOptionTicketValue(nullptr, &value));
+}
+
+TEST_F(InstalledFeaturesTest, LocalizedNamesOfInstalledFeatures)
+{
+    bundle::Bundle* fixture = bundle::Bundle::open(ppdtest::FixtureBundlePath());
+    ASSERT_NE(fixture, nullptr);
+    std::string error;
+    auto strings = plist::ReadStringsTableFile(
+        std::string(ONDAK_SOURCE_DIR) + "/resources/OndakFeatures/Localizable.strings.d/ppd.strings", &error);
+    ASSERT_TRUE(strings) << error;
+    ASSERT_TRUE(strings->getAs<plist::String>("1 Staple"));
+
+    PPDPtr ppd = Open(ExamplePPD("ondak-c4050-mfp.ppd"));
+    ASSERT_TRUE(ppd);
+    ASSERT_TRUE(LoadInstallableOptions(ppd.get(), InstalledFeatures));
+    EXPECT_FALSE(CopyLocalizedStringForInstalledFeatureFromPlugin("FaxKey", fixture)) << "installed, no label";
+    plist::Ref<plist::String> staple = CopyLocalizedStringForInstalledFeatureFromPlugin("SingleStapleKey", fixture);
+    ASSERT_TRUE(staple);
+    EXPECT_EQ(staple->utf8(), strings->getAs<plist::String>("1 Staple")->utf8());
+    EXPECT_FALSE(CopyLocalizedStringForInstalledFeatureFromPlugin("CFoldKey", fixture)) << "not installed";
+    EXPECT_FALSE(CopyLocalizedStringForInstalledFeatureFromPlugin("SingleStapleKey", nullptr));
+    EXPECT_FALSE(CopyLocalizedStringForInstalledFeatureFromPlugin(nullptr, fixture));
+
+    const InstalledFeatureMap unknownLabel[] = {{"Odd", nullptr, "True", "NoSuchLabelKey", 0}, {}};
+    UnloadInstallableOptions();
+    ASSERT_FALSE(LoadInstallableOptions(nullptr, unknownLabel));
+    EXPECT_EQ(CopyLocalizedStringForInstalledFeatureFromPlugin("Odd", fixture)->utf8(), "STRING NOT FOUND");
+}
+
+// ---- device profile -------------------------------------------------------------
+
+class DeviceProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override { ODPFinalize(); }
+    void TearDown() override
+    {
+        ODPFinalize();
+        SetPDEBundle(nullptr);
+    }
+};
+
+TEST_F(DeviceProfileTest, LoadsTheShippedProfileFromThePluginsBundle)
+{
+    bundle::Bundle* fixture = bundle::Bundle::open(ppdtest::FixtureBundlePath());
+    ASSERT_NE(fixture, nullptr);
+    SetPDEBundle(fixture);
+    EXPECT_EQ(ODPInitialize(), 0);
+    auto* profile = plist::As<plist::Dictionary>(ODPGetDeviceProfile());
+    ASSERT_NE(profile, nullptr);
+    EXPECT_FALSE(profile->isMutable());
+    std::string error;
+    auto shipped = plist::ReadXMLFile(std::string(ONDAK_SOURCE_DIR) + "/resources/OndakFeatures/Device Profile.plist",
+                                      &error);
+    ASSERT_TRUE(shipped) << error;
+    EXPECT_TRUE(profile->equals(*shipped));
+    plist::Value* loaded = ODPGetDeviceProfile();
+    EXPECT_EQ(ODPInitialize(), 0);
+    EXPECT_EQ(ODPGetDeviceProfile(), loaded) << "loaded once";
+    ODPFinalize();
+    EXPECT_EQ(ODPGetDeviceProfile(), nullptr);
+    ODPFinalize();
+}
+
+TEST_F(DeviceProfileTest, FailuresLeaveTheProfileUnloaded)
+{
+    SetPDEBundle(nullptr);
+    EXPECT_EQ(ODPInitialize(), -50);
+    EXPECT_EQ(ODPGetDeviceProfile(), nullptr);
+
+    TempDir dir;
+    const std::string info =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key>"
+        "<string>com.ondak.test.noprofile</string></dict></plist>\n";
+    dir.write("NoProfile.plugin/Contents/Info.plist", info);
+    dir.write("Damaged.plugin/Contents/Info.plist", info);
+    dir.write("Damaged.plugin/Contents/Resources/Device Profile.plist", "<plist><dict><key>x</key></plist>");
+
+    SetPDEBundle(bundle::Bundle::open(dir.path() + "/NoProfile.plugin"));
+    ASSERT_NE(GetPDEBundle(), nullptr);
+    EXPECT_EQ(ODPInitialize(), -43);
+    EXPECT_EQ(ODPGetDeviceProfile(), nullptr);
+
+    SetPDEBundle(bundle::Bundle::open(dir.path() + "/Damaged.plugin"));
+    ASSERT_NE(GetPDEBundle(), nullptr);
+    ppdtest::StderrCapture err;
+    EXPECT_EQ(ODPInitialize(), -39);
+    EXPECT_NE(err.text().find("Device Profile"), std::string::npos);
+    EXPECT_EQ(ODPGetDeviceProfile(), nullptr);
+}
+
+} // namespace
