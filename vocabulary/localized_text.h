@@ -9,7 +9,7 @@
 // percent sign), flags "-", "0", "+", " " and a width. Arguments may be taken
 // by position: %1$@, %2$d. Numbers are written in the C locale; for the
 // user's locale format them with CreateLocalizedCFStringFromNumberWithDecimals
-// and pass the text. A specification without its argument is copied as it
+// and pass the text. A conversion without its argument is copied as it
 // stands.
 
 #include <cstdint>
