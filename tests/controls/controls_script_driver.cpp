@@ -17,6 +17,7 @@
 #include "controls/spin_control.h"
 #include "platform/bundle/bundle.h"
 #include "platform/toolkit/toolkit.h"
+#include "tests/controls/limits_dialog.h"
 #include "tests/platform/toolkit/lsan_font_caches.h"
 #include "vocabulary/localized_text.h"
 #include "vocabulary/numbers.h"
@@ -32,45 +33,13 @@ int main(int argc, char** argv)
     SetCurrentLocale("en_US");
     std::string error;
     bundle::Bundle* b = bundle::Bundle::open(argv[1], &error);
-    std::unique_ptr<Window> w;
-    if (!b || CreateWindowFromDescription(*b, "Controls", "Limits", &w, &error)) {
+    std::unique_ptr<Window> w = MakeLimitsDialog(b, &error);
+    if (!w) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
     auto view = [&w](const char* name) { return w->findViewByName(name); };
 
-    SetLocalizedWindowTitle(b, "Limits Title", w.get());
-    SetLocalizedStaticText(b, "Min-Max Digits", view("digits"), 4, 10);
-    SetLocalizedStaticText(b, "Number Samples", view("numbers"), CreateLocalizedCFStringFromNumberWithDecimals(0, 1),
-                           CreateLocalizedCFStringFromNumberWithDecimals(10, 1),
-                           CreateLocalizedCFStringFromNumberWithDecimals(-250, 2));
-    SetLocalizedStaticText(b, "Absent Key", view("missing"));
-    LimitInputLengthAndCharacters(view("passcode"), 4, 10, std::make_shared<CharacterSet>(CharacterSet::decimalDigits()));
-    LimitInputLengthAndCharacters(view("name"), 0, 8, std::make_shared<CharacterSet>(CharacterSet::range(U'a', U'z')));
-    for (const char* arrows : {"copies", "scale", "angle"}) {
-        CreateSpinControl(view(arrows));
-        SetSpinControlValue(view(arrows), view(arrows)->value());
-    }
-    view("copiesSlider")->setAction(&SpinSliderActionProc);
-    view("ok")->setEnabled(false);
-
-    InstallEventHandler(w.get(),
-                        {{kEventClassInputLimit, kEventInputEmpty}, {kEventClassInputLimit, kEventInputTooShort},
-                         {kEventClassInputLimit, kEventInputSufficient}, {kEventClassCommand, kEventCommandProcess}},
-                        [&](Event& e) {
-                            if (e.eventClass() == kEventClassCommand) {
-                                if (e.command.id == FourCC("ok  ")) w->quitModal(kModalResultOK);
-                                else if (e.command.id == FourCC("not!")) w->quitModal(kModalResultCancel);
-                                else return kEventNotHandledErr;
-                                return kNoErr;
-                            }
-                            const char* state = e.kind() == kEventInputEmpty      ? "empty"
-                                                : e.kind() == kEventInputTooShort ? "too short"
-                                                                                  : "sufficient";
-                            view("status")->setTitle(e.view->name() + ": " + state);
-                            if (e.view == view("passcode")) view("ok")->setEnabled(e.kind() == kEventInputSufficient);
-                            return kNoErr;
-                        });
     w->show();
 
     ScriptHost host;
