@@ -3,7 +3,8 @@
 # the options of the script's "# args:" lines (paths relative to the source
 # tree; @BUNDLES@ and @FIXTURES@ stand for the built bundle folders), in a
 # fresh temporary folder. "# expect-exit: N" (default 0) and
-# "# expect-stderr: TEXT" lines state what the run must end with.
+# "# expect-stderr: TEXT" lines state what the run must end with;
+# "# expect-no-tickets" that no ticket file was written.
 # usage: run_script_test.sh HOST SOURCE_DIR BUNDLES FIXTURES SCRIPT
 set -u
 host=$1 src=$2 bundles=$3 fixtures=$4 script=$5
@@ -30,6 +31,10 @@ sed -n 's/^# expect-stderr: //p' "$script" | while IFS= read -r text; do
         exit 1
     fi
 done || status=1
+if grep -q '^# expect-no-tickets' "$script" && [ -e "$tmp/tickets.plist" ]; then
+    echo "tickets were written" >&2
+    status=1
+fi
 if [ "$status" != 0 ]; then
     echo "--- stderr ---" >&2
     cat "$tmp/stderr" >&2
