@@ -507,13 +507,15 @@ void DrawWindow(Window& window, cairo_t* cr)
     Rect f = window.frame();
     cairo_save(cr);
     FillRect(cr, {0, 0, f.width, kTitleBarHeight}, {0.84, 0.84, 0.85});
-    // Close, minimise and zoom dots, then the title.
-    const Color dots[] = {{0.99, 0.37, 0.34}, {0.99, 0.74, 0.18}, {0.16, 0.78, 0.25}};
-    for (int i = 0; i < 3; ++i) {
-        cairo_arc(cr, 14 + i * 20, kTitleBarHeight / 2, 6, 0, 2 * M_PI);
-        SetColor(cr, dots[i]);
-        cairo_fill(cr);
-    }
+    // A plain close mark at the right, then the title.
+    cairo_set_line_width(cr, 1.5);
+    SetColor(cr, {0.35, 0.35, 0.38});
+    const double cx = f.width - 18, cy = kTitleBarHeight / 2;
+    cairo_move_to(cr, cx - 4, cy - 4);
+    cairo_line_to(cr, cx + 4, cy + 4);
+    cairo_move_to(cr, cx + 4, cy - 4);
+    cairo_line_to(cr, cx - 4, cy + 4);
+    cairo_stroke(cr);
     DrawText(cr, window.title().empty() ? window.name() : window.title(), {70, 0, f.width - 140, kTitleBarHeight},
              HAlign::Center, true, kText, 12, true);
     cairo_translate(cr, 0, kTitleBarHeight);
