@@ -1,12 +1,15 @@
 #pragma once
 
-// Typed entries of the dictionaries this folder reads and writes. File-local
-// stand-ins for the shared ticket-access helpers.
+// Typed entries of the dictionaries this folder reads and writes, through
+// the shared ticket-access helpers.
 
 #include <cstdint>
 #include <string_view>
 
+#include <string>
+
 #include "platform/plist/plist.h"
+#include "plugin/ticket_access.h"
 
 namespace model_internal {
 
@@ -14,11 +17,8 @@ namespace model_internal {
 /// integer without loss; `out` then holds it and is untouched otherwise.
 inline bool GetInt32(const plist::Dictionary* dictionary, std::string_view key, int32_t& out)
 {
-    if (!dictionary)
-        return false;
-    const plist::Number* number = plist::As<plist::Number>(dictionary->get(key));
     int32_t value = 0;
-    if (!number || !number->getInt32(value))
+    if (!GetCFIndexFromCFDictionary(dictionary, std::string(key).c_str(), &value))
         return false;
     out = value;
     return true;
@@ -27,7 +27,10 @@ inline bool GetInt32(const plist::Dictionary* dictionary, std::string_view key, 
 /// Stores `value` as a 32-bit integer number under `key`.
 inline bool SetInt32(plist::Dictionary& dictionary, std::string_view key, int32_t value)
 {
-    return dictionary.setInt32(key, value);
+    if (!dictionary.isMutable())
+        return false;
+    WriteTicketValue(&dictionary, std::string(key).c_str(), value);
+    return true;
 }
 
 /// The shared immutable empty string (never null).
