@@ -10,14 +10,14 @@
 
 namespace {
 
-struct Spec {
+struct Conversion {
     bool left = false, zero = false, plus = false, space = false;
     int width = 0;
     int precision = -1;
     bool longLength = false;
 };
 
-std::string Pad(std::string body, const Spec& s, bool numeric)
+std::string Pad(std::string body, const Conversion& s, bool numeric)
 {
     if (int(body.size()) >= s.width) return body;
     size_t fill = size_t(s.width) - body.size();
@@ -116,7 +116,7 @@ std::string FormatLocalizedString(const std::string& format, const std::vector<F
             position = size_t(std::atoi(format.substr(i, j - i).c_str()));
             i = j + 1;
         }
-        Spec s;
+        Conversion s;
         for (; i < format.size(); ++i) {
             char f = format[i];
             if (f == '-') s.left = true;

@@ -142,27 +142,27 @@ std::string PostScriptNameOf(const std::string& family)
 
 } // namespace
 
-int32_t RunAlert(const AlertSpec& spec, int32_t* outButton)
+int32_t RunAlert(const AlertSpec& alertSpec, int32_t* outButton)
 {
-    std::vector<AlertButton> buttons = spec.buttons;
+    std::vector<AlertButton> buttons = alertSpec.buttons;
     if (buttons.empty()) buttons.push_back({"OK", "OK"});
     if (buttons.size() > 9) buttons.resize(9);
     const float width = 440, textX = 84, textW = width - textX - 20;
-    float titleH = std::max(18.0f, WrappedHeight(spec.title, textW, 12));
-    float messageH = WrappedHeight(spec.message, textW, 11);
+    float titleH = std::max(18.0f, WrappedHeight(alertSpec.title, textW, 12));
+    float messageH = WrappedHeight(alertSpec.message, textW, 11);
     float height = std::max(20 + titleH + 8 + messageH + 20 + 22 + 16, 120.0f);
-    std::unique_ptr<Window> w = Window::create(spec.windowName.empty() ? "Alert" : spec.windowName,
+    std::unique_ptr<Window> w = Window::create(alertSpec.windowName.empty() ? "Alert" : alertSpec.windowName,
                                                {200, 160, width, height}, WindowKind::Alert);
-    w->setLocalizedTitle(spec.title, spec.titleKey);
+    w->setLocalizedTitle(alertSpec.title, alertSpec.titleKey);
     View* root = w->root();
     auto* icon = AsKind<CustomView>(AddView(root, ViewKind::Custom, {20, 20, 48, 48}, "icon"));
-    AlertType type = spec.type;
+    AlertType type = alertSpec.type;
     icon->setDrawHandler([type](View&, cairo_t* cr) { DrawAlertIcon(cr, type); });
     View* title = AddView(root, ViewKind::StaticText, {textX, 20, textW, titleH}, "title");
-    title->setLocalizedTitle(spec.title, spec.titleKey);
-    if (!spec.message.empty()) {
+    title->setLocalizedTitle(alertSpec.title, alertSpec.titleKey);
+    if (!alertSpec.message.empty()) {
         View* message = AddView(root, ViewKind::StaticText, {textX, 20 + titleH + 8, textW, messageH}, "message");
-        message->setLocalizedTitle(spec.message, spec.messageKey);
+        message->setLocalizedTitle(alertSpec.message, alertSpec.messageKey);
     }
     float x = width - 20;
     std::vector<View*> made;
@@ -174,7 +174,7 @@ int32_t RunAlert(const AlertSpec& spec, int32_t* outButton)
         x -= 12;
     }
     w->setDefaultButton(made[0]);
-    if (spec.cancelButton >= 1 && size_t(spec.cancelButton) <= made.size()) w->setCancelButton(made[size_t(spec.cancelButton - 1)]);
+    if (alertSpec.cancelButton >= 1 && size_t(alertSpec.cancelButton) <= made.size()) w->setCancelButton(made[size_t(alertSpec.cancelButton - 1)]);
     Window* raw = w.get();
     EventHandlerRef ref;
     InstallEventHandler(
@@ -189,7 +189,7 @@ int32_t RunAlert(const AlertSpec& spec, int32_t* outButton)
     int32_t result = 0;
     int32_t st = w->runModal(&result);
     RemoveEventHandler(ref);
-    if (st) result = spec.cancelButton;
+    if (st) result = alertSpec.cancelButton;
     if (outButton) *outButton = result;
     return st;
 }

@@ -39,7 +39,7 @@ struct AlertSpec {
 /// Shows the alert modally. `outButton` (optional) receives the 1-based
 /// button pressed (the cancel button, or 0 without one, when the loop is
 /// abandoned). 0, or the modal loop's status.
-ONDAK_PLATFORM_API int32_t RunAlert(const AlertSpec& spec, int32_t* outButton);
+ONDAK_PLATFORM_API int32_t RunAlert(const AlertSpec& alertSpec, int32_t* outButton);
 
 /// The stand-in file chooser: window "Choose File" with a path field
 /// ('path' name), OK and Cancel.

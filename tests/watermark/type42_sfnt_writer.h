@@ -53,18 +53,18 @@ struct HeadSpec {
     int16_t indexToLocFormat = 0;
 };
 
-inline Bytes MakeHead(const HeadSpec& spec)
+inline Bytes MakeHead(const HeadSpec& tableSpec)
 {
     Bytes b(54, 0);
-    PutU32(b, 0, spec.version);
-    PutU32(b, 4, spec.fontRevision);
-    PutU32(b, 12, spec.magic);
-    PutU16(b, 18, spec.unitsPerEm);
-    PutU16(b, 36, uint16_t(spec.xMin));
-    PutU16(b, 38, uint16_t(spec.yMin));
-    PutU16(b, 40, uint16_t(spec.xMax));
-    PutU16(b, 42, uint16_t(spec.yMax));
-    PutU16(b, 50, uint16_t(spec.indexToLocFormat));
+    PutU32(b, 0, tableSpec.version);
+    PutU32(b, 4, tableSpec.fontRevision);
+    PutU32(b, 12, tableSpec.magic);
+    PutU16(b, 18, tableSpec.unitsPerEm);
+    PutU16(b, 36, uint16_t(tableSpec.xMin));
+    PutU16(b, 38, uint16_t(tableSpec.yMin));
+    PutU16(b, 40, uint16_t(tableSpec.xMax));
+    PutU16(b, 42, uint16_t(tableSpec.yMax));
+    PutU16(b, 50, uint16_t(tableSpec.indexToLocFormat));
     return b;
 }
 

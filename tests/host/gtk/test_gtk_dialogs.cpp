@@ -133,13 +133,13 @@ TEST_F(GtkPresenterDialogs, AlertIsAMessageDialogWithTheNamedButtons)
         gtk_button_clicked(GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dlg), 1)));
         return true;
     }});
-    AlertSpec spec;
-    spec.title = "Delete the saved setting?";
-    spec.message = "This cannot be undone.";
-    spec.buttons = {{"Delete", "Delete"}, {"Keep", "Keep"}, {"Cancel", "Cancel"}};
-    spec.cancelButton = 3;
+    AlertSpec alertSpec;
+    alertSpec.title = "Delete the saved setting?";
+    alertSpec.message = "This cannot be undone.";
+    alertSpec.buttons = {{"Delete", "Delete"}, {"Keep", "Keep"}, {"Cancel", "Cancel"}};
+    alertSpec.cancelButton = 3;
     int32_t button = 0;
-    EXPECT_EQ(RunAlert(spec, &button), kNoErr);
+    EXPECT_EQ(RunAlert(alertSpec, &button), kNoErr);
     EXPECT_EQ(button, 2);
     EXPECT_EQ(text, "Delete the saved setting?");
     EXPECT_EQ(secondary, "This cannot be undone.");
@@ -155,12 +155,12 @@ TEST_F(GtkPresenterDialogs, EscapeOnAnAlertPressesItsCancelButton)
 {
     Steps steps({answer(GTK_TYPE_MESSAGE_DIALOG,
                         [](GtkWidget* dlg) { gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_DELETE_EVENT); })});
-    AlertSpec spec;
-    spec.title = "Replace the file?";
-    spec.buttons = {{"Replace", ""}, {"Cancel", ""}};
-    spec.cancelButton = 2;
+    AlertSpec alertSpec;
+    alertSpec.title = "Replace the file?";
+    alertSpec.buttons = {{"Replace", ""}, {"Cancel", ""}};
+    alertSpec.cancelButton = 2;
     int32_t button = 0;
-    EXPECT_EQ(RunAlert(spec, &button), kNoErr);
+    EXPECT_EQ(RunAlert(alertSpec, &button), kNoErr);
     EXPECT_EQ(button, 2);
 }
 

@@ -51,14 +51,14 @@ int main(int argc, char** argv)
             return 0;
         }
         if (c.name == "alert") {
-            toolkit::AlertSpec spec;
-            spec.title = c.args.empty() ? "Alert" : c.args[0];
-            spec.titleKey = spec.title;
-            spec.message = "Something needs your answer.";
-            spec.buttons = {{"OK", "OK Command"}, {"Cancel", "Cancel Command"}};
-            spec.cancelButton = 2;
+            toolkit::AlertSpec alertSpec;
+            alertSpec.title = c.args.empty() ? "Alert" : c.args[0];
+            alertSpec.titleKey = alertSpec.title;
+            alertSpec.message = "Something needs your answer.";
+            alertSpec.buttons = {{"OK", "OK Command"}, {"Cancel", "Cancel Command"}};
+            alertSpec.cancelButton = 2;
             int32_t button = 0;
-            toolkit::RunAlert(spec, &button);
+            toolkit::RunAlert(alertSpec, &button);
             std::printf("alert button %d\n", button);
             return 0;
         }

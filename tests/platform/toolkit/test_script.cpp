@@ -30,12 +30,12 @@ protected:
             }
             if (c.name == "run-modal") return runModal();
             if (c.name == "alert") {
-                AlertSpec spec;
-                spec.title = "Trouble ahead";
-                spec.titleKey = "Trouble";
-                spec.buttons = {{"OK", "OK Command"}, {"Cancel", "Cancel Command"}};
-                spec.cancelButton = 2;
-                alertStatus = RunAlert(spec, &alertButton);
+                AlertSpec alertSpec;
+                alertSpec.title = "Trouble ahead";
+                alertSpec.titleKey = "Trouble";
+                alertSpec.buttons = {{"OK", "OK Command"}, {"Cancel", "Cancel Command"}};
+                alertSpec.cancelButton = 2;
+                alertStatus = RunAlert(alertSpec, &alertButton);
                 return kNoErr;
             }
             if (c.name == "choose-a-file") {
