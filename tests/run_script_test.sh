@@ -3,7 +3,8 @@
 # the options of the script's "# args:" lines (paths relative to the source
 # tree; @BUNDLES@ and @FIXTURES@ stand for the built bundle folders), in a
 # fresh temporary folder. "# expect-exit: N" (default 0) and
-# "# expect-stderr: TEXT" lines state what the run must end with;
+# "# expect-stderr: TEXT" lines state what the run must end with
+# ("# expect-stderr-line: TEXT": a whole line of standard error is TEXT);
 # "# expect-no-tickets" that no ticket file was written.
 # usage: run_script_test.sh HOST SOURCE_DIR BUNDLES FIXTURES SCRIPT
 set -u
@@ -28,6 +29,12 @@ fi
 sed -n 's/^# expect-stderr: //p' "$script" | while IFS= read -r text; do
     if ! grep -qF -- "$text" "$tmp/stderr"; then
         echo "standard error lacks: $text" >&2
+        exit 1
+    fi
+done || status=1
+sed -n 's/^# expect-stderr-line: //p' "$script" | while IFS= read -r text; do
+    if ! grep -qxF -- "$text" "$tmp/stderr"; then
+        echo "standard error lacks the line: $text" >&2
         exit 1
     fi
 done || status=1
