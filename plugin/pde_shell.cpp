@@ -574,10 +574,7 @@ int32_t ShellQueryInterface(void* instance, OndakUUIDBytes iid, void** out)
 
 void* OndakPDEPluginFactory(void*, OndakUUIDRef typeID)
 {
-    OndakUUIDRef wanted = OndakUUIDCreateFromString(kOndakPDEPlugInTypeString);
-    const bool ours = OndakUUIDEqual(typeID, wanted);
-    OndakUUIDRelease(wanted);
-    if (!ours)
+    if (!PlugInTypeIs(typeID, kOndakPDEPlugInTypeString))
         return nullptr;
     return CreatePlugInInstance(kOndakFeaturesFactoryString, ShellQueryInterface);
 }
