@@ -457,9 +457,34 @@ OSStatus ShellGetSummaryText(PMPDEContext context, OndakValueRef* titles, OndakV
         *titles = nullptr;
     if (values)
         *values = nullptr;
-    for (const PanelRecord& panel : shell->panels)
-        if (panel.table.GetSummaryText)
-            panel.table.GetSummaryText(panel.context, titles, values);
+    // The panels' lines one after another; each panel's arrays are ours to
+    // release once copied.
+    auto allTitles = plist::Array::createMutable();
+    auto allValues = plist::Array::createMutable();
+    for (const PanelRecord& panel : shell->panels) {
+        if (!panel.table.GetSummaryText)
+            continue;
+        OndakValueRef panelTitles = nullptr;
+        OndakValueRef panelValues = nullptr;
+        if (panel.table.GetSummaryText(panel.context, &panelTitles, &panelValues) == 0) {
+            const auto* t = plist::As<plist::Array>(reinterpret_cast<const plist::Value*>(panelTitles));
+            const auto* v = plist::As<plist::Array>(reinterpret_cast<const plist::Value*>(panelValues));
+            for (size_t i = 0; t && i < t->count(); ++i) {
+                plist::Value* value = v ? v->at(i) : nullptr;
+                allTitles->append(t->at(i));
+                if (value)
+                    allValues->append(value);
+                else
+                    allValues->append(plist::String::create(""));
+            }
+        }
+        OndakValueRelease(panelTitles);
+        OndakValueRelease(panelValues);
+    }
+    if (allTitles->count() > 0 && titles && values) {
+        *titles = reinterpret_cast<OndakValueRef>(allTitles.detach());
+        *values = reinterpret_cast<OndakValueRef>(allValues.detach());
+    }
     return 0;
 }
 
