@@ -308,10 +308,7 @@ int32_t AccountingQueryInterface(void* instance, OndakUUIDBytes iid, void** out)
 
 void* AccountingPluginFactory(void*, OndakUUIDRef typeID)
 {
-    OndakUUIDRef wanted = OndakUUIDCreateFromString(kOndakPDEPlugInTypeString);
-    const bool ours = OndakUUIDEqual(typeID, wanted);
-    OndakUUIDRelease(wanted);
-    if (!ours)
+    if (!PlugInTypeIs(typeID, kOndakPDEPlugInTypeString))
         return nullptr;
     return CreatePlugInInstance(kAccountingFactoryString, AccountingQueryInterface);
 }

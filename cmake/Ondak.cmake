@@ -12,10 +12,11 @@ function(ondak_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# ondak_test(NAME DEPS ...): one GoogleTest executable from every test_*.cpp
-# in the folder; each test case registers with CTest.
+# ondak_test(NAME DEPS ... [FILTER EXPR]): one GoogleTest executable from
+# every test_*.cpp in the folder; each test case registers with CTest (only
+# those EXPR selects, as --gtest_filter takes it, when FILTER is given).
 function(ondak_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "FILTER" "DEPS;LABELS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
   if(NOT srcs)
     return()
@@ -27,10 +28,14 @@ function(ondak_test name)
     ONDAK_BINARY_DIR="${PROJECT_BINARY_DIR}"
     ONDAK_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
   include(GoogleTest)
+  set(filter)
+  if(ARG_FILTER)
+    set(filter TEST_FILTER "${ARG_FILTER}")
+  endif()
   if(ARG_LABELS)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${filter} PROPERTIES LABELS "${ARG_LABELS}")
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${filter} PROPERTIES LABELS unit)
   endif()
 endfunction()
 

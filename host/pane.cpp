@@ -57,6 +57,42 @@ int32_t Pane::sync(printing::PrintSession* session, uint8_t direction)
     return interface()->vtable->Sync(context_, reinterpret_cast<OndakPrintSessionRef>(session), direction);
 }
 
+namespace {
+
+std::string ValueText(OndakValueRef value)
+{
+    const long length = OndakStringGetUTF8(value, nullptr, 0);
+    if (length <= 0)
+        return {};
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    OndakStringGetUTF8(value, text.data(), text.size());
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+} // namespace
+
+int32_t Pane::summary(std::vector<SummaryLine>* lines)
+{
+    lines->clear();
+    if (!initialized_ || !interface()->vtable->GetSummaryText)
+        return 0;
+    OndakValueRef titles = nullptr;
+    OndakValueRef values = nullptr;
+    const int32_t status = interface()->vtable->GetSummaryText(context_, &titles, &values);
+    if (status == 0 && titles) {
+        const long count = OndakArrayGetCount(titles);
+        const long valueCount = values ? OndakArrayGetCount(values) : 0;
+        for (long i = 0; i < count; ++i)
+            lines->push_back({ValueText(OndakArrayGetValueAtIndex(titles, i)),
+                              i < valueCount ? ValueText(OndakArrayGetValueAtIndex(values, i)) : std::string()});
+    }
+    // The arrays are the caller's.
+    OndakValueRelease(titles);
+    OndakValueRelease(values);
+    return status;
+}
+
 int32_t Pane::open()
 {
     if (opened_)

@@ -11,6 +11,13 @@
 
 namespace host {
 
+/// One line of a pane's summary: a setting's title and its value.
+struct SummaryLine {
+    std::string title;
+    std::string value;
+    bool operator==(const SummaryLine&) const = default;
+};
+
 class Pane {
 public:
     Pane() = default;
@@ -24,6 +31,9 @@ public:
     int32_t prologue();
     int32_t initialize(printing::PrintSession* session, OndakViewRef parentView);
     int32_t sync(printing::PrintSession* session, uint8_t direction);
+    /// The pane's summary lines (GetSummaryText); none from a pane that is
+    /// not set up or reports none. A title without a value shows an empty one.
+    int32_t summary(std::vector<SummaryLine>* lines);
     int32_t open();
     int32_t close();
     int32_t terminate(int32_t status);

@@ -14,6 +14,9 @@ constexpr toolkit::FourCharCode kCancelCommand = FourCC("not!");
 constexpr float kMargin = 20;
 constexpr float kHeaderHeight = 56;
 constexpr float kFooterHeight = 56;
+constexpr const char* kSummaryTitle = "Summary";
+constexpr toolkit::FourCharCode kSummaryTitleColumn = FourCC("titl");
+constexpr toolkit::FourCharCode kSummaryValueColumn = FourCC("valu");
 
 } // namespace
 
@@ -53,7 +56,8 @@ int32_t PrintDialog::build(std::string* error)
     auto* popup = toolkit::AsKind<toolkit::PopupButton>(chooser.get());
     for (const auto& pane : panes_)
         popup->menu()->appendItem(pane->title());
-    chooser->setMaximum(static_cast<int32_t>(panes_.size()));
+    popup->menu()->appendItem(kSummaryTitle);
+    chooser->setMaximum(static_cast<int32_t>(panes_.size() + 1));
     chooser->setValue(1);
     chooser_ = chooser.get();
     root->addSubview(std::move(chooser));
@@ -67,6 +71,26 @@ int32_t PrintDialog::build(std::string* error)
         containers_.push_back(container.get());
         root->addSubview(std::move(container));
     }
+
+    auto summary = toolkit::View::create(toolkit::ViewKind::Container, {kDialogSignature, 6},
+                                         {kMargin, kHeaderHeight, paneWidth, paneHeight});
+    summary->setName("pane.Summary");
+    summary->setVisible(panes_.empty());
+    auto list = toolkit::View::create(toolkit::ViewKind::ListView, {kDialogSignature, 7},
+                                      {0, 0, paneWidth, paneHeight});
+    list->setName("summary");
+    summaryList_ = toolkit::AsKind<toolkit::ListView>(list.get());
+    summaryList_->addColumn({kSummaryTitleColumn, "Setting", "Setting", paneWidth * 0.4f});
+    summaryList_->addColumn({kSummaryValueColumn, "Value", "Value", paneWidth * 0.6f});
+    summaryList_->setDataCallback([this](toolkit::ListView&, toolkit::ListItemID item, toolkit::FourCharCode column) {
+        if (item == 0 || item > summaryLines_.size())
+            return std::string();
+        const SummaryLine& line = summaryLines_[item - 1];
+        return column == kSummaryTitleColumn ? line.title : line.value;
+    });
+    summary->addSubview(std::move(list));
+    summary_ = summary.get();
+    root->addSubview(std::move(summary));
 
     // The dialog's help button sends 'help' to whichever pane handles it.
     auto help = toolkit::View::create(toolkit::ViewKind::PushButton, {kDialogSignature, 5},
@@ -119,24 +143,50 @@ int PrintDialog::paneIndexByTitle(const std::string& title) const
     for (size_t i = 0; i < panes_.size(); ++i)
         if (panes_[i]->title() == title)
             return static_cast<int>(i);
+    if (title == kSummaryTitle)
+        return static_cast<int>(panes_.size());
     return -1;
 }
 
 int32_t PrintDialog::selectPane(size_t index)
 {
-    if (index >= panes_.size())
+    if (index > panes_.size())
         return toolkit::kParamErr;
+    const bool summary = index == panes_.size();
+    if (index == current_ && summary) {
+        fillSummary(); // chosen again: what the panes report now
+        return 0;
+    }
     if (index == current_ && panes_[index]->isOpen())
         return 0;
-    if (panes_[current_]->isOpen())
+    if (current_ < panes_.size() && panes_[current_]->isOpen())
         panes_[current_]->close();
     for (size_t i = 0; i < containers_.size(); ++i)
         containers_[i]->setVisible(i == index);
+    summary_->setVisible(summary);
     current_ = index;
     chooser_->setValue(static_cast<int32_t>(index) + 1);
-    panes_[index]->open();
+    if (summary)
+        fillSummary();
+    else
+        panes_[index]->open();
     window_->changed();
     return 0;
+}
+
+void PrintDialog::fillSummary()
+{
+    summaryLines_.clear();
+    for (auto& pane : panes_) {
+        std::vector<SummaryLine> lines;
+        pane->summary(&lines);
+        summaryLines_.insert(summaryLines_.end(), lines.begin(), lines.end());
+    }
+    summaryList_->removeAllItems();
+    std::vector<toolkit::ListItemID> items;
+    for (size_t i = 0; i < summaryLines_.size(); ++i)
+        items.push_back(i + 1);
+    summaryList_->addItems(items);
 }
 
 int32_t PrintDialog::handleCommand(toolkit::Event& event)

@@ -6,6 +6,8 @@
 // buttons. Print sends the OK command ('ok  ') through the window, where
 // every pane's handler sees it first; only when none consumes it does the
 // dialog close, store the panes' settings and report the job as printed.
+// After the panes the chooser offers "Summary": a list of every pane's
+// summary lines (setting and value), gathered each time it is shown.
 
 #include <memory>
 #include <string>
@@ -30,10 +32,14 @@ public:
     int32_t build(std::string* error);
 
     toolkit::Window& window() const { return *window_; }
-    /// Shows pane `index` (0-based): the one shown is closed, the new one opened.
+    /// Shows pane `index` (0-based): the one shown is closed, the new one
+    /// opened. Index panes().size() is the summary.
     int32_t selectPane(size_t index);
-    /// The pane whose title is `title`; -1 when none.
+    /// The pane whose title is `title` ("Summary": the summary, unless a
+    /// pane has that title); -1 when none.
     int paneIndexByTitle(const std::string& title) const;
+    /// What the summary shows now, pane after pane.
+    const std::vector<SummaryLine>& summaryLines() const { return summaryLines_; }
     size_t currentPane() const { return current_; }
 
     /// Presses Print: the OK command goes through the panes' handlers.
@@ -50,12 +56,16 @@ public:
 
 private:
     int32_t handleCommand(toolkit::Event& event);
+    void fillSummary();
 
     printing::PrintSession& session_;
     std::vector<std::unique_ptr<Pane>>& panes_;
     std::unique_ptr<toolkit::Window> window_;
     std::vector<toolkit::View*> containers_;
     toolkit::View* chooser_ = nullptr;
+    toolkit::View* summary_ = nullptr; // the summary's container
+    toolkit::ListView* summaryList_ = nullptr;
+    std::vector<SummaryLine> summaryLines_;
     toolkit::ScopedEventHandler commandHandler_;
     toolkit::ScopedEventHandler chooserHandler_;
     size_t current_ = 0;

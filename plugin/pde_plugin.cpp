@@ -16,27 +16,39 @@ bool IdentifierIs(OndakUUIDBytes iid, const char* text)
 } // namespace
 
 OndakPlugInInstance* CreatePlugInInstance(const char* factoryIDString,
-                                          int32_t (*queryInterface)(void*, OndakUUIDBytes, void**))
+                                          int32_t (*queryInterface)(void*, OndakUUIDBytes, void**)) noexcept
 {
     auto* instance = static_cast<OndakPlugInInstance*>(calloc(1, sizeof(OndakPlugInInstance)));
     if (!instance)
         return nullptr;
+    // No exception may leave through the C interface: without memory the
+    // factory answers null.
+    try {
+        instance->factoryID = OndakUUIDCreateFromString(factoryIDString);
+        if (!instance->factoryID) {
+            free(instance);
+            return nullptr;
+        }
+        OndakPlugInAddInstanceForFactory(instance->factoryID);
+    } catch (...) {
+        OndakUUIDRelease(instance->factoryID);
+        free(instance);
+        return nullptr;
+    }
     // Word 0 points at word 1: the instance is its own operation table.
     instance->vtblPtr = reinterpret_cast<const OndakIUnknownVTbl*>(&instance->reserved);
     instance->reserved = nullptr;
     instance->QueryInterface = queryInterface;
     instance->AddRef = IUnknownAddRef;
     instance->Release = IUnknownRelease;
-    instance->factoryID = OndakUUIDCreateFromString(factoryIDString);
     instance->refCount = 1;
-    OndakPlugInAddInstanceForFactory(instance->factoryID);
     return instance;
 }
 
-int32_t QueryInterfaceWithOperations(void* instance, OndakUUIDBytes iid, void** out, const PDEPaneOperations& ops)
+namespace {
+
+int32_t QueryInterfaceOrThrow(void* instance, OndakUUIDBytes iid, void** out, const PDEPaneOperations& ops)
 {
-    if (!out)
-        return kPDEParamErr;
     if (IdentifierIs(iid, kOndakIUnknownInterfaceString)) {
         auto* self = static_cast<OndakPlugInInstance*>(instance);
         self->AddRef(self);
@@ -70,6 +82,35 @@ int32_t QueryInterfaceWithOperations(void* instance, OndakUUIDBytes iid, void** 
     }
     *out = nullptr;
     return kPDEInterfaceNotSupported;
+}
+
+} // namespace
+
+bool PlugInTypeIs(OndakUUIDRef typeID, const char* typeString) noexcept
+{
+    try {
+        OndakUUIDRef wanted = OndakUUIDCreateFromString(typeString);
+        const bool same = wanted && OndakUUIDEqual(typeID, wanted);
+        OndakUUIDRelease(wanted);
+        return same;
+    } catch (...) {
+        return false;
+    }
+}
+
+int32_t QueryInterfaceWithOperations(void* instance, OndakUUIDBytes iid, void** out,
+                                     const PDEPaneOperations& ops) noexcept
+{
+    if (!out)
+        return kPDEParamErr;
+    *out = nullptr;
+    // Without memory the lookup stores null; nothing is thrown to the caller.
+    try {
+        return QueryInterfaceOrThrow(instance, iid, out, ops);
+    } catch (...) {
+        *out = nullptr;
+        return kPDEOutOfMemory;
+    }
 }
 
 uint32_t IUnknownAddRef(void* instance)

@@ -20,13 +20,18 @@ struct PDEPaneOperations {
 /// `factoryIDString`, with `queryInterface` in its table, and registers it as
 /// a live instance of that factory. Null when memory cannot be had.
 OndakPlugInInstance* CreatePlugInInstance(const char* factoryIDString,
-                                          int32_t (*queryInterface)(void*, OndakUUIDBytes, void**));
+                                          int32_t (*queryInterface)(void*, OndakUUIDBytes, void**)) noexcept;
+
+/// Whether `typeID` is the type `typeString` names; false also when the
+/// comparison cannot get memory.
+bool PlugInTypeIs(OndakUUIDRef typeID, const char* typeString) noexcept;
 
 /// The body of QueryInterface: the generic identifier adds a reference and
 /// returns the instance, the extension identifier a new interface object
 /// whose table holds `operations`; anything else null and 0x80000004.
+/// Without memory `*out` is null and the answer kPDEOutOfMemory.
 int32_t QueryInterfaceWithOperations(void* instance, OndakUUIDBytes iid, void** out,
-                                     const PDEPaneOperations& operations);
+                                     const PDEPaneOperations& operations) noexcept;
 
 uint32_t IUnknownAddRef(void* instance);
 uint32_t IUnknownRelease(void* instance);

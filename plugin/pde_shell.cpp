@@ -295,6 +295,21 @@ OSStatus RegisterMyHelpBook(PDEShellContext* shell)
     return 0;
 }
 
+namespace {
+
+void OpenPanel(PDEShellContext* shell, int32_t index)
+{
+    for (PanelRecord& panel : shell->panels) {
+        if (panel.index != index || panel.open)
+            continue;
+        panel.open = true;
+        if (panel.table.Open)
+            panel.table.Open(panel.context);
+    }
+}
+
+} // namespace
+
 void selectPanel(int32_t index, PDEShellContext* shell)
 {
     if (!shell)
@@ -322,6 +337,10 @@ void selectPanel(int32_t index, PDEShellContext* shell)
     lastTabIndex = index;
     if (shell->container)
         shell->container->setVisible(true);
+    // A panel reads its layout and pictures when it is first shown, so the
+    // pane's start-up does not grow with the number of panels.
+    if (shell->showing)
+        OpenPanel(shell, index);
 }
 
 OSStatus ShellInitialize(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref, OndakViewRef parentView,
@@ -457,9 +476,34 @@ OSStatus ShellGetSummaryText(PMPDEContext context, OndakValueRef* titles, OndakV
         *titles = nullptr;
     if (values)
         *values = nullptr;
-    for (const PanelRecord& panel : shell->panels)
-        if (panel.table.GetSummaryText)
-            panel.table.GetSummaryText(panel.context, titles, values);
+    // The panels' lines one after another; each panel's arrays are ours to
+    // release once copied.
+    auto allTitles = plist::Array::createMutable();
+    auto allValues = plist::Array::createMutable();
+    for (const PanelRecord& panel : shell->panels) {
+        if (!panel.table.GetSummaryText)
+            continue;
+        OndakValueRef panelTitles = nullptr;
+        OndakValueRef panelValues = nullptr;
+        if (panel.table.GetSummaryText(panel.context, &panelTitles, &panelValues) == 0) {
+            const auto* t = plist::As<plist::Array>(reinterpret_cast<const plist::Value*>(panelTitles));
+            const auto* v = plist::As<plist::Array>(reinterpret_cast<const plist::Value*>(panelValues));
+            for (size_t i = 0; t && i < t->count(); ++i) {
+                plist::Value* value = v ? v->at(i) : nullptr;
+                allTitles->append(t->at(i));
+                if (value)
+                    allValues->append(value);
+                else
+                    allValues->append(plist::String::create(""));
+            }
+        }
+        OndakValueRelease(panelTitles);
+        OndakValueRelease(panelValues);
+    }
+    if (allTitles->count() > 0 && titles && values) {
+        *titles = reinterpret_cast<OndakValueRef>(allTitles.detach());
+        *values = reinterpret_cast<OndakValueRef>(allValues.detach());
+    }
     return 0;
 }
 
@@ -496,19 +540,14 @@ OSStatus ShellOpen(PMPDEContext context)
                                          ShellHandlerProc, shell, &shell->viewHandler);
         SetArrowImage(shell, shell->previousArrow, "ButtonGraphic_MacUp.png");
         SetArrowImage(shell, shell->nextArrow, "ButtonGraphic_MacDown.png");
-        for (const PanelRecord& panel : shell->panels) {
+        for (const PanelRecord& panel : shell->panels)
             if (auto* view = reinterpret_cast<toolkit::View*>(panel.view); view && shell->panelArea)
                 CentreIn(view, shell->panelArea->bounds(), false);
-            if (panel.table.Open)
-                panel.table.Open(panel.context);
-        }
         if (gCurrentPanel == 0)
             gCurrentPanel = 1;
-    } else {
-        for (const PanelRecord& panel : shell->panels)
-            if (panel.table.Open)
-                panel.table.Open(panel.context);
     }
+    // Only the panel shown is opened now; the others when they are chosen.
+    shell->showing = true;
     selectPanel(gCurrentPanel, shell);
     if (shell->chooser)
         shell->chooser->setValue(gCurrentPanel);
@@ -521,9 +560,14 @@ OSStatus ShellClose(PMPDEContext context)
     PDEShellContext* shell = ShellContext(context);
     if (!shell)
         return kPMInvalidPDEContext;
-    for (const PanelRecord& panel : shell->panels)
+    shell->showing = false;
+    for (PanelRecord& panel : shell->panels) {
+        if (!panel.open)
+            continue;
+        panel.open = false;
         if (panel.table.Close)
             panel.table.Close(panel.context);
+    }
     RemoveHandler(&shell->openCommandHandler, nullptr);
     return result;
 }
@@ -574,10 +618,7 @@ int32_t ShellQueryInterface(void* instance, OndakUUIDBytes iid, void** out)
 
 void* OndakPDEPluginFactory(void*, OndakUUIDRef typeID)
 {
-    OndakUUIDRef wanted = OndakUUIDCreateFromString(kOndakPDEPlugInTypeString);
-    const bool ours = OndakUUIDEqual(typeID, wanted);
-    OndakUUIDRelease(wanted);
-    if (!ours)
+    if (!PlugInTypeIs(typeID, kOndakPDEPlugInTypeString))
         return nullptr;
     return CreatePlugInInstance(kOndakFeaturesFactoryString, ShellQueryInterface);
 }

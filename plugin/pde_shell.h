@@ -25,6 +25,7 @@ struct PanelRecord {
     std::string kind;
     OndakViewRef view = nullptr;
     int32_t index = 0;          // 1-based, dense
+    bool open = false;          // opened (its views made) since the shell's Open
 };
 
 #include "platform/toolkit/event.h"
@@ -37,6 +38,7 @@ class Window;
 
 struct PDEShellContext {
     bool opened = false;
+    bool showing = false;       // between the shell's Open and Close
     bundle::Bundle* bundle = nullptr;
     std::string title;
     PMPrintSession session = nullptr;

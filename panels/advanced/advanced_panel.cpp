@@ -92,7 +92,7 @@ OSStatus AdvancedSync(PMPDEContext context, OndakPrintSessionRef session, uint8_
         auto mirror = plist::Dictionary::createMutable();
         WriteTicketValue(mirror.get(), "MirrorImage", c->mirroredOutput == 1 ? 1 : 0);
         ticket->setItem(kInvertImageKey, mirror.get(), "O");
-        fprintf(stderr, "\n**  context->printingOptimizationValue = %ld", static_cast<long>(c->printingOptimizationValue));
+        fprintf(stderr, "**  context->printingOptimizationValue = %ld\n", static_cast<long>(c->printingOptimizationValue));
         WriteNumber(ticket, kPrintingOptimizationKey, c->printingOptimizationValue);
         return 0;
     }

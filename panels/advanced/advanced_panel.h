@@ -25,7 +25,7 @@ struct _AdvancedPanelContext {
     toolkit::View* webLinksButton = nullptr;
     int32_t bookletImageOrder = 2;
     int32_t bannerSheet = 2;
-    int32_t requestOffset = -1;
+    int32_t requestOffset = 0; // "None" when neither ticket nor PPD has a choice
     int32_t mirroredOutput = 2;
     int32_t printingOptimizationValue = 2;
     void* ppd = nullptr; // ppd_file_t*, the current PPD taken at Initialize

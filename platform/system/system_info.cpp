@@ -1,6 +1,7 @@
 #include "platform/system/system_info.h"
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,13 +18,70 @@
 
 namespace systeminfo {
 
+namespace {
+
+// "KEY=value" lines of one of logind's state files; empty when absent.
+std::string StateValue(const std::string& path, const std::string& key)
+{
+    std::ifstream in(path);
+    std::string line;
+    const std::string prefix = key + "=";
+    while (std::getline(in, line))
+        if (line.rfind(prefix, 0) == 0)
+            return line.substr(prefix.size());
+    return {};
+}
+
+bool IsSessionID(const std::string& id)
+{
+    if (id.empty() || id.size() > 64)
+        return false;
+    for (char c : id)
+        if (!(isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'))
+            return false;
+    return true;
+}
+
+bool IsUserName(const std::string& name)
+{
+    if (name.empty() || name.size() > 256)
+        return false;
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '/')
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::string ConsoleUserNameIn(const std::string& logindStateDir)
+{
+    // The console is seat0; its active session belongs to the user in front
+    // of the machine. A greeter or lock screen there means nobody is.
+    const std::string session = StateValue(logindStateDir + "/seats/seat0", "ACTIVE");
+    if (!IsSessionID(session))
+        return {};
+    const std::string file = logindStateDir + "/sessions/" + session;
+    const std::string kind = StateValue(file, "CLASS");
+    if (kind == "greeter" || kind == "lock-screen")
+        return {};
+    std::string user = StateValue(file, "USER");
+    if (user.empty()) {
+        const std::string uid = StateValue(file, "UID");
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long number = uid.empty() ? 0 : strtoul(uid.c_str(), &end, 10);
+        if (!uid.empty() && errno == 0 && end && *end == '\0' && number <= 0xFFFFFFFEul)
+            if (const passwd* pw = getpwuid(static_cast<uid_t>(number)); pw && pw->pw_name)
+                user = pw->pw_name;
+    }
+    return IsUserName(user) ? user : std::string();
+}
+
 std::string ConsoleUserName()
 {
-    if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name)
-        return pw->pw_name;
-    if (const char* user = getenv("USER"); user && *user)
-        return user;
-    return {};
+    const char* dir = getenv("ONDAK_LOGIND_STATE_DIR");
+    return ConsoleUserNameIn(dir && *dir ? dir : "/run/systemd");
 }
 
 static std::string TrimLine(std::string s)

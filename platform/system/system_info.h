@@ -11,9 +11,16 @@
 
 namespace systeminfo {
 
-/// The login name of the user at the console (the user running the dialog);
-/// empty when it cannot be found.
+/// The login name of the user at the console: the owner of the active
+/// session of logind's seat "seat0" (the session's USER, else its UID's
+/// name). Empty when nobody is logged in there (no seat, no active session,
+/// a greeter or lock screen) or the name cannot be had. Reads logind's state
+/// in /run/systemd, or in ONDAK_LOGIND_STATE_DIR when that is set.
 ONDAK_PLATFORM_API std::string ConsoleUserName();
+
+/// The same, from the logind state folder `logindStateDir` (the folder
+/// holding "seats/" and "sessions/").
+ONDAK_PLATFORM_API std::string ConsoleUserNameIn(const std::string& logindStateDir);
 
 /// The computer's name as people see it (the pretty host name when one is
 /// configured, else the host name); empty when unknown.

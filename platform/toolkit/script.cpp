@@ -606,9 +606,58 @@ private:
         return false;
     }
 
+    // choose CONTROL "A" > "B" [> "C"...]: written with a bare > between
+    // the items ("A", "B", ...) of the path.
+    static bool IsMenuPath(const ScriptCommand& c)
+    {
+        if (c.args.size() < 4 || c.args.size() % 2 != 0) return false;
+        for (size_t i = 2; i < c.args.size(); i += 2)
+            if (c.quoted[i] || c.args[i] != ">") return false;
+        return true;
+    }
+
+    bool chooseByPath(const ScriptCommand& c, std::string* why)
+    {
+        View* v = control(c, 0, why);
+        if (!v || !usable(v, Name(c, 0), why)) return false;
+        auto* mc = AsKind<MenuControl>(v);
+        if (!mc) {
+            *why = "control " + Name(c, 0) + " has no menu";
+            return false;
+        }
+        std::vector<uint16_t> path;
+        Menu* m = mc->menu();
+        std::string where = Name(c, 0);
+        for (size_t a = 1; a < c.args.size(); a += 2) {
+            if (!m) {
+                *why = "item " + where + " has no submenu";
+                return false;
+            }
+            const uint16_t index = m->findItemByKeyOrText(c.args[a]);
+            if (!index) {
+                *why = "no item " + Name(c, a) + " in " + where;
+                return false;
+            }
+            const MenuItem* it = m->item(index);
+            if (!it->enabled || it->separator) {
+                *why = "item " + Name(c, a) + " of " + where + " is disabled";
+                return false;
+            }
+            path.push_back(index);
+            where = Name(c, a);
+            m = it->submenu.get();
+        }
+        if (m) {
+            *why = "item " + where + " opens a submenu; name an item in it";
+            return false;
+        }
+        return status(UserChooseSubmenuItem(v, path), Name(c, 0), why);
+    }
+
     bool choose(const ScriptCommand& c, std::string* why)
     {
-        if (!needArgs(c, 2, 3, "choose CONTROL ITEM | choose CONTROL value N | choose CONTROL item N", why)) return false;
+        if (IsMenuPath(c)) return chooseByPath(c, why);
+        if (!needArgs(c, 2, 3, "choose CONTROL ITEM | choose CONTROL value N | choose CONTROL item N | choose CONTROL \"A\" > \"B\"", why)) return false;
         View* v = control(c, 0, why);
         if (!v || !usable(v, Name(c, 0), why)) return false;
         uint16_t index = 0;

@@ -55,6 +55,17 @@ void SendHitAndCommand(View* v, int16_t part, FourCharCode command, Menu* menu =
     SendEvent(v, cmd);
 }
 
+// The submenu the first `depth` steps of `path` lead to, or null.
+Menu* MenuAtPath(MenuControl& control, const std::vector<uint16_t>& path, size_t depth)
+{
+    Menu* menu = control.menu();
+    for (size_t i = 0; i < depth && menu; ++i) {
+        MenuItem* it = menu->item(path[i]);
+        menu = it && it->submenu ? it->submenu.get() : nullptr;
+    }
+    return menu;
+}
+
 void FocusIfWanted(View* v)
 {
     if (v->acceptsFocus() && v->window() && v->window()->focus() != v) v->window()->setFocus(v);
@@ -311,6 +322,45 @@ int32_t UserCloseWindow(Window* window)
     Event e(kEventClassWindow, kEventWindowClose);
     e.window = window;
     SendEvent(window, e);
+    return kNoErr;
+}
+
+int32_t UserChooseSubmenuItem(View* control, const std::vector<uint16_t>& path)
+{
+    if (path.empty()) return kParamErr;
+    if (path.size() == 1) return UserChooseMenuItem(control, path[0]);
+    if (int32_t st = CheckUsable(control)) return st;
+    auto* mc = AsKind<MenuControl>(control);
+    if (!mc) return kViewCannotErr;
+    const size_t depth = path.size() - 1;
+    for (size_t level = 0; level <= depth; ++level) {
+        Menu* menu = MenuAtPath(*mc, path, level);
+        if (!menu) return kViewCannotErr;
+        Event e(kEventClassMenu, kEventMenuEnableItems);
+        e.menu = menu;
+        e.view = mc;
+        SendEvent(menu, e);
+        if (!IsLiveView(mc)) return kNoErr;
+        // What the handlers left decides whether the path goes on.
+        menu = MenuAtPath(*mc, path, level);
+        const MenuItem* it = menu ? menu->item(path[level]) : nullptr;
+        if (!it) return kParamErr;
+        if (it->separator || !it->enabled) return kViewCannotErr;
+        if (level < depth && !it->submenu) return kViewCannotErr;
+    }
+    Menu* menu = MenuAtPath(*mc, path, depth);
+    const uint16_t index = path.back();
+    const MenuItem* it = menu->item(index);
+    const FourCharCode command = it->command ? it->command : mc->command();
+    {
+        Event e(kEventClassMenu, kEventMenuItemChosen);
+        e.menu = menu;
+        e.menuItem = index;
+        e.view = mc;
+        SendEvent(menu, e);
+    }
+    if (!IsLiveView(mc) || !(menu = MenuAtPath(*mc, path, depth))) return kNoErr;
+    SendHitAndCommand(mc, kPartMenu, command, menu, index);
     return kNoErr;
 }
 

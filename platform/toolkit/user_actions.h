@@ -33,6 +33,16 @@ ONDAK_PLATFORM_API int32_t UserClick(View* view, int16_t part = kPartNone);
 /// box takes the item's text and gets kEventComboBoxListItemSelected.
 ONDAK_PLATFORM_API int32_t UserChooseMenuItem(View* control, uint16_t item);
 
+/// Chooses an item by its path through the submenus of a popup's or a menu
+/// button's menu (1-based at every level; one step is UserChooseMenuItem).
+/// The menu and each submenu on the way get kEventMenuEnableItems as they
+/// open; a missing step is kParamErr, a disabled or separator step or one
+/// without a submenu kViewCannotErr. Then kEventMenuItemChosen to the
+/// submenu, the control's hit with that submenu and item, and the item's
+/// command (else the control's) when nobody took the hit. The control's
+/// value stays.
+ONDAK_PLATFORM_API int32_t UserChooseSubmenuItem(View* control, const std::vector<uint16_t>& path);
+
 /// Types `text` into the window's focused view (or the window), one
 /// character at a time: kEventRawKeyDown, then (when that is not handled)
 /// kEventTextInputUnicodeForKeyEvent with the character, then kEventRawKeyUp.

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "platform/system/system_info.h"
 #include "tests/accounting/accounting_fixture.h"
 
 namespace accounting_test {
@@ -461,11 +462,13 @@ namespace {
 // the OK command. Runs in its own process with ONDAK_SYSTEM_VERSION=10.4.11.
 class AccountingCheckBefore105 : public AccountingCheck {
 protected:
+    // Runs in a process of its own that reports 10.4 from the start, since
+    // the plug-in asks once per process; anywhere else it fails.
     void SetUp() override
     {
-        const char* version = getenv("ONDAK_SYSTEM_VERSION");
-        if (!version || std::string(version).rfind("10.4", 0) != 0)
-            GTEST_SKIP() << "runs with ONDAK_SYSTEM_VERSION=10.4.x";
+        const std::optional<systeminfo::SystemVersion> version = systeminfo::GetSystemVersion();
+        ASSERT_TRUE(version && version->major == 10 && version->minor == 4)
+            << "run with ONDAK_SYSTEM_VERSION=10.4.x (ctest: accounting.before_10_5)";
         AccountingCheck::SetUp();
     }
 

@@ -100,10 +100,10 @@ TEST_F(ShellLoading, ForwardsEveryOperationInLoadOrder)
         "Panel A Initialize", "Panel B Initialize", "Panel D Initialize",
         "Panel A Sync load", "Panel B Sync load", "Panel D Sync load",   // the shell's Initialize
         "Panel A Sync load", "Panel B Sync load", "Panel D Sync load",   // the dialog's load
-        "Panel A Open", "Panel B Open", "Panel D Open",
         "Panel A Sync load", "Panel B Sync load", "Panel D Sync load",   // showing panel 1
+        "Panel A Open",                                                  // only the panel shown opens
         "Panel B Sync store", "Panel D Sync store", "Panel A Sync store", // the shown panel last
-        "Panel A Close", "Panel B Close", "Panel D Close",
+        "Panel A Close",                                                 // only the panel opened closes
         "Panel A Terminate", "Panel B Terminate", "Panel D Terminate",
     };
     EXPECT_EQ(rest, wanted);
@@ -149,15 +149,20 @@ TEST_F(ShellLoading, SwitchingStoresTheLeftPanelThenReloadsTheOthers)
               0)
         << stderr_;
     const auto tail = After(log, "Panel A Sync store");
-    ASSERT_GE(tail.size(), 8u) << log;
-    // Leaving 1 for 2: A stores, B, Colour, D reload.
-    EXPECT_EQ(std::vector<std::string>(tail.begin(), tail.begin() + 4),
+    ASSERT_GE(tail.size(), 10u) << log;
+    // Leaving 1 for 2: A stores, B, Colour, D reload; B, shown for the first
+    // time, opens (reads its layout) only now.
+    EXPECT_EQ(std::vector<std::string>(tail.begin(), tail.begin() + 5),
               (std::vector<std::string>{"Panel A Sync store", "Panel B Sync load", "Colour Sync load",
-                                        "Panel D Sync load"}));
-    // Leaving 2 for 4: B stores first, then 1, 3 and 4 reload.
-    EXPECT_EQ(std::vector<std::string>(tail.begin() + 4, tail.begin() + 8),
+                                        "Panel D Sync load", "Panel B Open"}));
+    // Leaving 2 for 4: B stores first, then 1, 3 and 4 reload, and D opens.
+    EXPECT_EQ(std::vector<std::string>(tail.begin() + 5, tail.begin() + 10),
               (std::vector<std::string>{"Panel B Sync store", "Panel A Sync load", "Colour Sync load",
-                                        "Panel D Sync load"}));
+                                        "Panel D Sync load", "Panel D Open"}));
+    // The colour panel was never shown: never opened, never closed.
+    EXPECT_EQ(log.find("Colour Open"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Colour Close"), std::string::npos) << log;
+    EXPECT_NE(log.find("Panel B Close"), std::string::npos) << log;
 }
 
 TEST_F(ShellLoading, ArrowsWrapAroundAndTheSamePanelDoesNothing)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -88,8 +89,7 @@ TEST_F(Type42Command, RefusedFontsExitWithTheReason)
         std::vector<std::string> messages;
     } cases[] = {
         {"bad magic", badMagicFont.build(),
-         {"DEBUG: Malformed TrueType file - Bad magic number\n",
-          ": not converted: bad magic number in the 'head' table"}},
+         {": not converted: bad magic number in the 'head' table"}},
         {"name format", nameFormat1.build(), {": not converted: 'name' table format is not 0"}},
         {"no PostScript name", MakeFont().build(),
          {": no PostScript name in the 'name' table; give FONTNAME"}},
@@ -102,6 +102,9 @@ TEST_F(Type42Command, RefusedFontsExitWithTheReason)
         EXPECT_EQ(r.out, "");
         for (const std::string& message : c.messages)
             EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        // The converter's own diagnostics stay out of the command's messages.
+        EXPECT_EQ(r.err.find("DEBUG:"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_FALSE(std::filesystem::exists(output));
     }
 }

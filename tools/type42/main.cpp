@@ -129,7 +129,22 @@ int main(int argc, char** argv)
     }
 
     std::vector<uint8_t> program;
-    if (int32_t status = convertTTFtoPS42(font.data(), font.size(), fontName, program)) {
+    // The converter's "DEBUG:" lines are for the dialog's log; a user of the
+    // command gets the one-line reason below instead.
+    fflush(stderr);
+    const int savedStderr = dup(STDERR_FILENO);
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (savedStderr >= 0 && quiet >= 0)
+        dup2(quiet, STDERR_FILENO);
+    const int32_t converted = convertTTFtoPS42(font.data(), font.size(), fontName, program);
+    fflush(stderr);
+    if (savedStderr >= 0 && quiet >= 0)
+        dup2(savedStderr, STDERR_FILENO);
+    if (quiet >= 0)
+        close(quiet);
+    if (savedStderr >= 0)
+        close(savedStderr);
+    if (int32_t status = converted) {
         fprintf(stderr, "ondak-type42: %s: not converted: %s (%d)\n", fontPath,
                 GetType42StatusText(status), status);
         return 1;

@@ -64,6 +64,9 @@ inline bool SaveDrawingPNG(GtkWidget* widget, const std::string& path)
 }
 
 /// Counts the drawings of a widget (a step can wait for the first one).
+/// A widget that is already on screen may have drawn before the counter was
+/// attached, so attaching asks for one more drawing: the awaited draw is
+/// sure to come.
 struct DrawCounter {
     int count = 0;
     void attach(GtkWidget* w)
@@ -73,6 +76,7 @@ struct DrawCounter {
                                    return FALSE;
                                }),
                                this);
+        gtk_widget_queue_draw(w);
     }
 };
 

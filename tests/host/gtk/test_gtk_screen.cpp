@@ -61,6 +61,35 @@ TEST_F(GtkPresenterScreen, ScreenshotShowsTheWindowAndTheCustomDrawing)
               kNoErr);
 }
 
+// A step that waits for a drawing of a window that is already on screen
+// and done drawing still gets one.
+TEST_F(GtkPresenterScreen, DrawCounterOnAWindowThatHasDrawnStillSeesADrawing)
+{
+    auto d = MakeSampleDialog();
+    DrawCounter first;
+    d->window->show();
+    sync();
+    // A button: nothing in it blinks or moves, so it draws only when asked.
+    GtkWidget* w = widget(d->ok);
+    ASSERT_NE(w, nullptr);
+    first.attach(w);
+    // Nothing is left to draw once the first drawing is done and the queue is empty.
+    bool gaveUp = false;
+    guint guard = g_timeout_add_seconds(30, +[](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+    }, &gaveUp);
+    while (first.count == 0 && !gaveUp) gtk_main_iteration_do(TRUE);
+    Pump();
+    ASSERT_GT(first.count, 0);
+
+    DrawCounter late;
+    late.attach(w);
+    while (late.count == 0 && !gaveUp) gtk_main_iteration_do(TRUE);
+    if (!gaveUp) g_source_remove(guard);
+    EXPECT_GT(late.count, 0);
+}
+
 TEST_F(GtkPresenterScreen, DumpDescribesWhatIsShown)
 {
     auto d = MakeSampleDialog();

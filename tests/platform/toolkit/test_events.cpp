@@ -214,3 +214,65 @@ TEST(Events, MenuEventsGoToTheOwningControl)
     EXPECT_EQ(trail, (std::vector<std::string>{"enable", "popc", "enable", "one "}));
     EXPECT_EQ(UserChooseMenuItem(p, 3), kParamErr);
 }
+
+TEST(Events, ChoosingASubmenuItemByPath)
+{
+    Tree t;
+    t.window->show();
+    ViewPtr popup = View::create(ViewKind::PopupButton, {FourCC("TEST"), 4}, {0, 40, 100, 20});
+    auto* p = AsKind<PopupButton>(popup.get());
+    p->menu()->appendItem("A4", 0, 1);
+    p->menu()->appendItem("More", 0, 2);
+    std::unique_ptr<Menu> more = Menu::create("More");
+    more->appendItem("A3", FourCC("a3  "));
+    more->appendItem("Tabloid");
+    more->appendItem("Legal", FourCC("lgl "));
+    more->setItemEnabled(3, false);
+    Menu* sub = more.get();
+    p->menu()->setItemSubmenu(2, std::move(more));
+    p->setCommand(FourCC("popc"));
+    p->setValue(1);
+    t.group->addSubview(std::move(popup));
+    std::vector<std::string> trail;
+    // A submenu's own events stay with it.
+    InstallEventHandler(sub, {{kEventClassMenu, kEventMenuEnableItems}, {kEventClassMenu, kEventMenuItemChosen}},
+                        [&](Event& e) {
+                            trail.push_back(e.is(kEventClassMenu, kEventMenuEnableItems) ? "enable sub"
+                                                                                       : "chosen " +
+                                                                                             std::to_string(e.menuItem));
+                            return kEventNotHandledErr;
+                        });
+    InstallEventHandler(t.group,
+                        {{kEventClassMenu, kEventMenuEnableItems},
+                         {kEventClassMenu, kEventMenuItemChosen},
+                         {kEventClassControl, kEventControlHit},
+                         {kEventClassCommand, kEventCommandProcess}},
+                        [&](Event& e) {
+                            if (e.is(kEventClassMenu, kEventMenuEnableItems))
+                                trail.push_back(e.menu == sub ? "enable sub" : "enable");
+                            else if (e.is(kEventClassMenu, kEventMenuItemChosen))
+                                trail.push_back("chosen " + std::to_string(e.menuItem));
+                            else if (e.eventClass() == kEventClassControl)
+                                trail.push_back(std::string("hit ") + (e.menu == sub ? "sub " : "") +
+                                                std::to_string(e.menuItem));
+                            else
+                                trail.push_back(FourCCString(e.command.id));
+                            return kEventNotHandledErr;
+                        });
+    EXPECT_EQ(UserChooseSubmenuItem(p, {2, 1}), kNoErr);
+    EXPECT_EQ(trail, (std::vector<std::string>{"enable", "enable sub", "chosen 1", "hit sub 1", "a3  "}));
+    EXPECT_EQ(p->value(), 1);  // a submenu item leaves the popup's value
+    trail.clear();
+    EXPECT_EQ(UserChooseSubmenuItem(p, {2, 2}), kNoErr);  // without its own command: the popup's
+    EXPECT_EQ(trail.back(), "popc");
+
+    trail.clear();
+    EXPECT_EQ(UserChooseSubmenuItem(p, {2, 3}), kViewCannotErr);  // disabled
+    EXPECT_EQ(UserChooseSubmenuItem(p, {1, 1}), kViewCannotErr);  // A4 has no submenu
+    EXPECT_EQ(UserChooseSubmenuItem(p, {2, 9}), kParamErr);
+    EXPECT_EQ(UserChooseSubmenuItem(p, {}), kParamErr);
+    for (const std::string& seen : trail) EXPECT_EQ(seen.rfind("enable", 0), 0u) << seen;
+    // One step is choosing an item of the popup's own menu.
+    EXPECT_EQ(UserChooseSubmenuItem(p, {2}), kNoErr);
+    EXPECT_EQ(p->value(), 2);
+}

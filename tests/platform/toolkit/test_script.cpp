@@ -142,6 +142,56 @@ print-tickets
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
 }
 
+TEST_F(Script, ChoosesASubmenuItemByItsPath)
+{
+    ViewPtr popup = View::create(ViewKind::PopupButton, {FourCC("TEST"), 90}, {10, 300, 120, 20});
+    popup->setName("paper");
+    auto* p = AsKind<PopupButton>(popup.get());
+    p->menu()->appendItem("A4");
+    p->menu()->appendItem("More");
+    std::unique_ptr<Menu> more = Menu::create("More");
+    more->appendItem("A3", FourCC("a3  "));
+    more->appendItem("Legal", FourCC("lgl "));
+    more->setItemEnabled(2, false);
+    std::unique_ptr<Menu> deeper = Menu::create("Envelopes");
+    deeper->appendItem("DL", FourCC("dl  "));
+    more->appendItem("Envelopes");
+    more->setItemSubmenu(3, std::move(deeper));
+    p->menu()->setItemSubmenu(2, std::move(more));
+    p->setValue(1);
+    window->root()->addSubview(std::move(popup));
+    std::vector<std::string> commands;
+    InstallEventHandler(window.get(), {{kEventClassCommand, kEventCommandProcess}}, [&](Event& e) {
+        commands.push_back(FourCCString(e.command.id));
+        return kNoErr;
+    });
+
+    ScriptResult r = run("choose @paper \"More\" > \"A3\"\n"
+                         "choose @paper \"More\" > \"Envelopes\" > \"DL\"\n"
+                         "expect-value @paper 1\n");
+    EXPECT_EQ(r.status, 0) << r.message;
+    EXPECT_EQ(commands, (std::vector<std::string>{"a3  ", "dl  "}));
+
+    const struct {
+        const char* line;
+        const char* why;
+    } refused[] = {
+        {"choose @paper \"More\" > \"Legal\"", "item \"Legal\" of \"More\" is disabled"},
+        {"choose @paper \"A4\" > \"A3\"", "item \"A4\" has no submenu"},
+        {"choose @paper \"More\" > \"B5\"", "no item \"B5\" in \"More\""},
+        {"choose @paper \"More\" > \"Envelopes\"", "item \"Envelopes\" opens a submenu"},
+        {"choose @paper \"More\" \">\" \"A3\"", "choose CONTROL"},  // a quoted > is an item, not a step
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.line);
+        commands.clear();
+        ScriptResult bad = run(c.line);
+        EXPECT_EQ(bad.status, kScriptFailedStatus);
+        EXPECT_NE(bad.message.find(c.why), std::string::npos) << bad.message;
+        EXPECT_TRUE(commands.empty());
+    }
+}
+
 TEST_F(Script, FailingLinesStopWithStatusTwoAndTheirLine)
 {
     struct Case {
