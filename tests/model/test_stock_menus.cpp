@@ -345,6 +345,30 @@ TEST_F(StockButton, TheHandlerNeverConsumesACommand)
     EXPECT_EQ(stock_.type(), kStockTypeStandard);
 }
 
+TEST_F(StockButton, ASizeOnlyPopupOffersSizesAndEditsTheSize)
+{
+    install(kJobContextCover);
+    auto popup = toolkit::View::create(toolkit::ViewKind::PopupButton, {FourCC("Otst"), 3}, {10, 150, 120, 22});
+    toolkit::View* raw = popup.get();
+    window_->root()->addSubview(std::move(popup));
+    _StockMenuCommandEventHandlerData sizes;
+    sizes.bundle = bundle_;
+    sizes.stock = &stock_;
+    sizes.context = kJobContextCover;
+    sizes.summaryView = summary_;
+    ASSERT_EQ(InitializeStockSizeMenuButton(raw, &sizes), 0);
+    const ItemList expected = {{"Use Job Setting", kUnset}, {"Letter", 1}, {"A4", 4}, {"Custom", 75}};
+    EXPECT_EQ(Items(*sizes.menu), expected);
+    EXPECT_EQ(raw->maximum(), 4);
+    ASSERT_EQ(toolkit::UserChooseMenuItem(raw, 3), 0);
+    EXPECT_EQ(stock_.size(), 4);
+    EXPECT_EQ(summary(), "- A4");
+    EXPECT_EQ(FinalizeStockSizeMenuButton(&sizes), 0);
+    ASSERT_EQ(toolkit::UserChooseMenuItem(raw, 2), 0);
+    EXPECT_EQ(stock_.size(), 4);
+    EXPECT_EQ(InitializeStockSizeMenuButton(raw, nullptr), -50);
+}
+
 // ---- summary -----------------------------------------------------------------------
 
 struct SummaryCase {
