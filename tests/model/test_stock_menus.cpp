@@ -329,6 +329,18 @@ TEST_F(StockButton, TheCustomSizeClearsTheNameEvenWhenCancelled)
     EXPECT_EQ(gDialogLength, 20000);
 }
 
+TEST_F(StockButton, InstallingAgainReplacesTheHandlers)
+{
+    install(kJobContextJobLevel);
+    ASSERT_EQ(InitializeStockMenuButton(button_, &data_), 0);
+    choose("Color", 2);
+    EXPECT_EQ(stock_.color(), 2);
+    // Nothing of the first installation is left behind once finalised.
+    ASSERT_EQ(FinalizeStockMenuButton(&data_), 0);
+    choose("Color", 6);
+    EXPECT_EQ(stock_.color(), 2);
+}
+
 TEST_F(StockButton, TheHandlerNeverConsumesACommand)
 {
     install(kJobContextJobLevel);
@@ -429,6 +441,13 @@ TEST_F(StockMenus, SummaryLines)
              s.setModulus(5);
          },
          "- Coloured sets (5)"},
+        {"ordered without modulus", kJobContextException,
+         [](Stock& s) {
+             DefaultStock(s, kJobContextException);
+             s.setType(6);
+             s.setCustomType("Coloured sets");
+         },
+         "- Coloured sets"},
         {"pre-cut tab", kJobContextException,
          [](Stock& s) {
              DefaultStock(s, kJobContextException);
