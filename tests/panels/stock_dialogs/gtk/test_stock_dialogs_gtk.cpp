@@ -102,5 +102,31 @@ TEST_F(StockDialogsInWindows, TransparencySeparators)
     EXPECT_EQ(option, kSeparatorOptionBlank);
 }
 
+TEST_F(StockDialogsInWindows, StockIconOfAColouredTypedPaper)
+{
+    // A green, punched, heavyweight gloss reloaded sheet: base, hole punch
+    // and type overlay, drawn by the icon handler in a real window.
+    auto window = Window::create("Stock Icon", {0, 0, 120, 120});
+    auto icon = View::create(ViewKind::Custom, {FourCC("Otst"), 1}, {20, 20, 80, 80});
+    View* raw = icon.get();
+    window->root()->addSubview(std::move(icon));
+    Stock stock;
+    stock.setType(32);
+    stock.setColor(4);
+    stock.setPunched(2);
+    _StockMenuCommandEventHandlerData data;
+    data.bundle = bundle_;
+    data.stock = &stock;
+    data.iconView = raw;
+    ASSERT_EQ(InitializeStockMenuButton(nullptr, &data), 0);
+    const std::vector<std::string> expected = {"Paper_Reloaded-Green.gif", "Paper_Overlay-HolePunched.gif",
+                                               "Paper_Overlay-HeavyweightGlossReloaded.gif"};
+    EXPECT_EQ(StockIconImageNames(stock), expected);
+    Window* shown = show(std::move(window));
+    EXPECT_EQ(host::gtk::GtkPresenterSaveWindowPNG(presenter(), *shown, ArtifactPath("stock-icon-green-punched.png")),
+              kNoErr);
+    FinalizeStockMenuButton(&data);
+}
+
 } // namespace
 } // namespace gtk_test
