@@ -606,14 +606,27 @@ private:
         return false;
     }
 
-    // choose CONTROL "A" > "B" [> "C"...]: written with a bare > between
-    // the items ("A", "B", ...) of the path.
+    // The index of the item `args[from]` names in `m` ("value N", "item N" or
+    // a key or text), 0 when none; `used` gets the number of words taken.
+    static uint16_t FindMenuItem(Menu* m, const std::vector<std::string>& args, size_t from, size_t* used)
+    {
+        int64_t x;
+        if (from + 1 < args.size() && (args[from] == "value" || args[from] == "item") && ToInt(args[from + 1], &x)) {
+            *used = 2;
+            if (args[from] == "value") return m->findItemByStoredValue(x);
+            return x >= 1 && x <= m->count() ? uint16_t(x) : 0;
+        }
+        *used = 1;
+        return m->findItemByKeyOrText(args[from]);
+    }
+
+    // choose CONTROL "A" > "B" [> "C"...]: a bare > between the steps of the
+    // path, each a key or text, "value N" or "item N".
     static bool IsMenuPath(const ScriptCommand& c)
     {
-        if (c.args.size() < 4 || c.args.size() % 2 != 0) return false;
-        for (size_t i = 2; i < c.args.size(); i += 2)
-            if (c.quoted[i] || c.args[i] != ">") return false;
-        return true;
+        for (size_t i = 2; i < c.args.size(); ++i)
+            if (c.args[i] == ">" && !c.quoted[i]) return true;
+        return false;
     }
 
     bool chooseByPath(const ScriptCommand& c, std::string* why)
@@ -628,14 +641,19 @@ private:
         std::vector<uint16_t> path;
         Menu* m = mc->menu();
         std::string where = Name(c, 0);
-        for (size_t a = 1; a < c.args.size(); a += 2) {
+        size_t a = 1;
+        while (a < c.args.size()) {
             if (!m) {
                 *why = "item " + where + " has no submenu";
                 return false;
             }
-            const uint16_t index = m->findItemByKeyOrText(c.args[a]);
+            size_t used = 0;
+            const uint16_t index = FindMenuItem(m, c.args, a, &used);
             if (!index) {
-                *why = "no item " + Name(c, a) + " in " + where;
+                std::string items;
+                for (uint16_t i = 1; i <= m->count() && items.size() < 300; ++i)
+                    if (!m->item(i)->separator) items += (items.empty() ? "\"" : ", \"") + (m->item(i)->textKey.empty() ? m->item(i)->text : m->item(i)->textKey) + "\"";
+                *why = "no item " + Name(c, a) + " in " + where + " (items: " + (items.empty() ? "none" : items) + ")";
                 return false;
             }
             const MenuItem* it = m->item(index);
@@ -646,6 +664,14 @@ private:
             path.push_back(index);
             where = Name(c, a);
             m = it->submenu.get();
+            a += used;
+            if (a < c.args.size()) {
+                if (c.args[a] != ">" || c.quoted[a] || a + 1 >= c.args.size()) {
+                    *why = "choose CONTROL \"A\" > \"B\": a bare > between the steps";
+                    return false;
+                }
+                ++a;
+            }
         }
         if (m) {
             *why = "item " + where + " opens a submenu; name an item in it";
