@@ -24,8 +24,34 @@
 #ifndef ONDAK_BUNDLE_DIR
 #define ONDAK_BUNDLE_DIR "."
 #endif
+#ifndef ONDAK_BUILD_BIN_DIR
+#define ONDAK_BUILD_BIN_DIR ""
+#endif
+#ifndef ONDAK_PLUGIN_DIR
+#define ONDAK_PLUGIN_DIR "/usr/lib/ondak/Printers"
+#endif
+#ifndef ONDAK_VERSION
+#define ONDAK_VERSION "0"
+#endif
 
 namespace {
+
+// The build tree's host loads the built bundles; an installed host loads the
+// installed ones, below ONDAK_SYSTEM_ROOT when a staged install is tried.
+std::string DefaultPluginFolder()
+{
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        self[n] = 0;
+        std::string dir(self);
+        dir.erase(dir.find_last_of('/') == std::string::npos ? 0 : dir.find_last_of('/'));
+        if (dir == ONDAK_BUILD_BIN_DIR)
+            return ONDAK_BUNDLE_DIR;
+    }
+    const char* root = getenv("ONDAK_SYSTEM_ROOT");
+    return std::string(root ? root : "") + ONDAK_PLUGIN_DIR;
+}
 
 struct Options {
     std::vector<std::string> plugins;
@@ -46,8 +72,8 @@ void Usage(FILE* to)
 {
     fprintf(to,
             "usage: ondak-print-dialog [options]\n"
-            "  --plugin BUNDLE     a plug-in bundle to load (repeatable; default: the built OndakFeatures and\n"
-            "                      OndakAccounting bundles)\n"
+            "  --plugin BUNDLE     a plug-in bundle to load (repeatable; default: OndakFeatures.plugin and\n"
+            "                      OndakAccounting.plugin in %s)\n"
             "  --ppd FILE          the printer's PPD file (instead of a CUPS queue)\n"
             "  --device-uri URI    the printer's device URI\n"
             "  --printer NAME      a CUPS queue (default: CUPS's default printer when no --ppd is given)\n"
@@ -58,7 +84,10 @@ void Usage(FILE* to)
             "  --gui               show the dialog in a window (default when a display is there)\n"
             "  --batch             no window and no script: load, store and write the tickets\n"
             "  --system-version V  the platform version to report (default 10.5.0; \"unknown\")\n"
-            "  --record-urls       list the addresses the dialog would open instead of opening them\n");
+            "  --record-urls       list the addresses the dialog would open instead of opening them\n"
+            "  --help              show this text\n"
+            "  --version           show the version\n",
+            DefaultPluginFolder().c_str());
 }
 
 bool ParseOptions(int argc, char** argv, Options* o)
@@ -110,6 +139,9 @@ bool ParseOptions(int argc, char** argv, Options* o)
         } else if (arg == "--help" || arg == "-h") {
             Usage(stdout);
             exit(0);
+        } else if (arg == "--version") {
+            printf("ondak-print-dialog %s\n", ONDAK_VERSION);
+            exit(0);
         } else {
             fprintf(stderr, "ondak-print-dialog: unknown option %s\n", arg.c_str());
             Usage(stderr);
@@ -118,8 +150,9 @@ bool ParseOptions(int argc, char** argv, Options* o)
     }
     // As a print dialog does: every plug-in of the printer's driver.
     if (o->plugins.empty()) {
-        o->plugins.push_back(std::string(ONDAK_BUNDLE_DIR) + "/OndakFeatures.plugin");
-        const std::string accounting = std::string(ONDAK_BUNDLE_DIR) + "/OndakAccounting.plugin";
+        const std::string folder = DefaultPluginFolder();
+        o->plugins.push_back(folder + "/OndakFeatures.plugin");
+        const std::string accounting = folder + "/OndakAccounting.plugin";
         if (access((accounting + "/Contents/Info.plist").c_str(), R_OK) == 0)
             o->plugins.push_back(accounting);
     }

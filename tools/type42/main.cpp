@@ -13,6 +13,10 @@
 
 #include "watermark/type42.h"
 
+#ifndef ONDAK_VERSION
+#define ONDAK_VERSION "0"
+#endif
+
 namespace {
 
 constexpr const char* kUsage =
@@ -24,6 +28,7 @@ constexpr const char* kUsage =
     "\n"
     "  -o, --output FILE   write the program to FILE instead of standard output\n"
     "  -h, --help          show this text\n"
+    "      --version       show the version\n"
     "\n"
     "Exit status: 0 when the font was converted, 1 when it was refused or a file\n"
     "could not be read or written, 2 on a usage error.\n";
@@ -94,6 +99,10 @@ int main(int argc, char** argv)
         const char* arg = argv[i];
         if (!optionsDone && (!strcmp(arg, "-h") || !strcmp(arg, "--help"))) {
             fputs(kUsage, stdout);
+            return 0;
+        }
+        if (!optionsDone && !strcmp(arg, "--version")) {
+            printf("ondak-type42 %s\n", ONDAK_VERSION);
             return 0;
         }
         if (!optionsDone && (!strcmp(arg, "-o") || !strcmp(arg, "--output"))) {
