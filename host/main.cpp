@@ -2,6 +2,7 @@
 // each plug-in bundle, drives its pane through the ten operations in the
 // order a print dialog does, and writes the tickets.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/ipp_job.h"
 #include "host/pane.h"
 #include "host/print_dialog.h"
 #include "host/printer.h"
@@ -62,6 +64,8 @@ struct Options {
     std::string ticketOut;
     std::string script;
     std::string systemVersion;
+    std::string printFile;
+    bool printOptions = false;
     bool cupsOptions = false;
     bool recordURLs = false;
     bool gui = false;
@@ -80,6 +84,8 @@ void Usage(FILE* to)
             "  --ticket-in FILE    start from this ticket set (default: empty tickets)\n"
             "  --ticket-out FILE   write the ticket set here (default: standard output)\n"
             "  --cups-options      also print the PPD choices as keyword=choice lines\n"
+            "  --print FILE        send FILE (PDF or PostScript) to the printer when the dialog prints\n"
+            "  --print-options     show the lp command and the IPP job attributes of the job, without printing\n"
             "  --script FILE       act as a user from a script (see README); exit 2 when a line fails\n"
             "  --gui               show the dialog in a window (default when a display is there)\n"
             "  --batch             no window and no script: load, store and write the tickets\n"
@@ -134,6 +140,11 @@ bool ParseOptions(int argc, char** argv, Options* o)
             o->gui = true;
         } else if (arg == "--batch") {
             o->batch = true;
+        } else if (arg == "--print") {
+            if (!value(&o->printFile))
+                return false;
+        } else if (arg == "--print-options") {
+            o->printOptions = true;
         } else if (arg == "--cups-options") {
             o->cupsOptions = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -204,6 +215,11 @@ int main(int argc, char** argv)
     printing::PrintSession session;
     printing::Printer printer;
     std::string error;
+    // A document that cannot be sent is refused before the dialog runs.
+    if (!options.printFile.empty() && access(options.printFile.c_str(), R_OK) != 0) {
+        fprintf(stderr, "ondak-print-dialog: %s: %s\n", options.printFile.c_str(), strerror(errno));
+        return 1;
+    }
     if (host::FindPrinter(options.ppd, options.deviceURI, options.printer, &printer, &error) != 0) {
         fprintf(stderr, "ondak-print-dialog: %s\n", error.c_str());
         return 1;
@@ -297,5 +313,39 @@ int main(int argc, char** argv)
     dialog.finish();
     if (outcome == host::PrintDialog::Outcome::Printed)
         fprintf(stderr, "ondak-print-dialog: the job was printed\n");
-    return WriteTickets(options, session);
+    if (int status = WriteTickets(options, session); status != 0)
+        return status;
+    if (options.printFile.empty() && !options.printOptions)
+        return 0;
+
+    // The later stage of the printing system: the job with the choices the
+    // panes stored.
+    const void* keywordMap = nullptr;
+    for (const auto& pane : panes)
+        if (!keywordMap)
+            keywordMap = pane->exportedSymbol("MainKeywordMap");
+    const host::JobPlan plan = host::PlanJob(session, printer.ppdPath, host::KeywordValues(keywordMap));
+    if (options.printOptions) {
+        const std::string text =
+            host::DescribeJob(plan, options.printer.empty() ? printer.name : options.printer, options.printFile);
+        if (fputs(text.c_str(), stdout) < 0 || fflush(stdout) != 0) {
+            fprintf(stderr, "ondak-print-dialog: cannot write the job's options: %s\n", strerror(errno));
+            return 1;
+        }
+        return 0;
+    }
+    host::SubmitResult submitted;
+    const auto announce = [](const std::vector<std::string>& unsupported) {
+        std::string names;
+        for (const std::string& n : unsupported)
+            names += (names.empty() ? "" : ", ") + n;
+        fprintf(stderr, "ondak-print-dialog: the printer does not support %s; sent without\n", names.c_str());
+        return true;
+    };
+    if (host::SubmitJob(printer, options.printer, options.printFile, plan, announce, &submitted, &error) != 0) {
+        fprintf(stderr, "ondak-print-dialog: %s; nothing was printed\n", error.c_str());
+        return 1;
+    }
+    fprintf(stderr, "ondak-print-dialog: job %d sent to %s\n", submitted.jobId, submitted.target.c_str());
+    return 0;
 }

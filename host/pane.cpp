@@ -1,5 +1,7 @@
 #include "host/pane.h"
 
+#include "platform/bundle/bundle.h"
+
 namespace host {
 
 namespace {
@@ -23,6 +25,11 @@ Pane::~Pane()
 {
     terminate(0);
     release();
+}
+
+void* Pane::exportedSymbol(const std::string& name) const
+{
+    return plugIn_.bundle ? plugIn_.bundle->symbol(name) : nullptr;
 }
 
 int32_t Pane::load(const std::string& bundlePath, std::string* error)

@@ -49,6 +49,8 @@ public:
     bool isOpen() const { return opened_; }
     bool isInitialized() const { return initialized_; }
     PlugInIntf* interface() const { return static_cast<PlugInIntf*>(plugIn_.interface); }
+    /// An exported table or function of the plug-in, or null.
+    void* exportedSymbol(const std::string& name) const;
 
 private:
     std::string bundlePath_;

@@ -1,0 +1,773 @@
+#include "host/ipp_job.h"
+
+#include <cups/cups.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <memory>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <cups/ppd.h>
+
+namespace host {
+
+namespace {
+
+// The layout of the plug-in's exported keyword map: rows of {keyword, value
+// map}, each value map rows of {choice, number}; both end with a null name.
+struct ExportedChoiceValue {
+    const char* choice;
+    int32_t value;
+};
+struct ExportedKeywordMap {
+    const char* keyword;
+    const ExportedChoiceValue* valueMap;
+};
+
+bool Number(const plist::Value* v, int64_t* out)
+{
+    const auto* n = plist::As<plist::Number>(v);
+    return n && !n->isFloat() && n->getInt64(*out);
+}
+
+std::string Text(const plist::Value* v)
+{
+    const auto* s = plist::As<plist::String>(v);
+    return s ? s->utf8() : std::string();
+}
+
+std::string Mask(const std::string& secret)
+{
+    return secret.empty() ? "" : "(hidden)";
+}
+
+// "TopTray" -> "top-tray", "Tray2" -> "tray-2": the PWG form of a PPD choice.
+std::string Keyword(const std::string& choice)
+{
+    std::string out;
+    for (size_t i = 0; i < choice.size(); ++i) {
+        const unsigned char c = choice[i];
+        const bool boundary = i > 0 && ((isupper(c) && islower((unsigned char)choice[i - 1])) ||
+                                        (isdigit(c) && isalpha((unsigned char)choice[i - 1])));
+        if (boundary)
+            out += '-';
+        out += char(tolower(c));
+    }
+    return out;
+}
+
+const std::map<std::string, std::string> kMediaTypes = {
+    {"Standard", "stationery"},
+    {"Plain", "stationery"},
+    {"Recycled", "stationery-recycled"},
+    {"Bond", "stationery-heavyweight"},
+    {"Letterhead", "stationery-letterhead"},
+    {"PrePrinted", "stationery-preprinted"},
+    {"Punched", "stationery-prepunched"},
+    {"Labels", "labels"},
+    {"Transparency", "transparency"},
+    {"CardStock", "cardstock"},
+    {"Envelopes", "envelope"},
+    {"LightGlossy", "stationery-coated"},
+    {"HeavyGlossy", "cardstock-coated"},
+    {"TabStock", "tab-stock"},
+};
+
+const std::map<std::string, std::string> kSources = {
+    {"Auto", "auto"}, {"Bypass", "by-pass-tray"}, {"Manual", "manual"}, {"ManualFeed", "manual"}};
+
+// PWG 5100.1 finishings of the PPD's finishing choices.
+const std::map<std::string, std::vector<int>> kFinishings = {
+    {"StapleLocation/SinglePortrait", {20}}, // staple-top-left
+    {"StapleLocation/DualLandscape", {28}},  // staple-dual-left
+    {"StapleLocation/MultipleStaples", {8}}, // saddle-stitch
+    {"ODPunch/HolePunch", {5}},              // punch
+    {"ODPunch/2HolePunch", {74}},            // punch-dual-left
+    {"ODPunch/3HolePunch", {78}},            // punch-triple-left
+    {"ODPunch/4HolePunch", {82}},            // punch-quad-left
+    {"ODFold/C", {96}},                      // fold-letter
+    {"ODFold/Z", {100}},                     // fold-z
+    {"ODFold/ZFoldHalfSheet", {94}},         // fold-half-z
+    {"ODFold/BiFold", {93}},                 // fold-half
+    {"ODFold/BiFoldStaple", {93, 8}},        // fold-half, saddle-stitch
+    {"Jog/EndOfSet", {14}},                  // jog-offset
+};
+
+const std::map<int, const char*> kFinishingNames = {
+    {3, "none"},          {5, "punch"},          {8, "saddle-stitch"},     {13, "booklet-maker"},
+    {14, "jog-offset"},   {20, "staple-top-left"}, {28, "staple-dual-left"}, {74, "punch-dual-left"},
+    {78, "punch-triple-left"}, {82, "punch-quad-left"}, {93, "fold-half"}, {94, "fold-half-z"},
+    {96, "fold-letter"},  {100, "fold-z"},
+};
+
+const char* SidesFor(int64_t plex)
+{
+    switch (plex) {
+    case 1:
+        return "one-sided";
+    case 2:
+        return "two-sided-long-edge";
+    case 3:
+        return "two-sided-short-edge";
+    default:
+        return nullptr;
+    }
+}
+
+struct PPD {
+    ppd_file_t* file = nullptr;
+    explicit PPD(const std::string& path) : file(path.empty() ? nullptr : ppdOpenFile(path.c_str())) {}
+    ~PPD()
+    {
+        if (file)
+            ppdClose(file);
+    }
+    bool hasChoice(const std::string& keyword, const std::string& choice) const
+    {
+        return file && ppdFindChoice(ppdFindOption(file, keyword.c_str()), choice.c_str());
+    }
+};
+
+// media-col of a paper given by PPD choices (empty ones are left out);
+// custom sizes in hundredths of millimetres.
+struct Media {
+    std::string size, type, color, source;
+    int64_t widthHmm = 0, lengthHmm = 0;
+    bool empty() const { return size.empty() && type.empty() && color.empty() && source.empty() && !widthHmm; }
+};
+
+void AddMediaCol(ipp_t* into, ipp_tag_t group, const char* name, const Media& m)
+{
+    ipp_t* col = ippNew();
+    int width = int(m.widthHmm), length = int(m.lengthHmm);
+    std::string sizeName;
+    if (!m.size.empty()) {
+        if (pwg_media_t* pwg = pwgMediaForPPD(m.size.c_str())) {
+            width = pwg->width;
+            length = pwg->length;
+            sizeName = pwg->pwg;
+        }
+    }
+    if (width > 0 && length > 0) {
+        ipp_t* size = ippNew();
+        ippAddInteger(size, IPP_TAG_ZERO, IPP_TAG_INTEGER, "x-dimension", width);
+        ippAddInteger(size, IPP_TAG_ZERO, IPP_TAG_INTEGER, "y-dimension", length);
+        ippAddCollection(col, IPP_TAG_ZERO, "media-size", size);
+        ippDelete(size);
+    }
+    if (!sizeName.empty())
+        ippAddString(col, IPP_TAG_ZERO, IPP_TAG_KEYWORD, "media-size-name", nullptr, sizeName.c_str());
+    if (!m.type.empty())
+        ippAddString(col, IPP_TAG_ZERO, IPP_TAG_KEYWORD, "media-type", nullptr, m.type.c_str());
+    if (!m.color.empty())
+        ippAddString(col, IPP_TAG_ZERO, IPP_TAG_KEYWORD, "media-color", nullptr, m.color.c_str());
+    if (!m.source.empty())
+        ippAddString(col, IPP_TAG_ZERO, IPP_TAG_KEYWORD, "media-source", nullptr, m.source.c_str());
+    ippAddCollection(into, group, name, col);
+    ippDelete(col);
+}
+
+std::string DescribeMedia(const Media& m)
+{
+    std::string s = "{";
+    auto put = [&](const char* k, const std::string& v) {
+        if (v.empty())
+            return;
+        if (s.size() > 1)
+            s += ' ';
+        s += std::string(k) + "=" + v;
+    };
+    put("media-size-name", m.size.empty() ? "" : (pwgMediaForPPD(m.size.c_str()) ? pwgMediaForPPD(m.size.c_str())->pwg : m.size));
+    if (m.widthHmm && m.size.empty())
+        put("media-size", std::to_string(m.widthHmm) + "x" + std::to_string(m.lengthHmm));
+    put("media-type", m.type);
+    put("media-color", m.color);
+    put("media-source", m.source);
+    return s + "}";
+}
+
+std::string TypeKeyword(const std::string& choice)
+{
+    auto it = kMediaTypes.find(choice);
+    return it != kMediaTypes.end() ? it->second : Keyword(choice);
+}
+
+std::string ColorKeyword(const std::string& choice)
+{
+    if (choice.empty() || choice == "PrinterDefaultColor" || choice == "Other")
+        return {};
+    return choice == "Clear" ? "no-color" : Keyword(choice);
+}
+
+std::string SourceKeyword(const std::string& choice)
+{
+    if (choice.empty())
+        return {};
+    auto it = kSources.find(choice);
+    return it != kSources.end() ? it->second : Keyword(choice);
+}
+
+// The paper of a stock dictionary: its numbers are ticket values of the PPD
+// keywords, turned back into choices through the plug-in's keyword map.
+Media MediaOfStock(const plist::Dictionary* stock, const KeywordValues& values)
+{
+    Media m;
+    if (!stock)
+        return m;
+    int64_t n;
+    if (Number(stock->get("Size"), &n)) {
+        if (n == 75) {
+            Number(stock->get("Width"), &m.widthHmm);
+            Number(stock->get("Length"), &m.lengthHmm);
+        } else {
+            m.size = values.choiceFor("PageSize", n);
+        }
+    }
+    if (Number(stock->get("Type"), &n) && n != INT32_MIN) {
+        const std::string choice = values.choiceFor("MediaType", n);
+        if (!choice.empty() && choice != "SystemDefault")
+            m.type = TypeKeyword(choice);
+    }
+    if (Number(stock->get("Color"), &n) && n != INT32_MIN)
+        m.color = ColorKeyword(values.choiceFor("MediaColor", n));
+    if (Number(stock->get("Source"), &n) && n != INT32_MIN)
+        m.source = SourceKeyword(values.choiceFor("InputSlot", n));
+    return m;
+}
+
+// Local seconds since 1904 (the ticket's delayed print time) as a time_t.
+time_t FromLocal1904(int64_t seconds)
+{
+    constexpr int64_t k1904To1970 = 2082844800;
+    const time_t asIfUTC = time_t(seconds - k1904To1970);
+    struct tm local {};
+    gmtime_r(&asIfUTC, &local);
+    local.tm_isdst = -1;
+    return mktime(&local);
+}
+
+std::string DigitsOfFaxNumber(const std::string& number)
+{
+    std::string out;
+    for (char c : number)
+        if (isdigit((unsigned char)c) || (c == '+' && out.empty()) || c == '*' || c == '#' || c == ',')
+            out += c;
+    return out;
+}
+
+void AddKeyword(JobPlan* plan, const char* name, const std::string& value)
+{
+    plan->attributes.push_back({name, value, false, [name = std::string(name), value](ipp_t* r) {
+                                    ippAddString(r, IPP_TAG_JOB, IPP_TAG_KEYWORD, name.c_str(), nullptr, value.c_str());
+                                }});
+}
+
+} // namespace
+
+KeywordValues::KeywordValues(const void* table)
+{
+    for (auto* row = static_cast<const ExportedKeywordMap*>(table); row && row->keyword; ++row)
+        for (const ExportedChoiceValue* pair = row->valueMap; pair && pair->choice; ++pair)
+            pairs_.push_back({row->keyword, pair->choice, pair->value});
+}
+
+std::string KeywordValues::choiceFor(const std::string& keyword, int64_t value) const
+{
+    for (const Pair& p : pairs_)
+        if (p.keyword == keyword && p.value == value)
+            return p.choice;
+    return {};
+}
+
+bool JobPlan::hasCollections() const
+{
+    for (const JobAttribute& a : attributes)
+        if (a.collection)
+            return true;
+    return false;
+}
+
+JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPath, const KeywordValues& values)
+{
+    JobPlan plan;
+    const printing::Ticket* settings = session.ticket(printing::kPrintSettingsTicketName);
+    if (!settings)
+        return plan;
+    const PPD ppd(ppdPath);
+    std::map<std::string, std::string> choices;
+    if (const plist::Dictionary* dict = settings->ppdDictionary())
+        for (const auto& [keyword, choice] : dict->items()) {
+            const std::string c = Text(choice.get());
+            // Only what the printer's PPD offers becomes a job option.
+            if (!c.empty() && (!ppd.file || ppd.hasChoice(keyword, c))) {
+                choices[keyword] = c;
+                plan.ppdOptions.emplace_back(keyword, c);
+            }
+        }
+    auto item = [&](const char* key) { return settings->getItem(key); };
+    auto choice = [&](const char* keyword) {
+        auto it = choices.find(keyword);
+        return it == choices.end() ? std::string() : it->second;
+    };
+
+    // Two-sided printing.
+    const std::string duplex = choice("Duplex");
+    if (duplex == "None")
+        AddKeyword(&plan, "sides", "one-sided");
+    else if (duplex == "DuplexNoTumble")
+        AddKeyword(&plan, "sides", "two-sided-long-edge");
+    else if (duplex == "DuplexTumble")
+        AddKeyword(&plan, "sides", "two-sided-short-edge");
+
+    // Print quality: 200 photo, 201 standard.
+    int64_t n;
+    if (Number(item("com.ondak.print.FinishingOutputColor"), &n) && (n == 200 || n == 201)) {
+        const int quality = n == 200 ? IPP_QUALITY_HIGH : IPP_QUALITY_NORMAL;
+        plan.attributes.push_back({"print-quality", n == 200 ? "high" : "normal", false, [quality](ipp_t* r) {
+                                       ippAddInteger(r, IPP_TAG_JOB, IPP_TAG_ENUM, "print-quality", quality);
+                                   }});
+    }
+
+    // Output destination.
+    const std::string bin = choice("OutputBin");
+    if (!bin.empty() && bin != "Auto")
+        AddKeyword(&plan, "output-bin", Keyword(bin));
+
+    // The job's paper.
+    Media job;
+    if (const auto* stock = plist::As<plist::Dictionary>(item("com.ondak.print.JobLevelStock")))
+        job = MediaOfStock(stock, values);
+    if (job.size.empty() && !choice("PageSize").empty() && !job.widthHmm)
+        job.size = choice("PageSize");
+    if (job.type.empty() && !choice("MediaType").empty() && choice("MediaType") != "SystemDefault")
+        job.type = TypeKeyword(choice("MediaType"));
+    if (job.color.empty())
+        job.color = ColorKeyword(choice("MediaColor"));
+    if (job.source.empty())
+        job.source = SourceKeyword(choice("InputSlot") == "Auto" ? "" : choice("InputSlot"));
+    if (!job.empty())
+        plan.attributes.push_back({"media-col", DescribeMedia(job), true,
+                                   [job](ipp_t* r) { AddMediaCol(r, IPP_TAG_JOB, "media-col", job); }});
+
+    // Finishing: staples, punch, fold, offset, booklet.
+    std::vector<int> finishings;
+    for (const char* keyword : {"StapleLocation", "ODPunch", "ODFold", "Jog"}) {
+        auto it = kFinishings.find(std::string(keyword) + "/" + choice(keyword));
+        if (it != kFinishings.end())
+            for (int f : it->second)
+                if (std::find(finishings.begin(), finishings.end(), f) == finishings.end())
+                    finishings.push_back(f);
+    }
+    if (const auto* booklet = plist::As<plist::Boolean>(item("com.ondak.print.BookletLayout")); booklet && booklet->value())
+        finishings.push_back(13);
+    if (!finishings.empty()) {
+        std::string shown;
+        for (int f : finishings)
+            shown += (shown.empty() ? "" : ",") + std::string(kFinishingNames.count(f) ? kFinishingNames.at(f) : "?");
+        plan.attributes.push_back({"finishings", shown, false, [finishings](ipp_t* r) {
+                                       ippAddIntegers(r, IPP_TAG_JOB, IPP_TAG_ENUM, "finishings", int(finishings.size()),
+                                                      finishings.data());
+                                   }});
+    }
+
+    // Job type: secure print and secured saved jobs carry the passcode,
+    // delayed print a hold time, fax jobs their recipients.
+    int64_t jobType = 1;
+    if (const auto* type = plist::As<plist::Dictionary>(item("com.ondak.print.JobType"))) {
+        Number(type->get("JobType"), &jobType);
+        const std::string passcode = Text(type->get("SecurePrintPassword"));
+        if ((jobType == 6 || jobType == 3) && !passcode.empty()) {
+            plan.attributes.push_back({"job-password", Mask(passcode), false, [passcode](ipp_t* r) {
+                                           ippAddOctetString(r, IPP_TAG_JOB, "job-password", passcode.data(),
+                                                             int(passcode.size()));
+                                       }});
+            AddKeyword(&plan, "job-password-encryption", "none");
+        }
+        int64_t delayed;
+        if (jobType == 7 && Number(type->get("DelayedPrintTime"), &delayed)) {
+            const time_t when = FromLocal1904(delayed);
+            char shown[64];
+            struct tm utc {};
+            gmtime_r(&when, &utc);
+            strftime(shown, sizeof shown, "%Y-%m-%dT%H:%M:%SZ", &utc);
+            plan.attributes.push_back({"job-hold-until-time", shown, false, [when](ipp_t* r) {
+                                           ippAddDate(r, IPP_TAG_JOB, "job-hold-until-time", ippTimeToDate(when));
+                                       }});
+        }
+    }
+
+    // Accounting codes.
+    for (const auto& [key, name] : {std::pair{"com.ondak.Act.AID", "job-account-id"},
+                                    std::pair{"com.ondak.Act.UID", "job-accounting-user-id"}}) {
+        const std::string code = Text(item(key));
+        if (code.empty())
+            continue;
+        plan.attributes.push_back({name, Mask(code), false, [name = std::string(name), code](ipp_t* r) {
+                                       ippAddString(r, IPP_TAG_JOB, IPP_TAG_NAME, name.c_str(), nullptr, code.c_str());
+                                   }});
+    }
+
+    // Covers: which sides are printed, and their paper.
+    for (const auto& [key, name] : {std::pair{"com.ondak.print.SpecialPages.FrontCover", "cover-front"},
+                                    std::pair{"com.ondak.print.SpecialPages.BackCover", "cover-back"}}) {
+        const auto* cover = plist::As<plist::Dictionary>(item(key));
+        if (!cover)
+            continue;
+        int64_t sides = 1;
+        Number(cover->get("SidesImaged"), &sides);
+        static const char* const kCoverTypes[] = {"no-cover", "print-none", "print-front", "print-back", "print-both"};
+        const std::string coverType = sides >= 1 && sides <= 4 ? kCoverTypes[sides] : "print-none";
+        const Media media = MediaOfStock(plist::As<plist::Dictionary>(cover->get("Stock")), values);
+        plan.attributes.push_back(
+            {name, "{cover-type=" + coverType + (media.empty() ? "" : " media-col=" + DescribeMedia(media)) + "}", true,
+             [name = std::string(name), coverType, media](ipp_t* r) {
+                 ipp_t* col = ippNew();
+                 ippAddString(col, IPP_TAG_ZERO, IPP_TAG_KEYWORD, "cover-type", nullptr, coverType.c_str());
+                 if (!media.empty())
+                     AddMediaCol(col, IPP_TAG_ZERO, "media-col", media);
+                 ippAddCollection(r, IPP_TAG_JOB, name.c_str(), col);
+                 ippDelete(col);
+             }});
+    }
+
+    // Inserts: sheets after a page (0: before the first).
+    struct InsertSheet {
+        int after, count;
+        Media media;
+    };
+    std::vector<InsertSheet> inserts;
+    if (const auto* list = plist::As<plist::Array>(item("com.ondak.print.SpecialPages.InsertList")))
+        for (const auto& v : list->items())
+            if (const auto* d = plist::As<plist::Dictionary>(v.get())) {
+                int64_t after = 0, count = 1;
+                Number(d->get("StartPage"), &after);
+                Number(d->get("Quantity"), &count);
+                inserts.push_back({int(after), int(count), MediaOfStock(plist::As<plist::Dictionary>(d->get("Stock")), values)});
+            }
+    if (!inserts.empty()) {
+        std::string shown;
+        for (const InsertSheet& s : inserts)
+            shown += std::string(shown.empty() ? "" : ",") + "{insert-after-page-number=" + std::to_string(s.after) +
+                     " insert-count=" + std::to_string(s.count) +
+                     (s.media.empty() ? "" : " media-col=" + DescribeMedia(s.media)) + "}";
+        plan.attributes.push_back({"insert-sheet", shown, true, [inserts](ipp_t* r) {
+                                       ipp_attribute_t* attr = nullptr;
+                                       for (size_t i = 0; i < inserts.size(); ++i) {
+                                           ipp_t* col = ippNew();
+                                           ippAddInteger(col, IPP_TAG_ZERO, IPP_TAG_INTEGER, "insert-after-page-number",
+                                                         inserts[i].after);
+                                           ippAddInteger(col, IPP_TAG_ZERO, IPP_TAG_INTEGER, "insert-count",
+                                                         inserts[i].count);
+                                           if (!inserts[i].media.empty())
+                                               AddMediaCol(col, IPP_TAG_ZERO, "media-col", inserts[i].media);
+                                           if (!attr)
+                                               attr = ippAddCollection(r, IPP_TAG_JOB, "insert-sheet", col);
+                                           else
+                                               ippSetCollection(r, &attr, int(i), col);
+                                           ippDelete(col);
+                                       }
+                                   }});
+    }
+
+    // Exception page ranges: their own paper and two-sided printing.
+    struct Override {
+        int first, last;
+        Media media;
+        const char* sides;
+    };
+    std::vector<Override> overrides;
+    if (const auto* list = plist::As<plist::Array>(item("com.ondak.print.SpecialPages.ExceptionList")))
+        for (const auto& v : list->items())
+            if (const auto* d = plist::As<plist::Dictionary>(v.get())) {
+                int64_t first = 0, last = 0, plex = 0;
+                Number(d->get("StartPage"), &first);
+                Number(d->get("EndPage"), &last);
+                Number(d->get("SidesImaged"), &plex);
+                if (first < 1 || last < first)
+                    continue;
+                overrides.push_back({int(first), int(last), MediaOfStock(plist::As<plist::Dictionary>(d->get("Stock")), values),
+                                     SidesFor(plex)});
+            }
+    if (!overrides.empty()) {
+        std::string shown;
+        for (const Override& o : overrides)
+            shown += std::string(shown.empty() ? "" : ",") + "{pages=" + std::to_string(o.first) + "-" +
+                     std::to_string(o.last) + (o.media.empty() ? "" : " media-col=" + DescribeMedia(o.media)) +
+                     (o.sides ? std::string(" sides=") + o.sides : "") + "}";
+        plan.attributes.push_back({"overrides", shown, true, [overrides](ipp_t* r) {
+                                       ipp_attribute_t* attr = nullptr;
+                                       for (size_t i = 0; i < overrides.size(); ++i) {
+                                           ipp_t* col = ippNew();
+                                           ippAddRange(col, IPP_TAG_ZERO, "pages", overrides[i].first, overrides[i].last);
+                                           if (!overrides[i].media.empty())
+                                               AddMediaCol(col, IPP_TAG_ZERO, "media-col", overrides[i].media);
+                                           if (overrides[i].sides)
+                                               ippAddString(col, IPP_TAG_ZERO, IPP_TAG_KEYWORD, "sides", nullptr,
+                                                            overrides[i].sides);
+                                           if (!attr)
+                                               attr = ippAddCollection(r, IPP_TAG_JOB, "overrides", col);
+                                           else
+                                               ippSetCollection(r, &attr, int(i), col);
+                                           ippDelete(col);
+                                       }
+                                   }});
+    }
+
+    // Transparency separators (2 blank, 3 printed): slip sheets of a colour.
+    if (Number(item("com.ondak.print.SeparatorOption"), &n) && (n == 2 || n == 3)) {
+        Media media;
+        int64_t color;
+        if (Number(item("com.ondak.print.SeparatorColor"), &color))
+            media.color = ColorKeyword(values.choiceFor("MediaColor", color));
+        plan.attributes.push_back(
+            {"separator-sheets",
+             "{separator-sheets-type=slip-sheets" + (media.empty() ? "" : " media-col=" + DescribeMedia(media)) + "}",
+             true, [media](ipp_t* r) {
+                 ipp_t* col = ippNew();
+                 ippAddString(col, IPP_TAG_ZERO, IPP_TAG_KEYWORD, "separator-sheets-type", nullptr, "slip-sheets");
+                 if (!media.empty())
+                     AddMediaCol(col, IPP_TAG_ZERO, "media-col", media);
+                 ippAddCollection(r, IPP_TAG_JOB, "separator-sheets", col);
+                 ippDelete(col);
+             }});
+    }
+
+    // LAN fax recipients: tel: URIs. Numbers are the printer's to dial; the
+    // text shown masks them.
+    std::vector<std::string> numbers;
+    const auto* recipients = jobType == 5 ? plist::As<plist::Array>(item("com.ondak.print.FaxRecipientList")) : nullptr;
+    if (const auto* list = recipients)
+        for (const auto& v : list->items())
+            if (const auto* d = plist::As<plist::Dictionary>(v.get())) {
+                const std::string digits = DigitsOfFaxNumber(Text(d->get("FaxNumber")));
+                if (!digits.empty())
+                    numbers.push_back(digits);
+            }
+    if (!numbers.empty()) {
+        plan.attributes.push_back(
+            {"destination-uris", std::to_string(numbers.size()) + " recipient(s), numbers hidden", true,
+             [numbers](ipp_t* r) {
+                 ipp_attribute_t* attr = nullptr;
+                 for (size_t i = 0; i < numbers.size(); ++i) {
+                     ipp_t* col = ippNew();
+                     const std::string uri = "tel:" + numbers[i];
+                     ippAddString(col, IPP_TAG_ZERO, IPP_TAG_URI, "destination-uri", nullptr, uri.c_str());
+                     if (!attr)
+                         attr = ippAddCollection(r, IPP_TAG_JOB, "destination-uris", col);
+                     else
+                         ippSetCollection(r, &attr, int(i), col);
+                     ippDelete(col);
+                 }
+             }});
+    }
+    return plan;
+}
+
+std::string DescribeJob(const JobPlan& plan, const std::string& queue, const std::string& document)
+{
+    std::string text = "lp";
+    if (!queue.empty())
+        text += " -d " + queue;
+    for (const auto& [keyword, choice] : plan.ppdOptions)
+        text += " -o " + keyword + "=" + choice;
+    for (const JobAttribute& a : plan.attributes)
+        if (!a.collection)
+            text += " -o " + a.name + "=" + (a.shown.find(' ') != std::string::npos ? "'" + a.shown + "'" : a.shown);
+    text += " -- " + (document.empty() ? std::string("FILE") : document) + "\n";
+    for (const JobAttribute& a : plan.attributes)
+        text += a.name + (a.collection ? " (collection, sent to the printer itself)" : "") + " = " + a.shown + "\n";
+    return text;
+}
+
+namespace {
+
+struct HttpDeleter {
+    void operator()(http_t* h) const { httpClose(h); }
+};
+struct IppDeleter {
+    void operator()(ipp_t* i) const { ippDelete(i); }
+};
+using Http = std::unique_ptr<http_t, HttpDeleter>;
+using Ipp = std::unique_ptr<ipp_t, IppDeleter>;
+
+struct Target {
+    std::string uri;      // printer-uri of the requests
+    std::string host;
+    int port = 0;
+    std::string resource;
+    bool encrypted = false;
+};
+
+bool ParseTarget(const std::string& uri, Target* t, std::string* error)
+{
+    char scheme[32], user[256], host[256], resource[1024];
+    int port = 0;
+    if (httpSeparateURI(HTTP_URI_CODING_ALL, uri.c_str(), scheme, sizeof scheme, user, sizeof user, host, sizeof host,
+                        &port, resource, sizeof resource) < HTTP_URI_STATUS_OK) {
+        *error = "not a printer address: " + uri;
+        return false;
+    }
+    if (strcmp(scheme, "ipp") && strcmp(scheme, "ipps")) {
+        *error = std::string("cannot send a job to a \"") + scheme +
+                 "\" address without a CUPS queue; use --printer NAME";
+        return false;
+    }
+    t->uri = uri;
+    t->host = host;
+    t->port = port;
+    t->resource = resource;
+    t->encrypted = !strcmp(scheme, "ipps");
+    return true;
+}
+
+Http Connect(const Target& t, std::string* error)
+{
+    http_t* http = httpConnect2(t.host.c_str(), t.port, nullptr, AF_UNSPEC,
+                                t.encrypted ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED, 1, 30000, nullptr);
+    if (!http)
+        *error = "cannot reach the printer at " + t.host + ":" + std::to_string(t.port) + ": " + cupsLastErrorString();
+    return Http(http);
+}
+
+// Whether the printer's answer lets `a` through: "NAME-supported" is there
+// and, for keywords, holds the value.
+bool PrinterSupports(ipp_t* attrs, const std::string& name, const JobAttribute& a)
+{
+    ipp_attribute_t* supported = ippFindAttribute(attrs, (name + "-supported").c_str(), IPP_TAG_ZERO);
+    if (!supported)
+        return false;
+    if (ippGetValueTag(supported) == IPP_TAG_BOOLEAN)
+        return ippGetBoolean(supported, 0);
+    if (ippGetValueTag(supported) == IPP_TAG_KEYWORD && !a.collection && name != "job-password-encryption") {
+        return ippContainsString(supported, a.shown.c_str());
+    }
+    return true;
+}
+
+std::string DocumentFormat(const std::string& path, std::string* error)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        *error = path + ": " + strerror(errno);
+        return {};
+    }
+    struct stat st {};
+    char head[8] = {};
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const ssize_t n = regular ? read(fd, head, sizeof head) : -1;
+    close(fd);
+    if (!regular) {
+        *error = path + ": not a regular file";
+        return {};
+    }
+    if (n >= 5 && !memcmp(head, "%PDF-", 5))
+        return "application/pdf";
+    if (n >= 2 && !memcmp(head, "%!", 2))
+        return "application/postscript";
+    *error = path + ": neither PDF nor PostScript";
+    return {};
+}
+
+} // namespace
+
+int SubmitJob(const printing::Printer& printer, const std::string& queue, const std::string& document,
+              const JobPlan& plan, const std::function<bool(const std::vector<std::string>&)>& announce,
+              SubmitResult* result, std::string* error)
+{
+    const std::string format = DocumentFormat(document, error);
+    if (format.empty())
+        return 1;
+
+    // cupsd forwards only flat attributes: collections go to the printer.
+    const bool viaQueue = !queue.empty() && !plan.hasCollections();
+    Target target;
+    if (viaQueue) {
+        target.host = cupsServer();
+        target.port = ippPort();
+        target.resource = "/printers/" + queue;
+        char uri[1024];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                         queue.c_str());
+        target.uri = uri;
+        if (target.host.empty() || target.host[0] == '/') {
+            target.host = "localhost";
+        }
+    } else if (!ParseTarget(printer.deviceURI, &target, error)) {
+        return 1;
+    }
+    std::string connectError;
+    Http http = viaQueue ? Http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000,
+                                             nullptr))
+                         : Connect(target, &connectError);
+    if (!http) {
+        *error = viaQueue ? std::string("cannot reach CUPS at ") + cupsServer() + ": " + cupsLastErrorString()
+                          : connectError;
+        return 1;
+    }
+
+    // What the printer supports decides what is sent.
+    Ipp query(ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES));
+    ippAddString(query.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, target.uri.c_str());
+    ippAddString(query.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    Ipp attrs(cupsDoRequest(http.get(), query.release(), target.resource.c_str()));
+    if (!attrs || ippGetStatusCode(attrs.get()) > IPP_STATUS_OK_CONFLICTING) {
+        *error = (viaQueue ? "CUPS queue " + queue : "printer " + target.uri) + ": " + cupsLastErrorString();
+        return 1;
+    }
+    std::vector<const JobAttribute*> send;
+    for (const JobAttribute& a : plan.attributes) {
+        if (PrinterSupports(attrs.get(), a.name, a))
+            send.push_back(&a);
+        else
+            result->unsupported.push_back(a.name);
+    }
+    if (!result->unsupported.empty() && announce && !announce(result->unsupported)) {
+        *error = "printing stopped";
+        return 1;
+    }
+
+    Ipp job(ippNewRequest(IPP_OP_PRINT_JOB)); // one request: a refused job leaves nothing
+    ipp_t* r = job.get();
+    ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, target.uri.c_str());
+    ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    const std::string name = document.substr(document.find_last_of('/') == std::string::npos ? 0 : document.find_last_of('/') + 1);
+    ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, name.c_str());
+    ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format.c_str());
+    if (viaQueue) {
+        cups_option_t* options = nullptr;
+        int count = 0;
+        for (const auto& [keyword, choice] : plan.ppdOptions)
+            count = cupsAddOption(keyword.c_str(), choice.c_str(), count, &options);
+        cupsEncodeOptions2(r, count, options, IPP_TAG_JOB);
+        cupsFreeOptions(count, options);
+    }
+    for (const JobAttribute* a : send)
+        a->add(r);
+
+    Ipp answer(cupsDoFileRequest(http.get(), job.release(), target.resource.c_str(), document.c_str()));
+    if (!answer || ippGetStatusCode(answer.get()) > IPP_STATUS_OK_CONFLICTING) {
+        std::string why = cupsLastErrorString();
+        if (answer)
+            if (ipp_attribute_t* msg = ippFindAttribute(answer.get(), "status-message", IPP_TAG_TEXT))
+                why = ippGetString(msg, 0, nullptr);
+        *error = "the job was refused by " + target.uri + ": " + why;
+        return 1;
+    }
+    if (ipp_attribute_t* id = ippFindAttribute(answer.get(), "job-id", IPP_TAG_INTEGER))
+        result->jobId = ippGetInteger(id, 0);
+    result->target = target.uri;
+    return 0;
+}
+
+} // namespace host
+
+#pragma GCC diagnostic pop

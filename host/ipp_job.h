@@ -1,0 +1,72 @@
+#pragma once
+
+// The job the host sends when the dialog prints: the PPD choices of the print
+// settings ticket as job options, and the system's own ticket items mapped to
+// the standard IPP job attributes (PWG 5100.x) that stand for them.
+
+#include <cups/ipp.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/printing/print_session.h"
+
+namespace host {
+
+/// PPD main keyword -> (choice keyword -> ticket number), read from the
+/// plug-in's exported keyword map; turns the numbers of stock dictionaries
+/// back into PPD choices. Empty when no plug-in exports the map.
+class KeywordValues {
+public:
+    /// Reads the exported "MainKeywordMap" table at `table` (null: empty).
+    explicit KeywordValues(const void* table = nullptr);
+    /// The PPD choice keyword of `value` for `keyword`, or "" when none.
+    std::string choiceFor(const std::string& keyword, int64_t value) const;
+
+private:
+    struct Pair {
+        std::string keyword, choice;
+        int64_t value;
+    };
+    std::vector<Pair> pairs_;
+};
+
+struct JobAttribute {
+    std::string name;        // the IPP attribute, e.g. "media-col"
+    std::string shown;       // the value as text; secrets masked
+    bool collection = false; // cupsd does not forward collections
+    std::function<void(ipp_t*)> add; // adds it to a request's job group
+};
+
+struct JobPlan {
+    std::vector<std::pair<std::string, std::string>> ppdOptions; // keyword, choice
+    std::vector<JobAttribute> attributes;
+    bool hasCollections() const;
+};
+
+/// Builds the job of `session`'s tickets. `ppdPath` gives the paper sizes of
+/// the PPD's choices; `values` the ticket numbers of stock dictionaries.
+JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPath, const KeywordValues& values);
+
+/// The `lp` command line and the IPP attributes of `plan`, one per line,
+/// secrets masked (the --print-options text).
+std::string DescribeJob(const JobPlan& plan, const std::string& queue, const std::string& document);
+
+struct SubmitResult {
+    int jobId = 0;
+    std::string target;                   // the URI the job went to
+    std::vector<std::string> unsupported; // attributes the printer does not support, not sent
+};
+
+/// Sends `document` (PDF or PostScript) as one Print-Job request, so that a
+/// refused job leaves nothing behind: to the printer's own IPP URI when the
+/// plan holds collections or no CUPS queue is named, else through the queue
+/// with the PPD options. `announce` is called with the unsupported
+/// attributes before the job goes; answering false stops it. Returns 0, or
+/// non-zero with `error`.
+int SubmitJob(const printing::Printer& printer, const std::string& queue, const std::string& document,
+              const JobPlan& plan, const std::function<bool(const std::vector<std::string>&)>& announce,
+              SubmitResult* result, std::string* error);
+
+} // namespace host

@@ -1,0 +1,225 @@
+#!/bin/sh
+# Prints for real on loopback: a private cupsd (its own port on 127.0.0.1,
+# every file in a temporary folder, no browsing or DNS-SD) with a queue on the
+# example PPD, and a small IPP printer that logs what each job carried. The
+# host's dialog prints through the queue and straight to the printer; the
+# printer's log must hold the attributes the tickets ask for.
+# usage: test_printing.sh HOST PRINTER SOURCE_DIR BUNDLES
+set -u
+host=$1 test_printer=$2 src=$3
+tmp=$(mktemp -d /tmp/ondak-cups-XXXXXX)
+chmod 755 "$tmp"
+pids=""
+cleanup() {
+    for p in $pids; do kill "$p" 2>/dev/null; done
+    wait 2>/dev/null
+    [ -n "${KEEP_TMP:-}" ] || rm -rf "$tmp"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+command -v cupsd >/dev/null 2>&1 || PATH=$PATH:/usr/sbin
+if ! command -v cupsd >/dev/null 2>&1 || ! command -v lpadmin >/dev/null 2>&1; then
+    echo "SKIP: cupsd or lpadmin is not installed (scripts/setup installs them)" >&2
+    exit 77
+fi
+
+# Bounded waits for an event (a file line, a running scheduler).
+wait_for() { # seconds command...
+    n=$(($1 * 10)); shift
+    while [ "$n" -gt 0 ]; do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+        n=$((n - 1))
+    done
+    return 1
+}
+
+# The test printer.
+mkdir -p "$tmp/spool"
+"$test_printer" --port-file "$tmp/printer.port" --log "$tmp/printer.log" --spool "$tmp/spool" &
+pids="$pids $!"
+wait_for 10 test -s "$tmp/printer.port" || { echo "FAIL: the test printer did not start" >&2; exit 1; }
+pport=$(cat "$tmp/printer.port")
+printer_uri="ipp://127.0.0.1:$pport/ipp/print"
+
+# The private cupsd.
+mkdir -p "$tmp/cups/root" "$tmp/cups/spool" "$tmp/cups/cache" "$tmp/cups/state" "$tmp/cups/log" "$tmp/cups/tmp"
+cport=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+cat >"$tmp/cups/cupsd.conf" <<EOF
+Listen 127.0.0.1:$cport
+Browsing No
+BrowseLocalProtocols none
+DefaultAuthType None
+WebInterface No
+LogLevel info
+<Location />
+  Order allow,deny
+  Allow 127.0.0.1
+</Location>
+<Location /admin>
+  Order allow,deny
+  Allow 127.0.0.1
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+EOF
+cat >"$tmp/cups/cups-files.conf" <<EOF
+ServerRoot $tmp/cups/root
+RequestRoot $tmp/cups/spool
+CacheDir $tmp/cups/cache
+StateDir $tmp/cups/state
+TempDir $tmp/cups/tmp
+ErrorLog $tmp/cups/log/error_log
+AccessLog $tmp/cups/log/access_log
+PageLog $tmp/cups/log/page_log
+Printcap $tmp/cups/printcap
+Sandboxing relaxed
+EOF
+if [ "$(id -u)" = 0 ]; then
+    printf 'User lp\nGroup lp\nSystemGroup root\n' >>"$tmp/cups/cups-files.conf"
+    chown -R lp "$tmp/cups/spool" "$tmp/cups/cache" "$tmp/cups/tmp" "$tmp/cups/state" 2>/dev/null
+fi
+cp "$tmp/cups/cupsd.conf" "$tmp/cups/root/"
+cupsd -f -c "$tmp/cups/cupsd.conf" -s "$tmp/cups/cups-files.conf" >"$tmp/cups/log/stdout" 2>&1 &
+cupsd_pid=$!
+pids="$pids $cupsd_pid"
+export CUPS_SERVER="127.0.0.1:$cport"
+if ! wait_for 20 sh -c 'lpstat -r | grep -q "is running"'; then
+    echo "SKIP: a private cupsd cannot start here:" >&2
+    cat "$tmp/cups/log/stdout" "$tmp/cups/log/error_log" 2>/dev/null | tail -5 >&2
+    exit 77
+fi
+
+# Nothing listens beyond loopback.
+if command -v ss >/dev/null 2>&1; then
+    ss -ltnpH 2>/dev/null | grep -E "pid=($cupsd_pid|$(echo $pids | awk '{print $1}'))," |
+        awk '{print $4}' | grep -vE '^(127\.0\.0\.1|\[::1\]):' && fail "a test server listens beyond loopback"
+fi
+
+lpadmin -p office -E -v "$printer_uri" -P "$src/examples/ppd/ondak-c4050-mfp.ppd" 2>"$tmp/lpadmin.err" ||
+    { cat "$tmp/lpadmin.err" >&2; echo "FAIL: lpadmin" >&2; exit 1; }
+
+run() { # name args... : the host with a fresh home, output kept under $tmp/name.*
+    name=$1; shift
+    HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/config" XDG_DATA_HOME="$tmp/home/data" ONDAK_SYSTEM_ROOT="$tmp/root" \
+        "$host" --batch --ticket-out "$tmp/$name.tickets" "$@" >"$tmp/$name.out" 2>"$tmp/$name.err"
+}
+jobs_logged() { grep -c ' end$' "$tmp/printer.log" 2>/dev/null || echo 0; }
+last_job() { # the attribute lines of the newest job at the printer
+    id=$(sed -n 's/^job \([0-9]*\) end$/\1/p' "$tmp/printer.log" | tail -n1)
+    grep "^job $id " "$tmp/printer.log"
+}
+expect_attr() { # job-lines-file line name
+    grep -qF -- "$2" "$1" || { fail "$3: the printer got no '$2'"; sed 's/^/    /' "$1" >&2; }
+}
+mkdir -p "$tmp/home" "$tmp/root"
+doc="$src/tests/host/cups/data/doc.pdf"
+
+# 1. The queue: PPD, device URI and make and model come from CUPS; flat
+#    attributes and PPD options go through cupsd.
+before=$(jobs_logged)
+if run queue --printer office --ticket-in "$src/tests/host/cups/data/flat.plist" --print "$doc"; then
+    wait_for 60 sh -c "[ \$(grep -c ' end\$' '$tmp/printer.log' 2>/dev/null || echo 0) -gt $before ]" ||
+        fail "queue: no job reached the printer"
+    # A queue with the maker's PPD applies the choices in the PostScript
+    # its filters write: the PPD's own code for each choice.
+    id=$(sed -n 's/^job \([0-9]*\) end$/\1/p' "$tmp/printer.log" | tail -n1)
+    for want in "userdict /ODPunch 3 put" "<</OutputType (Stacker)>> setpagedevice"; do
+        grep -qaF -- "$want" "$tmp/spool/job-$id.data" 2>/dev/null || fail "queue: the printed PostScript lacks '$want'"
+    done
+    grep -q "sent to ipp://localhost" "$tmp/queue.err" || fail "queue: not sent through the queue: $(cat "$tmp/queue.err")"
+    grep -q 'com.apple.print.PrinterInfo.PMMakeAndModelName' "$tmp/queue.tickets" ||
+        fail "queue: the printer's make and model did not come from CUPS"
+else
+    fail "queue: the host failed: $(cat "$tmp/queue.err")"
+fi
+
+# 2. Collections go straight to the printer's IPP address.
+before=$(jobs_logged)
+if run direct --printer office --ticket-in "$src/tests/host/cups/data/job.plist" --print "$doc"; then
+    wait_for 30 sh -c "[ \$(grep -c ' end\$' '$tmp/printer.log' 2>/dev/null || echo 0) -gt $before ]" ||
+        fail "direct: no job reached the printer"
+    last_job >"$tmp/direct.job"
+    for want in "sides=two-sided-long-edge" "print-quality=high" "output-bin=top" \
+                "finishings=staple-top-left,punch-triple-left" "job-password-encryption=none" \
+                "media-col={media-size={x-dimension=21000 y-dimension=29700} media-size-name=iso_a4_210x297mm media-type=stationery-recycled media-color=white}" \
+                "cover-front={cover-type=print-front media-col=" "insert-sheet={insert-after-page-number=3 insert-count=2" \
+                "overrides={pages=5-7" "media-source=tray-2" "job-account-id=ACCT42" "job-accounting-user-id=USER7"; do
+        expect_attr "$tmp/direct.job" "$want" direct
+    done
+    grep -q "job-password=" "$tmp/direct.job" || fail "direct: no job-password"
+    grep -q "sent to $printer_uri" "$tmp/direct.err" || fail "direct: not sent to the printer: $(cat "$tmp/direct.err")"
+else
+    fail "direct: the host failed: $(cat "$tmp/direct.err")"
+fi
+
+# 3. Fax recipients as tel: URIs, never on standard error.
+before=$(jobs_logged)
+if run fax --ppd "$src/examples/ppd/ondak-c4050-mfp.ppd" --device-uri "$printer_uri" \
+        --ticket-in "$src/tests/host/cups/data/fax.plist" --print "$doc"; then
+    wait_for 30 sh -c "[ \$(grep -c ' end\$' '$tmp/printer.log' 2>/dev/null || echo 0) -gt $before ]" ||
+        fail "fax: no job reached the printer"
+    last_job >"$tmp/fax.job"
+    expect_attr "$tmp/fax.job" "destination-uris={destination-uri=tel:+442079460018},{destination-uri=tel:0305550142}" fax
+else
+    fail "fax: the host failed: $(cat "$tmp/fax.err")"
+fi
+
+# 4. --print-options shows the job without sending it; secrets masked.
+before=$(jobs_logged)
+run options --printer office --ticket-in "$src/tests/host/cups/data/job.plist" --print-options --print "$doc" ||
+    fail "options: the host failed: $(cat "$tmp/options.err")"
+grep -q "^lp -d office .*-o sides=two-sided-long-edge" "$tmp/options.out" || fail "options: no lp line: $(cat "$tmp/options.out")"
+grep -q "^job-password = (hidden)" "$tmp/options.out" || fail "options: the passcode is not masked"
+[ "$(jobs_logged)" = "$before" ] || fail "options: a job was sent"
+
+# 5. What the printer does not support is named and left out.
+"$test_printer" --port-file "$tmp/printer2.port" --log "$tmp/printer2.log" --unsupported insert-sheet --unsupported job-account-id &
+pids="$pids $!"
+wait_for 10 test -s "$tmp/printer2.port" || fail "the second test printer did not start"
+uri2="ipp://127.0.0.1:$(cat "$tmp/printer2.port")/ipp/print"
+if run partial --ppd "$src/examples/ppd/ondak-c4050-mfp.ppd" --device-uri "$uri2" \
+        --ticket-in "$src/tests/host/cups/data/job.plist" --print "$doc"; then
+    grep -q "does not support .*job-account-id" "$tmp/partial.err" && grep -q "does not support .*insert-sheet" "$tmp/partial.err" ||
+        fail "partial: unsupported attributes not named: $(cat "$tmp/partial.err")"
+    grep -q "insert-sheet\|job-account-id" "$tmp/printer2.log" && fail "partial: an unsupported attribute was sent"
+else
+    fail "partial: the host failed: $(cat "$tmp/partial.err")"
+fi
+
+# 6. An attribute the printer advertises but refuses fails the whole job.
+"$test_printer" --port-file "$tmp/printer3.port" --log "$tmp/printer3.log" --refuse cover-front &
+pids="$pids $!"
+wait_for 10 test -s "$tmp/printer3.port" || fail "the third test printer did not start"
+uri3="ipp://127.0.0.1:$(cat "$tmp/printer3.port")/ipp/print"
+run refused --ppd "$src/examples/ppd/ondak-c4050-mfp.ppd" --device-uri "$uri3" \
+    --ticket-in "$src/tests/host/cups/data/job.plist" --print "$doc" && fail "refused: exit 0"
+grep -q "the job was refused by .*cover-front is not supported; nothing was printed" "$tmp/refused.err" ||
+    fail "refused: $(cat "$tmp/refused.err")"
+[ -s "$tmp/printer3.log" ] && fail "refused: the printer kept a job"
+
+# 7. Errors: a clear message, a non-zero exit, nothing left at the printer.
+before=$(jobs_logged)
+run unknown --printer nosuchqueue --print "$doc" && fail "unknown printer: exit 0"
+grep -q "no CUPS printer named nosuchqueue" "$tmp/unknown.err" || fail "unknown printer: $(cat "$tmp/unknown.err")"
+run missing --printer office --print "$tmp/none.pdf" && fail "missing document: exit 0"
+grep -q "none.pdf" "$tmp/missing.err" || fail "missing document: $(cat "$tmp/missing.err")"
+run stopped --ppd "$src/examples/ppd/ondak-c4050-mfp.ppd" --device-uri "ipp://127.0.0.1:1/ipp/print" --print "$doc" &&
+    fail "unreachable printer: exit 0"
+grep -q "cannot reach the printer" "$tmp/stopped.err" || fail "unreachable printer: $(cat "$tmp/stopped.err")"
+[ "$(jobs_logged)" = "$before" ] || fail "a failed run left a job at the printer"
+secrets=$(cat "$tmp"/*.err "$tmp"/*.out | grep -cE '4711|ACCT42|USER7|7946|555-0142')
+[ "$secrets" = 0 ] || fail "a passcode, accounting code or fax number reached the output"
+
+kill "$cupsd_pid" 2>/dev/null
+wait "$cupsd_pid" 2>/dev/null
+run nocups --printer office --print "$doc" && fail "stopped cupsd: exit 0"
+[ -s "$tmp/nocups.err" ] || fail "stopped cupsd: no message"
+
+[ "$failures" = 0 ] || exit 1
+echo "printing test: passed"
