@@ -445,6 +445,7 @@ int32_t WriteOutputFile(const std::string& path, std::string_view bytes, mode_t 
         return int32_t(-err);
     };
     Fd stream;
+    mode_t bits = mode & 07777;
     if (path == "-") {
         stream.reset(dup(STDOUT_FILENO));
         if (!stream)
@@ -462,6 +463,8 @@ int32_t WriteOutputFile(const std::string& path, std::string_view bytes, mode_t 
             return fail(EISDIR, "is a folder; nothing written");
         } else if (!S_ISREG(st.st_mode)) {
             return fail(EINVAL, "is neither a regular file, a character device nor a FIFO; nothing written");
+        } else {
+            bits &= st.st_mode; // never wider than the file was
         }
     }
     if (stream) {
@@ -471,7 +474,7 @@ int32_t WriteOutputFile(const std::string& path, std::string_view bytes, mode_t 
             return fail(errno, std::string("cannot write (") + strerror(errno) + ")");
         return 0;
     }
-    int32_t status = WriteAtomically(path, bytes, mode, true, true);
+    int32_t status = WriteAtomically(path, bytes, bits, true, true);
     if (status != 0)
         return fail(-status, std::string("cannot write (") + strerror(-status) + "); left as it was");
     return 0;

@@ -99,7 +99,8 @@ ONDAK_PLATFORM_API int32_t CreateFileAtomically(const std::string& path, std::st
 /// --ticket-out). "-" is standard output. A character device or FIFO at `path`
 /// (after links) is opened as it is, never created or truncated, and written
 /// as a stream; a regular file, or nothing, is replaced atomically as by
-/// WriteFileAtomically with `mode`. Anything else (a folder, a socket, a block
+/// WriteFileAtomically with `mode` (for a file that exists, only the bits it
+/// had as well: a file is never made more readable). Anything else (a folder, a socket, a block
 /// device) is refused and left alone. 0, or a negative errno with `error`
 /// (when given) a sentence naming `path` and the cause.
 ONDAK_PLATFORM_API int32_t WriteOutputFile(const std::string& path, std::string_view bytes, mode_t mode,
