@@ -441,7 +441,7 @@ int32_t WriteOutputFile(const std::string& path, std::string_view bytes, mode_t 
 {
     const auto fail = [&](int err, const std::string& why) {
         if (error)
-            *error = path + ": " + why;
+            *error = (path == "-" ? std::string("standard output") : path) + ": " + why;
         return int32_t(-err);
     };
     Fd stream;
@@ -449,7 +449,7 @@ int32_t WriteOutputFile(const std::string& path, std::string_view bytes, mode_t 
     if (path == "-") {
         stream.reset(dup(STDOUT_FILENO));
         if (!stream)
-            return fail(errno, std::string("cannot write to standard output (") + strerror(errno) + ")");
+            return fail(errno, std::string("cannot write (") + strerror(errno) + ")");
     } else {
         struct stat st {};
         if (stat(path.c_str(), &st) != 0) {
