@@ -275,20 +275,20 @@ OSStatus GetAdvancedPanelInterface(PanelInterface** out)
 {
     if (!out)
         return kPDEParamErr;
-    auto* object = static_cast<PanelInterface*>(calloc(1, sizeof(PanelInterface)));
-    *out = object;
-    if (!object)
-        return 0;
-    auto* table = static_cast<PlugInIntfVTable*>(calloc(1, sizeof(PlugInIntfVTable)));
-    object->vtable = table;
-    if (!table)
-        return 0;
-    table->Prologue = AdvancedPrologue;
-    table->Initialize = AdvancedInitialize;
-    table->Sync = AdvancedSync;
-    table->GetSummaryText = AdvancedGetSummaryText;
-    table->Open = AdvancedOpen;
-    table->Close = AdvancedClose;
-    table->Terminate = AdvancedTerminate;
+    // The shell copies the table and never frees what it was handed: one
+    // table for the process, never allocated, so no session leaks it.
+    static PlugInIntfVTable table = [] {
+        PlugInIntfVTable t {};
+        t.Prologue = AdvancedPrologue;
+        t.Initialize = AdvancedInitialize;
+        t.Sync = AdvancedSync;
+        t.GetSummaryText = AdvancedGetSummaryText;
+        t.Open = AdvancedOpen;
+        t.Close = AdvancedClose;
+        t.Terminate = AdvancedTerminate;
+        return t;
+    }();
+    static PanelInterface object {&table};
+    *out = &object;
     return 0;
 }
