@@ -340,4 +340,36 @@ TEST(HostInput, ScriptsAndTicketsAreReadOnlyFromRegularFilesOfSaneSize)
     }
 }
 
+TEST(HostInput, ADamagedPPDOfOursIsReportedAsUnreadableWithLibcupsReason)
+{
+    const std::string header =
+        "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+        "*LanguageEncoding: ISOLatin1\n*PCFileName: \"DAMAGED.PPD\"\n*Manufacturer: \"Ondak\"\n"
+        "*Product: \"(Damaged)\"\n*ModelName: \"Ondak Damaged\"\n*ShortNickName: \"Ondak Damaged\"\n";
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a line of 1 MB", header + "*NickName: \"Ondak Damaged\"\n*Foo: \"" + std::string(1 << 20, 'x') + "\"\n"},
+        {"UTF-16", [&] {
+             std::string utf16 = "\xff\xfe";
+             for (char ch : header)
+                 utf16 += std::string(1, ch) + '\0';
+             return utf16;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ASSERT_TRUE(dir.ok());
+        WriteText(dir.file("damaged.ppd"), c.text);
+        const HostRun r = RunHost(dir, {"--ppd", dir.file("damaged.ppd"), "--plugin",
+                                        std::string(ONDAK_BINARY_DIR) + "/bundles/OndakFeatures.plugin"});
+        EXPECT_NE(0, r.exit);
+        EXPECT_NE(std::string::npos, r.err.find("the printer's PPD could not be read (")) << r.err;
+        EXPECT_EQ(std::string::npos, r.err.find("not one of Ondak's")) << r.err;
+    }
+}
+
 } // namespace
