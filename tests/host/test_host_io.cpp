@@ -372,4 +372,59 @@ TEST(HostInput, ADamagedPPDOfOursIsReportedAsUnreadableWithLibcupsReason)
     }
 }
 
+std::string TicketWithItem(const std::string& key, const std::string& valueXML)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>TicketSetVersion</key><integer>1</integer><key>Tickets</key><dict>"
+           "<key>PMPrintSettingsTicket</key><dict><key>Items</key><dict><key>" +
+           key + "</key><dict><key>Value</key>" + valueXML + "</dict></dict></dict></dict></dict></plist>\n";
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(HostInput, WrongKindsOfValueAreNamedOnceAndReadAsTheDefault)
+{
+    struct Case {
+        const char* key;
+        std::string value;
+        const char* why;
+        const char* secret; // never on standard error (empty: none)
+    };
+    const Case cases[] = {
+        {"com.ondak.print.BannerPage", "<string>1</string>", "a string where a 32-bit whole number belongs", ""},
+        {"com.ondak.print.PrintingOptimization", "<integer>9999999999</integer>",
+         "a number beyond 32 bits where a 32-bit whole number belongs", ""},
+        {"com.ondak.print.InvertImageOptions", "<array/>", "an array where a dictionary belongs", ""},
+        {"com.ondak.print.InvertImageOptions/MirrorImage", "", "a string where a number belongs", ""},
+        {"com.ondak.Act.On", "<integer>9</integer>", "a number out of range where a number from 1 to 3 belongs", ""},
+        {"com.ondak.Act.Prm", "<string>yes-please</string>", "a string where a 32-bit number belongs",
+         "yes-please"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        TempDir dir;
+        ASSERT_TRUE(dir.ok());
+        std::string key = c.key, value = c.value;
+        if (value.empty()) { // an entry of a dictionary item
+            key = key.substr(0, key.find('/'));
+            value = "<dict><key>MirrorImage</key><string>on</string></dict>";
+        }
+        WriteText(dir.file("in.plist"), TicketWithItem(key, value));
+        const HostRun r = RunHost(dir, {"--ticket-in", dir.file("in.plist"), "--ticket-out", dir.file("out.plist")});
+        EXPECT_EQ(0, r.exit) << r.err;
+        const std::string line =
+            std::string("ticket item \"") + c.key + "\" ignored: it holds " + c.why + "; the default is used\n";
+        EXPECT_EQ(1u, Count(r.err, line)) << r.err;
+        if (*c.secret) {
+            EXPECT_EQ(std::string::npos, r.err.find(c.secret)) << r.err;
+        }
+    }
+}
+
 } // namespace
