@@ -76,6 +76,10 @@ HostRun RunHost(const TempDir& dir, std::vector<std::string> args, Stdout where 
     std::vector<std::string> env = {"HOME=" + dir.path(), "XDG_CONFIG_HOME=" + dir.path(),
                                     "XDG_DATA_HOME=" + dir.path(), "ONDAK_SYSTEM_ROOT=" + dir.file("root"),
                                     "PATH=/usr/bin:/bin"};
+    // Sanitizer runs pass their settings (leak suppressions) on.
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (const char* value = getenv(name))
+            env.push_back(std::string(name) + "=" + value);
     std::vector<char*> cargv, cenv;
     for (std::string& a : argv)
         cargv.push_back(a.data());
