@@ -1,12 +1,14 @@
 #include "accounting/accounting_plugin.h"
 
 #include <new>
+#include <string>
 
 #include "accounting/accounting_pane.h"
 #include "platform/toolkit/views.h"
 #include "platform/toolkit/window.h"
 #include "plugin/pde_hooks.h"
 #include "plugin/pde_plugin.h"
+#include "plugin/ticket_access.h"
 #include "vocabulary/settings_maps.h"
 
 AccountingContext* gContext = nullptr;
@@ -36,10 +38,14 @@ toolkit::Window* PaneWindow(const AccountingContext* context)
 // A flag from the ticket: anything but 0 is set.
 int32_t ReadFlag(const printing::Ticket* ticket, const char* key, int32_t fallback)
 {
-    const auto* number = plist::As<plist::Number>(ticket->getItem(key));
+    const plist::Value* item = ticket->getItem(key);
+    const auto* number = plist::As<plist::Number>(item);
     int32_t value = 0;
-    if (!number || !number->getInt32(value))
+    if (!number || !number->getInt32(value)) {
+        if (item)
+            ReportIgnoredTicketItem(key, item, "a 32-bit number");
         return fallback;
+    }
     return value != 0 ? 1 : 0;
 }
 
@@ -47,16 +53,25 @@ int32_t ReadFlag(const printing::Ticket* ticket, const char* key, int32_t fallba
 // default, as an unreadable one does.
 int32_t ReadChoice(const printing::Ticket* ticket, const char* key, int32_t first, int32_t last, int32_t fallback)
 {
-    const auto* number = plist::As<plist::Number>(ticket->getItem(key));
+    const plist::Value* item = ticket->getItem(key);
+    const auto* number = plist::As<plist::Number>(item);
     int32_t value = 0;
-    if (!number || !number->getInt32(value) || value < first || value > last)
+    if (!number || !number->getInt32(value) || value < first || value > last) {
+        if (item) {
+            const std::string expected = "a number from " + std::to_string(first) + " to " + std::to_string(last);
+            ReportIgnoredTicketItem(key, item, expected.c_str());
+        }
         return fallback;
+    }
     return value;
 }
 
 void ReadIdentifier(const printing::Ticket* ticket, const char* key, char* buffer)
 {
-    const auto* text = plist::As<plist::String>(ticket->getItem(key));
+    const plist::Value* item = ticket->getItem(key);
+    const auto* text = plist::As<plist::String>(item);
+    if (item && !text)
+        ReportIgnoredTicketItem(key, item, "a string");
     CopyIdentifier(buffer, kIdentifierBufferSize, text ? std::string_view(text->utf8()) : std::string_view());
 }
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "host/print_dialog.h"
 #include "host/printer.h"
 #include "host/script_commands.h"
+#include "platform/system/folders.h"
 #include "platform/system/system_info.h"
 #include "platform/toolkit/toolkit.h"
 #ifdef ONDAK_HAVE_GTK
@@ -171,20 +173,59 @@ bool ParseOptions(int argc, char** argv, Options* o)
 }
 
 
+// Standard output is checked on every write: a full disk or a closed pipe is
+// a failed run, never a silent exit 0.
+bool WriteStandardOutput(const std::string& text)
+{
+    if (fwrite(text.data(), 1, text.size(), stdout) == text.size() && fflush(stdout) == 0)
+        return true;
+    fprintf(stderr, "ondak-print-dialog: cannot write to standard output (%s)\n", strerror(errno));
+    return false;
+}
+
 int WriteTickets(const Options& options, const printing::PrintSession& session)
 {
-    std::string error;
+    std::string why;
+    const std::string xml = plist::WriteXML(*printing::CopyTicketSetAsPlist(session), &why);
+    if (xml.empty()) {
+        fprintf(stderr, "ondak-print-dialog: the tickets cannot be written: %s\n", why.c_str());
+        return 1;
+    }
     if (!options.ticketOut.empty()) {
-        if (printing::SaveTicketSet(session, options.ticketOut, &error) != 0) {
+        std::string error;
+        // Tickets may hold accounting codes: readable by their owner only.
+        if (systemfolders::WriteOutputFile(options.ticketOut, xml, 0600, &error) != 0) {
             fprintf(stderr, "ondak-print-dialog: %s\n", error.c_str());
             return 1;
         }
-    } else {
-        fputs(plist::WriteXML(*printing::CopyTicketSetAsPlist(session)).c_str(), stdout);
+    } else if (!WriteStandardOutput(xml)) {
+        return 1;
     }
-    if (options.cupsOptions)
-        fputs(host::CupsOptionsFromTickets(session).c_str(), stdout);
+    if (options.cupsOptions) {
+        std::string lines;
+        if (host::CupsOptionsFromTickets(session, &lines, &why) != 0) {
+            fprintf(stderr, "ondak-print-dialog: %s\n", why.c_str());
+            return 1;
+        }
+        if (!WriteStandardOutput(lines))
+            return 1;
+    }
     return 0;
+}
+
+// A closed standard stream would be handed to the next file opened, and the
+// tickets written into it; a descriptor that refuses writes keeps the place.
+void KeepStandardStreamsTaken()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            int opened = open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);
+            if (opened >= 0 && opened != fd) {
+                dup2(opened, fd);
+                close(opened);
+            }
+        }
+    }
 }
 
 bool ApplySystemVersion(const std::string& text)
@@ -208,6 +249,7 @@ bool ApplySystemVersion(const std::string& text)
 
 int main(int argc, char** argv)
 {
+    KeepStandardStreamsTaken();
     Options options;
     if (!ParseOptions(argc, argv, &options) || !ApplySystemVersion(options.systemVersion))
         return 64;

@@ -70,16 +70,75 @@ int FindPrinter(const std::string& ppdPath, const std::string& deviceURI, const 
     return 0;
 }
 
-std::string CupsOptionsFromTickets(const printing::PrintSession& session)
+namespace {
+
+// A PPD main or option keyword: printable ASCII without ':' or '/', at most
+// 40 bytes; anything else could not have come from the PPD and would change
+// what the option line says.
+bool IsPPDName(const std::string& name)
 {
-    std::string text;
+    if (name.empty() || name.size() > PPD_MAX_NAME - 1)
+        return false;
+    for (unsigned char c : name)
+        if (c <= 32 || c >= 127 || c == ':' || c == '/')
+            return false;
+    return true;
+}
+
+// The value of a "Custom." choice: printable text without blanks, which lp
+// would take as the end of the option.
+bool IsCustomValue(const std::string& value)
+{
+    if (value.empty())
+        return false;
+    for (unsigned char c : value)
+        if (c <= 32 || c == 127)
+            return false;
+    return true;
+}
+
+} // namespace
+
+int CupsOptionsFromTickets(const printing::PrintSession& session, std::string* lines, std::string* error)
+{
+    lines->clear();
     const printing::Ticket* settings = session.ticket(printing::kPrintSettingsTicketName);
-    if (!settings || !settings->ppdDictionary())
-        return text;
-    for (const auto& [keyword, choice] : settings->ppdDictionary()->items())
-        if (const auto* s = plist::As<plist::String>(choice.get()))
-            text += keyword + "=" + s->utf8() + "\n";
-    return text;
+    if (!settings || !settings->ppdDictionary() || settings->ppdDictionary()->count() == 0)
+        return 0;
+    const std::string& ppdPath = session.currentPrinter().ppdPath;
+    ppd_file_t* ppd = ppdPath.empty() ? nullptr : ppdOpenFile(ppdPath.c_str());
+    if (!ppd) {
+        *error = "--cups-options: the printer's PPD cannot be read";
+        return 1;
+    }
+    int status = 0;
+    for (const auto& [keyword, value] : settings->ppdDictionary()->items()) {
+        const auto* s = plist::As<plist::String>(value.get());
+        if (!s)
+            continue;
+        const std::string& choice = s->utf8();
+        const bool custom = choice.rfind("Custom.", 0) == 0;
+        if (!IsPPDName(keyword) || (!custom && !IsPPDName(choice)) ||
+            (custom && !IsCustomValue(choice.substr(7)))) {
+            *error = "--cups-options: the PPD choice of the tickets is not a PPD name (keyword \"" + keyword +
+                     "\"); no options written";
+            status = 1;
+            break;
+        }
+        ppd_option_t* option = ppdFindOption(ppd, keyword.c_str());
+        const bool known = option && (custom ? ppdFindCustomOption(ppd, keyword.c_str()) != nullptr
+                                             : ppdFindChoice(option, choice.c_str()) != nullptr);
+        if (!known) {
+            fprintf(stderr, "ondak-print-dialog: --cups-options: %s=%s is not a choice of the printer's PPD; left out\n",
+                    keyword.c_str(), choice.c_str());
+            continue;
+        }
+        *lines += keyword + "=" + choice + "\n";
+    }
+    ppdClose(ppd);
+    if (status != 0)
+        lines->clear();
+    return status;
 }
 
 } // namespace host

@@ -12,8 +12,12 @@ namespace host {
 int FindPrinter(const std::string& ppdPath, const std::string& deviceURI, const std::string& cupsName,
                 printing::Printer* out, std::string* error);
 
-/// "keyword=choice" for every PPD choice of the print settings ticket, in
-/// the form the lp command takes (-o keyword=choice).
-std::string CupsOptionsFromTickets(const printing::PrintSession& session);
+/// "keyword=choice" lines for the PPD choices of the print settings ticket,
+/// in the form the lp command takes (-o keyword=choice): only choices the
+/// printer's PPD has (or custom values of an option that allows them); any
+/// other is left out with a line on stderr. A keyword or choice that is no
+/// PPD name (blanks, line breaks, ':' or '/') writes nothing: non-zero with
+/// `error`.
+int CupsOptionsFromTickets(const printing::PrintSession& session, std::string* lines, std::string* error);
 
 } // namespace host

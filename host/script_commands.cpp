@@ -1,7 +1,9 @@
 #include "host/script_commands.h"
 
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -48,6 +50,43 @@ int32_t ChoosePanel(PrintDialog& dialog, const std::string& title, std::string* 
             stack.push_back(child.get());
     }
     return Fail(message, "no panel chooser offers \"" + title + "\"");
+}
+
+// Items and entries that hold a secret of the user: accounting codes, the
+// secure print passcode, fax numbers and the fax credit card number. A failed
+// check on them says only that it failed.
+bool IsSecretKey(const std::string& key)
+{
+    static const char* const kSecretKeys[] = {"com.ondak.Act.UID", "com.ondak.Act.AID", "SecurePrintPassword",
+                                              "CreditCard"};
+    for (const char* secret : kSecretKeys)
+        if (key == secret)
+            return true;
+    constexpr std::string_view kFaxNumber = "FaxNumber";
+    return key.size() >= kFaxNumber.size() && key.compare(key.size() - kFaxNumber.size(), kFaxNumber.size(), kFaxNumber) == 0;
+}
+
+bool HoldsSecret(const plist::Value* value)
+{
+    if (const auto* d = plist::As<plist::Dictionary>(value)) {
+        for (const auto& [key, entry] : d->items())
+            if (IsSecretKey(key) || HoldsSecret(entry.get()))
+                return true;
+    } else if (const auto* a = plist::As<plist::Array>(value)) {
+        for (size_t i = 0; i < a->count(); ++i)
+            if (HoldsSecret(a->at(i)))
+                return true;
+    }
+    return false;
+}
+
+bool IsSecretPath(const std::string& path)
+{
+    std::stringstream in(path);
+    for (std::string part; std::getline(in, part, '/');)
+        if (IsSecretKey(part))
+            return true;
+    return false;
 }
 
 std::vector<std::string>& OpenedURLs()
@@ -156,8 +195,12 @@ int32_t RunHostScriptCommand(PrintDialog& dialog, printing::PrintSession& sessio
             return kFailed;
         if (open)
             dialog.storeAll();
-        fputs(plist::WriteXML(*printing::CopyTicketSetAsPlist(session)).c_str(), stdout);
-        fflush(stdout);
+        std::string why;
+        const std::string xml = plist::WriteXML(*printing::CopyTicketSetAsPlist(session), &why);
+        if (xml.empty())
+            return Fail(message, "the tickets cannot be written: " + why);
+        if (fwrite(xml.data(), 1, xml.size(), stdout) != xml.size() || fflush(stdout) != 0)
+            return Fail(message, std::string("cannot write to standard output (") + strerror(errno) + ")");
         return 0;
     }
     if (name == "check-printed" || name == "check-open" || name == "check-cancelled") {
@@ -201,13 +244,18 @@ int32_t RunHostScriptCommand(PrintDialog& dialog, printing::PrintSession& sessio
             v = ticket->ppdDictionary() ? ticket->ppdDictionary()->get(c.args[0]) : nullptr;
         else
             v = FindTicketValue(*ticket, c.args[0]);
-        if (absent)
-            return v ? Fail(message, "ticket item \"" + c.args[0] + "\" is " + TicketValueText(v)) : 0;
+        const bool secret = name != "check-ppd" && (IsSecretPath(c.args[0]) || HoldsSecret(v));
+        if (absent) {
+            if (!v)
+                return 0;
+            return Fail(message, "ticket item \"" + c.args[0] + "\" is " + (secret ? "present" : TicketValueText(v)));
+        }
         if (!v)
             return Fail(message, "no ticket item \"" + c.args[0] + "\"");
         const std::string actual = TicketValueText(v);
         if (actual != c.args[1])
-            return Fail(message, "ticket item \"" + c.args[0] + "\" is " + actual + ", not " + c.args[1]);
+            return Fail(message, "ticket item \"" + c.args[0] + "\" " +
+                                     (secret ? std::string("does not match") : "is " + actual + ", not " + c.args[1]));
         return 0;
     }
     return toolkit::kScriptUnknownCommand;

@@ -352,6 +352,12 @@ OSStatus ShellInitialize(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref, 
         return kPMInvalidPDEContext;
 
     ppd_file_t* ppd = PPDGetCurrent();
+    if (!ppd && !PPDCurrentOpenError().empty()) {
+        // A damaged file of ours must not pass for another maker's printer.
+        fprintf(stderr, "OndakFeatures: the printer's PPD could not be read (%s); the pane is not available.\n",
+                PPDCurrentOpenError().c_str());
+        return kPMInvalidPDEContext;
+    }
     if (!ppd || !ppd->manufacturer || strcmp(ppd->manufacturer, "Ondak") != 0) {
         fprintf(stderr, "OndakFeatures: the printer's PPD %s is not one of Ondak's; the pane is not available.\n",
                 ppd ? (ppd->manufacturer ? ppd->manufacturer : "(no manufacturer)") : "(none)");

@@ -1,5 +1,10 @@
 #include "plugin/ticket_access.h"
 
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <string>
+
 #include "plugin/pde_hooks.h"
 
 namespace {
@@ -59,6 +64,43 @@ void WriteTicketValue(plist::Dictionary* dictionary, const char* key, int32_t va
 {
     if (dictionary && key)
         dictionary->setInt32(key, value);
+}
+
+namespace {
+
+const char* KindOf(const plist::Value* value)
+{
+    switch (value->type()) {
+    case plist::Type::String: return "a string";
+    case plist::Type::Number: {
+        const auto* n = plist::As<plist::Number>(value);
+        int32_t v = 0;
+        return n->isFloat() ? "a real number" : n->getInt32(v) ? "a number out of range" : "a number beyond 32 bits";
+    }
+    case plist::Type::Boolean: return "a boolean";
+    case plist::Type::Date: return "a date";
+    case plist::Type::Data: return "data";
+    case plist::Type::Array: return "an array";
+    case plist::Type::Dictionary: return "a dictionary";
+    }
+    return "a value";
+}
+
+} // namespace
+
+void ReportIgnoredTicketItem(const char* key, const plist::Value* value, const char* expected)
+{
+    if (!key || !value || !expected)
+        return;
+    static std::mutex lock;
+    static std::set<std::string> reported;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!reported.insert(key).second)
+            return;
+    }
+    fprintf(stderr, "ticket item \"%s\" ignored: it holds %s where %s belongs; the default is used\n", key,
+            KindOf(value), expected);
 }
 
 bool GetCFIndexFromCFDictionary(const plist::Dictionary* dictionary, const char* key, int32_t* value)

@@ -41,6 +41,12 @@ void PPDSetCurrentChoice(PMTicketRef ticket, const char* keyword, const char* ch
 /// dictionary (nothing for a missing dictionary or key).
 void WriteTicketValue(plist::Dictionary* dictionary, const char* key, int32_t value);
 
+/// Says on stderr, once per `key` in the process, that the ticket item (or
+/// entry) `key` was ignored because `value` is not `expected` ("a 32-bit
+/// whole number", "a dictionary"...): the reader then keeps its default. The
+/// kind of `value` is named, never its contents (it may be a code).
+void ReportIgnoredTicketItem(const char* key, const plist::Value* value, const char* expected);
+
 /// True when dictionary and key are given, the key is present and its value
 /// converts to a signed 32-bit integer without loss (then in `*value`).
 bool GetCFIndexFromCFDictionary(const plist::Dictionary* dictionary, const char* key, int32_t* value);

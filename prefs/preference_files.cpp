@@ -140,3 +140,20 @@ int32_t WriteSharedPreferenceFile(std::string_view fileName, const plist::Value*
         return kPreferenceNoLocation;
     return systemfolders::WriteFileAtomically(*path, *xml, 0644, /*folderMayBeLink=*/false);
 }
+
+std::unique_ptr<systemfolders::FileLock> LockSharedPreferenceFile(std::string_view fileName)
+{
+    std::optional<std::string> url = CopyPreferenceFileURL(fileName);
+    std::optional<std::string> path = url ? systemfolders::PathFromFileURL(*url) : std::nullopt;
+    if (!path)
+        return nullptr;
+    return std::make_unique<systemfolders::FileLock>(*path, /*folderMayBeLink=*/false);
+}
+
+std::unique_ptr<systemfolders::FileLock> LockUserPreferences(std::string_view fileName)
+{
+    std::optional<std::string> folder = systemfolders::UserPreferencesFolder();
+    if (!folder || !IsPlainFileName(fileName))
+        return nullptr;
+    return std::make_unique<systemfolders::FileLock>(*folder + "/" + std::string(fileName));
+}

@@ -7,11 +7,13 @@
 // whole; every write replaces the file atomically.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/plist/plist.h"
+#include "platform/system/folders.h"
 
 /// The files of the two folders.
 inline constexpr const char* kWatermarksPreferenceFile = "com.ondak.printing.watermarks.plist";
@@ -58,6 +60,14 @@ bool WriteUserPreferences(std::string_view fileName, const plist::Value* value);
 /// attempted; otherwise the negative errno of the failed write, with the old
 /// file left whole. Reports nothing itself. `value` is borrowed.
 int32_t WriteSharedPreferenceFile(std::string_view fileName, const plist::Value* value);
+
+/// The advisory lock of the shared file `fileName` (or of the user
+/// preferences file), to hold across a whole read-modify-write so that
+/// concurrent writers lose no update. Null when the folder cannot be found;
+/// the lock may also be unheld (a read-only folder). Nested locks of one file
+/// in one process are allowed.
+std::unique_ptr<systemfolders::FileLock> LockSharedPreferenceFile(std::string_view fileName);
+std::unique_ptr<systemfolders::FileLock> LockUserPreferences(std::string_view fileName);
 
 /// Makes every string and data leaf of `value` mutable (in place, in mutable
 /// containers), so that callers may edit a tree read from a file. Returns

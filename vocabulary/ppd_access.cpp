@@ -27,6 +27,7 @@ struct PPDCloser {
 using PPDHandle = std::unique_ptr<ppd_file_t, PPDCloser>;
 
 PPDHandle gCurrentPPD;
+std::string gOpenError; // why the last PPDGetCurrent could not open the file
 
 // The file-system representation of the printer's PPD location must fit a
 // buffer of this size, terminator included.
@@ -191,9 +192,21 @@ ppd_file_t* PPDGetCurrent()
     if (path.empty() || path.size() + 1 > kMaxPathBytes)
         return nullptr;
     gCurrentPPD.reset(ppdOpenFile(path.c_str()));
+    if (!gCurrentPPD) {
+        int line = 0;
+        const ppd_status_t status = ppdLastError(&line);
+        gOpenError = std::string(ppdErrorString(status)) + (line > 0 ? " on line " + std::to_string(line) : "");
+    } else {
+        gOpenError.clear();
+    }
     if (gCurrentPPD && SystemVersionNumber() > 0x104F)
         InvokeLocalizationHook(gCurrentPPD.get());
     return gCurrentPPD.get();
+}
+
+std::string PPDCurrentOpenError()
+{
+    return gOpenError;
 }
 
 void PPDCloseCurrent()
@@ -272,6 +285,7 @@ int32_t PPDPopulateMenuWithChoices(toolkit::Menu* menu, ppd_file_t* ppd, const c
         fprintf(stderr, "Expected PPD option not found: %s\n", keyword);
         return menu->count();
     }
+    int skipped = 0;
     for (int i = 0; i < option->num_choices; ++i) {
         ppd_choice_t& choice = option->choices[i];
         // Only a conflict this option takes part in counts: one between
@@ -283,13 +297,18 @@ int32_t PPDPopulateMenuWithChoices(toolkit::Menu* menu, ppd_file_t* ppd, const c
         // Looked up by presence, not by the -1 sentinel, so that a choice
         // whose number is -1 ("Lighten1") is offered too.
         if (!PPDFindTicketValueForChoice(keyword, choiceKeyword.c_str(), &value)) {
-            fprintf(stderr, "Skipped unrecognized choice in PPD: %s\n", choiceKeyword.c_str());
+            // The first by name; a PPD with thousands of them gets one more
+            // line with the count, not a line each.
+            if (skipped++ == 0)
+                fprintf(stderr, "Skipped unrecognized choice in PPD: %s\n", choiceKeyword.c_str());
             continue;
         }
         std::string title = PPDTextToUTF8(ppd, choice.text);
         const uint16_t index = menu->appendItem(title, command, value);
         menu->setItemText(index, std::move(title), choiceKeyword);
     }
+    if (skipped > 1)
+        fprintf(stderr, "Skipped %d unrecognized choices of PPD option %s in all\n", skipped, keyword);
     return menu->count();
 }
 

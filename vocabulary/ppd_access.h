@@ -44,6 +44,11 @@ inline constexpr const char* kOndakFeaturesBundleIdentifier = "com.ondak.print.p
 /// "VeyCups.plugin" in the plug-in's resources is called once with the PPD.
 ppd_file_t* PPDGetCurrent();
 
+/// Why the last PPDGetCurrent found a PPD path but libcups could not open the
+/// file: libcups's reason and line ("Line longer than the maximum allowed (255
+/// characters) on line 12"); empty when it opened or nothing was tried.
+std::string PPDCurrentOpenError();
+
 /// Closes the current PPD, if any, and forgets it.
 void PPDCloseCurrent();
 

@@ -186,6 +186,7 @@ int32_t saveWatermarkData(std::string_view fileName, const WatermarkData* data)
 {
     if (fileName.empty() || !data)
         return kParamErr;
+    const auto lock = LockSharedPreferenceFile(fileName);
     plist::Ref<plist::Dictionary> dict = CopyWatermarkFile(fileName);
     if (!dict)
         dict = plist::Dictionary::createMutable();
@@ -196,10 +197,43 @@ int32_t saveWatermarkData(std::string_view fileName, const WatermarkData* data)
     return status;
 }
 
+int32_t addWatermark(std::string_view fileName, const WatermarkData* data)
+{
+    if (fileName.empty() || !data)
+        return kParamErr;
+    const auto lock = LockSharedPreferenceFile(fileName);
+    plist::Ref<plist::Dictionary> dict = CopyWatermarkFile(fileName);
+    if (!dict)
+        dict = plist::Dictionary::createMutable();
+    const std::string name = SanitizedUTF8(WatermarkName(*data));
+    dict->set(name, CreateWatermarkEntry(*data));
+    auto* names = dict->getAs<plist::Array>(kWatermarkListEntriesKey);
+    plist::Ref<plist::Array> fresh;
+    if (!names || !names->isMutable()) {
+        fresh = plist::Array::createMutable();
+        if (names)
+            for (size_t i = 0; i < names->count(); ++i)
+                fresh->append(names->at(i));
+        dict->set(kWatermarkListEntriesKey, fresh.get());
+        names = fresh.get();
+    }
+    bool listed = false;
+    for (size_t i = 0; i < names->count() && !listed; ++i)
+        if (auto* s = names->atAs<plist::String>(i); s && s->utf8() == name)
+            listed = true;
+    if (!listed)
+        names->append(plist::String::create(name).get());
+    int32_t status = WriteSharedPreferenceFile(fileName, dict.get());
+    if (status != 0 && status != kPreferenceSerializeFailed && status != kPreferenceNoLocation)
+        fprintf(stderr, "saveWatermarkData: Error %ld writing data to file\n", long(status));
+    return status;
+}
+
 int32_t saveWatermarkList(std::string_view fileName, const plist::Array* list)
 {
     if (fileName.empty() || !list)
         return kParamErr;
+    const auto lock = LockSharedPreferenceFile(fileName);
     plist::Ref<plist::Dictionary> dict = CopyWatermarkFile(fileName);
     if (!dict)
         dict = plist::Dictionary::createMutable();
@@ -211,6 +245,7 @@ int32_t removeWatermarkData(std::string_view fileName, std::string_view name)
 {
     if (fileName.empty())
         return kParamErr;
+    const auto lock = LockSharedPreferenceFile(fileName);
     plist::Ref<plist::Dictionary> dict = CopyWatermarkFile(fileName);
     if (!dict)
         return kFileNotFound;
@@ -231,6 +266,7 @@ int32_t storeFontData(std::string_view fileName, std::string_view fontKey, const
 {
     if (fileName.empty() || fontKey.empty() || !font)
         return kParamErr;
+    const auto lock = LockSharedPreferenceFile(fileName);
     plist::Ref<plist::Dictionary> dict = CopyWatermarkFile(fileName);
     if (!dict)
         return kFileNotFound;

@@ -36,6 +36,12 @@ bool loadWatermarkData(std::string_view fileName, std::string_view name, Waterma
 /// the status of WriteSharedPreferenceFile (-50 for null arguments).
 int32_t saveWatermarkData(std::string_view fileName, const WatermarkData* data);
 
+/// Stores `data` under its name and adds the name to the end of the list when
+/// it is not there yet, in one locked write: the list and the entries always
+/// agree, however many processes add watermarks at once. Statuses as
+/// saveWatermarkData.
+int32_t addWatermark(std::string_view fileName, const WatermarkData* data);
+
 /// Sets "WatermarkListEntries" of file `fileName` to `list` (borrowed) and
 /// writes the file. 0 when written; nothing is reported.
 int32_t saveWatermarkList(std::string_view fileName, const plist::Array* list);

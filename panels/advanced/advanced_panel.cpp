@@ -44,9 +44,12 @@ void WriteNumber(PMTicketRef ticket, const char* key, int32_t value)
 // The number under `key`, or `fallback` when absent or not a 32-bit number.
 int32_t ReadNumber(PMTicketRef ticket, const char* key, int32_t fallback, bool* found = nullptr)
 {
-    const auto* n = plist::As<plist::Number>(ticket->getItem(key));
+    const plist::Value* item = ticket->getItem(key);
+    const auto* n = plist::As<plist::Number>(item);
     int32_t v = 0;
     const bool ok = n && n->getInt32(v);
+    if (item && !ok)
+        ReportIgnoredTicketItem(key, item, "a 32-bit whole number");
     if (found)
         *found = ok;
     return ok ? v : fallback;
@@ -104,10 +107,15 @@ OSStatus AdvancedSync(PMPDEContext context, OndakPrintSessionRef session, uint8_
     if (PPDGetTicketValueForChoiceOrDefault(PPDOf(c), ticket, "Jog", &offset) == 0)
         c->requestOffset = offset;
     c->mirroredOutput = 2;
-    if (const auto* mirror = plist::As<plist::Dictionary>(ticket->getItem(kInvertImageKey))) {
+    const plist::Value* invert = ticket->getItem(kInvertImageKey);
+    if (const auto* mirror = plist::As<plist::Dictionary>(invert)) {
         int32_t m = 0;
         if (GetCFIndexFromCFDictionary(mirror, "MirrorImage", &m) && m == 1)
             c->mirroredOutput = 1;
+        else if (const plist::Value* entry = mirror->get("MirrorImage"); entry && !plist::As<plist::Number>(entry))
+            ReportIgnoredTicketItem("com.ondak.print.InvertImageOptions/MirrorImage", entry, "a number");
+    } else if (invert) {
+        ReportIgnoredTicketItem(kInvertImageKey, invert, "a dictionary");
     }
     bool found = false;
     c->printingOptimizationValue = ReadNumber(ticket, kPrintingOptimizationKey, 2, &found);
@@ -275,20 +283,20 @@ OSStatus GetAdvancedPanelInterface(PanelInterface** out)
 {
     if (!out)
         return kPDEParamErr;
-    auto* object = static_cast<PanelInterface*>(calloc(1, sizeof(PanelInterface)));
-    *out = object;
-    if (!object)
-        return 0;
-    auto* table = static_cast<PlugInIntfVTable*>(calloc(1, sizeof(PlugInIntfVTable)));
-    object->vtable = table;
-    if (!table)
-        return 0;
-    table->Prologue = AdvancedPrologue;
-    table->Initialize = AdvancedInitialize;
-    table->Sync = AdvancedSync;
-    table->GetSummaryText = AdvancedGetSummaryText;
-    table->Open = AdvancedOpen;
-    table->Close = AdvancedClose;
-    table->Terminate = AdvancedTerminate;
+    // The shell copies the table and never frees what it was handed: one
+    // table for the process, never allocated, so no session leaks it.
+    static PlugInIntfVTable table = [] {
+        PlugInIntfVTable t {};
+        t.Prologue = AdvancedPrologue;
+        t.Initialize = AdvancedInitialize;
+        t.Sync = AdvancedSync;
+        t.GetSummaryText = AdvancedGetSummaryText;
+        t.Open = AdvancedOpen;
+        t.Close = AdvancedClose;
+        t.Terminate = AdvancedTerminate;
+        return t;
+    }();
+    static PanelInterface object {&table};
+    *out = &object;
     return 0;
 }

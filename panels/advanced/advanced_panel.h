@@ -39,8 +39,9 @@ using AdvancedPanelContext = _AdvancedPanelContext;
 constexpr int32_t kBookletImageOrderRightToLeft = 1;
 constexpr int32_t kBookletImageOrderLeftToRight = 2;
 
-/// The panel's entry: a one-word object pointing at a new ten-slot table
-/// with slots 3 to 9 filled; the caller keeps both.
+/// The panel's entry: a one-word object pointing at a ten-slot table with
+/// slots 3 to 9 filled. Both belong to the panel and live as long as the
+/// process (the caller copies the table and never frees them).
 ONDAK_EXTERN_C ONDAK_EXPORT OSStatus GetAdvancedPanelInterface(PanelInterface** out);
 
 /// The About dialog: product picture, make and model, version, notice.

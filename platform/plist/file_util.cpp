@@ -58,7 +58,8 @@ bool WriteAll(int fd, std::string_view data)
 bool ReadWholeFile(const std::string& path, std::string& out, std::string& error)
 {
     out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO given as a file is refused below, not waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = Describe(path, "cannot open", errno);
         return false;

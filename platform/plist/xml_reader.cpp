@@ -1115,6 +1115,12 @@ Ref<Value> ReadXML(std::string_view bytes, std::string* error, bool mutableConta
 {
     std::string storage, message;
     std::string_view text;
+    if (bytes.substr(0, 6) == "bplist") {
+        // Said as it is: "not valid UTF-8" would send the user looking for
+        // a damaged character.
+        if (error) *error = "a binary property list; only XML property lists are read";
+        return nullptr;
+    }
     if (!DecodeDocument(bytes, storage, text, message)) {
         if (error) *error = message;
         return nullptr;

@@ -188,10 +188,13 @@ int32_t LoadTicketSetFromPlist(PrintSession& session, const plist::Value* rootVa
     const auto* root = plist::As<plist::Dictionary>(rootValue);
     if (!root)
         return fail("not a ticket set (the top level must be a dictionary)");
+    for (const auto& key : root->keys())
+        if (key != kVersionKey && key != kTicketsKey)
+            return fail("unknown entry \"" + key + "\" at the top of the ticket set");
     const auto* version = root->getAs<plist::Number>(kVersionKey);
     int32_t v = 0;
-    if (!version || !version->getInt32(v) || v != 1)
-        return fail("not a ticket set of version 1 (\"TicketSetVersion\" missing or unknown)");
+    if (!version || version->isFloat() || !version->getInt32(v) || v != 1)
+        return fail("not a ticket set of version 1 (\"TicketSetVersion\" missing, not the integer 1, or unknown)");
     const auto* tickets = root->getAs<plist::Dictionary>(kTicketsKey);
     if (!tickets)
         return fail("\"Tickets\" missing or not a dictionary");
@@ -208,6 +211,11 @@ int32_t LoadTicketSetFromPlist(PrintSession& session, const plist::Value* rootVa
             return fail(why);
         loaded.emplace(name, std::move(t));
     }
+    // What could not be written back would fail the run after the job was
+    // printed; refuse it now, before anything happens.
+    std::string why;
+    if (plist::WriteXML(*root, &why).empty())
+        return fail("holds what a ticket set cannot be written with: " + why);
     for (auto& [name, t] : loaded) {
         Ticket* target = session.ticket(name);
         if (!target)

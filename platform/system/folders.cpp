@@ -5,9 +5,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,6 +127,49 @@ int WriteAll(int fd, const char* p, size_t n)
     return 0;
 }
 
+bool IsOwnTemporaryName(const char* entry, const std::string& prefix)
+{
+    size_t n = strlen(entry);
+    if (n != prefix.size() + 16 || strncmp(entry, prefix.c_str(), prefix.size()) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < n; ++i)
+        if (!strchr("0123456789abcdef", entry[i]))
+            return false;
+    return true;
+}
+
+// A writer killed between creating and renaming its file leaves it behind
+// (as big as the file it was writing). Writers hold a flock on their
+// temporary file, so one that nobody holds and that has not changed for a
+// while is dead and goes.
+void RemoveStaleTemporaries(int dirFd, const std::string& prefix)
+{
+    int copy = dup(dirFd);
+    if (copy < 0)
+        return;
+    DIR* d = fdopendir(copy);
+    if (!d) {
+        close(copy);
+        return;
+    }
+    const time_t now = time(nullptr);
+    while (struct dirent* e = readdir(d)) {
+        if (!IsOwnTemporaryName(e->d_name, prefix))
+            continue;
+        struct stat st {};
+        if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            now - st.st_mtime < kStaleTemporarySeconds)
+            continue;
+        Fd stale(openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!stale || flock(stale.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        struct stat held {};
+        if (fstat(stale.get(), &held) == 0 && held.st_ino == st.st_ino && held.st_dev == st.st_dev)
+            unlinkat(dirFd, e->d_name, 0);
+    }
+    closedir(d);
+}
+
 int32_t WriteAtomically(const std::string& path, std::string_view bytes, mode_t mode, bool replace, bool folderMayBeLink)
 {
     size_t slash = path.rfind('/');
@@ -144,6 +191,7 @@ int32_t WriteAtomically(const std::string& path, std::string_view bytes, mode_t 
     // Leading dot: the half-made file stays out of listings; the random part
     // keeps one writer from guessing (and pre-creating) another's file.
     std::string stem = name.size() > 200 ? name.substr(0, 200) : name;
+    RemoveStaleTemporaries(dir.get(), "." + stem + ".");
     std::string temporary;
     Fd file;
     for (int attempt = 0; attempt < 64 && !file; ++attempt) {
@@ -154,6 +202,9 @@ int32_t WriteAtomically(const std::string& path, std::string_view bytes, mode_t 
     }
     if (!file)
         return -EEXIST;
+    // Held until the file is renamed or removed: tells other writers that
+    // this one is alive (see RemoveStaleTemporaries).
+    flock(file.get(), LOCK_EX | LOCK_NB);
 
     int err = CallHook(WriteStep::TemporaryCreated);
     if (!err && fchmod(file.get(), mode & 07777) != 0)
@@ -384,6 +435,106 @@ int32_t WriteFileAtomically(const std::string& path, std::string_view bytes, mod
 int32_t CreateFileAtomically(const std::string& path, std::string_view bytes, mode_t mode)
 {
     return WriteAtomically(path, bytes, mode, false, true);
+}
+
+int32_t WriteOutputFile(const std::string& path, std::string_view bytes, mode_t mode, std::string* error)
+{
+    const auto fail = [&](int err, const std::string& why) {
+        if (error)
+            *error = (path == "-" ? std::string("standard output") : path) + ": " + why;
+        return int32_t(-err);
+    };
+    Fd stream;
+    mode_t bits = mode & 07777;
+    if (path == "-") {
+        stream.reset(dup(STDOUT_FILENO));
+        if (!stream)
+            return fail(errno, std::string("cannot write (") + strerror(errno) + ")");
+    } else {
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0) {
+            if (errno != ENOENT)
+                return fail(errno, strerror(errno));
+        } else if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+            stream.reset(open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+            if (!stream)
+                return fail(errno, std::string("cannot open (") + strerror(errno) + ")");
+        } else if (S_ISDIR(st.st_mode)) {
+            return fail(EISDIR, "is a folder; nothing written");
+        } else if (!S_ISREG(st.st_mode)) {
+            return fail(EINVAL, "is neither a regular file, a character device nor a FIFO; nothing written");
+        } else {
+            bits &= st.st_mode; // never wider than the file was
+        }
+    }
+    if (stream) {
+        if (int err = WriteAll(stream.get(), bytes.data(), bytes.size()))
+            return fail(err, std::string("cannot write (") + strerror(err) + ")");
+        if (close(stream.release()) != 0 && errno != EINTR)
+            return fail(errno, std::string("cannot write (") + strerror(errno) + ")");
+        return 0;
+    }
+    int32_t status = WriteAtomically(path, bytes, bits, true, true);
+    if (status != 0)
+        return fail(-status, std::string("cannot write (") + strerror(-status) + "); left as it was");
+    return 0;
+}
+
+namespace {
+
+std::recursive_mutex gFileLocksMutex;
+struct HeldLock {
+    int fd = -1;
+    int count = 0;
+};
+std::map<std::string, HeldLock> gFileLocks;
+
+} // namespace
+
+FileLock::FileLock(const std::string& path, bool folderMayBeLink)
+{
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        return;
+    key_ = folder + "/." + name + ".lock";
+    gFileLocksMutex.lock();
+    HeldLock& held = gFileLocks[key_];
+    if (held.count == 0) {
+        Fd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (folderMayBeLink ? 0 : O_NOFOLLOW)));
+        std::string lockName = "." + name + ".lock";
+        // The lock file of a shared folder is used by every user: readable
+        // by all is enough, flock works on a read-only descriptor.
+        int fd = dir ? openat(dir.get(), lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644) : -1;
+        if (fd < 0 && dir)
+            fd = openat(dir.get(), lockName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st {};
+        if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            close(fd);
+            fd = -1;
+        }
+        if (fd >= 0) {
+            while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+        held.fd = fd;
+    }
+    ++held.count;
+    locked_ = held.fd >= 0;
+}
+
+FileLock::~FileLock()
+{
+    if (key_.empty())
+        return;
+    auto it = gFileLocks.find(key_);
+    if (it != gFileLocks.end() && --it->second.count == 0) {
+        if (it->second.fd >= 0)
+            close(it->second.fd);
+        gFileLocks.erase(it);
+    }
+    gFileLocksMutex.unlock();
 }
 
 void SetWriteHook(WriteHook hook)

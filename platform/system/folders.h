@@ -95,6 +95,41 @@ ONDAK_PLATFORM_API int32_t WriteFileAtomically(const std::string& path, std::str
 /// existing file: -EEXIST when `path` exists (the old file stays as it was).
 ONDAK_PLATFORM_API int32_t CreateFileAtomically(const std::string& path, std::string_view bytes, mode_t mode);
 
+/// Writes `bytes` to a file a user named as output (a command's -o or
+/// --ticket-out). "-" is standard output. A character device or FIFO at `path`
+/// (after links) is opened as it is, never created or truncated, and written
+/// as a stream; a regular file, or nothing, is replaced atomically as by
+/// WriteFileAtomically with `mode` (for a file that exists, only the bits it
+/// had as well: a file is never made more readable). Anything else (a folder, a socket, a block
+/// device) is refused and left alone. 0, or a negative errno with `error`
+/// (when given) a sentence naming `path` and the cause.
+ONDAK_PLATFORM_API int32_t WriteOutputFile(const std::string& path, std::string_view bytes, mode_t mode,
+                                           std::string* error = nullptr);
+
+/// An advisory lock (flock) on the lock file beside `path` (".NAME.lock" in
+/// the same folder), held for the object's lifetime, so that a
+/// read-modify-write of `path` by several processes loses no update. Readers
+/// need none: writes stay atomic. Nested locks of one path in one process
+/// share the one flock; other threads of the process wait. A lock file that
+/// cannot be opened (a read-only folder) leaves `locked()` false and the
+/// caller goes on unlocked, as before.
+class ONDAK_PLATFORM_API FileLock {
+public:
+    explicit FileLock(const std::string& path, bool folderMayBeLink = true);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool locked() const { return locked_; }
+
+private:
+    std::string key_;
+    bool locked_ = false;
+};
+
+/// How old a writer's temporary file must be before another writer of the
+/// same file may remove it (when no process holds it open for writing).
+inline constexpr int kStaleTemporarySeconds = 300;
+
 /// Test hook, called at every step of every atomic write. Returning 0 lets the
 /// write go on; a positive errno makes the write fail at that step as if the
 /// system had reported it (a full disk, say). A hook may also end the process

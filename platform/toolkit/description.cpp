@@ -68,7 +68,7 @@ struct InterfaceDescription::Node {
     FourCharCode command = 0;
     std::optional<int32_t> value, minimum, maximum;
     bool visible = true, enabled = true, active = true;
-    bool password = false, readOnly = false, multiple = false, focusable = false, wrap = true;
+    bool password = false, secret = false, readOnly = false, multiple = false, focusable = false, wrap = true;
     int32_t increment = 1, ticks = 0;
     float fontSize = 0;
     std::vector<PropertyNode> properties;
@@ -599,9 +599,9 @@ private:
             return boolean(&n->active);
         } else if (a == "property") {
             return parseProperty(n);
-        } else if (a == "password" || a == "readonly") {
+        } else if (a == "password" || a == "secret" || a == "readonly") {
             if (!isField) return notFor(word, *n);
-            return boolean(a == "password" ? &n->password : &n->readOnly);
+            return boolean(a == "password" ? &n->password : a == "secret" ? &n->secret : &n->readOnly);
         } else if (a == "menu" || a == "items") {
             if (k != ViewKind::PopupButton && k != ViewKind::MenuButton && k != ViewKind::ComboBox) return notFor(word, *n);
             return parseMenu(n);
@@ -810,6 +810,7 @@ ViewPtr Build(const Node& n, const InterfaceDescription::Impl& impl)
     if (auto* tf = AsKind<TextField>(v.get())) {
         if (n.hasText) tf->setText(Localize(impl.localizer, n.text));
         tf->setPassword(n.password);
+        tf->setSecret(n.secret);
         tf->setReadOnly(n.readOnly);
     }
     if (auto* cb = AsKind<ComboBox>(v.get()))

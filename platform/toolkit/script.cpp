@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/system/folders.h"
 #include "platform/toolkit/dialogs.h"
 #include "platform/toolkit/render.h"
 #include "platform/toolkit/user_actions.h"
@@ -141,6 +142,12 @@ bool ParseScript(const std::string& text, std::vector<ScriptCommand>* out, std::
     int32_t number = 0;
     while (std::getline(in, line)) {
         ++number;
+        if (line.size() > kMaxScriptLineBytes) {
+            if (error)
+                *error = "line " + std::to_string(number) + ": longer than " + std::to_string(kMaxScriptLineBytes) +
+                         " bytes";
+            return false;
+        }
         ScriptCommand cmd;
         if (!ParseLine(line, number, &cmd, error)) return false;
         if (!cmd.name.empty()) out->push_back(std::move(cmd));
@@ -1073,6 +1080,8 @@ private:
         }
         if (n == "expect-text") {
             std::string shown = ShownText(v);
+            if (auto* tf = AsKind<TextField>(v); tf && tf->isSecret())
+                return check(shown == c.args[1], "does not match");
             return check(shown == c.args[1], "shows \"" + shown + "\", not \"" + c.args[1] + "\"");
         }
         if (n == "expect-title") return check(v->title() == c.args[1], "is titled \"" + v->title() + "\", not \"" + c.args[1] + "\"");
@@ -1187,18 +1196,22 @@ ScriptResult RunScript(const std::string& text, const ScriptHost& host)
 
 ScriptResult RunScriptFile(const std::string& path, const ScriptHost& host)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    // Only a regular file, read without blocking (a FIFO is refused, not
+    // waited on) and no larger than any script a person writes.
+    const int32_t status = systemfolders::ReadWholeFile(path, text, /*followLinks=*/true, kMaxScriptBytes);
+    if (status != 0) {
         ScriptResult r;
         r.status = kScriptFailedStatus;
-        r.message = "cannot read the script \"" + path + "\"";
+        r.message = "cannot read the script \"" + path + "\": " +
+                    (status == -EINVAL  ? std::string("not a regular file")
+                     : status == -EFBIG ? "larger than " + std::to_string(kMaxScriptBytes >> 20) + " MB"
+                                        : std::string(std::strerror(-status)));
         return r;
     }
-    std::ostringstream buf;
-    buf << in.rdbuf();
     ScriptHost h = host;
     if (h.baseFolder.empty()) h.baseFolder = std::filesystem::path(path).parent_path().string();
-    return RunScript(buf.str(), h);
+    return RunScript(text, h);
 }
 
 } // namespace toolkit

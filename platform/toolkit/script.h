@@ -4,6 +4,7 @@
 // The interpreter is an event source: while a dialog runs modally it carries
 // out the next line; lines it does not own go to the host.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,6 +48,11 @@ struct ScriptResult {
     int32_t line = 0;     ///< the failing line (0 when none)
     std::string message;  ///< why it failed ("line 12: no control "Job Type" ...")
 };
+
+/// Limits of a script: a file larger or a line longer is refused ("line N:"
+/// for the line).
+inline constexpr size_t kMaxScriptBytes = size_t(16) << 20;
+inline constexpr size_t kMaxScriptLineBytes = 64 * 1024;
 
 /// Parses a script without running it (for checks and fuzzing). False with
 /// "line N: why" in `error` for a line that cannot be read (an unterminated

@@ -122,6 +122,10 @@ public:
     bool isPassword() const { return password_; }
     /// A password field draws bullets; its text() is the typed text.
     void setPassword(bool password) { password_ = password; setNeedsDisplay(); }
+    /// A secret field (an accounting code) may show its text, but the text
+    /// never goes into diagnostics; a password field is always secret.
+    bool isSecret() const { return secret_ || password_; }
+    void setSecret(bool secret) { secret_ = secret; }
     bool isReadOnly() const { return readOnly_; }
     void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
     const KeyFilter& keyFilter() const { return keyFilter_; }
@@ -139,6 +143,7 @@ private:
     size_t selStart_ = 0;
     size_t selEnd_ = 0;
     bool password_ = false;
+    bool secret_ = false;
     bool readOnly_ = false;
     KeyFilter keyFilter_;
 };

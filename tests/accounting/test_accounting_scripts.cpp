@@ -69,6 +69,7 @@ struct Directives {
     std::vector<std::pair<std::string, std::string>> tickets;
     std::vector<std::string> absent;
     std::vector<std::string> secrets;
+    std::vector<std::string> stderrTexts;
 };
 
 Directives ReadDirectives(const std::string& path)
@@ -95,6 +96,8 @@ Directives ReadDirectives(const std::string& path)
             d.absent.push_back(w[1]);
         else if (w[0] == "secret")
             d.secrets.push_back(line.substr(line.find("secret") + 7));
+        else if (w[0] == "stderr")
+            d.stderrTexts.push_back(line.substr(line.find("stderr") + 7));
         else
             ADD_FAILURE() << path << ": cannot read the directive: " << line;
     }
@@ -165,6 +168,8 @@ TEST_P(ScriptedRuns, Script)
     EXPECT_EQ(WEXITSTATUS(status), d.exitStatus) << diagnostics;
     for (const std::string& secret : d.secrets)
         EXPECT_EQ(diagnostics.find(secret), std::string::npos) << "a code reached the diagnostics: " << diagnostics;
+    for (const std::string& text : d.stderrTexts)
+        EXPECT_NE(diagnostics.find(text), std::string::npos) << "standard error lacks \"" << text << "\": " << diagnostics;
     if (d.tickets.empty() && d.absent.empty())
         return;
 

@@ -5,7 +5,9 @@
 #include <csignal>
 #include <dirent.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -379,6 +381,125 @@ TEST_F(PreferenceFiles, NothingToSerializeWritesNothing)
     EXPECT_FALSE(WriteUserPreferences("n.plist", nullptr));
     EXPECT_FALSE(Exists(shared + "/n.plist"));
     EXPECT_FALSE(Exists(userPrefs + "/n.plist"));
+}
+
+// Writers killed between creating and renaming their file leave it behind;
+// the next writer of the same file removes those that are old and that no
+// live writer holds, and nothing else.
+TEST_F(PreferenceFiles, NextWriterRemovesOnlyDeadWritersStaleTemporaries)
+{
+    ASSERT_EQ(0, WriteSharedPreferenceFile("s.plist", Dict({{"v", "0"}}).get()));
+    struct Planted {
+        const char* name;
+        bool old;
+        bool held;
+        bool removed;
+    };
+    const Planted cases[] = {
+        {".s.plist.0123456789abcdef", true, false, true},   // a dead writer's, old
+        {".s.plist.fedcba9876543210", false, false, false}, // too young: may still be written
+        {".s.plist.00112233445566aa", true, true, false},   // old, but a writer holds it
+        {".t.plist.0123456789abcdef", true, false, false},  // another file's
+        {".s.plist.notarandomsuffix", true, false, false},  // not of our naming
+        {"s.plist.0123456789abcdef", true, false, false},   // not hidden
+    };
+    std::vector<int> heldFds;
+    for (const Planted& c : cases) {
+        const std::string path = shared + "/" + c.name;
+        WriteFile(path, std::string(4096, 'x'));
+        if (c.old) {
+            struct timeval times[2] = {{time(nullptr) - 2 * systemfolders::kStaleTemporarySeconds, 0},
+                                       {time(nullptr) - 2 * systemfolders::kStaleTemporarySeconds, 0}};
+            ASSERT_EQ(0, utimes(path.c_str(), times));
+        }
+        if (c.held) {
+            int fd = open(path.c_str(), O_RDONLY);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(0, flock(fd, LOCK_EX));
+            heldFds.push_back(fd);
+        }
+    }
+    ASSERT_EQ(0, WriteSharedPreferenceFile("s.plist", Dict({{"v", "1"}}).get()));
+    for (const Planted& c : cases)
+        EXPECT_EQ(!c.removed, Exists(shared + "/" + c.name)) << c.name;
+    for (int fd : heldFds)
+        close(fd);
+    plist::Ref<plist::Value> now = CopyXMLData("s.plist");
+    ASSERT_TRUE(now);
+    EXPECT_TRUE(now->equals(*Dict({{"v", "1"}})));
+}
+
+// Twenty processes adding one key each to the same file, shared and per
+// user: with the lock held across the read-modify-write no key is lost.
+TEST_F(PreferenceFiles, TwentyConcurrentWritersLoseNoUpdate)
+{
+    constexpr int kWriters = 20;
+    for (bool sharedFile : {true, false}) {
+        SCOPED_TRACE(sharedFile ? "shared file" : "user preferences");
+        std::vector<pid_t> children;
+        for (int i = 0; i < kWriters; ++i) {
+            pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const std::string key = "writer" + std::to_string(i);
+                bool ok;
+                if (sharedFile) {
+                    const auto lock = LockSharedPreferenceFile("many.plist");
+                    plist::Ref<plist::Value> v = CopyXMLData("many.plist");
+                    plist::Ref<plist::Dictionary> d = plist::As<plist::Dictionary>(v.get())
+                                                          ? plist::retained(plist::As<plist::Dictionary>(v.get()))
+                                                          : plist::Dictionary::createMutable();
+                    d->setString(key, "1");
+                    ok = lock && lock->locked() && WriteSharedPreferenceFile("many.plist", d.get()) == 0;
+                } else {
+                    const auto lock = LockUserPreferences("many.plist");
+                    plist::Ref<plist::Dictionary> d = CopyUserPreferences("many.plist");
+                    d->setString(key, "1");
+                    ok = lock && lock->locked() && WriteUserPreferences("many.plist", d.get());
+                }
+                _exit(ok ? 0 : 1);
+            }
+            children.push_back(child);
+        }
+        for (pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(child, waitpid(child, &status, 0));
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        plist::Ref<plist::Dictionary> d;
+        if (sharedFile) {
+            plist::Ref<plist::Value> v = CopyXMLData("many.plist");
+            ASSERT_TRUE(plist::As<plist::Dictionary>(v.get()));
+            d = plist::retained(plist::As<plist::Dictionary>(v.get()));
+        } else {
+            d = CopyUserPreferences("many.plist");
+        }
+        std::vector<std::string> keys = d->keys();
+        std::sort(keys.begin(), keys.end());
+        std::vector<std::string> want;
+        for (int i = 0; i < kWriters; ++i)
+            want.push_back("writer" + std::to_string(i));
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(want, keys);
+    }
+}
+
+// One process may take the lock of a file again while it holds it (a store
+// that calls another store), and two files' locks are independent.
+TEST_F(PreferenceFiles, LocksNestInOneProcess)
+{
+    const auto outer = LockSharedPreferenceFile("n.plist");
+    ASSERT_TRUE(outer && outer->locked());
+    {
+        const auto inner = LockSharedPreferenceFile("n.plist");
+        ASSERT_TRUE(inner && inner->locked());
+        EXPECT_EQ(0, WriteSharedPreferenceFile("n.plist", Dict({{"a", "1"}}).get()));
+    }
+    // Still held after the inner one went: another process cannot take it.
+    int fd = open((shared + "/.n.plist.lock").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(0, flock(fd, LOCK_EX | LOCK_NB));
+    close(fd);
 }
 
 } // namespace

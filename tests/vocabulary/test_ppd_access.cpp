@@ -343,6 +343,34 @@ TEST(PPDPopulateMenuWithChoices, SkipsChoicesTheKeywordMapLacks)
     EXPECT_EQ(Titles(*menu), (std::vector<std::string>{"Off", "On"}));
 }
 
+TEST(PPDPopulateMenuWithChoices, AFloodOfUnknownChoicesIsReportedOnceWithACount)
+{
+    struct Case {
+        int unknown;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {1, {"Skipped unrecognized choice in PPD: Odd0"}},
+        {2, {"Skipped unrecognized choice in PPD: Odd0", "Skipped 2 unrecognized choices of PPD option Jog in all"}},
+        {5000,
+         {"Skipped unrecognized choice in PPD: Odd0", "Skipped 5000 unrecognized choices of PPD option Jog in all"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unknown);
+        std::string body = "*OpenUI *Jog/Offset: PickOne\n*DefaultJog: None\n*Jog None/Off: \"\"\n";
+        for (int i = 0; i < c.unknown; ++i)
+            body += "*Jog Odd" + std::to_string(i) + "/Odd: \"\"\n";
+        body += "*Jog EndOfSet/On: \"\"\n*CloseUI: *Jog\n";
+        TempDir dir;
+        PPDPtr ppd = Open(dir.write("flood.ppd", MiniPPD("*LanguageEncoding: ISOLatin1\n", body)));
+        ASSERT_TRUE(ppd);
+        auto menu = toolkit::Menu::create();
+        StderrCapture err;
+        EXPECT_EQ(PPDPopulateMenuWithChoices(menu.get(), ppd.get(), "Jog", 0, false), 2);
+        EXPECT_EQ(err.lines(), c.lines);
+    }
+}
+
 TEST(PPDPopulateMenuWithChoices, MarkingDefaultsLeavesOutConflictingChoices)
 {
     PPDPtr ppd = Open(ExamplePPD("ondak-c4050-mfp.ppd"));

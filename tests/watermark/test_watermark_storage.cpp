@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/bundle/bundle.h"
 #include "prefs/preference_files.h"
@@ -482,6 +485,58 @@ TEST_F(WatermarkStorage, BrokenTextInARecordIsStoredAsValidUTF8)
     ASSERT_TRUE(file->getAs<plist::Dictionary>("bell\xEF\xBF\xBD"));
     EXPECT_EQ("font\xEF\xBF\xBD", file->getAs<plist::Dictionary>("bell\xEF\xBF\xBD")->getAs<plist::String>("fontName")->utf8());
     prefstest::ExpectPlistlibAgrees(Path());
+}
+
+// Twenty processes adding a watermark each to the one shared file: every
+// name is listed once and every listed name has its entry.
+TEST_F(WatermarkStorage, TwentyConcurrentWritersAllListedAndStored)
+{
+    constexpr int kWriters = 20;
+    std::vector<pid_t> children;
+    for (int i = 0; i < kWriters; ++i) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Record r = TextRecord("Mark " + std::to_string(i));
+            _exit(addWatermark(kWatermarksPreferenceFile, r.get()) == 0 ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    plist::Ref<plist::Array> list;
+    ASSERT_TRUE(loadWatermarkList(kWatermarksPreferenceFile, &list));
+    std::vector<std::string> listed = ListOf(list.get());
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::string> want;
+    for (int i = 0; i < kWriters; ++i)
+        want.push_back("Mark " + std::to_string(i));
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(want, listed);
+    for (const std::string& name : want) {
+        Record r = NewRecord();
+        EXPECT_TRUE(loadWatermarkData(kWatermarksPreferenceFile, name, r.get())) << name;
+        EXPECT_EQ(name, WatermarkString(r->textString));
+    }
+}
+
+TEST_F(WatermarkStorage, AddingTwiceListsTheNameOnceAndKeepsTheLaterEntry)
+{
+    ASSERT_EQ(0, saveWatermarkList(kWatermarksPreferenceFile, Names({"Older"}).get()));
+    Record first = TextRecord("Twice");
+    ASSERT_EQ(0, addWatermark(kWatermarksPreferenceFile, first.get()));
+    Record second = TextRecord("Twice");
+    second->angle = 12;
+    ASSERT_EQ(0, addWatermark(kWatermarksPreferenceFile, second.get()));
+    plist::Ref<plist::Array> list;
+    ASSERT_TRUE(loadWatermarkList(kWatermarksPreferenceFile, &list));
+    EXPECT_EQ((std::vector<std::string>{"Older", "Twice"}), ListOf(list.get()));
+    Record back = NewRecord();
+    ASSERT_TRUE(loadWatermarkData(kWatermarksPreferenceFile, "Twice", back.get()));
+    EXPECT_EQ(12, back->angle);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/system/folders.h"
 #include "watermark/type42.h"
 
 #ifndef ONDAK_VERSION
@@ -35,7 +36,8 @@ constexpr const char* kUsage =
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes, std::string& error)
 {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO named as the font must be refused, not waited on.
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = strerror(errno);
         return false;
@@ -168,23 +170,13 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    int fd = open(outputPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        fprintf(stderr, "ondak-type42: cannot create %s: %s\n", outputPath, strerror(errno));
-        return 1;
-    }
-    bool written = WriteAll(fd, program);
-    int savedErrno = errno;
-    struct stat info;
-    bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (close(fd) != 0 && written) {
-        written = false;
-        savedErrno = errno;
-    }
-    if (!written) {
-        fprintf(stderr, "ondak-type42: cannot write %s: %s\n", outputPath, strerror(savedErrno));
-        if (regular)
-            unlink(outputPath); // leave no half-written program behind
+    // Written as the ticket files are: a new file renamed over the old one,
+    // so a full disk or a size limit leaves the old file whole; a device or
+    // FIFO is written as a stream and anything else is left alone.
+    std::string writeError;
+    const std::string_view text(reinterpret_cast<const char*>(program.data()), program.size());
+    if (systemfolders::WriteOutputFile(outputPath, text, 0644, &writeError) != 0) {
+        fprintf(stderr, "ondak-type42: %s\n", writeError.c_str());
         return 1;
     }
     return 0;

@@ -24,7 +24,7 @@ struct TempDir {
 
 void Write(const std::string& path, const std::string& text)
 {
-    std::ofstream(path) << text;
+    std::ofstream(path, std::ios::binary) << text;
 }
 
 TEST(Tickets, ItemsCarryClientAndLock)
@@ -103,6 +103,25 @@ TEST(Tickets, DamagedOrMisshapenFilesAreRefusedWhole)
                 "<key>PMPrintSettingsTicket</key><dict><key>PPDDictionary</key><dict><key>Jog</key>"
                 "<integer>1</integer></dict></dict></dict></dict></plist>",
          "Jog"},
+        {"unknown top-level entry",
+         head + "<dict><key>TicketSetVersion</key><integer>1</integer><key>Tickets</key><dict/>"
+                "<key>Extra</key><true/></dict></plist>",
+         "unknown entry \"Extra\" at the top"},
+        {"version as a real",
+         head + "<dict><key>TicketSetVersion</key><real>1.0</real><key>Tickets</key><dict/></dict></plist>",
+         "not the integer 1"},
+        {"binary property list", std::string("bplist00\xd1\x01\x02\x51\x61\x51\x62\x08\x0b", 16),
+         "a binary property list"},
+        {"a control character the writer refuses",
+         head + "<dict><key>TicketSetVersion</key><integer>1</integer><key>Tickets</key><dict>"
+                "<key>PMPrintSettingsTicket</key><dict><key>Items</key><dict><key>k</key><dict>"
+                "<key>Value</key><string>a&#x1;b</string></dict></dict></dict></dict></dict></plist>",
+         "cannot be written with"},
+        {"a non-character the writer refuses",
+         head + "<dict><key>TicketSetVersion</key><integer>1</integer><key>Tickets</key><dict>"
+                "<key>PMPrintSettingsTicket</key><dict><key>PPDDictionary</key><dict><key>PageSize</key>"
+                "<string>A4&#xFFFE;</string></dict></dict></dict></dict></plist>",
+         "cannot be written with"},
     };
     for (const Case& c : cases) {
         PrintSession session;
