@@ -9,13 +9,14 @@
 
 #include "platform/toolkit/character_set.h"
 #include "platform/toolkit/event.h"
+#include "plugin/ondak_types.h"
 
 namespace toolkit {
 class View;
 } // namespace toolkit
 
 /// Control properties of a limited field (creator 'OPDE', 4 bytes each).
-inline constexpr toolkit::FourCharCode kInputLimitCreator = toolkit::FourCC("OPDE");
+inline constexpr toolkit::FourCharCode kInputLimitCreator = kOndakCreator;
 /// Maximum length in UTF-16 code units (signed 32-bit); absent: no maximum.
 inline constexpr toolkit::FourCharCode kInputLimitMaxLengthTag = toolkit::FourCC("Olen");
 /// Minimum length (signed 32-bit); absent counts as 1.

@@ -32,7 +32,6 @@ PPDHandle gCurrentPPD;
 // buffer of this size, terminator included.
 constexpr size_t kMaxPathBytes = 1024;
 
-constexpr int32_t kParamErr = -50;
 constexpr int32_t kNotFoundErr = -9589;
 
 // The outside hook takes the freshly opened PPD record; its result is unused.
