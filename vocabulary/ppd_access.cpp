@@ -18,13 +18,11 @@
 #include "platform/toolkit/views.h"
 #include "plugin/ticket_access.h"
 #include "vocabulary/ppd_text.h"
+#include "platform/system/c_ptr.h"
 
 namespace {
 
-struct PPDCloser {
-    void operator()(ppd_file_t* ppd) const { ppdClose(ppd); }
-};
-using PPDHandle = std::unique_ptr<ppd_file_t, PPDCloser>;
+using PPDHandle = CPtr<ppd_file_t, ppdClose>;
 
 PPDHandle gCurrentPPD;
 

@@ -1,4 +1,5 @@
 #include "vocabulary/ppd_text.h"
+#include "platform/system/c_ptr.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
@@ -11,10 +12,7 @@ namespace ppdtext {
 
 namespace {
 
-struct ConverterCloser {
-    void operator()(UConverter* c) const { ucnv_close(c); }
-};
-using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
+using ConverterPtr = CPtr<UConverter, ucnv_close>;
 
 ConverterPtr OpenStrict(const char* charset)
 {
