@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/toolkit/character_set.h"
+#include "platform/system/character_set.h"
 #include "platform/toolkit/event.h"
 #include "plugin/ondak_types.h"
 

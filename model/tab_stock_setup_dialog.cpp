@@ -8,7 +8,7 @@
 #include "platform/bundle/bundle.h"
 #include "platform/toolkit/description.h"
 #include "platform/toolkit/event.h"
-#include "platform/toolkit/locale.h"
+#include "platform/system/locale.h"
 #include "platform/toolkit/views.h"
 #include "platform/toolkit/window.h"
 #include "vocabulary/help.h"

@@ -5,7 +5,7 @@
 
 #include "platform/plist/file_util.h"
 #include "platform/plist/plist.h"
-#include "platform/plist/utf.h"
+#include "platform/system/utf.h"
 
 namespace plist {
 
@@ -119,7 +119,7 @@ private:
         std::string out;
         for (char c : key.substr(0, 40)) out.push_back(static_cast<unsigned char>(c) < 0x20 ? '?' : c);
         if (key.size() > 40) out += "...";
-        return detail::SanitizeUtf8(out);
+        return utf::SanitizeUtf8(out);
     }
 
     // Whitespace and comments.
@@ -224,7 +224,7 @@ private:
                         p_ = save;
                     }
                 }
-                detail::AppendUtf8(out, unit); // an unpaired surrogate becomes U+FFFD
+                utf::AppendUtf8(out, unit); // an unpaired surrogate becomes U+FFFD
                 break;
             }
             default:
@@ -234,7 +234,7 @@ private:
                     for (int k = 0; k < 2 && p_ < s_.size() && s_[p_] >= '0' && s_[p_] <= '7'; ++k, ++p_) {
                         value = value * 8 + static_cast<unsigned>(s_[p_] - '0');
                     }
-                    detail::AppendUtf8(out, value & 0xFF);
+                    utf::AppendUtf8(out, value & 0xFF);
                 } else {
                     out.push_back(e); // \" \' \\ and any other character stand for themselves
                 }
@@ -298,21 +298,21 @@ Ref<Dictionary> ReadStringsTable(std::string_view bytes, std::string* error)
     std::string text;
     if (utf16) {
         std::u16string units;
-        if (!detail::BytesToUtf16(body, utf16 == 2, units)) {
+        if (!utf::BytesToUtf16(body, utf16 == 2, units)) {
             std::string partial;
-            detail::Utf16ToUtf8(units, partial, false);
+            utf::Utf16ToUtf8(units, partial, false);
             if (error) *error = "line " + std::to_string(LineOf(partial, partial.size())) + ": UTF-16 text ends in the middle of a character";
             return nullptr;
         }
         size_t bad = 0;
-        if (!detail::Utf16ToUtf8(units, text, true, &bad)) {
+        if (!utf::Utf16ToUtf8(units, text, true, &bad)) {
             std::string partial;
-            detail::Utf16ToUtf8(std::u16string_view(units).substr(0, bad), partial, false);
+            utf::Utf16ToUtf8(std::u16string_view(units).substr(0, bad), partial, false);
             if (error) *error = "line " + std::to_string(LineOf(partial, partial.size())) + ": unpaired surrogate in UTF-16 text";
             return nullptr;
         }
     } else {
-        const size_t bad = detail::FindInvalidUtf8(body);
+        const size_t bad = utf::FindInvalidUtf8(body);
         if (bad != std::string_view::npos) {
             if (error) *error = "line " + std::to_string(LineOf(body, bad)) + ": text is not valid UTF-8";
             return nullptr;

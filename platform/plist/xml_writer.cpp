@@ -17,7 +17,7 @@
 
 #include "platform/plist/file_util.h"
 #include "platform/plist/plist.h"
-#include "platform/plist/utf.h"
+#include "platform/system/utf.h"
 #include "platform/system/c_ptr.h"
 
 namespace plist {
@@ -33,7 +33,7 @@ bool IsXmlText(std::string_view s)
     size_t pos = 0;
     char32_t cp;
     while (pos < s.size()) {
-        if (!detail::DecodeUtf8(s, pos, cp)) {
+        if (!utf::DecodeUtf8(s, pos, cp)) {
             return false;
         }
         if ((cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') || cp == 0xFFFE || cp == 0xFFFF) {

@@ -20,11 +20,8 @@ import sys
 
 # Folder -> rank, bottom up. A folder may use its own rank and those below.
 LAYERS = {
-    # Header-only, no code and no library: every platform library uses them.
-    "platform/system/export.h": -1,
-    "platform/system/c_ptr.h": -1,
-    "platform/plist": 0,
-    "platform/system": 1,
+    "platform/system": 0,
+    "platform/plist": 1,
     "platform/bundle": 2,
     "platform/printing": 3,
     "platform/graphics": 4,

@@ -1,8 +1,8 @@
-#include "platform/toolkit/character_set.h"
+#include "platform/system/character_set.h"
 
 #include <algorithm>
 
-#include "platform/toolkit/types.h"
+#include "platform/system/utf.h"
 
 namespace toolkit {
 
@@ -10,7 +10,7 @@ namespace {
 constexpr char32_t kLastCodePoint = 0x10FFFF;
 }
 
-CharacterSet CharacterSet::fromString(std::string_view utf8) { return fromUtf16(Utf8ToUtf16(utf8)); }
+CharacterSet CharacterSet::fromString(std::string_view utf8) { return fromUtf16(utf::Utf8ToUtf16(utf8)); }
 
 CharacterSet CharacterSet::fromUtf16(std::u16string_view s)
 {

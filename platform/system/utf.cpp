@@ -1,6 +1,6 @@
-#include "platform/plist/utf.h"
+#include "platform/system/utf.h"
 
-namespace plist::detail {
+namespace utf {
 
 void AppendUtf8(std::string& out, char32_t cp)
 {
@@ -173,4 +173,4 @@ bool BytesToUtf16(std::string_view bytes, bool bigEndian, std::u16string& out)
     return bytes.size() % 2 == 0;
 }
 
-} // namespace plist::detail
+} // namespace utf

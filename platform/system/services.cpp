@@ -1,4 +1,4 @@
-#include "platform/toolkit/services.h"
+#include "platform/system/services.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,9 +12,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/toolkit/types.h"
+#include "platform/system/status.h"
 
 namespace toolkit {
+
+using namespace platformstatus;
 
 namespace {
 
