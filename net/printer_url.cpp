@@ -7,6 +7,7 @@
 #include "net/host_resolution.h"
 #include "platform/printing/print_session.h"
 #include "platform/system/system_info.h"
+#include "platform/system/utf.h"
 
 namespace {
 
@@ -24,23 +25,12 @@ bool SchemeIs(std::string_view scheme, const char* name)
            strncasecmp(scheme.data(), name, scheme.size()) == 0;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string PercentDecode(std::string_view text)
 {
     std::string decoded;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            decoded.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+        if (text[i] == '%' && i + 2 < text.size() && utf::HexValue(text[i + 1]) >= 0 && utf::HexValue(text[i + 2]) >= 0) {
+            decoded.push_back(static_cast<char>(utf::HexValue(text[i + 1]) * 16 + utf::HexValue(text[i + 2])));
             i += 2;
         } else {
             decoded.push_back(text[i]);

@@ -22,14 +22,6 @@ bool IsSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 size_t LineOf(std::string_view text, size_t pos)
 {
     size_t line = 1;
@@ -166,8 +158,8 @@ private:
     char32_t readHexUnit()
     {
         char32_t unit = 0;
-        for (int k = 0; k < 4 && p_ < s_.size() && HexValue(s_[p_]) >= 0; ++k, ++p_) {
-            unit = unit * 16 + static_cast<char32_t>(HexValue(s_[p_]));
+        for (int k = 0; k < 4 && p_ < s_.size() && utf::HexValue(s_[p_]) >= 0; ++k, ++p_) {
+            unit = unit * 16 + static_cast<char32_t>(utf::HexValue(s_[p_]));
         }
         return unit;
     }
@@ -208,13 +200,13 @@ private:
             case 'U':
             case 'u': {
                 const size_t escape = p_ - 2;
-                if (p_ >= s_.size() || HexValue(s_[p_]) < 0) {
+                if (p_ >= s_.size() || utf::HexValue(s_[p_]) < 0) {
                     return fail(escape, "\\U not followed by hex digits");
                 }
                 char32_t unit = readHexUnit();
                 // A high surrogate pairs with a \U low surrogate right after it.
                 if (unit >= 0xD800 && unit <= 0xDBFF && s_.substr(p_).size() >= 3 && s_[p_] == '\\' &&
-                    (s_[p_ + 1] == 'U' || s_[p_ + 1] == 'u') && HexValue(s_[p_ + 2]) >= 0) {
+                    (s_[p_ + 1] == 'U' || s_[p_ + 1] == 'u') && utf::HexValue(s_[p_ + 2]) >= 0) {
                     const size_t save = p_;
                     p_ += 2;
                     const char32_t low = readHexUnit();

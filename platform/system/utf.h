@@ -45,4 +45,16 @@ ONDAK_PLATFORM_API size_t Utf16Length(std::string_view s);
 /// left out and reported through the return value (false).
 ONDAK_PLATFORM_API bool BytesToUtf16(std::string_view bytes, bool bigEndian, std::u16string& out);
 
+/// The value of one hexadecimal digit (either case), or -1.
+constexpr int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 } // namespace utf
