@@ -45,6 +45,25 @@ ONDAK_PLATFORM_API size_t Utf16Length(std::string_view s);
 /// left out and reported through the return value (false).
 ONDAK_PLATFORM_API bool BytesToUtf16(std::string_view bytes, bool bigEndian, std::u16string& out);
 
+/// Surrogate code units (and code points, which are not characters).
+constexpr bool IsSurrogate(char32_t c)
+{
+    return c >= 0xD800 && c <= 0xDFFF;
+}
+constexpr bool IsHighSurrogate(char32_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+constexpr bool IsLowSurrogate(char32_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+/// The code point of a high and low surrogate pair.
+constexpr char32_t CombineSurrogates(char32_t high, char32_t low)
+{
+    return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+}
+
 /// The value of one hexadecimal digit (either case), or -1.
 constexpr int HexValue(char c)
 {

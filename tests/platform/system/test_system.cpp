@@ -39,6 +39,30 @@ TEST(HexValue, EveryByte)
     }
 }
 
+TEST(Surrogates, BoundsAndPairs)
+{
+    struct Case {
+        char32_t c;
+        bool high, low;
+    } cases[] = {
+        {0xD7FF, false, false}, {0xD800, true, false}, {0xDBFF, true, false},
+        {0xDC00, false, true},  {0xDFFF, false, true}, {0xE000, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(utf::IsHighSurrogate(c.c), c.high) << std::hex << uint32_t(c.c);
+        EXPECT_EQ(utf::IsLowSurrogate(c.c), c.low) << std::hex << uint32_t(c.c);
+        EXPECT_EQ(utf::IsSurrogate(c.c), c.high || c.low) << std::hex << uint32_t(c.c);
+    }
+    EXPECT_EQ(utf::CombineSurrogates(0xD83D, 0xDE00), U'\U0001F600');
+    EXPECT_EQ(utf::CombineSurrogates(0xDBFF, 0xDFFF), U'\U0010FFFF');
+    // The one decoder and encoder agree with the pair.
+    EXPECT_EQ(utf::Utf8ToUtf16("\xF0\x9F\x98\x80"), std::u16string(u"\xD83D\xDE00"));
+    std::string back;
+    EXPECT_TRUE(utf::Utf16ToUtf8(u"\xD83D\xDE00", back, true));
+    EXPECT_EQ(back, "\xF0\x9F\x98\x80");
+    EXPECT_FALSE(utf::Utf16ToUtf8(u"\xD83D", back, true));
+}
+
 int gReleased = 0;
 void CountRelease(int* p)
 {
