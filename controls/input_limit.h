@@ -27,7 +27,7 @@ inline constexpr toolkit::FourCharCode kInputLimitCharactersTag = toolkit::FourC
 
 /// Notifications, event class 'OPDE', the field as direct object (Event::view),
 /// sent to the field and from there up to its window.
-inline constexpr toolkit::FourCharCode kEventClassInputLimit = toolkit::FourCC("OPDE");
+inline constexpr toolkit::FourCharCode kEventClassInputLimit = kOndakCreator;
 inline constexpr uint32_t kEventInputEmpty = toolkit::FourCC("ICno");
 inline constexpr uint32_t kEventInputTooShort = toolkit::FourCC("ICfw");
 inline constexpr uint32_t kEventInputSufficient = toolkit::FourCC("ICso");

@@ -20,6 +20,7 @@
 #include "net/dns_decode.h"
 #include "net/mdns_destination.h"
 #include "platform/system/system_info.h"
+#include "plugin/ondak_types.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ int32_t mDNS_res_query(const char* name, int32_t queryClass, int32_t queryType, 
 int32_t CheckForLocalHost(std::string* hostName)
 {
     if (hostName == nullptr)
-        return -50;
+        return kParamErr;
     if (hostName->find("._tcp.local.") == std::string::npos)
         return 0;
     std::string name;

@@ -8,6 +8,7 @@
 #include "platform/printing/print_session.h"
 #include "platform/system/system_info.h"
 #include "platform/system/utf.h"
+#include "plugin/ondak_types.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ std::optional<std::string> GetPrinterURL(const printing::PrintSession* session)
 int32_t CopyPrinterWebPageURLFromDeviceURI(std::string_view deviceURI, std::string* url)
 {
     if (url == nullptr)
-        return -50;
+        return kParamErr;
     std::string address;
     const int32_t status = FormWebPageURL(deviceURI, &address);
     if (status != 0)
@@ -165,7 +166,7 @@ int32_t CopyPrinterWebPageURLFromDeviceURI(std::string_view deviceURI, std::stri
 int32_t CopyPrinterWebPageURL(const printing::PrintSession* session, std::string* url)
 {
     if (url == nullptr)
-        return -50;
+        return kParamErr;
     const std::optional<std::string> uri = GetPrinterURL(session);
     if (!uri)
         return kNoPrinterWebPage;

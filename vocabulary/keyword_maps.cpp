@@ -1,5 +1,7 @@
 #include "vocabulary/keyword_maps.h"
 
+#include "plugin/ondak_types.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -8,7 +10,7 @@
 
 namespace {
 // Not set: the printer's default applies.
-constexpr int32_t kUnset = INT32_MIN;
+constexpr int32_t kUnset = kUnsetValue;
 } // namespace
 
 const PPDChoiceValue BannerPageMap[] = {
