@@ -1,11 +1,11 @@
 #include "net/mdns_destination.h"
 
-#include "plugin/ondak_types.h"
-
 #include <arpa/inet.h>
 
 #include <mutex>
 #include <string>
+
+#include "plugin/ondak_types.h"
 
 namespace {
 

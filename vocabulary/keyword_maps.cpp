@@ -1,9 +1,9 @@
 #include "vocabulary/keyword_maps.h"
 
-#include "plugin/ondak_types.h"
-
 #include <cstdint>
 #include <cstring>
+
+#include "plugin/ondak_types.h"
 
 // Value maps as the printer family's PPDs name their choices. Where a map
 // lists a choice or a value twice, the first pair wins every lookup.

@@ -1,9 +1,9 @@
 #include "watermark/watermark_data.h"
 
-#include "plugin/ondak_types.h"
-
 #include <cstdlib>
 #include <cstring>
+
+#include "plugin/ondak_types.h"
 
 void FreeWatermarkGlyphs(WatermarkData* data)
 {
