@@ -1,70 +1,37 @@
 #include "platform/system/utf.h"
 
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdint>
+
 namespace utf {
 
 void AppendUtf8(std::string& out, char32_t cp)
 {
-    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+    if (IsSurrogate(cp) || cp > 0x10FFFF)
         cp = kReplacementChar;
-    }
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
+    uint8_t bytes[U8_MAX_LENGTH];
+    int32_t length = 0;
+    U8_APPEND_UNSAFE(bytes, length, UChar32(cp));
+    out.append(reinterpret_cast<const char*>(bytes), size_t(length));
 }
 
 bool DecodeUtf8(std::string_view s, size_t& pos, char32_t& cp)
 {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char b0 = byte(pos);
-    if (b0 < 0x80) {
-        cp = b0;
-        ++pos;
-        return true;
-    }
-    size_t need;
-    unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
-    char32_t value;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        need = 1;
-        value = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        need = 2;
-        value = b0 & 0x0F;
-        if (b0 == 0xE0) lo = 0xA0;      // no overlong forms
-        if (b0 == 0xED) hi = 0x9F;      // no surrogates
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        need = 3;
-        value = b0 & 0x07;
-        if (b0 == 0xF0) lo = 0x90;
-        if (b0 == 0xF4) hi = 0x8F;      // nothing above U+10FFFF
-    } else {
-        ++pos;
+    // ICU advances past the maximal valid prefix of an ill-formed sequence,
+    // which is what one U+FFFD stands for. A window of four bytes keeps the
+    // 32-bit index in range whatever the text's length.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(s.data() + pos);
+    const int32_t length = int32_t(std::min<size_t>(s.size() - pos, U8_MAX_LENGTH));
+    int32_t i = 0;
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    pos += size_t(i);
+    if (c < 0)
         return false;
-    }
-    size_t i = pos + 1;
-    for (size_t k = 0; k < need; ++k, ++i) {
-        const unsigned char lower = k == 0 ? lo : 0x80;
-        const unsigned char upper = k == 0 ? hi : 0xBF;
-        if (i >= s.size() || byte(i) < lower || byte(i) > upper) {
-            pos = i;
-            return false;
-        }
-        value = (value << 6) | (byte(i) & 0x3F);
-    }
-    pos = i;
-    cp = value;
+    cp = char32_t(c);
     return true;
 }
 
@@ -111,10 +78,10 @@ bool Utf16ToUtf8(std::u16string_view in, std::string& out, bool strict, size_t* 
     out.reserve(out.size() + in.size());
     for (size_t i = 0; i < in.size(); ++i) {
         char32_t u = in[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
-            u = 0x10000 + ((u - 0xD800) << 10) + (in[i + 1] - 0xDC00);
+        if (IsHighSurrogate(u) && i + 1 < in.size() && IsLowSurrogate(in[i + 1])) {
+            u = CombineSurrogates(u, in[i + 1]);
             ++i;
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
+        } else if (IsSurrogate(u)) {
             if (strict) {
                 if (badIndex) *badIndex = i;
                 return false;
@@ -133,15 +100,13 @@ std::u16string Utf8ToUtf16(std::string_view s)
     size_t pos = 0;
     char32_t cp;
     while (pos < s.size()) {
-        if (!DecodeUtf8(s, pos, cp)) {
+        if (!DecodeUtf8(s, pos, cp))
             cp = kReplacementChar;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        if (U_IS_BMP(cp)) {
+            out.push_back(char16_t(cp));
         } else {
-            out.push_back(static_cast<char16_t>(cp));
+            out.push_back(char16_t(U16_LEAD(cp)));
+            out.push_back(char16_t(U16_TRAIL(cp)));
         }
     }
     return out;

@@ -1,8 +1,8 @@
 #pragma once
 
-// UTF-8 and UTF-16 for the whole system: encoding, decoding with U+FFFD for
-// ill-formed input, surrogate checks. Use these instead of hand-written
-// conversions.
+// UTF-8 and UTF-16 for the whole system, on ICU: encoding, decoding with
+// U+FFFD for each maximal ill-formed subsequence, surrogate checks. Use
+// these instead of hand-written conversions.
 
 #include <cstddef>
 #include <string>

@@ -63,6 +63,32 @@ TEST(Surrogates, BoundsAndPairs)
     EXPECT_FALSE(utf::Utf16ToUtf8(u"\xD83D", back, true));
 }
 
+TEST(Utf8, OneReplacementPerMaximalIllFormedSubsequence)
+{
+    const std::string R = "\xEF\xBF\xBD"; // U+FFFD
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"a\xF1\x80\x80\xE1\x80\xC2" "b\x80" "c\x80\xBF" "d", "a" + R + R + R + "b" + R + "c" + R + R + "d"},
+        {"\xC0\x80", R + R},                 // overlong
+        {"\xED\xA0\x80", R + R + R},         // an encoded surrogate
+        {"\xF4\x90\x80\x80", R + R + R + R}, // above U+10FFFF
+        {"\xE2\x82", R},                     // cut short at the end
+        {"\xE2\x82\xAC", "\xE2\x82\xAC"},   // the euro sign
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(utf::SanitizeUtf8(c.in), c.out) << c.in;
+        EXPECT_EQ(utf::FindInvalidUtf8(c.in) == std::string_view::npos, c.in == c.out) << c.in;
+        EXPECT_EQ(utf::Utf16Length(c.in), utf::Utf8ToUtf16(c.in).size()) << c.in;
+    }
+    std::string out;
+    utf::AppendUtf8(out, 0xD800);
+    utf::AppendUtf8(out, 0x110000);
+    utf::AppendUtf8(out, U'\U0001F600');
+    EXPECT_EQ(out, R + R + "\xF0\x9F\x98\x80");
+}
+
 int gReleased = 0;
 void CountRelease(int* p)
 {
