@@ -11,9 +11,10 @@
 #include "platform/bundle/bundle.h"
 #include "platform/toolkit/event.h"
 #include "platform/toolkit/types.h"
-#include "plugin/pde_interface.h"
+#include "platform/printing/pde_interface.h"
 #include "plugin/ticket_access.h"
 #include "vocabulary/images.h"
+#include "plugin/ondak_types.h"
 
 namespace toolkit {
 class View;
@@ -23,9 +24,9 @@ class Window;
 // ---- registration --------------------------------------------------------------
 
 #define kAccountingFactoryString "5A9C2E71-0B3D-4E86-A7F4-2D6B1C9E0F58"
-constexpr const char* kAccountingBundleIdentifier = "com.ondak.print.pde.OndakAccounting";
-constexpr const char* kAccountingUserOptionKind = "com.ondak.print.pde.AccountingKind";
-constexpr OSType kAccountingCreator = 0x70646520; // 'pde '
+constexpr const char* kAccountingBundleIdentifier = kOndakAccountingBundleIdentifier;
+constexpr const char* kAccountingUserOptionKind = kOndakAccountingUserOptionKind;
+constexpr OSType kAccountingCreator = kPaneCreator;
 constexpr uint32_t kAccountingMaxWidth = 150;
 constexpr uint32_t kAccountingMaxHeight = 378;
 
@@ -78,7 +79,7 @@ constexpr const char* kAccountingOffPicture = "Accounting-Off.gif";
 constexpr const char* kAccountingOnPicture = "Accounting-On.gif";
 constexpr const char* kErrorPicture = "ErrorIcon.gif";
 constexpr const char* kAccountingHelpPage = "Accounting/m_Accounting.htm";
-constexpr const char* kFeaturesBundleIdentifier = "com.ondak.print.pde.ondakfeatures.harlowen";
+constexpr const char* kFeaturesBundleIdentifier = kOndakFeaturesBundleIdentifier;
 
 // ---- view identifiers (signature 'OAct') ---------------------------------------
 
@@ -121,11 +122,10 @@ enum : int32_t {
 };
 
 /// The icon property: the picture's file name as UTF-16 code units.
-constexpr toolkit::FourCharCode kPictureCreator = toolkit::FourCC("OPDE");
-constexpr toolkit::FourCharCode kPictureTag = toolkit::FourCC("SImg");
+constexpr toolkit::FourCharCode kPictureCreator = kOndakCreator;
+constexpr toolkit::FourCharCode kPictureTag = kIconPropertyTag;
 /// The feature plug-in's bundle reference on the dialog's default button.
-constexpr toolkit::FourCharCode kBundlePropertyCreator = toolkit::FourCC("OPDE");
-constexpr toolkit::FourCharCode kBundlePropertyTag = toolkit::FourCC("MBND");
+constexpr toolkit::FourCharCode kBundlePropertyCreator = kOndakCreator;
 
 constexpr toolkit::FourCharCode kOKCommand = toolkit::FourCC("ok  ");
 constexpr toolkit::FourCharCode kCancelCommand = toolkit::FourCC("not!");

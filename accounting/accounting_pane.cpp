@@ -17,6 +17,7 @@
 #include "vocabulary/localized_text.h"
 #include "vocabulary/settings_maps.h"
 #include "vocabulary/system_version.h"
+#include "platform/system/utf.h"
 
 using toolkit::AsKind;
 using toolkit::Event;
@@ -337,7 +338,7 @@ void InstallAccountKeyFilter(View* view)
     toolkit::InstallEventHandler(field, {{toolkit::kEventClassTextInput, toolkit::kEventTextInputUnicodeForKeyEvent}},
                                  [](Event& e) -> int32_t {
                                      for (char16_t u : e.text) {
-                                         if (u >= 0xD800 && u <= 0xDFFF) {
+                                         if (utf::IsSurrogate(u)) {
                                              toolkit::Beep();
                                              return toolkit::kNoErr;
                                          }

@@ -4,7 +4,7 @@
 // "Accounting" pane, each calling its hook first.
 
 #include "accounting/accounting_context.h"
-#include "plugin/pde_interface.h"
+#include "platform/printing/pde_interface.h"
 #include "platform/system/export.h"
 
 /// The factory the host finds through the bundle's registration: for the

@@ -22,7 +22,7 @@ function(ondak_test name)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} ondak_test_support GTest::gmock GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     ONDAK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ONDAK_BINARY_DIR="${PROJECT_BINARY_DIR}"

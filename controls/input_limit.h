@@ -7,15 +7,16 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/toolkit/character_set.h"
+#include "platform/system/character_set.h"
 #include "platform/toolkit/event.h"
+#include "plugin/ondak_types.h"
 
 namespace toolkit {
 class View;
 } // namespace toolkit
 
 /// Control properties of a limited field (creator 'OPDE', 4 bytes each).
-inline constexpr toolkit::FourCharCode kInputLimitCreator = toolkit::FourCC("OPDE");
+inline constexpr toolkit::FourCharCode kInputLimitCreator = kOndakCreator;
 /// Maximum length in UTF-16 code units (signed 32-bit); absent: no maximum.
 inline constexpr toolkit::FourCharCode kInputLimitMaxLengthTag = toolkit::FourCC("Olen");
 /// Minimum length (signed 32-bit); absent counts as 1.
@@ -26,7 +27,7 @@ inline constexpr toolkit::FourCharCode kInputLimitCharactersTag = toolkit::FourC
 
 /// Notifications, event class 'OPDE', the field as direct object (Event::view),
 /// sent to the field and from there up to its window.
-inline constexpr toolkit::FourCharCode kEventClassInputLimit = toolkit::FourCC("OPDE");
+inline constexpr toolkit::FourCharCode kEventClassInputLimit = kOndakCreator;
 inline constexpr uint32_t kEventInputEmpty = toolkit::FourCC("ICno");
 inline constexpr uint32_t kEventInputTooShort = toolkit::FourCC("ICfw");
 inline constexpr uint32_t kEventInputSufficient = toolkit::FourCC("ICso");

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "platform/toolkit/application.h"
-#include "platform/toolkit/character_set.h"
-#include "platform/toolkit/locale.h"
+#include "platform/system/character_set.h"
+#include "platform/system/locale.h"
 #include "platform/toolkit/views.h"
 #include "platform/toolkit/window.h"
 #include "vocabulary/numbers.h"

@@ -14,23 +14,13 @@
 #pragma GCC diagnostic pop
 
 #include "platform/system/folders.h"
+#include "platform/system/c_ptr.h"
 
 namespace addressbook {
 namespace {
 
-struct GObjectUnref {
-    void operator()(gpointer p) const
-    {
-        if (p)
-            g_object_unref(p);
-    }
-};
-using VCardPtr = std::unique_ptr<EVCard, GObjectUnref>;
-
-struct GFree {
-    void operator()(gchar* p) const { g_free(p); }
-};
-using GCharPtr = std::unique_ptr<gchar, GFree>;
+using VCardPtr = CPtr<EVCard, g_object_unref>;
+using GCharPtr = CPtr<gchar, g_free>;
 
 constexpr size_t kMaxCardFileBytes = size_t(16) << 20;
 

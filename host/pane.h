@@ -7,7 +7,7 @@
 
 #include "platform/printing/plugin_host.h"
 #include "platform/printing/print_session.h"
-#include "plugin/pde_interface.h"
+#include "platform/printing/pde_interface.h"
 
 namespace host {
 

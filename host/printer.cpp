@@ -1,4 +1,5 @@
 #include "host/printer.h"
+#include "platform/system/c_ptr.h"
 
 #include <cups/cups.h>
 #include <sys/stat.h>
@@ -16,12 +17,10 @@ namespace {
 
 std::string ModelOf(const std::string& ppdPath)
 {
-    ppd_file_t* ppd = ppdOpenFile(ppdPath.c_str());
+    CPtr<ppd_file_t, ppdClose> ppd(ppdOpenFile(ppdPath.c_str()));
     if (!ppd)
         return {};
-    std::string model = ppd->nickname ? ppd->nickname : (ppd->modelname ? ppd->modelname : "");
-    ppdClose(ppd);
-    return model;
+    return ppd->nickname ? ppd->nickname : (ppd->modelname ? ppd->modelname : "");
 }
 
 } // namespace

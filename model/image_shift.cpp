@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "model/dictionary_access.h"
+#include "plugin/ondak_types.h"
 
 using model_internal::GetInt32;
 using model_internal::SetInt32;
@@ -44,7 +45,7 @@ int32_t ImageShiftTenthsMillimetreToTenthsInch(int32_t tenthsMillimetre)
 int32_t ImageShiftInitialize(_IS_Options* options)
 {
     if (!options)
-        return -50;
+        return kParamErr;
     *options = _IS_Options{};
     return 0;
 }
@@ -70,7 +71,7 @@ plist::Ref<plist::Dictionary> ImageShiftCreateTicketFromOptions(const _IS_Option
 int32_t ImageShiftSetOptionsFromTicket(_IS_Options* options, const plist::Dictionary* dictionary)
 {
     if (!options || !dictionary)
-        return -50;
+        return kParamErr;
     _IS_Options read;
     read.option = kUnsetValue;
     GetInt32(dictionary, "Option", read.option);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/plist/plist.h"
+#include "plugin/ondak_types.h"
 
 namespace bundle {
 class Bundle;
@@ -28,7 +29,7 @@ inline constexpr int32_t kMaxPageNumber = 99999;
 
 // Status codes of the page field.
 inline constexpr int32_t kPageRangeNoErr = 0;
-inline constexpr int32_t kPageRangeParamErr = -50;
+inline constexpr int32_t kPageRangeParamErr = kParamErr;
 inline constexpr int32_t kPageRangeTooLarge = 1000;
 inline constexpr int32_t kPageRangeMalformed = 1001;
 inline constexpr int32_t kPageRangeReversed = 1002;

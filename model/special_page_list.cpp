@@ -2,11 +2,7 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr int32_t kParamErr = -50;
-
-} // namespace
+#include "plugin/ondak_types.h"
 
 // ---- SpecialPageList --------------------------------------------------------
 

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "platform/printing/print_session.h"
+#include "plugin/ondak_types.h"
 
 namespace {
 
-constexpr int32_t kParamErr = -50;
 
 int32_t StoreOrRemove(printing::Ticket& ticket, std::string_view key, plist::Value* value)
 {

@@ -7,19 +7,7 @@
 #include <string_view>
 
 #include "platform/plist/plist.h"
-
-/// A numeric field holding this value is not set: the printer's default at the
-/// job level, the job's setting in a special page.
-inline constexpr int32_t kUnsetValue = INT32_MIN;
-
-/// Which paper a stock operation serves. The values are stored in dialog and
-/// menu data and compared by range (2..4 are the special-page contexts).
-enum JobContext : int32_t {
-    kJobContextJobLevel = 0,
-    kJobContextCover = 2,
-    kJobContextInsert = 3,
-    kJobContextException = 4,
-};
+#include "plugin/ondak_types.h"
 
 // Values the stock logic treats specially.
 inline constexpr int32_t kStockSizeLetter = 1;

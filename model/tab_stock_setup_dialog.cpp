@@ -8,13 +8,14 @@
 #include "platform/bundle/bundle.h"
 #include "platform/toolkit/description.h"
 #include "platform/toolkit/event.h"
-#include "platform/toolkit/locale.h"
+#include "platform/system/locale.h"
 #include "platform/toolkit/views.h"
 #include "platform/toolkit/window.h"
 #include "vocabulary/help.h"
 #include "vocabulary/images.h"
 #include "vocabulary/localized_text.h"
 #include "vocabulary/settings_maps.h"
+#include "plugin/ondak_types.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ using toolkit::FourCC;
 using toolkit::FourCharCode;
 using toolkit::View;
 
-constexpr FourCharCode kSignature = FourCC("OPDE");
+constexpr FourCharCode kSignature = kOndakCreator;
 constexpr int32_t kImageID = 1000;
 constexpr int32_t kChoiceID = 1001;
 constexpr int32_t kFieldID = 1002;
@@ -116,7 +117,7 @@ int32_t RunModalTabStockSetupDialog(bundle::Bundle* bundle, const Stock* stock, 
                                     int32_t* outResult)
 {
     if (!bundle || !options || !outResult)
-        return -50;
+        return kParamErr;
     (void)stock; // shown for reference only; nothing of it is edited here
     std::unique_ptr<toolkit::Window> window;
     std::string error;
@@ -136,7 +137,7 @@ int32_t RunModalTabStockSetupDialog(bundle::Bundle* bundle, const Stock* stock, 
     d.units = window->findView({kSignature, kUnitsID});
     if (!d.choice || !d.field || !d.arrows || !d.units) {
         std::fprintf(stderr, "Tab stock setup: the window lacks a control it needs\n");
-        return -50;
+        return kParamErr;
     }
 
     // The choices and the unit buttons' titles come from their maps.

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string>
 
+#include "plugin/ondak_types.h"
+
 namespace {
 
 std::mutex gDestinationLock;
@@ -27,7 +29,7 @@ int32_t SetMulticastDNSDestinationForTesting(std::string_view address, uint16_t 
     in_addr parsed{};
     const std::string text(address);
     if (port == 0 || inet_pton(AF_INET, text.c_str(), &parsed) != 1)
-        return -50;
+        return kParamErr;
     std::lock_guard<std::mutex> lock(gDestinationLock);
     gDestination.address = parsed;
     gDestination.port = port;

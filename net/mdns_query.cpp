@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <arpa/nameser.h>
-#include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -16,9 +15,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "net/dns_decode.h"
 #include "net/mdns_destination.h"
+#include "platform/system/system_info.h"
+#include "plugin/ondak_types.h"
 
 namespace {
 
@@ -52,10 +54,6 @@ private:
     int fd_;
 };
 
-struct InterfaceListDeleter {
-    void operator()(ifaddrs* list) const { freeifaddrs(list); }
-};
-using InterfaceList = std::unique_ptr<ifaddrs, InterfaceListDeleter>;
 
 // True when the last label of `name`, ignoring one final dot, is "local".
 bool IsMulticastName(const char* name)
@@ -72,7 +70,7 @@ bool IsMulticastName(const char* name)
 }
 
 bool SendQuery(int fd, const uint8_t* query, size_t queryLength, const MulticastDNSDestination& destination,
-               const ifaddrs* interfaces)
+               const std::vector<systeminfo::IPv4Interface>& interfaces)
 {
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -89,13 +87,12 @@ bool SendQuery(int fd, const uint8_t* query, size_t queryLength, const Multicast
     if (!IN_MULTICAST(ntohl(destination.address.s_addr)))
         return sendOnce();
 
-    for (const ifaddrs* entry = interfaces; entry != nullptr; entry = entry->ifa_next) {
-        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET)
-            continue;
-        const unsigned flags = entry->ifa_flags;
+    for (const systeminfo::IPv4Interface& entry : interfaces) {
+        const unsigned flags = entry.flags;
         if ((flags & IFF_UP) == 0 || (flags & IFF_MULTICAST) == 0 || (flags & IFF_POINTOPOINT) != 0)
             continue;
-        const in_addr local = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr;
+        in_addr local{};
+        local.s_addr = entry.address;
         if (setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &local, sizeof local) != 0)
             return false;
         if (!sendOnce())
@@ -121,10 +118,7 @@ int32_t MulticastQuery(const char* name, int32_t queryClass, int32_t queryType, 
     Socket socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (socket.get() < 0)
         return -1;
-    ifaddrs* rawList = nullptr;
-    if (getifaddrs(&rawList) != 0)
-        return -1;
-    InterfaceList interfaces(rawList);
+    const std::vector<systeminfo::IPv4Interface> interfaces = systeminfo::IPv4Interfaces();
     const int ttl = kMulticastDNSTimeToLive;
     if (setsockopt(socket.get(), IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl) != 0)
         return -1;
@@ -132,7 +126,7 @@ int32_t MulticastQuery(const char* name, int32_t queryClass, int32_t queryType, 
     const MulticastDNSDestination destination = GetMulticastDNSDestination();
     using Clock = std::chrono::steady_clock;
     for (int32_t round = 0; round < kMulticastDNSRounds; ++round) {
-        if (!SendQuery(socket.get(), query, static_cast<size_t>(queryLength), destination, interfaces.get()))
+        if (!SendQuery(socket.get(), query, static_cast<size_t>(queryLength), destination, interfaces))
             return -1;
         // One second per round in all, so a stream of unrelated datagrams
         // cannot hold the caller.
@@ -207,7 +201,7 @@ int32_t mDNS_res_query(const char* name, int32_t queryClass, int32_t queryType, 
 int32_t CheckForLocalHost(std::string* hostName)
 {
     if (hostName == nullptr)
-        return -50;
+        return kParamErr;
     if (hostName->find("._tcp.local.") == std::string::npos)
         return 0;
     std::string name;

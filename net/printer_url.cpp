@@ -7,6 +7,8 @@
 #include "net/host_resolution.h"
 #include "platform/printing/print_session.h"
 #include "platform/system/system_info.h"
+#include "platform/system/utf.h"
+#include "plugin/ondak_types.h"
 
 namespace {
 
@@ -24,23 +26,12 @@ bool SchemeIs(std::string_view scheme, const char* name)
            strncasecmp(scheme.data(), name, scheme.size()) == 0;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string PercentDecode(std::string_view text)
 {
     std::string decoded;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            decoded.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+        if (text[i] == '%' && i + 2 < text.size() && utf::HexValue(text[i + 1]) >= 0 && utf::HexValue(text[i + 2]) >= 0) {
+            decoded.push_back(static_cast<char>(utf::HexValue(text[i + 1]) * 16 + utf::HexValue(text[i + 2])));
             i += 2;
         } else {
             decoded.push_back(text[i]);
@@ -161,7 +152,7 @@ std::optional<std::string> GetPrinterURL(const printing::PrintSession* session)
 int32_t CopyPrinterWebPageURLFromDeviceURI(std::string_view deviceURI, std::string* url)
 {
     if (url == nullptr)
-        return -50;
+        return kParamErr;
     std::string address;
     const int32_t status = FormWebPageURL(deviceURI, &address);
     if (status != 0)
@@ -175,7 +166,7 @@ int32_t CopyPrinterWebPageURLFromDeviceURI(std::string_view deviceURI, std::stri
 int32_t CopyPrinterWebPageURL(const printing::PrintSession* session, std::string* url)
 {
     if (url == nullptr)
-        return -50;
+        return kParamErr;
     const std::optional<std::string> uri = GetPrinterURL(session);
     if (!uri)
         return kNoPrinterWebPage;

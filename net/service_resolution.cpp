@@ -15,6 +15,7 @@
 #include "net/dns_decode.h"
 #include "net/host_resolution.h"
 #include "net/mdns_destination.h"
+#include "plugin/ondak_types.h"
 
 namespace {
 
@@ -218,7 +219,7 @@ int32_t ResolveBonjourServiceIPv4(std::string_view instanceName, std::string_vie
                                   std::string_view domain, int32_t timeoutSeconds, std::string* address)
 {
     if (address == nullptr || instanceName.empty() || serviceType.empty() || domain.empty() || timeoutSeconds <= 0)
-        return -50;
+        return kParamErr;
     const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
     const std::string instance(instanceName), type(serviceType), zone(domain);
 

@@ -3,7 +3,7 @@
 // Hooks that each shell operation calls first, with that operation's
 // arguments. They do nothing but record and clear the current print session.
 
-#include "plugin/pde_interface.h"
+#include "platform/printing/pde_interface.h"
 #include "platform/system/export.h"
 
 /// The session of the most recent Initialize, or null.

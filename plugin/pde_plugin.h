@@ -3,7 +3,7 @@
 // Component-instance and interface-object plumbing shared by both plug-ins:
 // each plug-in supplies its factory identifier and its seven pane operations.
 
-#include "plugin/pde_interface.h"
+#include "platform/printing/pde_interface.h"
 
 /// Slots 3 to 9 of a pane's print-dialog-extension table.
 struct PDEPaneOperations {

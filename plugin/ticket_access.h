@@ -8,7 +8,7 @@
 #include "platform/bundle/bundle.h"
 #include "platform/plist/plist.h"
 #include "platform/printing/print_session.h"
-#include "plugin/pde_interface.h"
+#include "platform/printing/pde_interface.h"
 
 using PMPrintSession = printing::PrintSession*;
 using PMTicketRef = printing::Ticket*;

@@ -5,13 +5,12 @@
 
 #include "platform/bundle/bundle.h"
 #include "plugin/ticket_access.h"
+#include "plugin/ondak_types.h"
 
 namespace {
 
 plist::Ref<plist::Value> gDeviceProfile;
 
-constexpr int32_t kParamErr = -50;
-constexpr int32_t kFileNotFoundErr = -43;
 constexpr int32_t kReadErr = -39;
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/toolkit/services.h"
+#include "platform/system/services.h"
 #include "platform/toolkit/types.h"
 
 int32_t DisplayHelp(const bundle::Bundle* bundle, const char* page, const char* anchor)

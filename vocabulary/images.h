@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/toolkit/event.h"
+#include "plugin/ondak_types.h"
 
 namespace toolkit {
 class Image;
@@ -18,8 +19,7 @@ class View;
 
 /// The icon property: creator 'OPDE', tag 'SImg', the file name as UTF-16
 /// code units.
-inline constexpr toolkit::FourCharCode kIconPropertyCreator = toolkit::FourCC("OPDE");
-inline constexpr toolkit::FourCharCode kIconPropertyTag = toolkit::FourCC("SImg");
+inline constexpr toolkit::FourCharCode kIconPropertyCreator = kOndakCreator;
 
 /// The image loader. Creating one indexes the folder and makes it the
 /// process-wide index that DrawImage uses; destroying it forgets the index

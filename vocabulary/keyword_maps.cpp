@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "plugin/ondak_types.h"
+
 // Value maps as the printer family's PPDs name their choices. Where a map
 // lists a choice or a value twice, the first pair wins every lookup.
 
 namespace {
 // Not set: the printer's default applies.
-constexpr int32_t kUnset = INT32_MIN;
+constexpr int32_t kUnset = kUnsetValue;
 } // namespace
 
 const PPDChoiceValue BannerPageMap[] = {

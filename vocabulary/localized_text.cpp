@@ -7,6 +7,7 @@
 #include "platform/toolkit/menu.h"
 #include "platform/toolkit/views.h"
 #include "platform/toolkit/window.h"
+#include "platform/system/utf.h"
 
 namespace {
 
@@ -75,11 +76,7 @@ std::string Text(const FormatArgument& a)
 std::string Utf8Of(uint32_t cp)
 {
     std::string out;
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    if (cp < 0x80) out.push_back(char(cp));
-    else if (cp < 0x800) { out.push_back(char(0xC0 | (cp >> 6))); out.push_back(char(0x80 | (cp & 0x3F))); }
-    else if (cp < 0x10000) { out.push_back(char(0xE0 | (cp >> 12))); out.push_back(char(0x80 | ((cp >> 6) & 0x3F))); out.push_back(char(0x80 | (cp & 0x3F))); }
-    else { out.push_back(char(0xF0 | (cp >> 18))); out.push_back(char(0x80 | ((cp >> 12) & 0x3F))); out.push_back(char(0x80 | ((cp >> 6) & 0x3F))); out.push_back(char(0x80 | (cp & 0x3F))); }
+    utf::AppendUtf8(out, char32_t(cp));
     return out;
 }
 

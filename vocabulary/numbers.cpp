@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/toolkit/locale.h"
+#include "platform/system/locale.h"
 
 plist::Ref<plist::String> CreateLocalizedCFStringFromNumberWithDecimals(int32_t value, uint32_t decimals)
 {

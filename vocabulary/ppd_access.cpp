@@ -18,13 +18,11 @@
 #include "platform/toolkit/views.h"
 #include "plugin/ticket_access.h"
 #include "vocabulary/ppd_text.h"
+#include "platform/system/c_ptr.h"
 
 namespace {
 
-struct PPDCloser {
-    void operator()(ppd_file_t* ppd) const { ppdClose(ppd); }
-};
-using PPDHandle = std::unique_ptr<ppd_file_t, PPDCloser>;
+using PPDHandle = CPtr<ppd_file_t, ppdClose>;
 
 PPDHandle gCurrentPPD;
 std::string gOpenError; // why the last PPDGetCurrent could not open the file
@@ -33,7 +31,6 @@ std::string gOpenError; // why the last PPDGetCurrent could not open the file
 // buffer of this size, terminator included.
 constexpr size_t kMaxPathBytes = 1024;
 
-constexpr int32_t kParamErr = -50;
 constexpr int32_t kNotFoundErr = -9589;
 
 // The outside hook takes the freshly opened PPD record; its result is unused.

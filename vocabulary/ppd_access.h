@@ -14,6 +14,7 @@
 #include "platform/plist/plist.h"
 #include "platform/printing/print_session.h"
 #include "vocabulary/keyword_maps.h"
+#include "plugin/ondak_types.h"
 
 typedef struct ppd_file_s ppd_file_t;
 
@@ -32,9 +33,6 @@ enum class PPDTextEncoding : int32_t {
     UTF8,      ///< "UTF-8" or "UTF8"
 };
 
-/// The bundle identifier of the plug-in whose resources hold the outside
-/// localization hook "VeyCups.plugin".
-inline constexpr const char* kOndakFeaturesBundleIdentifier = "com.ondak.print.pde.ondakfeatures.harlowen";
 
 /// The current PPD, opened on first use from the current print session's
 /// printer. Borrowed: it stays open until PPDCloseCurrent. Null when there is

@@ -1,8 +1,9 @@
 #include "vocabulary/ppd_text.h"
+#include "platform/system/c_ptr.h"
+#include "platform/system/utf.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
-#include <unicode/ustring.h>
 
 #include <climits>
 #include <memory>
@@ -11,10 +12,7 @@ namespace ppdtext {
 
 namespace {
 
-struct ConverterCloser {
-    void operator()(UConverter* c) const { ucnv_close(c); }
-};
-using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
+using ConverterPtr = CPtr<UConverter, ucnv_close>;
 
 ConverterPtr OpenStrict(const char* charset)
 {
@@ -29,37 +27,16 @@ ConverterPtr OpenStrict(const char* charset)
 
 bool Utf16ToUtf8(const std::u16string& text, std::string* out)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length = 0;
-    u_strToUTF8WithSub(nullptr, 0, &length, text.data(), int32_t(text.size()), 0xFFFD, nullptr, &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
-        return false;
-    std::string result(size_t(length), '\0');
-    status = U_ZERO_ERROR;
-    u_strToUTF8WithSub(result.data(), length, &length, text.data(), int32_t(text.size()), 0xFFFD, nullptr, &status);
-    if (U_FAILURE(status))
-        return false;
-    *out = std::move(result);
+    utf::Utf16ToUtf8(text, *out, false);
     return true;
 }
 
+// Strict: ill-formed UTF-8 is refused instead of replaced.
 bool Utf8ToUtf16(std::string_view utf8, bool strict, std::u16string* out)
 {
-    if (utf8.size() > size_t(INT32_MAX / 2))
+    if (strict && utf::FindInvalidUtf8(utf8) != std::string_view::npos)
         return false;
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length = 0;
-    const UChar32 sub = strict ? -1 : 0xFFFD;
-    u_strFromUTF8WithSub(nullptr, 0, &length, utf8.data(), int32_t(utf8.size()), sub, nullptr, &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
-        return false;
-    std::u16string result(size_t(length), u'\0');
-    status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(result.data()), length, &length, utf8.data(), int32_t(utf8.size()),
-                         sub, nullptr, &status);
-    if (U_FAILURE(status))
-        return false;
-    *out = std::move(result);
+    *out = utf::Utf8ToUtf16(utf8);
     return true;
 }
 

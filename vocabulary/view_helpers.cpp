@@ -2,11 +2,12 @@
 
 #include "platform/toolkit/views.h"
 #include "platform/toolkit/window.h"
+#include "plugin/ondak_types.h"
 
 namespace {
 
 // Marks the text view that SetupTextViewControl put inside another view.
-constexpr toolkit::FourCharCode kKitCreator = toolkit::FourCC("OPDE");
+constexpr toolkit::FourCharCode kKitCreator = kOndakCreator;
 constexpr toolkit::FourCharCode kKitTextViewTag = toolkit::FourCC("TXNv");
 
 toolkit::TextView* TextViewOf(toolkit::View* control)

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/system/status.h"
+
 /// Status codes of the conversion (0 is success).
 constexpr int32_t kType42NoErr = 0;
 /// One of 'maxp', 'head', 'post', 'name', 'loca' is missing.
@@ -35,7 +37,7 @@ constexpr int32_t kType42NoPostScriptNameErr = -4209;
 /// Not enough memory for the program; nothing is appended.
 constexpr int32_t kType42MemoryErr = -108;
 /// A null font pointer with a non-zero size.
-constexpr int32_t kType42ParamErr = -50;
+constexpr int32_t kType42ParamErr = platformstatus::kParamErr;
 
 /// The bytes the converter takes from the font name: at most 511 bytes, cut
 /// back to a whole UTF-8 character.

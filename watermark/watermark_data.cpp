@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "plugin/ondak_types.h"
+
 void FreeWatermarkGlyphs(WatermarkData* data)
 {
     if (!data)
@@ -23,7 +25,7 @@ void ClearWatermarkData(WatermarkData* data)
 int32_t SetWatermarkGlyphs(WatermarkData* data, const uint16_t* glyphs, int32_t count)
 {
     if (!data || count < 0 || (count > 0 && !glyphs))
-        return -50;
+        return kParamErr;
     // One element at least, so that "no glyphs" (null) and "zero glyphs" stay apart.
     auto* copy = static_cast<uint16_t*>(malloc(sizeof(uint16_t) * (size_t(count) + 1)));
     if (!copy)

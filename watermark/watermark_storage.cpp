@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "prefs/preference_files.h"
+#include "plugin/ondak_types.h"
 
 namespace {
 
-constexpr int32_t kParamErr = -50;
 constexpr int32_t kFileNotFound = -43;
 
 // The file's dictionary, or null when the file is missing, damaged or holds

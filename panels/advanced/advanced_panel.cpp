@@ -10,14 +10,15 @@
 #include "vocabulary/ppd_access.h"
 #include "vocabulary/settings_maps.h"
 #include "vocabulary/view_helpers.h"
+#include "plugin/ondak_types.h"
 
 namespace {
 
 using toolkit::FourCC;
 
-constexpr const char* kBundleIdentifier = "com.ondak.print.pde.ondakfeatures.harlowen";
-constexpr const char* kKind = "com.ondak.print.pde.ondakfeatureskind";
-constexpr OSType kCreator = 0x4F504445; // 'OPDE'
+constexpr const char* kBundleIdentifier = kOndakFeaturesBundleIdentifier;
+constexpr const char* kKind = kOndakFeaturesUserOptionKind;
+constexpr OSType kCreator = kOndakCreator;
 constexpr toolkit::FourCharCode kSignature = FourCC("OADV");
 
 constexpr const char* kBookletImageOrderKey = "com.ondak.print.AdvancedBookletLayoutOrderStr";

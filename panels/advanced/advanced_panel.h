@@ -9,7 +9,7 @@
 
 #include "platform/bundle/bundle.h"
 #include "platform/toolkit/toolkit.h"
-#include "plugin/pde_interface.h"
+#include "platform/printing/pde_interface.h"
 
 struct _AdvancedPanelContext {
     bool opened = false;

@@ -12,7 +12,7 @@
 #include "platform/toolkit/description.h"
 #include "platform/toolkit/dialogs.h"
 #include "platform/toolkit/event.h"
-#include "platform/toolkit/locale.h"
+#include "platform/system/locale.h"
 #include "platform/toolkit/render.h"
 #include "platform/toolkit/views.h"
 #include "platform/toolkit/window.h"

@@ -9,7 +9,7 @@
 #include "platform/printing/print_session.h"
 #include "platform/toolkit/description.h"
 #include "platform/toolkit/event.h"
-#include "platform/toolkit/locale.h"
+#include "platform/system/locale.h"
 #include "platform/toolkit/menu.h"
 #include "platform/toolkit/views.h"
 #include "platform/toolkit/window.h"

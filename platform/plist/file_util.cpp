@@ -1,5 +1,7 @@
 #include "platform/plist/file_util.h"
 
+#include "platform/system/folders.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -38,19 +40,6 @@ mode_t CurrentUmask()
         std::fclose(f);
     }
     return mask;
-}
-
-bool WriteAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
 }
 
 } // namespace
@@ -104,53 +93,15 @@ bool ReadWholeFile(const std::string& path, std::string& out, std::string& error
 
 int32_t WriteFileAtomically(const std::string& path, std::string_view data, std::string& error)
 {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty()) {
-        error = path + ": not a file name";
-        return -EISDIR;
-    }
-    std::string temp = (folder == "/" ? "" : folder) + "/." + name + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
-        error = Describe(path, "cannot create a temporary file", err);
-        return -err;
-    }
-    const auto failWith = [&](const char* what, int err, bool open) {
-        if (open) ::close(fd);
-        ::unlink(temp.c_str());
-        error = Describe(path, what, err);
-        return -err;
-    };
-
+    // A replaced file keeps its permissions; a new one gets what the umask
+    // leaves of 0666, as a plain create would.
     struct stat old {};
-    const mode_t mode = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)
-                            ? (old.st_mode & 07777)
-                            : (0666 & ~CurrentUmask());
-    if (::fchmod(fd, mode) != 0) {
-        return failWith("cannot set permissions", errno, true);
-    }
-    if (!WriteAll(fd, data)) {
-        return failWith("cannot write", errno, true);
-    }
-    if (::fsync(fd) != 0) {
-        return failWith("cannot flush", errno, true);
-    }
-    if (::close(fd) != 0) {
-        return failWith("cannot write", errno, false);
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        return failWith("cannot replace", errno, false);
-    }
-    // Make the rename itself durable; the new contents are in place either way.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return 0;
+    const mode_t mode = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777)
+                                                                                  : (0666 & ~CurrentUmask());
+    const int32_t status = systemfolders::WriteFileAtomically(path, data, mode);
+    if (status != 0)
+        error = Describe(path, "cannot write", int(-status));
+    return status;
 }
 
 } // namespace plist::detail

@@ -5,7 +5,7 @@
 
 #include "platform/plist/file_util.h"
 #include "platform/plist/plist.h"
-#include "platform/plist/utf.h"
+#include "platform/system/utf.h"
 
 namespace plist {
 
@@ -20,14 +20,6 @@ bool IsUnquotedChar(char c)
 bool IsSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 size_t LineOf(std::string_view text, size_t pos)
@@ -119,7 +111,7 @@ private:
         std::string out;
         for (char c : key.substr(0, 40)) out.push_back(static_cast<unsigned char>(c) < 0x20 ? '?' : c);
         if (key.size() > 40) out += "...";
-        return detail::SanitizeUtf8(out);
+        return utf::SanitizeUtf8(out);
     }
 
     // Whitespace and comments.
@@ -166,8 +158,8 @@ private:
     char32_t readHexUnit()
     {
         char32_t unit = 0;
-        for (int k = 0; k < 4 && p_ < s_.size() && HexValue(s_[p_]) >= 0; ++k, ++p_) {
-            unit = unit * 16 + static_cast<char32_t>(HexValue(s_[p_]));
+        for (int k = 0; k < 4 && p_ < s_.size() && utf::HexValue(s_[p_]) >= 0; ++k, ++p_) {
+            unit = unit * 16 + static_cast<char32_t>(utf::HexValue(s_[p_]));
         }
         return unit;
     }
@@ -208,13 +200,13 @@ private:
             case 'U':
             case 'u': {
                 const size_t escape = p_ - 2;
-                if (p_ >= s_.size() || HexValue(s_[p_]) < 0) {
+                if (p_ >= s_.size() || utf::HexValue(s_[p_]) < 0) {
                     return fail(escape, "\\U not followed by hex digits");
                 }
                 char32_t unit = readHexUnit();
                 // A high surrogate pairs with a \U low surrogate right after it.
                 if (unit >= 0xD800 && unit <= 0xDBFF && s_.substr(p_).size() >= 3 && s_[p_] == '\\' &&
-                    (s_[p_ + 1] == 'U' || s_[p_ + 1] == 'u') && HexValue(s_[p_ + 2]) >= 0) {
+                    (s_[p_ + 1] == 'U' || s_[p_ + 1] == 'u') && utf::HexValue(s_[p_ + 2]) >= 0) {
                     const size_t save = p_;
                     p_ += 2;
                     const char32_t low = readHexUnit();
@@ -224,7 +216,7 @@ private:
                         p_ = save;
                     }
                 }
-                detail::AppendUtf8(out, unit); // an unpaired surrogate becomes U+FFFD
+                utf::AppendUtf8(out, unit); // an unpaired surrogate becomes U+FFFD
                 break;
             }
             default:
@@ -234,7 +226,7 @@ private:
                     for (int k = 0; k < 2 && p_ < s_.size() && s_[p_] >= '0' && s_[p_] <= '7'; ++k, ++p_) {
                         value = value * 8 + static_cast<unsigned>(s_[p_] - '0');
                     }
-                    detail::AppendUtf8(out, value & 0xFF);
+                    utf::AppendUtf8(out, value & 0xFF);
                 } else {
                     out.push_back(e); // \" \' \\ and any other character stand for themselves
                 }
@@ -298,21 +290,21 @@ Ref<Dictionary> ReadStringsTable(std::string_view bytes, std::string* error)
     std::string text;
     if (utf16) {
         std::u16string units;
-        if (!detail::BytesToUtf16(body, utf16 == 2, units)) {
+        if (!utf::BytesToUtf16(body, utf16 == 2, units)) {
             std::string partial;
-            detail::Utf16ToUtf8(units, partial, false);
+            utf::Utf16ToUtf8(units, partial, false);
             if (error) *error = "line " + std::to_string(LineOf(partial, partial.size())) + ": UTF-16 text ends in the middle of a character";
             return nullptr;
         }
         size_t bad = 0;
-        if (!detail::Utf16ToUtf8(units, text, true, &bad)) {
+        if (!utf::Utf16ToUtf8(units, text, true, &bad)) {
             std::string partial;
-            detail::Utf16ToUtf8(std::u16string_view(units).substr(0, bad), partial, false);
+            utf::Utf16ToUtf8(std::u16string_view(units).substr(0, bad), partial, false);
             if (error) *error = "line " + std::to_string(LineOf(partial, partial.size())) + ": unpaired surrogate in UTF-16 text";
             return nullptr;
         }
     } else {
-        const size_t bad = detail::FindInvalidUtf8(body);
+        const size_t bad = utf::FindInvalidUtf8(body);
         if (bad != std::string_view::npos) {
             if (error) *error = "line " + std::to_string(LineOf(body, bad)) + ": text is not valid UTF-8";
             return nullptr;

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "platform/plist/plist.h"
-#include "platform/plist/utf.h"
+#include "platform/system/utf.h"
 
 namespace plist {
 
@@ -215,29 +215,29 @@ Ref<Value> DeepCopy(const Value* value, bool mutableContainers)
 
 Ref<String> String::create(std::string_view utf8)
 {
-    return adopt(new String(detail::SanitizeUtf8(utf8), false));
+    return adopt(new String(utf::SanitizeUtf8(utf8), false));
 }
 
 Ref<String> String::createMutable(std::string_view utf8)
 {
-    return adopt(new String(detail::SanitizeUtf8(utf8), true));
+    return adopt(new String(utf::SanitizeUtf8(utf8), true));
 }
 
 Ref<String> String::createFromUtf16(std::u16string_view utf16)
 {
     std::string text;
-    detail::Utf16ToUtf8(utf16, text, false);
+    utf::Utf16ToUtf8(utf16, text, false);
     return adopt(new String(text, false));
 }
 
 std::u16string String::utf16() const
 {
-    return detail::Utf8ToUtf16(text_);
+    return utf::Utf8ToUtf16(text_);
 }
 
 size_t String::lengthUtf16() const
 {
-    return detail::Utf16Length(text_);
+    return utf::Utf16Length(text_);
 }
 
 bool String::set(std::string_view utf8)
@@ -245,7 +245,7 @@ bool String::set(std::string_view utf8)
     if (!isMutable()) {
         return false;
     }
-    text_ = detail::SanitizeUtf8(utf8);
+    text_ = utf::SanitizeUtf8(utf8);
     return true;
 }
 
@@ -254,7 +254,7 @@ bool String::append(std::string_view utf8)
     if (!isMutable()) {
         return false;
     }
-    text_ += detail::SanitizeUtf8(utf8);
+    text_ += utf::SanitizeUtf8(utf8);
     return true;
 }
 

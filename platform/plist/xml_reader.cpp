@@ -17,7 +17,7 @@
 
 #include "platform/plist/file_util.h"
 #include "platform/plist/plist.h"
-#include "platform/plist/utf.h"
+#include "platform/system/utf.h"
 
 namespace plist {
 
@@ -64,7 +64,7 @@ std::string Quoted(std::string_view name)
         out.push_back(static_cast<unsigned char>(c) < 0x20 ? '?' : c);
     }
     if (name.size() > 40) out += "...";
-    return detail::SanitizeUtf8(out);
+    return utf::SanitizeUtf8(out);
 }
 
 // ---- scalar contents --------------------------------------------------------
@@ -532,7 +532,7 @@ private:
             if (semicolon == std::string_view::npos || !parseCharRef(literal.substr(i + 2, semicolon - i - 2), cp)) {
                 return fail(start, "bad character reference in entity " + Quoted(name));
             }
-            detail::AppendUtf8(value, cp);
+            utf::AppendUtf8(value, cp);
             i = semicolon;
         }
         skipSpace();
@@ -668,7 +668,7 @@ private:
             if (!parseCharRef(body.substr(1), cp)) {
                 return fail(start, "bad character reference &" + Quoted(body) + ";");
             }
-            detail::AppendUtf8(out, cp);
+            utf::AppendUtf8(out, cp);
             return true;
         }
         static constexpr std::pair<std::string_view, char> kPredefined[] = {
@@ -1066,14 +1066,14 @@ bool DecodeDocument(std::string_view bytes, std::string& storage, std::string_vi
     }
     if (utf16) {
         std::u16string units;
-        if (!detail::BytesToUtf16(bytes, utf16 == 2, units)) {
+        if (!utf::BytesToUtf16(bytes, utf16 == 2, units)) {
             error = "UTF-16 text ends in the middle of a character";
             return false;
         }
         size_t bad = 0;
-        if (!detail::Utf16ToUtf8(units, storage, true, &bad)) {
+        if (!utf::Utf16ToUtf8(units, storage, true, &bad)) {
             std::string prefix;
-            detail::Utf16ToUtf8(std::u16string_view(units).substr(0, bad), prefix, false);
+            utf::Utf16ToUtf8(std::u16string_view(units).substr(0, bad), prefix, false);
             error = Where(prefix, prefix.size()) + ": unpaired surrogate in UTF-16 text";
             return false;
         }
@@ -1087,7 +1087,7 @@ bool DecodeDocument(std::string_view bytes, std::string& storage, std::string_vi
         if (encoding == "iso-8859-1" || encoding == "iso8859-1" || encoding == "iso_8859-1" ||
             encoding == "latin1" || encoding == "latin-1" || encoding == "l1") {
             storage.reserve(text.size());
-            for (char c : text) detail::AppendUtf8(storage, static_cast<unsigned char>(c));
+            for (char c : text) utf::AppendUtf8(storage, static_cast<unsigned char>(c));
             text = storage;
         } else if (!encoding.empty() && encoding != "utf-8" && encoding != "utf8" && encoding != "us-ascii" &&
                    encoding != "ascii" && encoding != "utf-16") {
@@ -1096,7 +1096,7 @@ bool DecodeDocument(std::string_view bytes, std::string& storage, std::string_vi
             return false;
         }
     }
-    const size_t bad = detail::FindInvalidUtf8(text);
+    const size_t bad = utf::FindInvalidUtf8(text);
     if (bad != std::string_view::npos) {
         error = Where(text, bad) + ": text is not valid UTF-8";
         return false;

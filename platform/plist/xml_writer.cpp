@@ -17,20 +17,14 @@
 
 #include "platform/plist/file_util.h"
 #include "platform/plist/plist.h"
-#include "platform/plist/utf.h"
+#include "platform/system/utf.h"
+#include "platform/system/c_ptr.h"
 
 namespace plist {
 
 namespace {
 
-struct PlistFree {
-    void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
-};
-using PlistNode = std::unique_ptr<void, PlistFree>;
-
-struct XmlFree {
-    void operator()(char* text) const { plist_to_xml_free(text); }
-};
+using PlistNode = CPtr<void, plist_free>;
 
 // XML 1.0 cannot carry most C0 controls nor U+FFFE and U+FFFF, not even as
 // character references.
@@ -39,7 +33,7 @@ bool IsXmlText(std::string_view s)
     size_t pos = 0;
     char32_t cp;
     while (pos < s.size()) {
-        if (!detail::DecodeUtf8(s, pos, cp)) {
+        if (!utf::DecodeUtf8(s, pos, cp)) {
             return false;
         }
         if ((cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') || cp == 0xFFFE || cp == 0xFFFF) {
@@ -190,7 +184,7 @@ std::string WriteXML(const Value& value, std::string* error)
     char* raw = nullptr;
     uint32_t length = 0;
     plist_to_xml(root.get(), &raw, &length);
-    std::unique_ptr<char, XmlFree> xml(raw);
+    CPtr<char, plist_to_xml_free> xml(raw);
     if (!raw || length == 0) {
         if (error) *error = "the XML serializer failed";
         return {};

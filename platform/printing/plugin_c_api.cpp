@@ -9,6 +9,7 @@
 
 #include "platform/plist/plist.h"
 #include "platform/printing/print_session.h"
+#include "platform/system/utf.h"
 
 struct OndakOpaqueUUID {
     OndakUUIDBytes bytes;
@@ -16,17 +17,6 @@ struct OndakOpaqueUUID {
 };
 
 namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::mutex gFactoryLock;
 std::map<std::array<uint8_t, 16>, int32_t>& FactoryInstances()
@@ -66,8 +56,8 @@ OndakUUIDRef OndakUUIDCreateFromString(const char* text)
             ++p;
         }
         for (int i = 0; i < kGroups[g]; i += 2) {
-            const int hi = HexValue(p[0]);
-            const int lo = hi < 0 ? -1 : HexValue(p[1]);
+            const int hi = utf::HexValue(p[0]);
+            const int lo = hi < 0 ? -1 : utf::HexValue(p[1]);
             if (hi < 0 || lo < 0)
                 return nullptr;
             bytes.bytes[byte++] = static_cast<uint8_t>(hi << 4 | lo);

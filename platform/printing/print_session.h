@@ -13,6 +13,7 @@
 
 #include "platform/plist/plist.h"
 #include "platform/system/export.h"
+#include "platform/system/status.h"
 
 namespace printing {
 
@@ -23,7 +24,7 @@ constexpr const char* kPaperInfoTicketName = "com.apple.print.PaperInfoTicket";
 
 // Platform status codes.
 constexpr int32_t kNoError = 0;
-constexpr int32_t kParamError = -50;
+constexpr int32_t kParamError = platformstatus::kParamErr;
 constexpr int32_t kItemNotFound = -9589;
 constexpr int32_t kLockedItem = -9590;
 constexpr int32_t kInvalidTicket = -9591;

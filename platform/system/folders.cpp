@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include "platform/system/utf.h"
 
 #ifndef ONDAK_SUPPORT_DIR
 #define ONDAK_SUPPORT_DIR "/var/lib/ondak/Application Support"
@@ -261,17 +262,6 @@ bool IsPathByte(unsigned char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
            strchr("-._~/!$&'()*+,;=:@", c) != nullptr;
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -577,8 +567,8 @@ std::optional<std::string> PathFromFileURL(std::string_view url)
         if (c == '?' || c == '#')
             break;
         if (c == '%') {
-            int hi = i + 1 < url.size() ? HexDigit(url[i + 1]) : -1;
-            int lo = i + 2 < url.size() ? HexDigit(url[i + 2]) : -1;
+            int hi = i + 1 < url.size() ? utf::HexValue(url[i + 1]) : -1;
+            int lo = i + 2 < url.size() ? utf::HexValue(url[i + 2]) : -1;
             if (hi < 0 || lo < 0 || (hi == 0 && lo == 0))
                 return std::nullopt;
             path += char(hi * 16 + lo);

@@ -139,22 +139,35 @@ std::string PrimaryIPv4Address()
     const std::string iface = DefaultRouteInterface();
     if (iface.empty())
         return {};
+    for (const IPv4Interface& entry : IPv4Interfaces()) {
+        if (entry.name != iface)
+            continue;
+        in_addr address{};
+        address.s_addr = entry.address;
+        char text[INET_ADDRSTRLEN] = {};
+        if (inet_ntop(AF_INET, &address, text, sizeof text))
+            return text;
+    }
+    return {};
+}
+
+std::vector<IPv4Interface> IPv4Interfaces()
+{
+    std::vector<IPv4Interface> out;
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0)
-        return {};
-    std::string result;
-    for (ifaddrs* a = list; a; a = a->ifa_next) {
-        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || iface != a->ifa_name)
+        return out;
+    for (const ifaddrs* a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET)
             continue;
-        char text[INET_ADDRSTRLEN] = {};
-        const auto* sin = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
-        if (inet_ntop(AF_INET, &sin->sin_addr, text, sizeof text)) {
-            result = text;
-            break;
-        }
+        IPv4Interface entry;
+        entry.name = a->ifa_name ? a->ifa_name : "";
+        entry.address = reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr;
+        entry.flags = a->ifa_flags;
+        out.push_back(std::move(entry));
     }
     freeifaddrs(list);
-    return result;
+    return out;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/system/export.h"
 
@@ -29,6 +30,16 @@ ONDAK_PLATFORM_API std::string ComputerName();
 /// Dotted IPv4 address of the interface that carries the default route;
 /// empty when there is none.
 ONDAK_PLATFORM_API std::string PrimaryIPv4Address();
+
+/// One IPv4 address of a network interface.
+struct IPv4Interface {
+    std::string name;
+    uint32_t address = 0; ///< network byte order, as in sockaddr_in
+    unsigned flags = 0;   ///< IFF_UP, IFF_MULTICAST, ...
+};
+/// Every IPv4 address of every interface, in the system's order; empty when
+/// the list cannot be had.
+ONDAK_PLATFORM_API std::vector<IPv4Interface> IPv4Interfaces();
 
 struct SystemVersion {
     int major = 0;

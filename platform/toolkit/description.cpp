@@ -15,6 +15,7 @@
 #include "platform/bundle/bundle.h"
 #include "platform/toolkit/image.h"
 #include "platform/toolkit/views.h"
+#include "platform/system/utf.h"
 
 namespace toolkit {
 
@@ -226,7 +227,7 @@ private:
                         cp = cp * 16 + uint32_t(Hex(s_[i_]));
                         advance();
                     }
-                    if (cp >= 0xD800 && cp <= 0xDFFF) return fail(err, t, "\\u of a surrogate");
+                    if (utf::IsSurrogate(cp)) return fail(err, t, "\\u of a surrogate");
                     char16_t u[1] = {char16_t(cp)};
                     t->text += Utf16ToUtf8(std::u16string_view(u, 1));
                     break;

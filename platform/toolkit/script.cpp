@@ -17,6 +17,7 @@
 #include "platform/toolkit/user_actions.h"
 #include "platform/toolkit/views.h"
 #include "platform/toolkit/window.h"
+#include "platform/system/utf.h"
 
 namespace toolkit {
 
@@ -70,7 +71,7 @@ bool ParseLine(const std::string& line, int32_t number, ScriptCommand* out, std:
                             cp = char16_t(cp * 16 + v);
                         }
                         i += 4;
-                        if (cp >= 0xD800 && cp <= 0xDFFF) return fail("\\u of a surrogate");
+                        if (utf::IsSurrogate(cp)) return fail("\\u of a surrogate");
                         char16_t u[1] = {cp};
                         s += Utf16ToUtf8(std::u16string_view(u, 1));
                     } else {

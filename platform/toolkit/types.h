@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/system/export.h"
+#include "platform/system/status.h"
 
 namespace toolkit {
 
@@ -76,11 +77,11 @@ struct RGBColor16 {
 
 // ---- status codes -----------------------------------------------------------
 
-constexpr int32_t kNoErr = 0;
-/// A missing or unusable argument.
-constexpr int32_t kParamErr = -50;
-/// A file (or help page location) that is not there.
-constexpr int32_t kFileNotFoundErr = -43;
+using platformstatus::kNoErr;
+/// A missing or unusable argument (-50).
+using platformstatus::kParamErr;
+/// A file (or help page location) that is not there (-43).
+using platformstatus::kFileNotFoundErr;
 /// The user cancelled a stand-in dialog.
 constexpr int32_t kUserCanceledErr = -128;
 /// Event handlers answer this for events they leave to others.

@@ -5,6 +5,7 @@
 #include "platform/toolkit/application.h"
 #include "platform/toolkit/views.h"
 #include "platform/toolkit/window.h"
+#include "platform/system/utf.h"
 
 namespace toolkit {
 
@@ -226,8 +227,7 @@ int32_t UserTypeText(Window* window, std::u16string_view text)
     if (!window) return kParamErr;
     for (size_t i = 0; i < text.size(); ++i) {
         size_t n = 1;
-        if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF)
+        if (utf::IsHighSurrogate(text[i]) && i + 1 < text.size() && utf::IsLowSurrogate(text[i + 1]))
             n = 2;
         PressOne(window, text.substr(i, n), 0);
         i += n - 1;

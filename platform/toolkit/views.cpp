@@ -4,6 +4,7 @@
 
 #include "platform/toolkit/application.h"
 #include "platform/toolkit/window.h"
+#include "platform/system/utf.h"
 
 namespace toolkit {
 
@@ -84,8 +85,8 @@ void TextField::insertText(std::u16string_view text)
     setNeedsDisplay();
 }
 
-static bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-static bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+using utf::IsHighSurrogate;
+using utf::IsLowSurrogate;
 
 bool TextField::applyKey(char16_t c)
 {

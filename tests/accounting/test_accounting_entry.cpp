@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include "tests/accounting/accounting_fixture.h"
+#include "platform/system/c_ptr.h"
 
 namespace accounting_test {
 namespace {
@@ -124,11 +125,8 @@ TEST_F(AccountingDialog, TerminateTakesThePaneAway)
     EXPECT_EQ(pane(kPaneViewID), nullptr);
     EXPECT_EQ(pane_->childCount(), 0u);
     // The window can still be drawn: nothing of the freed record is left in it.
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 460, 460);
-    cairo_t* cr = cairo_create(s);
-    toolkit::DrawWindow(*window_, cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(s);
+    CPtr<cairo_surface_t, cairo_surface_destroy> s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 460, 460));
+    toolkit::DrawWindow(*window_, CPtr<cairo_t, cairo_destroy>(cairo_create(s.get())).get());
     // And the print goes on without a pane to ask.
     EXPECT_EQ(pressPrint(), kPMEventNotHandled);
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "tests/accounting/accounting_fixture.h"
+#include "platform/system/c_ptr.h"
 
 namespace accounting_test {
 namespace {
@@ -439,17 +440,13 @@ TEST_F(AccountingPane, ThePicturesAreDrawn)
 {
     start();
     auto pixelAlpha = [this]() {
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 460, 460);
-        cairo_t* cr = cairo_create(s);
-        toolkit::DrawView(*pane(kPictureID), cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(s);
+        CPtr<cairo_surface_t, cairo_surface_destroy> s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 460, 460));
+        toolkit::DrawView(*pane(kPictureID), CPtr<cairo_t, cairo_destroy>(cairo_create(s.get())).get());
+        cairo_surface_flush(s.get());
         // Inside the badge of both pictures, clear of its white mark.
-        const uint32_t* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
-                                                               54 * cairo_image_surface_get_stride(s));
-        const uint32_t value = px[40];
-        cairo_surface_destroy(s);
-        return value;
+        const uint32_t* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s.get()) +
+                                                               54 * cairo_image_surface_get_stride(s.get()));
+        return px[40];
     };
     const uint32_t off = pixelAlpha();
     chooseSystem(kAccountingDevice);

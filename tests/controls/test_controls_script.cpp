@@ -9,6 +9,8 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "platform/system/c_ptr.h"
+
 namespace {
 
 struct DriverRun {
@@ -54,10 +56,10 @@ TEST_F(ControlsScript, EveryEdgeCaseOfLimitsAndSpinControl)
     DriverRun r = RunDriver(std::string(ONDAK_TEST_DATA) + "/limits.script", folder);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("dialog result 1"), std::string::npos) << r.output;
-    cairo_surface_t* png = cairo_image_surface_create_from_png((folder + "/limits.png").c_str());
-    EXPECT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
-    EXPECT_EQ(cairo_image_surface_get_width(png), 2 * 460);
-    cairo_surface_destroy(png);
+    CPtr<cairo_surface_t, cairo_surface_destroy> png(
+        cairo_image_surface_create_from_png((folder + "/limits.png").c_str()));
+    EXPECT_EQ(cairo_surface_status(png.get()), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(png.get()), 2 * 460);
 }
 
 TEST_F(ControlsScript, AFailingLineStopsWithStatusTwo)

@@ -14,9 +14,9 @@
 #include "controls/spin_control.h"
 #include "model/tab_stock_setup.h"
 #include "platform/bundle/bundle.h"
-#include "platform/toolkit/locale.h"
+#include "platform/system/locale.h"
 #include "platform/toolkit/script.h"
-#include "platform/toolkit/services.h"
+#include "platform/system/services.h"
 
 namespace fs = std::filesystem;
 

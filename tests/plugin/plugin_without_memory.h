@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/pde_interface.h"
+#include "platform/printing/pde_interface.h"
 #include "tests/plugin/failing_allocations.h"
 
 namespace oom_test {

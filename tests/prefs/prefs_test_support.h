@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,9 +36,8 @@ inline std::string MakeTempFolder()
 inline void RemoveTree(const std::string& path)
 {
     if (path.size() > 12 && path.find("/ondak-prefs-") != std::string::npos) {
-        std::string cmd = "rm -rf '" + path + "'";
-        int rc = system(cmd.c_str());
-        (void)rc;
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
     }
 }
 

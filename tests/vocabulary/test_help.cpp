@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/bundle/bundle.h"
-#include "platform/toolkit/services.h"
+#include "platform/system/services.h"
 #include "platform/toolkit/types.h"
 #include "vocabulary/help.h"
 

@@ -6,6 +6,7 @@
 #include "platform/toolkit/toolkit.h"
 #include "tests/platform/toolkit/lsan_font_caches.h"
 #include "vocabulary/images.h"
+#include "platform/system/c_ptr.h"
 
 using namespace toolkit;
 
@@ -14,8 +15,8 @@ namespace {
 const std::string kResources = std::string(ONDAK_TEST_DATA) + "/HelpFixture.plugin/Contents/Resources";
 
 struct Canvas {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 30);
-    ~Canvas() { cairo_surface_destroy(surface); }
+    CPtr<cairo_surface_t, cairo_surface_destroy> owner{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 30)};
+    cairo_surface_t* surface = owner.get();
     uint32_t at(int x, int y)
     {
         cairo_surface_flush(surface);
@@ -29,11 +30,10 @@ constexpr uint32_t kMagenta = 0xFFFF00FF;
 // Draws `view` into the canvas (prefilled magenta) and returns the canvas.
 void Render(View& view, Canvas& canvas)
 {
-    cairo_t* cr = cairo_create(canvas.surface);
-    cairo_set_source_rgb(cr, 1, 0, 1);
-    cairo_paint(cr);
-    DrawView(view, cr);
-    cairo_destroy(cr);
+    CPtr<cairo_t, cairo_destroy> cr(cairo_create(canvas.surface));
+    cairo_set_source_rgb(cr.get(), 1, 0, 1);
+    cairo_paint(cr.get());
+    DrawView(view, cr.get());
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "ppd_test_support.h"
 #include "vocabulary/device_profile.h"
 #include "vocabulary/installed_features.h"
+#include "platform/system/c_ptr.h"
 
 namespace {
 
@@ -19,10 +20,7 @@ using ppdtest::ExamplePPD;
 using ppdtest::MiniPPD;
 using ppdtest::TempDir;
 
-struct PPDCloser {
-    void operator()(ppd_file_t* p) const { ppdClose(p); }
-};
-using PPDPtr = std::unique_ptr<ppd_file_t, PPDCloser>;
+using PPDPtr = CPtr<ppd_file_t, ppdClose>;
 
 PPDPtr Open(const std::string& path)
 {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/toolkit/locale.h"
+#include "platform/system/locale.h"
 #include "vocabulary/numbers.h"
 
 namespace {

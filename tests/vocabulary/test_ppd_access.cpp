@@ -17,6 +17,7 @@
 #include "ppd_test_support.h"
 #include "vocabulary/installed_features.h"
 #include "vocabulary/ppd_access.h"
+#include "platform/system/c_ptr.h"
 
 namespace {
 
@@ -26,10 +27,7 @@ using ppdtest::MiniPPD;
 using ppdtest::StderrCapture;
 using ppdtest::TempDir;
 
-struct PPDCloser {
-    void operator()(ppd_file_t* p) const { ppdClose(p); }
-};
-using PPDPtr = std::unique_ptr<ppd_file_t, PPDCloser>;
+using PPDPtr = CPtr<ppd_file_t, ppdClose>;
 
 PPDPtr Open(const std::string& path)
 {

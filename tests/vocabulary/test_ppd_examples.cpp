@@ -13,6 +13,7 @@
 #include "vocabulary/installed_features.h"
 #include "vocabulary/keyword_maps.h"
 #include "vocabulary/ppd_access.h"
+#include "platform/system/c_ptr.h"
 
 // The example printer descriptions are what a printer maker would ship for
 // this family; these tests hold them to the vocabulary's expectations.
@@ -21,10 +22,7 @@ namespace {
 
 using ppdtest::ExamplePPD;
 
-struct PPDCloser {
-    void operator()(ppd_file_t* p) const { ppdClose(p); }
-};
-using PPDPtr = std::unique_ptr<ppd_file_t, PPDCloser>;
+using PPDPtr = CPtr<ppd_file_t, ppdClose>;
 
 struct ExampleCase {
     const char* file;

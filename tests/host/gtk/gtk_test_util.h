@@ -17,28 +17,11 @@
 
 #include "host/gtk/gtk_presenter.h"
 #include "platform/toolkit/toolkit.h"
+#include "tests/support/temp_folder.h"
 
 namespace gtk_test {
 
-/// A fresh folder under the system's temporary folder, removed at the end.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "gtk-presenter-test-XXXXXX").string();
-        if (char* made = mkdtemp(tmpl.data())) path_ = made;
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using TempFolder = testsupport::TempFolder;
 
 /// Where screenshots go for CI to keep: <build>/gui-artifacts/.
 inline std::string ArtifactPath(const std::string& name)

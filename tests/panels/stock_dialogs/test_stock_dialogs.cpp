@@ -13,9 +13,9 @@
 #include "panels/stock_dialogs/stock_dialogs.h"
 #include "platform/bundle/bundle.h"
 #include "platform/printing/print_session.h"
-#include "platform/toolkit/locale.h"
+#include "platform/system/locale.h"
 #include "platform/toolkit/script.h"
-#include "platform/toolkit/services.h"
+#include "platform/system/services.h"
 #include "tests/vocabulary/ppd_test_support.h"
 #include "vocabulary/images.h"
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/plist/plist.h"
+#include "tests/support/temp_folder.h"
 
 namespace plist::testing {
 
@@ -31,43 +32,8 @@ private:
     int64_t liveAtStart_ = 0;
 };
 
-/// A fresh folder under the system's temporary folder, removed with its
-/// contents at the end.
-class TempDir {
-public:
-    TempDir()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/ondak-plist-XXXXXX";
-        if (mkdtemp(pattern.data())) {
-            path_ = pattern;
-        }
-    }
-    ~TempDir()
-    {
-        if (!path_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(path_, ignored);
-        }
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    bool ok() const { return !path_.empty(); }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-inline std::string ReadFileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using TempDir = testsupport::TempFolder;
+using testsupport::ReadFileBytes;
 
 inline void WriteFileBytes(const std::string& path, std::string_view bytes)
 {

@@ -5,22 +5,14 @@
 #include <fstream>
 
 #include "platform/printing/print_session.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using printing::PrintSession;
 
 namespace {
 
-struct TempDir {
-    TempDir()
-    {
-        char pattern[] = "/tmp/ondak-tickets-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string file(const std::string& name) const { return path + "/" + name; }
-    std::string path;
-};
+using TempDir = testsupport::TempFolder;
 
 void Write(const std::string& path, const std::string& text)
 {

@@ -8,29 +8,11 @@
 
 #include "platform/bundle/bundle.h"
 #include "platform/toolkit/toolkit.h"
+#include "tests/support/temp_folder.h"
 
 namespace toolkit_test {
 
-/// A fresh folder under the system's temporary folder, removed at the end.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "toolkit-test-XXXXXX").string();
-        char* made = mkdtemp(tmpl.data());
-        if (made) path_ = made;
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using TempFolder = testsupport::TempFolder;
 
 inline bundle::Bundle* FixtureBundle()
 {

@@ -1,5 +1,5 @@
-#ifndef ONDAK_PLUGIN_PDE_INTERFACE_H
-#define ONDAK_PLUGIN_PDE_INTERFACE_H
+#ifndef ONDAK_PLATFORM_PRINTING_PDE_INTERFACE_H
+#define ONDAK_PLATFORM_PRINTING_PDE_INTERFACE_H
 
 /* The print-dialog-extension interface as a print dialog written in C calls
    it: a factory, a component instance with QueryInterface, and interface

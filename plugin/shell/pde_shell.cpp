@@ -1,4 +1,4 @@
-#include "plugin/pde_shell.h"
+#include "plugin/shell/pde_shell.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +16,7 @@
 #include "platform/toolkit/toolkit.h"
 #include "plugin/pde_hooks.h"
 #include "plugin/pde_plugin.h"
-#include "plugin/print_confirmation.h"
+#include "plugin/shell/print_confirmation.h"
 #include "vocabulary/device_profile.h"
 #include "vocabulary/installed_features.h"
 #include "vocabulary/ppd_access.h"
@@ -290,7 +290,7 @@ OSStatus RegisterMyHelpBook(PDEShellContext* shell)
         return 0;
     struct stat st {};
     if (stat(shell->bundle->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return -43;
+        return kFileNotFoundErr;
     // The help system finds books in the bundles' resources by name.
     return 0;
 }
@@ -375,7 +375,7 @@ OSStatus ShellInitialize(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref, 
         shell->cancelButton = window->cancelButton();
     }
     if (shell->defaultButton)
-        shell->defaultButton->setPropertyValue<bundle::Bundle*>(kShellSignature, toolkit::FourCC("MBND"),
+        shell->defaultButton->setPropertyValue<bundle::Bundle*>(kShellSignature, kBundlePropertyTag,
                                                                 shell->bundle);
     RegisterMyHelpBook(shell);
     const std::vector<toolkit::EventType> hitsAndCommands = {

@@ -1,6 +1,6 @@
-#include "plugin/print_confirmation.h"
+#include "plugin/shell/print_confirmation.h"
 
-#include "plugin/pde_interface.h"
+#include "platform/printing/pde_interface.h"
 
 int32_t ShellConfirmPrint(PDEShellContext*)
 {

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "platform/bundle/bundle.h"
-#include "plugin/pde_interface.h"
+#include "platform/printing/pde_interface.h"
+#include "plugin/ondak_types.h"
 #include "plugin/ticket_access.h"
 
-constexpr OSType kShellCreator = 0x70646520; // 'pde '
-constexpr const char* kShellUserOptionKind = "com.ondak.print.pde.ondakfeatureskind";
-constexpr const char* kShellBundleIdentifier = "com.ondak.print.pde.ondakfeatures.harlowen";
+constexpr OSType kShellCreator = kPaneCreator;
+constexpr const char* kShellUserOptionKind = kOndakFeaturesUserOptionKind;
+constexpr const char* kShellBundleIdentifier = kOndakFeaturesBundleIdentifier;
 constexpr uint32_t kShellMaxWidth = 540;
 constexpr uint32_t kShellMaxHeight = 491;
 
@@ -62,7 +63,7 @@ struct PDEShellContext {
     bool viewLoaded = false;
 };
 
-constexpr uint32_t kShellSignature = 0x4F504445; // 'OPDE'
+constexpr uint32_t kShellSignature = kOndakCreator;
 enum ShellViewID : int32_t {
     kShellViewID = 1,
     kShellChooserID = 2,

@@ -1,4 +1,4 @@
-#include "platform/toolkit/locale.h"
+#include "platform/system/locale.h"
 
 #include <cctype>
 #include <cmath>

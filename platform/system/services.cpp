@@ -1,4 +1,4 @@
-#include "platform/toolkit/services.h"
+#include "platform/system/services.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,9 +12,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/toolkit/types.h"
+#include "platform/system/folders.h"
+#include "platform/system/status.h"
 
 namespace toolkit {
+
+using namespace platformstatus;
 
 namespace {
 
@@ -47,17 +50,7 @@ int32_t OpenWithDesktop(const std::string& url)
 
 std::string FileURL(const std::string& path, const std::string& anchor)
 {
-    static const char* hex = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            url.push_back(static_cast<char>(c));
-        } else {
-            url.push_back('%');
-            url.push_back(hex[c >> 4]);
-            url.push_back(hex[c & 15]);
-        }
-    }
+    std::string url = systemfolders::FileURLFromPath(path);
     if (!anchor.empty()) url += "#" + anchor;
     return url;
 }

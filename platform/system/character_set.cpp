@@ -1,8 +1,8 @@
-#include "platform/toolkit/character_set.h"
+#include "platform/system/character_set.h"
 
 #include <algorithm>
 
-#include "platform/toolkit/types.h"
+#include "platform/system/utf.h"
 
 namespace toolkit {
 
@@ -10,15 +10,15 @@ namespace {
 constexpr char32_t kLastCodePoint = 0x10FFFF;
 }
 
-CharacterSet CharacterSet::fromString(std::string_view utf8) { return fromUtf16(Utf8ToUtf16(utf8)); }
+CharacterSet CharacterSet::fromString(std::string_view utf8) { return fromUtf16(utf::Utf8ToUtf16(utf8)); }
 
 CharacterSet CharacterSet::fromUtf16(std::u16string_view s)
 {
     CharacterSet set;
     for (size_t i = 0; i < s.size(); ++i) {
         char32_t c = s[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+        if (utf::IsHighSurrogate(c) && i + 1 < s.size() && utf::IsLowSurrogate(s[i + 1])) {
+            c = utf::CombineSurrogates(c, s[i + 1]);
             ++i;
         }
         set.add(c);

@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""Fails when a target links, or a source file includes, a layer above its own.
+
+usage: check_layers.py --edges FILE [--source DIR]
+
+FILE is the target edge list the configure step writes (cmake/Layers.cmake):
+TARGET, FOLDER, DEPENDENCY separated by tabs; a line with no dependency only
+names the target's folder. With --source, every .c/.cpp/.h under the layered
+folders of DIR is read too, and each quoted include that names a layered
+folder is checked the same way.
+
+Each violation is printed as one line on standard output; the exit status is
+1 when there is any, 0 otherwise.
+"""
+
+import argparse
+import os
+import re
+import sys
+
+# Folder -> rank, bottom up. A folder may use its own rank and those below.
+LAYERS = {
+    "platform/system": 0,
+    "platform/plist": 1,
+    "platform/bundle": 2,
+    "platform/printing": 3,
+    "platform/graphics": 4,
+    "platform/toolkit": 5,
+    "plugin": 10,
+    "vocabulary": 11,
+    "controls": 11,
+    "prefs": 11,
+    "net": 11,
+    "model": 12,
+    "watermark": 12,
+    "fax": 12,
+    "panels": 13,
+    "plugin/shell": 13,
+    "accounting": 13,
+    "host": 20,
+    "tools": 20,
+    "resources": 30,
+}
+
+# Folders that may use only the named folders (and themselves), whatever the
+# ranks say: the host reaches the plug-ins only through the platform.
+ONLY = {
+    "host": ("platform",),
+}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
+
+
+def layer_of(path):
+    """The layered folder that holds `path` (longest match), or None."""
+    best = None
+    for folder in LAYERS:
+        if path == folder or path.startswith(folder + "/"):
+            if best is None or len(folder) > len(best):
+                best = folder
+    return best
+
+
+def allowed(user, used):
+    if user == used:
+        return True
+    for restricted, targets in ONLY.items():
+        if user == restricted or user.startswith(restricted + "/"):
+            return any(used == t or used.startswith(t + "/") for t in targets)
+    return LAYERS[used] <= LAYERS[user]
+
+
+def read_edges(path):
+    folders, edges = {}, []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            fields = line.rstrip("\n").split("\t")
+            if len(fields) != 3:
+                continue
+            target, folder, dep = fields
+            folders[target] = folder
+            if dep:
+                edges.append((target, dep))
+    return folders, edges
+
+
+def check_links(folders, edges):
+    problems = []
+    graph = {}
+    for target, dep in edges:
+        if dep not in folders:
+            continue  # a library from outside the project
+        graph.setdefault(target, set()).add(dep)
+        user, used = layer_of(folders[target]), layer_of(folders[dep])
+        if user is None or used is None:
+            continue  # tests, benchmarks, fuzzers and examples may use anything
+        if not allowed(user, used):
+            problems.append(f"upward: {target} ({folders[target]}) links {dep} ({folders[dep]})")
+    # A cycle among the project's own targets is a layering fault whatever the
+    # folders (two folders of one rank must not need each other).
+    state = {}
+
+    def visit(node, stack):
+        state[node] = 1
+        stack.append(node)
+        for nxt in sorted(graph.get(node, ())):
+            if state.get(nxt) == 1:
+                cycle = stack[stack.index(nxt):] + [nxt]
+                problems.append("cycle: " + " -> ".join(cycle))
+            elif nxt not in state:
+                visit(nxt, stack)
+        stack.pop()
+        state[node] = 2
+
+    for node in sorted(graph):
+        if node not in state:
+            visit(node, [])
+    return problems
+
+
+def check_includes(source):
+    problems = []
+    for folder in sorted(LAYERS):
+        top = os.path.join(source, folder)
+        if not os.path.isdir(top):
+            continue
+        for dirpath, dirnames, filenames in os.walk(top):
+            dirnames.sort()
+            for name in sorted(filenames):
+                if not name.endswith((".c", ".cpp", ".h")):
+                    continue
+                path = os.path.join(dirpath, name)
+                rel = os.path.relpath(path, source).replace(os.sep, "/")
+                user = layer_of(rel)
+                if user != folder:
+                    continue  # a nested layer; read under its own folder
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    text = f.read()
+                for match in INCLUDE.finditer(text):
+                    included = match.group(1)
+                    used = layer_of(included)
+                    if used is None or allowed(user, used):
+                        continue
+                    line = text.count("\n", 0, match.start()) + 1
+                    problems.append(f"upward: {rel}:{line} includes \"{included}\" ({used})")
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--edges", required=True)
+    parser.add_argument("--source")
+    args = parser.parse_args()
+
+    folders, edges = read_edges(args.edges)
+    if not folders:
+        print(f"no targets in {args.edges}")
+        return 1
+    problems = check_links(folders, edges)
+    if args.source:
+        problems += check_includes(args.source)
+    for p in problems:
+        print(p)
+    if problems:
+        print(f"{len(problems)} layering fault(s)")
+        return 1
+    print(f"layers hold: {len(folders)} targets, {len(edges)} edges")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,3 @@
+#pragma once
+#include "platform/printing/pde_interface.h"
+#include "plugin/ticket_access.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "plugin/ondak_types.h"
+#include "model/stock.h"
