@@ -150,6 +150,9 @@ void RebuildPopup(View* popup, PaperOutputContext* c, bool staple)
         AppendStapleRows(c, menu, "None");
     else
         AppendPunchRows(c, menu, "None");
+    // The popups' choices arrive as control hits, not as finishing commands.
+    for (uint16_t i = 1; i <= menu->count(); ++i)
+        menu->setItemCommand(i, 0);
     popup->setMaximum(menu->count());
 }
 
