@@ -180,6 +180,44 @@ int32_t UserChooseMenuItem(View* control, uint16_t item)
     return kNoErr;
 }
 
+int32_t UserChooseSubmenuItem(View* control, uint16_t item, uint16_t subitem)
+{
+    if (int32_t st = CheckUsable(control)) return st;
+    auto* mc = AsKind<MenuControl>(control);
+    if (!mc) return kViewCannotErr;
+    // Opening the menu and then the submenu: each is asked to enable its items.
+    auto submenuOf = [mc, item]() -> Menu* {
+        MenuItem* it = mc->menu()->item(item);
+        return it && it->submenu ? it->submenu.get() : nullptr;
+    };
+    for (int level = 0; level < 2; ++level) {
+        Menu* menu = level == 0 ? mc->menu() : submenuOf();
+        if (!menu) return kParamErr;
+        Event e(kEventClassMenu, kEventMenuEnableItems);
+        e.menu = menu;
+        e.view = mc;
+        SendEvent(menu, e);
+        if (!IsLiveView(mc)) return kNoErr;
+    }
+    const MenuItem* parent = mc->menu()->item(item);
+    Menu* menu = submenuOf();
+    const MenuItem* it = menu ? menu->item(subitem) : nullptr;
+    if (!it) return kParamErr;
+    if (!parent->enabled || it->separator || !it->enabled) return kViewCannotErr;
+    const FourCharCode command = it->command ? it->command : mc->command();
+    {
+        Event e(kEventClassMenu, kEventMenuItemChosen);
+        e.menu = menu;
+        e.menuItem = subitem;
+        e.view = mc;
+        SendEvent(menu, e);
+    }
+    if (!IsLiveView(mc) || !(menu = submenuOf())) return kNoErr;
+    // The control's value stays: a submenu item is not one of its own items.
+    SendHitAndCommand(mc, kPartMenu, command, menu, subitem);
+    return kNoErr;
+}
+
 static int32_t PressOne(Window* window, std::u16string_view unit, uint32_t modifiers)
 {
     EventTarget* target = window->focus() ? static_cast<EventTarget*>(window->focus()) : window;

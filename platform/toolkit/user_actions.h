@@ -33,6 +33,15 @@ ONDAK_PLATFORM_API int32_t UserClick(View* view, int16_t part = kPartNone);
 /// box takes the item's text and gets kEventComboBoxListItemSelected.
 ONDAK_PLATFORM_API int32_t UserChooseMenuItem(View* control, uint16_t item);
 
+/// Chooses item `subitem` (1-based) of the submenu of item `item` of a
+/// popup's or a menu button's menu, as a user does through the open menu and
+/// submenu: kEventMenuEnableItems to the menu and the submenu, then the item
+/// chosen, the control's hit and the item's command (else the control's),
+/// carrying the submenu and the subitem. The control's value is left alone.
+/// kParamErr when there is no such submenu or item; kViewCannotErr for a
+/// disabled or separator item.
+ONDAK_PLATFORM_API int32_t UserChooseSubmenuItem(View* control, uint16_t item, uint16_t subitem);
+
 /// Types `text` into the window's focused view (or the window), one
 /// character at a time: kEventRawKeyDown, then (when that is not handled)
 /// kEventTextInputUnicodeForKeyEvent with the character, then kEventRawKeyUp.
