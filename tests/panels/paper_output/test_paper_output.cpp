@@ -581,6 +581,30 @@ TEST_F(PaperOutputPanel, PictureRules)
         EXPECT_TRUE(fs::exists(Source(std::string("resources/OndakFeatures/") + name))) << name;
 }
 
+TEST_F(PaperOutputPanel, CloseDropsTheSummariesAndOpenMakesThemAgainWhereTheyWere)
+{
+    start(kFullFinisher);
+    open();
+    ASSERT_NE(c()->finishingSummaryView, nullptr);
+    const toolkit::Rect frame = c()->finishingSummaryView->frame();
+    toolkit::View* menuButton = c()->finishingButton;
+    ASSERT_EQ(interface_->vtable->Close(context_), 0);
+    EXPECT_EQ(c()->paperSummaryView, nullptr);
+    EXPECT_EQ(c()->finishingSummaryView, nullptr);
+    EXPECT_EQ(window_->findViewByName("finishingSummary"), nullptr);
+    c()->stapleSingle = 5;
+    open();
+    ASSERT_NE(c()->finishingSummaryView, nullptr);
+    EXPECT_EQ(c()->finishingSummaryView->frame().x, frame.x);
+    EXPECT_EQ(c()->finishingSummaryView->frame().y, frame.y);
+    EXPECT_EQ(c()->finishingSummaryView->frame().width, frame.width);
+    EXPECT_EQ(c()->finishingButton, menuButton); // the other controls stay
+    EXPECT_EQ(c()->stockMenuData.summaryView, c()->paperSummaryView);
+    auto* text = toolkit::AsKind<toolkit::TextField>(c()->finishingSummaryView);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), "- 1 Staple\n- No Hole Punch\n- No Fold\n");
+}
+
 TEST_F(PaperOutputPanel, NoSummaryLinesAndNullContexts)
 {
     start(kFullFinisher);
