@@ -194,11 +194,15 @@ protected:
             *present = b != nullptr;
         return b && b->value();
     }
+    // "options" runs the booklet options dialog on options_.
     toolkit::ScriptResult run(const std::string& script)
     {
         toolkit::ScriptHost host;
-        host.command = [](const toolkit::ScriptCommand&, std::string*) -> int32_t {
-            return toolkit::kScriptUnknownCommand;
+        host.command = [this](const toolkit::ScriptCommand& command, std::string*) -> int32_t {
+            if (command.name != "options")
+                return toolkit::kScriptUnknownCommand;
+            optionsStatus_ = RunModalBookletOptionsDialog(&options_);
+            return 0;
         };
         return toolkit::RunScript(script, host);
     }
@@ -209,6 +213,8 @@ protected:
     std::unique_ptr<ppdtest::CurrentPrinter> printer_;
     PanelInterface* interface_ = nullptr;
     PMPDEContext context_ = 0;
+    BookletCreationParams options_;
+    int32_t optionsStatus_ = 1;
 };
 
 TEST_F(PaperOutputPanel, FullFinisherMenuOffersTheGenericPunchOnly)
@@ -603,6 +609,40 @@ TEST_F(PaperOutputPanel, CloseDropsTheSummariesAndOpenMakesThemAgainWhereTheyWer
     auto* text = toolkit::AsKind<toolkit::TextField>(c()->finishingSummaryView);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(), "- 1 Staple\n- No Hole Punch\n- No Fold\n");
+}
+
+TEST_F(PaperOutputPanel, BookletOptionsWindowFollowsTheBookletFinisher)
+{
+    start(kStapleAndPunch, "examples/ppd/ondak-c4050-mfp.ppd");
+    options_.bundle = bundle_;
+    options_.fold = 43;
+    options_.gutter = 10;
+    auto r = run("options\n"
+                 "expect-window \"BookletOptions\"\n"
+                 "expect-title @layoutOn \"Booklet Layout\"\n"
+                 "click @layoutOn\n"
+                 "expect-enabled @gutter\n"
+                 "expect-item @newSize \"Off\"\n"
+                 "click @ok\n");
+    ASSERT_EQ(r.status, 0) << r.message;
+    EXPECT_EQ(optionsStatus_, 0);
+    EXPECT_EQ(options_.layout, 1);
+    EXPECT_EQ(options_.fold, 43); // no fold buttons here: the fold stays
+    EXPECT_EQ(options_.newSize, kUnsetValue);
+    EXPECT_EQ(options_.gutter, 10);
+    interface_->vtable->Terminate(context_, 0);
+    context_ = 0;
+    printer_.reset();
+    start(kFullFinisher);
+    r = run("options\n"
+            "expect-window \"BookletFinishingOptions\"\n"
+            "click @foldNone\n"
+            "expect-checked @layoutNone\n"
+            "expect-disabled @creep\n"
+            "click @cancel\n");
+    ASSERT_EQ(r.status, 0) << r.message;
+    EXPECT_EQ(optionsStatus_, -1);
+    EXPECT_EQ(options_.layout, 1);
 }
 
 TEST_F(PaperOutputPanel, NoSummaryLinesAndNullContexts)
