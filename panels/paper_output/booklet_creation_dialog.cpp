@@ -307,11 +307,21 @@ void InitializeUI(BookletCreationContext& d, int32_t mode)
             }
     }
 
-    InitializeSpin(d, bundle, kGutterLabelID, "Gutter Label", kGutterRangeID, "Gutter Range Label", "0", "216",
+    // The ranges the labels show are the ones the spin controls keep.
+    if (d.gutterArrows) {
+        d.gutterArrows->setMinimum(kBookletGutterMinimum);
+        d.gutterArrows->setMaximum(kBookletGutterMaximum);
+    }
+    if (d.creepArrows) {
+        d.creepArrows->setMinimum(kBookletCreepMinimum);
+        d.creepArrows->setMaximum(kBookletCreepMaximum);
+    }
+    InitializeSpin(d, bundle, kGutterLabelID, "Gutter Label", kGutterRangeID, "Gutter Range Label", kBookletGutterMinimum,
+                   kBookletGutterMaximum,
                    d.gutterArrows, kGutterPictureID, "BookletCreation_Gutter.gif");
     InitializeSpin(d, bundle, kCreepLabelID, "Creep Label", kCreepRangeID, "Creep Range Label",
-                   CreateLocalizedCFStringFromNumberWithDecimals(0, 1),
-                   CreateLocalizedCFStringFromNumberWithDecimals(10, 1), d.creepArrows, kCreepPictureID,
+                   CreateLocalizedCFStringFromNumberWithDecimals(kBookletCreepMinimum, 1),
+                   CreateLocalizedCFStringFromNumberWithDecimals(kBookletCreepMaximum, 1), d.creepArrows, kCreepPictureID,
                    "BookletCreation_Creep.gif");
     if (d.picture)
         InitializeIcon(d.picture);
