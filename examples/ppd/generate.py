@@ -431,12 +431,39 @@ def other_maker_options():
     return [o for o in model_options() if o[1] in keep]
 
 
+def finisher_options():
+    # The production finisher adds a universal punch and a half-sheet Z-fold.
+    extra = {"ODPunch": ("HolePunch", "Universal Punch", userdict("ODPunch", 1)),
+             "ODFold": ("ZFoldHalfSheet", "Z-Fold Half Sheet", userdict("ODFold", 5))}
+    options = []
+    for o in model_options():
+        if o[1] in extra:
+            o = o[:7] + (o[7][:1] + [extra[o[1]]] + o[7][1:],)
+        options.append(o)
+    return options
+
+
+def finisher_installable():
+    yes_no = [("True", "Installed"), ("False", "Not Installed")]
+    return installable_options() + [
+        ("Option11", "Booklet Finisher", yes_no),
+        ("Option12", "Punch Kit", [("TwoThree", "2/3 Holes"), ("Four", "4 Holes"), ("Universal", "Universal Punch")]),
+        ("Option13", "Half-Sheet Z-Fold", yes_no),
+    ]
+
+
 VARIANTS = [
     {"file": "ondak-c4050-mfp.ppd", "model": "Ondak C4050 MFP", "pcfile": "ODC4050.PPD", "encoding": "ISOLatin1",
      "codec": "latin-1"},
     {"file": "ondak-c4050-mfp-basic.ppd", "model": "Ondak C4050 MFP", "pcfile": "ODC4050B.PPD",
      "encoding": "ISOLatin1", "codec": "latin-1", "nick": " (no fax, no hard disk)",
      "installed": {"Option5": "False", "Option8": "False", "Option2": "False", "Option10": "True"}},
+    # The same printer with the booklet finisher, a punch kit and every fold
+    # installed: what a feature table with finishing rows offers in full.
+    {"file": "ondak-c4050-mfp-finisher.ppd", "model": "Ondak C4050 MFP", "pcfile": "ODC4050P.PPD",
+     "encoding": "ISOLatin1", "codec": "latin-1", "nick": " (booklet finisher)", "options": finisher_options(),
+     "installable": finisher_installable(),
+     "installed": {"Option10": "True", "Option11": "True", "Option12": "TwoThree", "Option13": "True"}},
     {"file": "ondak-c4050-mfp-fr.ppd", "model": "Ondak C4050 MFP", "pcfile": "ODC4050F.PPD",
      "language": "French", "encoding": "ISOLatin1", "codec": "latin-1", "translations": FRENCH,
      "page_default": "A4"},

@@ -4,7 +4,8 @@
 
 int32_t ShellConfirmPrint(PDEShellContext*)
 {
-    // The job-type checks read the Paper/Output panel's context, which is the
-    // shell's first panel record when that panel loads; it does not yet.
+    // The job-type checks read the Paper/Output panel's context (the shell's
+    // first panel record, laid out in panels/paper_output/paper_output_context.h);
+    // they come with the job types' setup dialogs.
     return kPMEventNotHandled;
 }

@@ -41,6 +41,8 @@ protected:
                          GtkWidget* d = host::gtk::GtkPresenterNativeDialog(presenter());
                          if (!d || !GTK_IS_MESSAGE_DIALOG(d) || !gtk_widget_get_mapped(d)) return false;
                          drawn.attach(d);
+                         // It may have drawn before the counter was attached.
+                         gtk_widget_queue_draw(d);
                          gchar* t = nullptr;
                          g_object_get(d, "text", &t, nullptr);
                          shown = t ? t : "";

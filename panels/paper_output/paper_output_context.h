@@ -1,0 +1,113 @@
+#pragma once
+
+// The Paper/Output panel's record. The shell reads jobType, passcode,
+// faxOptions and faxRecipients of it when the user confirms the dialog, so
+// the layout lives in this one header that both include. Nothing here needs
+// more than forward declarations of the model's classes.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/plist/plist.h"
+#include "platform/toolkit/event.h"
+#include "platform/toolkit/types.h"
+#include "model/stock_menus.h"
+#include "plugin/pde_interface.h"
+
+namespace bundle {
+class Bundle;
+}
+namespace toolkit {
+class View;
+class Window;
+} // namespace toolkit
+class Stock;
+class FaxRecipientList;
+
+struct _PaperOutputContext {
+    uint32_t state = 0;                         ///< 0 until the first Open, then 1
+    bundle::Bundle* bundle = nullptr;           ///< strings and pictures
+    std::string title;                          ///< localized "PaperOutput"
+    toolkit::Window* window = nullptr;          ///< the dialog window, taken at the first Open
+    OndakPrintSessionRef session = nullptr;     ///< set by Initialize
+    uint8_t manageDuplex = 0;                   ///< two-sided is written only once set (first Open)
+    int32_t jobType = 0;
+    int32_t printQuality = 0;
+    uint8_t hasStapler = 0;
+    uint8_t hasPuncher = 0;
+    uint8_t hasBookletFolder = 0;
+    int32_t separatorOption = 0;
+    Stock* separatorStock = nullptr;            ///< owned
+    toolkit::View* pane = nullptr;              ///< the view the shell made for the panel
+
+    // Controls (borrowed; built by the first Open).
+    toolkit::View* jobTypeLabel = nullptr;
+    toolkit::View* jobTypePopup = nullptr;
+    toolkit::View* setupButton = nullptr;
+    toolkit::View* jobTypePicture = nullptr;
+    toolkit::View* paperLabel = nullptr;
+    toolkit::View* paperSummaryView = nullptr;
+    toolkit::View* stockMenuButton = nullptr;
+    toolkit::View* paperPicture = nullptr;
+    toolkit::View* duplexLabel = nullptr;
+    toolkit::View* duplexPopup = nullptr;
+    toolkit::View* duplexPicture = nullptr;
+    toolkit::View* stapleLabel = nullptr;
+    toolkit::View* staplePopup = nullptr;
+    toolkit::View* staplePicture = nullptr;
+    toolkit::View* punchLabel = nullptr;
+    toolkit::View* punchPopup = nullptr;
+    toolkit::View* punchPicture = nullptr;
+    toolkit::View* finishingLabel = nullptr;
+    toolkit::View* finishingButton = nullptr;
+    toolkit::View* finishingPicture = nullptr;
+    toolkit::View* finishingSummaryView = nullptr;
+    toolkit::View* printQualityLabel = nullptr;
+    toolkit::View* printQualityPopup = nullptr;
+    toolkit::View* printQualityPicture = nullptr;
+    toolkit::View* outputDestinationLabel = nullptr;
+    toolkit::View* outputDestinationPopup = nullptr;
+
+    toolkit::Rect paperSummaryFrame{};          ///< kept by Close
+    toolkit::Rect finishingSummaryFrame{};
+
+    _StockMenuCommandEventHandlerData stockMenuData;
+    Stock* jobStock = nullptr;                  ///< owned
+    uint8_t stockMenuReady = 0;
+    int32_t jobMediaType = 0;
+    plist::Ref<plist::String> savedJobName;     ///< none or the name
+    plist::Ref<plist::String> savedJobFolder;
+    uint8_t useJobName = 1;
+    uint8_t usePublicFolder = 1;
+    uint32_t securedSavedJob = 0;
+    int32_t saveDisposition = 0;
+    plist::Ref<plist::Dictionary> faxOptions;   ///< LAN fax options, or none
+    FaxRecipientList* faxRecipients = nullptr;  ///< owned, or none
+    plist::Ref<plist::String> passcode;         ///< never logged
+    int64_t delayedPrintTime = 0;               ///< seconds since 1904-01-01 00:00:00 local time
+    int32_t finishingOptions = 0;
+    int32_t stapleSingle = 0;
+    int32_t stapleDual = 0;
+    int32_t stapleMultiple = 0;
+    int32_t fold = 0;
+    int32_t bindValue = 0;
+    int32_t punch = 0;
+    int32_t offset = 0;
+    int32_t offsetSubsetEnabled = 0;
+    int32_t pagesPerSubset = 1;
+    int32_t slipSheet = 0;
+    std::string finishingCustom;
+    int32_t duplex = 0;
+    int32_t outputBin = 1;
+    int32_t bookletLayout = 2;
+    int32_t bookletDrawOutlines = 0;
+    int32_t gutter = 24;
+    int32_t creep = 0;
+    int32_t bookletNewSize = INT32_MIN;
+    plist::Ref<plist::Dictionary> jobTypeOptions; ///< mutable; unknown entries are kept
+
+    // Installed handlers.
+    toolkit::EventHandlerRef paneHandler;
+    toolkit::EventHandlerRef pictureHandlers[8];
+};
+using PaperOutputContext = _PaperOutputContext;

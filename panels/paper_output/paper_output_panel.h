@@ -1,0 +1,131 @@
+#pragma once
+
+// The Paper/Output panel: job type, paper, two-sided printing, stapling,
+// hole punching, folding and booklet creation, print quality and output
+// destination; and the booklet creation dialog it opens.
+
+#include <cstdint>
+#include <string>
+
+#include "panels/paper_output/paper_output_context.h"
+#include "plugin/pde_interface.h"
+
+// Finishing options codes ("com.ondak.print.FinishingOptions").
+inline constexpr int32_t kFinishingNone = 0;
+inline constexpr int32_t kFinishingSingleStaple = 4;
+inline constexpr int32_t kFinishingDualStaple = 9;
+inline constexpr int32_t kFinishingMultipleStaple = 53;
+inline constexpr int32_t kFinishingPunch = 30;
+inline constexpr int32_t kFinishingFold = 40;
+inline constexpr int32_t kFinishingBooklet = 24;
+
+// Finishing menu commands.
+inline constexpr toolkit::FourCharCode kNoStapleCommand = toolkit::FourCC("Stp0");
+inline constexpr toolkit::FourCharCode kSingleStapleCommand = toolkit::FourCC("Stp1");
+inline constexpr toolkit::FourCharCode kDualStapleCommand = toolkit::FourCC("Stp2");
+inline constexpr toolkit::FourCharCode kMultipleStapleCommand = toolkit::FourCC("Stp4");
+inline constexpr toolkit::FourCharCode kNoPunchCommand = toolkit::FourCC("Hpn0");
+inline constexpr toolkit::FourCharCode kPunchCommand = toolkit::FourCC("HPun");
+inline constexpr toolkit::FourCharCode kDualPunchCommand = toolkit::FourCC("Hpn2");
+inline constexpr toolkit::FourCharCode kTriplePunchCommand = toolkit::FourCC("Hpn3");
+inline constexpr toolkit::FourCharCode kQuadruplePunchCommand = toolkit::FourCC("Hpn4");
+inline constexpr toolkit::FourCharCode kNoFoldCommand = toolkit::FourCC("Fld0");
+inline constexpr toolkit::FourCharCode kBiFoldCommand = toolkit::FourCC("Bfld");
+inline constexpr toolkit::FourCharCode kCFoldCommand = toolkit::FourCC("Cfld");
+inline constexpr toolkit::FourCharCode kZFoldCommand = toolkit::FourCC("Zfld");
+inline constexpr toolkit::FourCharCode kZFoldHalfSheetCommand = toolkit::FourCC("Zfol");
+inline constexpr toolkit::FourCharCode kBookletCreationCommand = toolkit::FourCC("Bkcr");
+inline constexpr toolkit::FourCharCode kSeparatorsOptionCommand = toolkit::FourCC("Osep");
+
+// Pictures of the panel, for PaperOutputPictureName.
+enum PaperOutputPicture : int32_t {
+    kPictureJobType = 0,
+    kPictureDuplex,
+    kPictureStaple,
+    kPicturePunch,
+    kPictureFinishing,
+    kPicturePrintQuality,
+    kPictureCount,
+};
+
+/// The view property that holds the file name of the picture a picture
+/// control shows (UTF-8; empty when it shows none). Kept current at every
+/// redraw so that scripts can see which picture is up.
+inline constexpr toolkit::FourCharCode kPicturePropertyCreator = toolkit::FourCC("OPOU");
+inline constexpr toolkit::FourCharCode kPicturePropertyTag = toolkit::FourCC("pict");
+
+/// The two-sided value remembered when booklet creation turned booklet
+/// layout on; shared by every dialog of the process, 0 at start.
+extern int32_t duplexFinisherPreviousValue;
+
+/// The panel's entry: a one-word object pointing at a new ten-slot table
+/// with slots 3 to 9 filled; the caller keeps both. 0; -50 without `out`.
+ONDAK_EXTERN_C ONDAK_EXPORT OSStatus GetPaperOutputPanelInterface(PanelInterface** out);
+
+/// Leaves booklet mode: booklet layout off (two-sided back to 2 and enabled,
+/// "com.ondak.print.BookletLayout" false in the ticket) and a booklet
+/// finishing code cleared with the fold.
+void UnselectBooklet(PaperOutputContext* context);
+
+/// Checks the finishing menu's items from the record. The lookup status when
+/// there is no finishing button or menu; 0 otherwise.
+int32_t MarkFinishingMenu(PaperOutputContext* context);
+
+/// The finishing summary: "- <text>\n" lines, a new string in `*out`. 0;
+/// -50 for a missing argument.
+int32_t CreateFinishingString(PaperOutputContext* context, plist::Ref<plist::String>* out);
+
+/// Appends "- Separators: <colour>" on a line of its own to the text of
+/// `view` when `separatorOption` is 2 or 3. 0; -50 for a missing view or
+/// bundle.
+int32_t AppendSeparatorSummary(toolkit::View* view, bundle::Bundle* bundle, int32_t separatorOption,
+                               const Stock* separatorStock);
+
+/// The picture file name a picture control shows for the record (and, for
+/// the job type, staple and punch pictures, the current popup values); ""
+/// when the rule gives none.
+std::string PaperOutputPictureName(const PaperOutputContext* context, PaperOutputPicture picture);
+
+/// The draw handler of the picture controls (`userData` is the context).
+/// Draws the control's picture and always passes the event on.
+int32_t pdeShellPaperOutputDrawIconEventHandler(toolkit::Event& event, void* userData);
+
+/// The panel's handler for control hits and commands (`userData` is the
+/// context).
+int32_t pdeShellPaperOutputEventHandler(toolkit::Event& event, void* userData);
+
+/// Builds the staple, punch and finishing controls from the installed
+/// features (part of the first Open). Exposed for tests through Open only.
+void BuildFinishingControls(PaperOutputContext* context);
+
+// ---- booklet creation ------------------------------------------------------
+
+/// What the booklet dialogs edit; the caller owns it.
+struct BookletCreationParams {
+    bundle::Bundle* bundle = nullptr;
+    int32_t fold = 1;          ///< "ODFold": 1 none, 43 booklet fold, 53 booklet fold and staple
+    int32_t layout = 2;        ///< 1 booklet layout on, 2 off
+    int32_t drawOutlines = 1;  ///< 1 no page borders, 2 page borders
+    int32_t newSize = INT32_MIN; ///< "PageSize" value of the new size, kUnsetValue for off
+    int32_t gutter = 0;        ///< whole points
+    int32_t creep = 0;         ///< tenths
+};
+
+// Spin ranges of the booklet dialogs.
+inline constexpr int32_t kBookletGutterMinimum = 0;
+inline constexpr int32_t kBookletGutterMaximum = 216;
+inline constexpr int32_t kBookletCreepMinimum = 0;
+inline constexpr int32_t kBookletCreepMaximum = 100; // 10.0 in tenths
+
+/// Booklet creation from the finishing menu: edits `params` (in/out; changed
+/// only on OK) in the window "BookletCreation". 0 on OK, -1 on Cancel, or
+/// the status of loading the window. `context` may be null.
+int32_t RunModalBookletCreationDialog(BookletCreationParams* params, PaperOutputContext* context);
+
+/// The same for the booklet options of the Booklet/Watermark panel, in the
+/// window "BookletFinishingOptions" when a booklet finisher is installed,
+/// else "BookletOptions".
+int32_t RunModalBookletOptionsDialog(BookletCreationParams* params);
+
+/// The booklet picture of the dialog for fold, layout and outlines.
+const char* BookletCreationPictureName(int32_t fold, int32_t layout, int32_t drawOutlines);
