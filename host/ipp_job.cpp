@@ -266,7 +266,7 @@ std::string DigitsOfFaxNumber(const std::string& number)
 
 void AddKeyword(JobPlan* plan, const char* name, const std::string& value)
 {
-    plan->attributes.push_back({name, value, false, [name = std::string(name), value](ipp_t* r) {
+    plan->attributes.push_back({name, value, false, false, [name = std::string(name), value](ipp_t* r) {
                                     ippAddString(r, IPP_TAG_JOB, IPP_TAG_KEYWORD, name.c_str(), nullptr, value.c_str());
                                 }});
 }
@@ -291,7 +291,7 @@ std::string KeywordValues::choiceFor(const std::string& keyword, int64_t value) 
 bool JobPlan::hasCollections() const
 {
     for (const JobAttribute& a : attributes)
-        if (a.collection)
+        if (a.collection && !a.inPPD)
             return true;
     return false;
 }
@@ -332,7 +332,7 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
     int64_t n;
     if (Number(item("com.ondak.print.FinishingOutputColor"), &n) && (n == 200 || n == 201)) {
         const int quality = n == 200 ? IPP_QUALITY_HIGH : IPP_QUALITY_NORMAL;
-        plan.attributes.push_back({"print-quality", n == 200 ? "high" : "normal", false, [quality](ipp_t* r) {
+        plan.attributes.push_back({"print-quality", n == 200 ? "high" : "normal", false, false, [quality](ipp_t* r) {
                                        ippAddInteger(r, IPP_TAG_JOB, IPP_TAG_ENUM, "print-quality", quality);
                                    }});
     }
@@ -355,7 +355,7 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
     if (job.source.empty())
         job.source = SourceKeyword(choice("InputSlot") == "Auto" ? "" : choice("InputSlot"));
     if (!job.empty())
-        plan.attributes.push_back({"media-col", DescribeMedia(job), true,
+        plan.attributes.push_back({"media-col", DescribeMedia(job), true, true,
                                    [job](ipp_t* r) { AddMediaCol(r, IPP_TAG_JOB, "media-col", job); }});
 
     // Finishing: staples, punch, fold, offset, booklet.
@@ -373,7 +373,7 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
         std::string shown;
         for (int f : finishings)
             shown += (shown.empty() ? "" : ",") + std::string(kFinishingNames.count(f) ? kFinishingNames.at(f) : "?");
-        plan.attributes.push_back({"finishings", shown, false, [finishings](ipp_t* r) {
+        plan.attributes.push_back({"finishings", shown, false, false, [finishings](ipp_t* r) {
                                        ippAddIntegers(r, IPP_TAG_JOB, IPP_TAG_ENUM, "finishings", int(finishings.size()),
                                                       finishings.data());
                                    }});
@@ -386,7 +386,7 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
         Number(type->get("JobType"), &jobType);
         const std::string passcode = Text(type->get("SecurePrintPassword"));
         if ((jobType == 6 || jobType == 3) && !passcode.empty()) {
-            plan.attributes.push_back({"job-password", Mask(passcode), false, [passcode](ipp_t* r) {
+            plan.attributes.push_back({"job-password", Mask(passcode), false, false, [passcode](ipp_t* r) {
                                            ippAddOctetString(r, IPP_TAG_JOB, "job-password", passcode.data(),
                                                              int(passcode.size()));
                                        }});
@@ -399,7 +399,7 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
             struct tm utc {};
             gmtime_r(&when, &utc);
             strftime(shown, sizeof shown, "%Y-%m-%dT%H:%M:%SZ", &utc);
-            plan.attributes.push_back({"job-hold-until-time", shown, false, [when](ipp_t* r) {
+            plan.attributes.push_back({"job-hold-until-time", shown, false, false, [when](ipp_t* r) {
                                            ippAddDate(r, IPP_TAG_JOB, "job-hold-until-time", ippTimeToDate(when));
                                        }});
         }
@@ -411,7 +411,7 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
         const std::string code = Text(item(key));
         if (code.empty())
             continue;
-        plan.attributes.push_back({name, Mask(code), false, [name = std::string(name), code](ipp_t* r) {
+        plan.attributes.push_back({name, Mask(code), false, false, [name = std::string(name), code](ipp_t* r) {
                                        ippAddString(r, IPP_TAG_JOB, IPP_TAG_NAME, name.c_str(), nullptr, code.c_str());
                                    }});
     }
@@ -428,7 +428,7 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
         const std::string coverType = sides >= 1 && sides <= 4 ? kCoverTypes[sides] : "print-none";
         const Media media = MediaOfStock(plist::As<plist::Dictionary>(cover->get("Stock")), values);
         plan.attributes.push_back(
-            {name, "{cover-type=" + coverType + (media.empty() ? "" : " media-col=" + DescribeMedia(media)) + "}", true,
+            {name, "{cover-type=" + coverType + (media.empty() ? "" : " media-col=" + DescribeMedia(media)) + "}", true, false,
              [name = std::string(name), coverType, media](ipp_t* r) {
                  ipp_t* col = ippNew();
                  ippAddString(col, IPP_TAG_ZERO, IPP_TAG_KEYWORD, "cover-type", nullptr, coverType.c_str());
@@ -459,7 +459,7 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
             shown += std::string(shown.empty() ? "" : ",") + "{insert-after-page-number=" + std::to_string(s.after) +
                      " insert-count=" + std::to_string(s.count) +
                      (s.media.empty() ? "" : " media-col=" + DescribeMedia(s.media)) + "}";
-        plan.attributes.push_back({"insert-sheet", shown, true, [inserts](ipp_t* r) {
+        plan.attributes.push_back({"insert-sheet", shown, true, false, [inserts](ipp_t* r) {
                                        ipp_attribute_t* attr = nullptr;
                                        for (size_t i = 0; i < inserts.size(); ++i) {
                                            ipp_t* col = ippNew();
@@ -503,7 +503,7 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
             shown += std::string(shown.empty() ? "" : ",") + "{pages=" + std::to_string(o.first) + "-" +
                      std::to_string(o.last) + (o.media.empty() ? "" : " media-col=" + DescribeMedia(o.media)) +
                      (o.sides ? std::string(" sides=") + o.sides : "") + "}";
-        plan.attributes.push_back({"overrides", shown, true, [overrides](ipp_t* r) {
+        plan.attributes.push_back({"overrides", shown, true, false, [overrides](ipp_t* r) {
                                        ipp_attribute_t* attr = nullptr;
                                        for (size_t i = 0; i < overrides.size(); ++i) {
                                            ipp_t* col = ippNew();
@@ -531,7 +531,7 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
         plan.attributes.push_back(
             {"separator-sheets",
              "{separator-sheets-type=slip-sheets" + (media.empty() ? "" : " media-col=" + DescribeMedia(media)) + "}",
-             true, [media](ipp_t* r) {
+             true, false, [media](ipp_t* r) {
                  ipp_t* col = ippNew();
                  ippAddString(col, IPP_TAG_ZERO, IPP_TAG_KEYWORD, "separator-sheets-type", nullptr, "slip-sheets");
                  if (!media.empty())
@@ -554,7 +554,7 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
             }
     if (!numbers.empty()) {
         plan.attributes.push_back(
-            {"destination-uris", std::to_string(numbers.size()) + " recipient(s), numbers hidden", true,
+            {"destination-uris", std::to_string(numbers.size()) + " recipient(s), numbers hidden", true, false,
              [numbers](ipp_t* r) {
                  ipp_attribute_t* attr = nullptr;
                  for (size_t i = 0; i < numbers.size(); ++i) {
@@ -725,6 +725,8 @@ int SubmitJob(const printing::Printer& printer, const std::string& queue, const 
     }
     std::vector<const JobAttribute*> send;
     for (const JobAttribute& a : plan.attributes) {
+        if (viaQueue && a.inPPD)
+            continue;
         if (PrinterSupports(attrs.get(), a.name, a))
             send.push_back(&a);
         else

@@ -36,12 +36,14 @@ struct JobAttribute {
     std::string name;        // the IPP attribute, e.g. "media-col"
     std::string shown;       // the value as text; secrets masked
     bool collection = false; // cupsd does not forward collections
+    bool inPPD = false;      // the PPD choices say the same; a queue applies those instead
     std::function<void(ipp_t*)> add; // adds it to a request's job group
 };
 
 struct JobPlan {
     std::vector<std::pair<std::string, std::string>> ppdOptions; // keyword, choice
     std::vector<JobAttribute> attributes;
+    /// Collections that a queue's PPD choices do not already carry.
     bool hasCollections() const;
 };
 

@@ -12,7 +12,7 @@
 #include "platform/toolkit/event.h"
 #include "platform/toolkit/types.h"
 #include "model/stock_menus.h"
-#include "plugin/pde_interface.h"
+#include "platform/printing/pde_interface.h"
 
 namespace bundle {
 class Bundle;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "panels/paper_output/paper_output_context.h"
-#include "plugin/pde_interface.h"
+#include "platform/printing/pde_interface.h"
 
 // Finishing options codes ("com.ondak.print.FinishingOptions").
 inline constexpr int32_t kFinishingNone = 0;

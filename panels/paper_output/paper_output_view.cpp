@@ -9,7 +9,7 @@
 #include "panels/paper_output/paper_output_internal.h"
 #include "platform/bundle/bundle.h"
 #include "platform/toolkit/description.h"
-#include "platform/toolkit/locale.h"
+#include "platform/system/locale.h"
 #include "platform/toolkit/views.h"
 #include "platform/toolkit/window.h"
 #include "vocabulary/images.h"
