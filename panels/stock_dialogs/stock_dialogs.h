@@ -96,7 +96,7 @@ void CustomSizeDefaultSize(int32_t* width, int32_t* length);
 /// A media limit in points as a spin limit of `units`: round(points x 100/72)
 /// hundredths of an inch or round(points x 254/72) tenths of a millimetre.
 int32_t CustomSizeLimitFromPoints(float points, int32_t units);
-/// 1/100 mm as the dialog shows it: round(value x 0.3937) / 10 (truncated)
+/// 1/100 mm as the dialog shows it: round(value / 2.54) / 10 (truncated)
 /// hundredths of an inch, or value / 10 tenths of a millimetre.
 int32_t CustomSizeFromHundredthsMillimetre(int32_t value, int32_t units);
 /// The reverse: round(hundredths of an inch x 25.4), or tenths of a
