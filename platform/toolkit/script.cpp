@@ -608,7 +608,7 @@ private:
 
     bool choose(const ScriptCommand& c, std::string* why)
     {
-        if (!needArgs(c, 2, 3, "choose CONTROL ITEM | choose CONTROL value N | choose CONTROL item N", why)) return false;
+        if (!needArgs(c, 2, 3, "choose CONTROL ITEM | choose CONTROL \"Item\" \"Subitem\" | choose CONTROL value N | choose CONTROL item N", why)) return false;
         View* v = control(c, 0, why);
         if (!v || !usable(v, Name(c, 0), why)) return false;
         uint16_t index = 0;
@@ -632,6 +632,7 @@ private:
             return false;
         }
         Menu* m = mc->menu();
+        if (c.args.size() == 3 && c.quoted[1]) return chooseInSubmenu(c, v, m, why);
         if (c.args.size() == 3) {
             int64_t x;
             if (!ToInt(c.args[2], &x)) {
@@ -660,6 +661,33 @@ private:
             return false;
         }
         return status(UserChooseMenuItem(v, index), Name(c, 0), why);
+    }
+
+    // choose CONTROL "Item" "Subitem": an item of the submenu of a menu item.
+    bool chooseInSubmenu(const ScriptCommand& c, View* v, Menu* m, std::string* why)
+    {
+        const uint16_t parent = m->findItemByKeyOrText(c.args[1]);
+        const MenuItem* p = parent ? m->item(parent) : nullptr;
+        if (!p || !p->submenu) {
+            *why = "no item " + Name(c, 1) + " with a submenu in " + Name(c, 0);
+            return false;
+        }
+        if (!p->enabled) {
+            *why = "item " + Name(c, 1) + " of " + Name(c, 0) + " is disabled";
+            return false;
+        }
+        Menu* sub = p->submenu.get();
+        const uint16_t index = sub->findItemByKeyOrText(c.args[2]);
+        if (!index) {
+            *why = "no item " + Name(c, 2) + " in the submenu " + Name(c, 1) + " of " + Name(c, 0);
+            return false;
+        }
+        const MenuItem* it = sub->item(index);
+        if (!it->enabled || it->separator) {
+            *why = "item " + Name(c, 2) + " of " + Name(c, 1) + " is disabled";
+            return false;
+        }
+        return status(UserChooseSubmenuItem(v, {parent, index}), Name(c, 0), why);
     }
 
     bool selectRow(const ScriptCommand& c, std::string* why)

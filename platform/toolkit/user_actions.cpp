@@ -180,6 +180,50 @@ int32_t UserChooseMenuItem(View* control, uint16_t item)
     return kNoErr;
 }
 
+int32_t UserChooseSubmenuItem(View* control, const std::vector<uint16_t>& path)
+{
+    if (path.empty()) return kParamErr;
+    if (path.size() == 1) return UserChooseMenuItem(control, path[0]);
+    if (int32_t st = CheckUsable(control)) return st;
+    auto* mc = AsKind<MenuControl>(control);
+    if (!mc) return kViewCannotErr;
+    // Walks the path again after every event: a handler may rebuild the menu.
+    auto menuAt = [&](size_t depth) -> Menu* {
+        Menu* menu = mc->menu();
+        for (size_t i = 0; i < depth && menu; ++i) {
+            MenuItem* it = menu->item(path[i]);
+            if (!it || it->separator || !it->enabled) return nullptr;
+            menu = it->submenu.get();
+        }
+        return menu;
+    };
+    const size_t depth = path.size() - 1;
+    const uint16_t index = path.back();
+    Menu* menu = menuAt(depth);
+    if (!menu) return kViewCannotErr;
+    {
+        Event e(kEventClassMenu, kEventMenuEnableItems);
+        e.menu = menu;
+        e.view = mc;
+        SendEvent(menu, e);
+    }
+    if (!IsLiveView(mc) || !(menu = menuAt(depth))) return kNoErr;
+    const MenuItem* it = menu->item(index);
+    if (!it) return kParamErr;
+    if (it->separator || !it->enabled) return kViewCannotErr;
+    const FourCharCode command = it->command ? it->command : mc->command();
+    {
+        Event e(kEventClassMenu, kEventMenuItemChosen);
+        e.menu = menu;
+        e.menuItem = index;
+        e.view = mc;
+        SendEvent(menu, e);
+    }
+    if (!IsLiveView(mc) || !(menu = menuAt(depth))) return kNoErr;
+    SendHitAndCommand(mc, kPartMenu, command, menu, index);
+    return kNoErr;
+}
+
 static int32_t PressOne(Window* window, std::u16string_view unit, uint32_t modifiers)
 {
     EventTarget* target = window->focus() ? static_cast<EventTarget*>(window->focus()) : window;
