@@ -241,7 +241,8 @@ int32_t InitializeStockMenuButton(View* button, _StockMenuCommandEventHandlerDat
 {
     if (!data)
         return -50;
-    data->handlers.clear();
+    // Installing again replaces what an earlier installation left.
+    FinalizeStockMenuButton(data);
     if (!button)
         return InstallIcon(data);
     return InstallOnMenuControl(button, data, false);
@@ -261,7 +262,7 @@ int32_t InitializeStockSizeMenuButton(View* popup, _StockMenuCommandEventHandler
 {
     if (!data)
         return -50;
-    data->handlers.clear();
+    FinalizeStockMenuButton(data);
     if (!popup)
         return InstallIcon(data);
     return InstallOnMenuControl(popup, data, true);

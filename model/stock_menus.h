@@ -79,7 +79,8 @@ int32_t PopulateStockMenu(toolkit::Menu* menu, bundle::Bundle* bundle, JobContex
 /// for commands on the button and for commands and enable-items on every
 /// submenu, and StockIconEventHandler on data->iconView for its draws. With
 /// a null button only the icon drawing is installed. Every handler is
-/// recorded in data->handlers. -50 for missing data, or a button without a
+/// recorded in data->handlers; handlers of an earlier installation with the
+/// same data are removed first. -50 for missing data, or a button without a
 /// menu; 0 otherwise.
 int32_t InitializeStockMenuButton(toolkit::View* button, _StockMenuCommandEventHandlerData* data);
 

@@ -23,11 +23,56 @@ struct MenuChoice {
 
 void FreeChoice(gpointer data, GClosure*) { delete static_cast<MenuChoice*>(data); }
 
-// An item of a submenu is chosen through the toolkit, as scripts choose it.
+// The submenu the first `depth` steps of `path` lead to, or null.
+Menu* MenuAt(MenuControl& control, const std::vector<uint16_t>& path, size_t depth)
+{
+    Menu* menu = control.menu();
+    for (size_t i = 0; i < depth && menu; ++i) {
+        MenuItem* it = menu->item(path[i]);
+        menu = it && it->submenu ? it->submenu.get() : nullptr;
+    }
+    return menu;
+}
+
+// The toolkit chooses items of a control's own menu; an item of a submenu is
+// chosen here the same way: item chosen, the control's hit, then the item's
+// command (else the control's) when nobody took the hit. The control's
+// value stays.
 void ChooseSubmenuItem(View* control, const std::vector<uint16_t>& path)
 {
-    if (!control->isVisibleInWindow() || !control->isEnabledInWindow()) return;
-    UserChooseSubmenuItem(control, path);
+    auto* mc = AsKind<MenuControl>(control);
+    if (!mc || !control->isVisibleInWindow() || !control->isEnabledInWindow()) return;
+    const size_t depth = path.size() - 1;
+    const uint16_t index = path.back();
+    Menu* menu = MenuAt(*mc, path, depth);
+    const MenuItem* it = menu ? menu->item(index) : nullptr;
+    if (!it || it->separator || !it->enabled) return;
+    const FourCharCode command = it->command ? it->command : mc->command();
+    {
+        Event e(kEventClassMenu, kEventMenuItemChosen);
+        e.menu = menu;
+        e.menuItem = index;
+        e.view = mc;
+        SendEvent(menu, e);
+    }
+    if (!IsLiveView(control) || !(menu = MenuAt(*mc, path, depth))) return;
+    Event hit(kEventClassControl, kEventControlHit);
+    hit.view = control;
+    hit.window = control->window();
+    hit.part = kPartMenu;
+    hit.menu = menu;
+    hit.menuItem = index;
+    int32_t r = SendEvent(control, hit);
+    if (r != kEventNotHandledErr || !command || !IsLiveView(control) || !(menu = MenuAt(*mc, path, depth))) return;
+    Event cmd(kEventClassCommand, kEventCommandProcess);
+    cmd.command.id = command;
+    cmd.command.view = control;
+    cmd.command.menu = menu;
+    cmd.command.menuItem = index;
+    cmd.view = control;
+    cmd.menu = menu;
+    cmd.menuItem = index;
+    SendEvent(control, cmd);
 }
 
 void OnItemActivated(GtkMenuItem*, gpointer data)

@@ -606,9 +606,64 @@ private:
         return false;
     }
 
+    // The index of the item `args[from]` names in `m` ("value N", "item N" or
+    // a key or text), 0 when none; `used` gets the number of words taken.
+    static uint16_t FindMenuItem(Menu* m, const std::vector<std::string>& args, size_t from, size_t* used)
+    {
+        int64_t x;
+        if (from + 1 < args.size() && (args[from] == "value" || args[from] == "item") && ToInt(args[from + 1], &x)) {
+            *used = 2;
+            if (args[from] == "value") return m->findItemByStoredValue(x);
+            return x >= 1 && x <= m->count() ? uint16_t(x) : 0;
+        }
+        *used = 1;
+        return m->findItemByKeyOrText(args[from]);
+    }
+
+    // choose CONTROL ITEM > SUBITEM: an item of a submenu.
+    bool chooseSubmenuItem(const ScriptCommand& c, std::string* why)
+    {
+        View* v = control(c, 0, why);
+        if (!v || !usable(v, Name(c, 0), why)) return false;
+        auto* mc = AsKind<MenuControl>(v);
+        if (!mc) {
+            *why = "control " + Name(c, 0) + " has no menu";
+            return false;
+        }
+        size_t used = 0;
+        const uint16_t index = FindMenuItem(mc->menu(), c.args, 1, &used);
+        MenuItem* parent = index ? mc->menu()->item(index) : nullptr;
+        if (!parent || !parent->submenu) {
+            *why = "no submenu " + Name(c, 1) + " in " + Name(c, 0);
+            return false;
+        }
+        const size_t at = 1 + used + 1;
+        if (at >= c.args.size() || c.args[at - 1] != ">") {
+            *why = "choose CONTROL ITEM > ITEM";
+            return false;
+        }
+        Menu* sub = parent->submenu.get();
+        const uint16_t subindex = FindMenuItem(sub, c.args, at, &used);
+        if (!subindex || at + used != c.args.size()) {
+            std::string items;
+            for (uint16_t i = 1; i <= sub->count() && items.size() < 300; ++i)
+                if (!sub->item(i)->separator) items += (items.empty() ? "\"" : ", \"") + (sub->item(i)->textKey.empty() ? sub->item(i)->text : sub->item(i)->textKey) + "\"";
+            *why = "no item " + Name(c, at) + " in " + Name(c, 1) + " of " + Name(c, 0) + " (items: " + (items.empty() ? "none" : items) + ")";
+            return false;
+        }
+        const MenuItem* it = sub->item(subindex);
+        if (!it->enabled || it->separator || !parent->enabled) {
+            *why = "item " + Name(c, at) + " of " + Name(c, 1) + " is disabled";
+            return false;
+        }
+        return status(UserChooseSubmenuItem(v, index, subindex), Name(c, 0), why);
+    }
+
     bool choose(const ScriptCommand& c, std::string* why)
     {
-        if (!needArgs(c, 2, 3, "choose CONTROL ITEM | choose CONTROL \"Item\" \"Subitem\" | choose CONTROL value N | choose CONTROL item N", why)) return false;
+        for (size_t i = 2; i < c.args.size() && i <= 3; ++i)
+            if (c.args[i] == ">" && !c.quoted[i]) return chooseSubmenuItem(c, why);
+        if (!needArgs(c, 2, 3, "choose CONTROL ITEM | choose CONTROL value N | choose CONTROL item N", why)) return false;
         View* v = control(c, 0, why);
         if (!v || !usable(v, Name(c, 0), why)) return false;
         uint16_t index = 0;
@@ -632,7 +687,6 @@ private:
             return false;
         }
         Menu* m = mc->menu();
-        if (c.args.size() == 3 && c.quoted[1]) return chooseInSubmenu(c, v, m, why);
         if (c.args.size() == 3) {
             int64_t x;
             if (!ToInt(c.args[2], &x)) {
@@ -661,33 +715,6 @@ private:
             return false;
         }
         return status(UserChooseMenuItem(v, index), Name(c, 0), why);
-    }
-
-    // choose CONTROL "Item" "Subitem": an item of the submenu of a menu item.
-    bool chooseInSubmenu(const ScriptCommand& c, View* v, Menu* m, std::string* why)
-    {
-        const uint16_t parent = m->findItemByKeyOrText(c.args[1]);
-        const MenuItem* p = parent ? m->item(parent) : nullptr;
-        if (!p || !p->submenu) {
-            *why = "no item " + Name(c, 1) + " with a submenu in " + Name(c, 0);
-            return false;
-        }
-        if (!p->enabled) {
-            *why = "item " + Name(c, 1) + " of " + Name(c, 0) + " is disabled";
-            return false;
-        }
-        Menu* sub = p->submenu.get();
-        const uint16_t index = sub->findItemByKeyOrText(c.args[2]);
-        if (!index) {
-            *why = "no item " + Name(c, 2) + " in the submenu " + Name(c, 1) + " of " + Name(c, 0);
-            return false;
-        }
-        const MenuItem* it = sub->item(index);
-        if (!it->enabled || it->separator) {
-            *why = "item " + Name(c, 2) + " of " + Name(c, 1) + " is disabled";
-            return false;
-        }
-        return status(UserChooseSubmenuItem(v, {parent, index}), Name(c, 0), why);
     }
 
     bool selectRow(const ScriptCommand& c, std::string* why)

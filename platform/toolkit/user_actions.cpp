@@ -180,47 +180,41 @@ int32_t UserChooseMenuItem(View* control, uint16_t item)
     return kNoErr;
 }
 
-int32_t UserChooseSubmenuItem(View* control, const std::vector<uint16_t>& path)
+int32_t UserChooseSubmenuItem(View* control, uint16_t item, uint16_t subitem)
 {
-    if (path.empty()) return kParamErr;
-    if (path.size() == 1) return UserChooseMenuItem(control, path[0]);
     if (int32_t st = CheckUsable(control)) return st;
     auto* mc = AsKind<MenuControl>(control);
     if (!mc) return kViewCannotErr;
-    // Walks the path again after every event: a handler may rebuild the menu.
-    auto menuAt = [&](size_t depth) -> Menu* {
-        Menu* menu = mc->menu();
-        for (size_t i = 0; i < depth && menu; ++i) {
-            MenuItem* it = menu->item(path[i]);
-            if (!it || it->separator || !it->enabled) return nullptr;
-            menu = it->submenu.get();
-        }
-        return menu;
+    // Opening the menu and then the submenu: each is asked to enable its items.
+    auto submenuOf = [mc, item]() -> Menu* {
+        MenuItem* it = mc->menu()->item(item);
+        return it && it->submenu ? it->submenu.get() : nullptr;
     };
-    const size_t depth = path.size() - 1;
-    const uint16_t index = path.back();
-    Menu* menu = menuAt(depth);
-    if (!menu) return kViewCannotErr;
-    {
+    for (int level = 0; level < 2; ++level) {
+        Menu* menu = level == 0 ? mc->menu() : submenuOf();
+        if (!menu) return kParamErr;
         Event e(kEventClassMenu, kEventMenuEnableItems);
         e.menu = menu;
         e.view = mc;
         SendEvent(menu, e);
+        if (!IsLiveView(mc)) return kNoErr;
     }
-    if (!IsLiveView(mc) || !(menu = menuAt(depth))) return kNoErr;
-    const MenuItem* it = menu->item(index);
+    const MenuItem* parent = mc->menu()->item(item);
+    Menu* menu = submenuOf();
+    const MenuItem* it = menu ? menu->item(subitem) : nullptr;
     if (!it) return kParamErr;
-    if (it->separator || !it->enabled) return kViewCannotErr;
+    if (!parent->enabled || it->separator || !it->enabled) return kViewCannotErr;
     const FourCharCode command = it->command ? it->command : mc->command();
     {
         Event e(kEventClassMenu, kEventMenuItemChosen);
         e.menu = menu;
-        e.menuItem = index;
+        e.menuItem = subitem;
         e.view = mc;
         SendEvent(menu, e);
     }
-    if (!IsLiveView(mc) || !(menu = menuAt(depth))) return kNoErr;
-    SendHitAndCommand(mc, kPartMenu, command, menu, index);
+    if (!IsLiveView(mc) || !(menu = submenuOf())) return kNoErr;
+    // The control's value stays: a submenu item is not one of its own items.
+    SendHitAndCommand(mc, kPartMenu, command, menu, subitem);
     return kNoErr;
 }
 

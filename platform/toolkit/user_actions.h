@@ -33,13 +33,14 @@ ONDAK_PLATFORM_API int32_t UserClick(View* view, int16_t part = kPartNone);
 /// box takes the item's text and gets kEventComboBoxListItemSelected.
 ONDAK_PLATFORM_API int32_t UserChooseMenuItem(View* control, uint16_t item);
 
-/// Chooses an item of a submenu of a popup's or a menu button's menu:
-/// `path` holds the 1-based item at every level (one step is
-/// UserChooseMenuItem). Sends kEventMenuEnableItems to the submenu, refuses
-/// (kViewCannotErr) a disabled or separator item on the way, then sends
-/// kEventMenuItemChosen to the submenu, the control's hit and the item's
-/// command (else the control's). The control's value stays.
-ONDAK_PLATFORM_API int32_t UserChooseSubmenuItem(View* control, const std::vector<uint16_t>& path);
+/// Chooses item `subitem` (1-based) of the submenu of item `item` of a
+/// popup's or a menu button's menu, as a user does through the open menu and
+/// submenu: kEventMenuEnableItems to the menu and the submenu, then the item
+/// chosen, the control's hit and the item's command (else the control's),
+/// carrying the submenu and the subitem. The control's value is left alone.
+/// kParamErr when there is no such submenu or item; kViewCannotErr for a
+/// disabled or separator item.
+ONDAK_PLATFORM_API int32_t UserChooseSubmenuItem(View* control, uint16_t item, uint16_t subitem);
 
 /// Types `text` into the window's focused view (or the window), one
 /// character at a time: kEventRawKeyDown, then (when that is not handled)
