@@ -17,6 +17,8 @@
 #include "platform/bundle/bundle.h"
 #include "platform/printing/print_session.h"
 #include "platform/toolkit/image.h"
+#include "platform/toolkit/user_actions.h"
+#include "platform/toolkit/window.h"
 #include "platform/toolkit/views.h"
 
 namespace fs = std::filesystem;
@@ -53,8 +55,10 @@ public:
         std::ofstream(contents / "Info.plist")
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                "<key>CFBundleIdentifier</key><string>com.ondak.test.specialpages</string></dict></plist>\n";
+        const fs::path resources = fs::path(ONDAK_SOURCE_DIR) / "resources" / "OndakFeatures";
+        fs::copy_file(resources / "SpecialPages.layout", contents / "Resources" / "SpecialPages.layout");
         std::ofstream strings(contents / "Resources" / "English.lproj" / "Localizable.strings");
-        const fs::path source = fs::path(ONDAK_SOURCE_DIR) / "resources" / "OndakFeatures" / "Localizable.strings.d";
+        const fs::path source = resources / "Localizable.strings.d";
         for (const auto& entry : fs::directory_iterator(source)) {
             std::ifstream in(entry.path());
             strings << in.rdbuf() << "\n";
@@ -154,6 +158,93 @@ TEST(SpecialPagesPanel, LifecycleLoadsAndStoresTheTicket)
     EXPECT_EQ(t.Close(context), 0);
     EXPECT_EQ(t.Terminate(context, 0), 0);
     EXPECT_EQ(_specialPagesContext, nullptr);
+}
+
+// The panel opened in a window, driven by clicks on its buttons.
+class OpenedPanel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        table_ = Table();
+        OndakValueRef kind = nullptr, title = nullptr;
+        OSType creator = 0;
+        uint32_t h = 0, v = 0;
+        ASSERT_EQ(table_.Prologue(&context_, &creator, &kind, &title, &h, &v), 0);
+        OndakValueRelease(kind);
+        OndakValueRelease(title);
+        c = reinterpret_cast<SpecialPagesContext*>(context_);
+        c->bundle = strings_.bundle;
+        window_ = toolkit::Window::create("Print", {0, 0, 540, 455});
+        auto host = toolkit::View::create(toolkit::ViewKind::Container, {}, {0, 0, 540, 455});
+        host_ = host.get();
+        window_->root()->addSubview(std::move(host));
+        window_->show();
+    }
+    void TearDown() override
+    {
+        if (context_)
+            table_.Terminate(context_, 0);
+    }
+    void open()
+    {
+        auto* s = reinterpret_cast<OndakPrintSessionRef>(&session);
+        ASSERT_EQ(table_.Initialize(context_, nullptr, 0, reinterpret_cast<OndakViewRef>(host_), s), 0);
+        ASSERT_EQ(table_.Open(context_), 0);
+        EXPECT_EQ(table_.Open(context_), kPMInvalidPDEContext); // once only
+        ASSERT_NE(c->listView, nullptr);
+    }
+    std::vector<int32_t> quantities() const
+    {
+        std::vector<int32_t> q;
+        for (int32_t i = 0; i < c->inserts->count(); ++i)
+            q.push_back(c->inserts->pageAtIndex(i)->quantity());
+        return q;
+    }
+
+    StringsBundle strings_;
+    PlugInIntfVTable table_{};
+    PMPDEContext context_ = 0;
+    std::unique_ptr<toolkit::Window> window_;
+    toolkit::View* host_ = nullptr;
+    printing::PrintSession session;
+    SpecialPagesContext* c = nullptr;
+};
+
+TEST_F(OpenedPanel, MovingTwoNeighboursDownMovesThemTogether)
+{
+    auto inserts = plist::Array::createMutable();
+    for (int32_t q : {1, 2, 3})
+        inserts->append(Record({{"StartPage", 3}, {"Quantity", q}}));
+    session.printSettings().setItem(kSpecialPagesInsertListKey, inserts.get(), kSpecialPagesClient);
+    open();
+    ASSERT_EQ(c->listView->itemCount(), 3u);
+    c->listView->setSelection({c->listView->itemAtRow(0), c->listView->itemAtRow(1)});
+    ASSERT_TRUE(c->moveDownButton->isEnabled());
+    ASSERT_EQ(toolkit::UserClick(c->moveDownButton), 0);
+    EXPECT_EQ(quantities(), (std::vector<int32_t>{3, 1, 2}));
+    EXPECT_EQ(c->listView->selectedItems().size(), 2u);
+    ASSERT_EQ(toolkit::UserClick(c->moveUpButton), 0);
+    EXPECT_EQ(quantities(), (std::vector<int32_t>{1, 2, 3}));
+    // Undo goes back one step: before the move up.
+    ASSERT_EQ(toolkit::UserClick(c->undoButton), 0);
+    EXPECT_EQ(quantities(), (std::vector<int32_t>{3, 1, 2}));
+    EXPECT_FALSE(c->undoButton->isEnabled());
+}
+
+TEST_F(OpenedPanel, NUpTurnedOnAfterTheLastSyncStopsAddingInserts)
+{
+    open();
+    ASSERT_TRUE(c->addInsertsButton->isEnabled());
+    session.printSettings().setItem("com.apple.print.PrintSettings.PMLayoutNUp", plist::Boolean::create(true).get(),
+                                    "com.apple.printingmanager");
+    ASSERT_EQ(toolkit::UserClick(c->addInsertsButton), 0);
+    EXPECT_FALSE(c->addInsertsButton->isEnabled());
+    EXPECT_EQ(c->inserts->count(), 0);
+    EXPECT_TRUE(c->addCoversButton->isEnabled());
+    // The next synchronisation keeps both add buttons off.
+    EXPECT_EQ(table_.Sync(context_, reinterpret_cast<OndakPrintSessionRef>(&session), 1), 0);
+    EXPECT_FALSE(c->addInsertsButton->isEnabled());
+    EXPECT_FALSE(c->addExceptionsButton->isEnabled());
 }
 
 struct ListFixture : ::testing::Test {
