@@ -19,7 +19,7 @@ using toolkit::FourCC;
 using toolkit::View;
 
 constexpr const char* kBundleIdentifier = "com.ondak.print.pde.ondakfeatures.harlowen";
-constexpr const char* kKind = "com.ondak.print.pde.specialpageskind";
+constexpr const char* kKind = "com.ondak.print.pde.ondakfeatureskind";
 constexpr OSType kCreator = 0x4F504445; // 'OPDE'
 constexpr toolkit::FourCharCode kSignature = FourCC("OPDE");
 constexpr const char* kJobLevelStockKey = "com.ondak.print.JobLevelStock";
