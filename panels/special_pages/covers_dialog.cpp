@@ -333,8 +333,8 @@ int32_t RunModalCoversDialog(bundle::Bundle* bundle, int32_t mode, const Stock* 
     PopulatePopupButtonFromMap(bundle, d.option, CoverOptionMap, kJobContextCover, kOptionCommand);
 
     int32_t duplex = 0;
-    const auto* mode2 = ticket ? plist::As<plist::Number>(ticket->getItem(kDuplexingKey)) : nullptr;
-    if (!mode2 || !mode2->getInt32(duplex))
+    const auto* duplexMode = ticket ? plist::As<plist::Number>(ticket->getItem(kDuplexingKey)) : nullptr;
+    if (!duplexMode || !duplexMode->getInt32(duplex))
         duplex = 0;
     const SettingMap* sidesMap = duplex == 2 || duplex == 3 ? CoverSidesDuplexImagedMap : CoverSidesSimplexImagedMap;
     SetUpSide(d, d.front, 3100, kFrontPrintingCommand, "Front Cover Paper Label", "Front Cover Source Label",

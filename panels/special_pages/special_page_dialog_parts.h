@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "model/stock.h"
 #include "controls/input_limit.h"
+#include "model/stock.h"
 #include "model/stock_menus.h"
 #include "platform/bundle/bundle.h"
 #include "platform/toolkit/toolkit.h"
