@@ -1,0 +1,709 @@
+#include "panels/special_pages/special_pages_panel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "model/special_pages_ticket.h"
+#include "platform/toolkit/dialogs.h"
+#include "vocabulary/images.h"
+#include "vocabulary/localized_text.h"
+#include "vocabulary/view_helpers.h"
+
+SpecialPagesContext* _specialPagesContext = nullptr;
+
+namespace {
+
+using toolkit::FourCC;
+using toolkit::View;
+
+constexpr const char* kBundleIdentifier = "com.ondak.print.pde.ondakfeatures.harlowen";
+constexpr const char* kKind = "com.ondak.print.pde.ondakfeatureskind";
+constexpr OSType kCreator = 0x4F504445; // 'OPDE'
+constexpr toolkit::FourCharCode kSignature = FourCC("OPDE");
+constexpr const char* kJobLevelStockKey = "com.ondak.print.JobLevelStock";
+constexpr const char* kNUpKey = "com.apple.print.PrintSettings.PMLayoutNUp";
+
+SpecialPagesContext* Ctx(PMPDEContext c)
+{
+    return reinterpret_cast<SpecialPagesContext*>(c);
+}
+
+bool TicketBool(PMTicketRef ticket, const char* key)
+{
+    const auto* b = ticket ? plist::As<plist::Boolean>(ticket->getItem(key)) : nullptr;
+    return b && b->value();
+}
+
+std::unique_ptr<InsertList> CloneInserts(const InsertList* list)
+{
+    return list ? std::make_unique<InsertList>(*list) : std::make_unique<InsertList>();
+}
+
+std::unique_ptr<ExceptionPageList> CloneExceptions(const ExceptionPageList* list)
+{
+    return list ? std::make_unique<ExceptionPageList>(*list) : std::make_unique<ExceptionPageList>();
+}
+
+// Tells standard error about the elements of a special page array that are
+// not records, so a damaged ticket says what it lost.
+void ReportDamagedArray(PMTicketRef ticket, const char* key)
+{
+    const plist::Value* value = ticket->getItem(key);
+    if (!value)
+        return;
+    const auto* array = plist::As<plist::Array>(value);
+    if (!array) {
+        std::fprintf(stderr, "%s: not an array; no entries read\n", key);
+        return;
+    }
+    for (size_t i = 0; i < array->count(); ++i)
+        if (!array->atAs<plist::Dictionary>(i))
+            std::fprintf(stderr, "%s: element %zu is not a dictionary; skipped\n", key, i);
+}
+
+void ReportDamagedCover(PMTicketRef ticket, const char* key)
+{
+    const plist::Value* value = ticket->getItem(key);
+    if (value && !plist::As<plist::Dictionary>(value))
+        std::fprintf(stderr, "%s: not a dictionary; no cover read\n", key);
+}
+
+enum class PageKind { None, FrontCover, BackCover, Insert, Exception };
+
+PageKind KindOf(const SpecialPagesContext* c, const SpecialPage* page)
+{
+    if (!c || !page)
+        return PageKind::None;
+    if (page == c->frontCover.get())
+        return PageKind::FrontCover;
+    if (page == c->backCover.get())
+        return PageKind::BackCover;
+    if (c->inserts && c->inserts->indexOfPage(page) >= 0)
+        return PageKind::Insert;
+    if (c->exceptions && c->exceptions->indexOfPage(page) >= 0)
+        return PageKind::Exception;
+    return PageKind::None;
+}
+
+std::vector<SpecialPage*> SelectedPages(SpecialPagesContext* c)
+{
+    std::vector<SpecialPage*> pages;
+    if (!c->listView)
+        return pages;
+    for (toolkit::ListItemID item : c->listView->selectedItems())
+        pages.push_back(reinterpret_cast<SpecialPage*>(item));
+    return pages;
+}
+
+bool ConfirmDeletion(bundle::Bundle* bundle, const char* messageKey)
+{
+    toolkit::AlertSpec alert;
+    alert.type = toolkit::AlertType::Caution;
+    alert.titleKey = "Delete Special Pages Title";
+    alert.title = CopyLocalizedString(bundle, alert.titleKey.c_str());
+    alert.messageKey = messageKey;
+    alert.message = CopyLocalizedString(bundle, messageKey);
+    alert.buttons = {{CopyLocalizedString(bundle, "No Command"), "No Command"},
+                     {CopyLocalizedString(bundle, "Yes Command"), "Yes Command"}};
+    alert.cancelButton = 1;
+    int32_t button = 0;
+    toolkit::RunAlert(alert, &button);
+    return button == 2;
+}
+
+void DeleteSelection(SpecialPagesContext* c)
+{
+    for (SpecialPage* page : SelectedPages(c)) {
+        switch (KindOf(c, page)) {
+        case PageKind::FrontCover:
+            c->frontCover.reset();
+            break;
+        case PageKind::BackCover:
+            c->backCover.reset();
+            break;
+        case PageKind::Insert:
+            c->inserts->remove(page);
+            break;
+        case PageKind::Exception:
+            c->exceptions->remove(page);
+            break;
+        case PageKind::None:
+            break;
+        }
+    }
+}
+
+void DeleteAll(SpecialPagesContext* c)
+{
+    c->frontCover.reset();
+    c->backCover.reset();
+    c->inserts->clear();
+    c->exceptions->clear();
+}
+
+void MoveSelection(SpecialPagesContext* c, bool up)
+{
+    std::vector<Insert*> selected;
+    for (SpecialPage* page : SelectedPages(c))
+        if (KindOf(c, page) == PageKind::Insert)
+            selected.push_back(static_cast<Insert*>(page));
+    // Moving down goes from the last selected row back, so that neighbouring
+    // selected rows move together instead of swapping with each other.
+    if (!up)
+        std::reverse(selected.begin(), selected.end());
+    for (Insert* insert : selected) {
+        if (up)
+            c->inserts->promote(insert);
+        else
+            c->inserts->demote(insert);
+    }
+}
+
+// Runs the dialog that edits `page`; true when the user confirmed it.
+bool EditPage(SpecialPagesContext* c, SpecialPage* page)
+{
+    int32_t result = kSpecialPagesDialogCancel;
+    switch (KindOf(c, page)) {
+    case PageKind::FrontCover:
+    case PageKind::BackCover:
+        RunModalCoversDialog(c->bundle, kDialogModeEdit, c->jobStock.get(), &c->frontCover, &c->backCover, &result);
+        break;
+    case PageKind::Insert:
+        RunModalInsertsDialog(c->bundle, kDialogModeEdit, c->jobStock.get(), c->inserts.get(),
+                              static_cast<Insert*>(page), &result);
+        break;
+    case PageKind::Exception:
+        RunModalExceptionsDialog(c->bundle, kDialogModeEdit, c->jobStock.get(), c->ticket, c->exceptions.get(),
+                                 static_cast<ExceptionPage*>(page), &result);
+        break;
+    case PageKind::None:
+        return false;
+    }
+    return result == kSpecialPagesDialogOK;
+}
+
+// Carries out a click on one of the panel's buttons. False when nothing
+// changed that the list shows (a cancelled dialog, an unknown control).
+bool RunCommand(SpecialPagesContext* c, View* hit)
+{
+    int32_t result = kSpecialPagesDialogCancel;
+    if (hit == c->addCoversButton) {
+        RunModalCoversDialog(c->bundle, kDialogModeAdd, c->jobStock.get(), &c->frontCover, &c->backCover, &result);
+        return result == kSpecialPagesDialogOK;
+    }
+    if (hit == c->addInsertsButton || hit == c->addExceptionsButton) {
+        if (TicketBool(c->ticket, kNUpKey)) {
+            hit->setEnabled(false);
+            return false;
+        }
+        if (hit == c->addInsertsButton)
+            RunModalInsertsDialog(c->bundle, kDialogModeAdd, c->jobStock.get(), c->inserts.get(), nullptr, &result);
+        else
+            RunModalExceptionsDialog(c->bundle, kDialogModeAdd, c->jobStock.get(), c->ticket, c->exceptions.get(),
+                                     nullptr, &result);
+        return result == kSpecialPagesDialogOK;
+    }
+    if (hit == c->editButton) {
+        const std::vector<SpecialPage*> selected = SelectedPages(c);
+        return !selected.empty() && EditPage(c, selected.front());
+    }
+    if (hit == c->deleteButton) {
+        TakeSpecialPagesUndoSnapshot(c);
+        if (ConfirmDeletion(c->bundle, "Delete Selected Special Pages"))
+            DeleteSelection(c);
+        return true;
+    }
+    if (hit == c->deleteAllButton) {
+        TakeSpecialPagesUndoSnapshot(c);
+        if (ConfirmDeletion(c->bundle, "Delete All Special Pages"))
+            DeleteAll(c);
+        return true;
+    }
+    if (hit == c->undoButton) {
+        RestoreSpecialPagesUndoSnapshot(c);
+        return true;
+    }
+    if (hit == c->moveUpButton || hit == c->moveDownButton) {
+        TakeSpecialPagesUndoSnapshot(c);
+        MoveSelection(c, hit == c->moveUpButton);
+        return true;
+    }
+    return false;
+}
+
+int32_t SpecialPagesEventHandler(toolkit::Event& event, void* userData)
+{
+    auto* c = static_cast<SpecialPagesContext*>(userData);
+    if (!c || !event.view)
+        return toolkit::kEventNotHandledErr;
+    if (RunCommand(c, event.view))
+        RebuildSpecialPagesList(c);
+    else
+        UpdateSpecialPagesCommandButtons(c);
+    // Every hit goes on, so the controls behave as usual.
+    return toolkit::kEventNotHandledErr;
+}
+
+OSStatus SpecialPagesSync(PMPDEContext context, OndakPrintSessionRef session, uint8_t direction)
+{
+    SpecialPagesContext* c = Ctx(context);
+    if (!c)
+        return kPMInvalidPDEContext;
+    if (!session)
+        return kPMSyncWithoutSession;
+    PMTicketRef ticket = nullptr;
+    const OSStatus status =
+        GetTicketFromSession(reinterpret_cast<PMPrintSession>(session), printing::kPrintSettingsTicketName, &ticket);
+    if (status != 0)
+        return status;
+    if (!ticket)
+        return printing::kItemNotFound;
+    c->ticket = ticket;
+    OSStatus result = 0;
+    if (direction == kSyncToTicket) {
+        result = StoreSpecialPagesToTicket(c, ticket);
+    } else {
+        LoadSpecialPagesFromTicket(c, ticket);
+        RebuildSpecialPagesList(c);
+    }
+    UpdateSpecialPagesUI(c);
+    return result;
+}
+
+OSStatus SpecialPagesPrologue(PMPDEContext* context, OSType* creator, OndakValueRef* kind, OndakValueRef* title,
+                              uint32_t* maxH, uint32_t* maxV)
+{
+    auto* c = new (std::nothrow) SpecialPagesContext;
+    if (!c)
+        return kPMInvalidPDEContext;
+    _specialPagesContext = c;
+    c->bundle = bundle::Bundle::findByIdentifier(kBundleIdentifier);
+    if (!c->bundle)
+        c->bundle = GetPDEBundle();
+    c->title = c->bundle ? c->bundle->localizedString("SpecialPagesTitle", "SpecialPagesTitle") : "SpecialPagesTitle";
+    if (context)
+        *context = reinterpret_cast<PMPDEContext>(c);
+    if (creator)
+        *creator = kCreator;
+    if (kind)
+        *kind = OndakStringCreateWithUTF8(kKind);
+    if (title)
+        *title = OndakStringCreateWithUTF8(c->title.c_str());
+    if (maxH)
+        *maxH = 0;
+    if (maxV)
+        *maxV = 0;
+    return 0;
+}
+
+OSStatus SpecialPagesInitialize(PMPDEContext context, PMPDEFlags*, PMPDERef, OndakViewRef view,
+                                OndakPrintSessionRef session)
+{
+    SpecialPagesContext* c = Ctx(context);
+    if (!c || !view || !session)
+        return kPMInvalidPDEContext;
+    c->hostView = reinterpret_cast<View*>(view);
+    c->inserts = std::make_unique<InsertList>();
+    c->exceptions = std::make_unique<ExceptionPageList>();
+    c->frontCover.reset();
+    c->backCover.reset();
+    return SpecialPagesSync(context, session, kSyncFromTicket);
+}
+
+OSStatus SpecialPagesGetSummaryText(PMPDEContext context, OndakValueRef* titles, OndakValueRef* values)
+{
+    if (!Ctx(context))
+        return kPMInvalidPDEContext;
+    if (titles)
+        *titles = nullptr;
+    if (values)
+        *values = nullptr;
+    return 0;
+}
+
+// A picture for a button: the image view beside it in the layout shows it.
+void SetButtonPicture(View* root, int32_t id, const char* picture)
+{
+    View* image = root->findView({kSignature, id});
+    if (!image)
+        return;
+    const std::u16string name = toolkit::Utf8ToUtf16(picture);
+    image->setProperty(kIconPropertyCreator, kIconPropertyTag, name.data(), name.size() * sizeof(char16_t));
+    InitializeIcon(image);
+}
+
+void SetUpList(SpecialPagesContext* c)
+{
+    toolkit::ListView* list = c->listView;
+    list->removeAllColumns();
+    struct Column {
+        toolkit::FourCharCode property;
+        const char* key;
+        float width;
+    } columns[] = {{kSpecialPagesPageColumn, "Page(s)", 70},
+                   {kSpecialPagesTypeColumn, "Type Title", 90},
+                   {kSpecialPagesAttributesColumn, "Attributes Title", 450}};
+    for (const Column& column : columns) {
+        toolkit::ListColumn col;
+        col.property = column.property;
+        col.titleKey = column.key;
+        col.title = CopyLocalizedString(c->bundle, column.key);
+        col.width = column.width;
+        col.truncateEnd = true;
+        list->addColumn(std::move(col));
+    }
+    list->setAllowsMultipleSelection(true);
+    list->setDataCallback([](toolkit::ListView&, toolkit::ListItemID item, toolkit::FourCharCode property) {
+        return SpecialPagesListItemText(_specialPagesContext, reinterpret_cast<const SpecialPage*>(item), property);
+    });
+    list->setNotificationCallback([](toolkit::ListView&, toolkit::ListItemID item, toolkit::ListNotification what) {
+        SpecialPagesContext* ctx = _specialPagesContext;
+        if (!ctx)
+            return;
+        if (what == toolkit::ListNotification::ItemDoubleClicked && item) {
+            if (EditPage(ctx, reinterpret_cast<SpecialPage*>(item)))
+                RebuildSpecialPagesList(ctx);
+            return;
+        }
+        UpdateSpecialPagesCommandButtons(ctx);
+    });
+}
+
+OSStatus SpecialPagesOpen(PMPDEContext context)
+{
+    SpecialPagesContext* c = Ctx(context);
+    if (!c || c->opened)
+        return kPMInvalidPDEContext;
+    if (!c->hostView || !c->bundle)
+        return kPMInvalidPDEContext;
+
+    std::unique_ptr<toolkit::InterfaceDescription> description;
+    std::string error;
+    int32_t status = toolkit::InterfaceDescription::load(*c->bundle, "SpecialPages", &description, &error);
+    if (status != 0) {
+        std::fprintf(stderr, "!! Failed to load nib from bundle. %s\n", error.c_str());
+        return status;
+    }
+    std::unique_ptr<toolkit::Window> window;
+    status = description->createWindow("SpecialPages", &window);
+    if (status != 0 || !window) {
+        std::fputs("!! Failed to create window from nib.\n", stderr);
+        return status != 0 ? status : kPMInvalidPDEContext;
+    }
+    View* pane = window->findView({kSignature, kSpecialPagesUserPaneID});
+    if (!pane) {
+        std::fputs("!! Failed to get user pane control reference.\n", stderr);
+        return kPMInvalidPDEContext;
+    }
+    c->opened = true;
+    toolkit::ViewPtr owned = pane->removeFromParent();
+    // Centred in the host view.
+    const toolkit::Rect area = c->hostView->bounds();
+    toolkit::Rect f = owned->frame();
+    f.x = std::max(0.0f, (area.width - f.width) / 2);
+    f.y = std::max(0.0f, (area.height - f.height) / 2);
+    owned->setFrame(f);
+    c->userPane = owned.get();
+    c->hostView->addSubview(std::move(owned));
+    window.reset();
+
+    View* v = c->userPane;
+    c->listView = toolkit::AsKind<toolkit::ListView>(v->findView({kSignature, kSpecialPagesListID}));
+    c->addCoversButton = v->findView({kSignature, kSpecialPagesAddCoversID});
+    c->addCoversLabel = v->findView({kSignature, kSpecialPagesAddCoversID + 1});
+    c->addInsertsButton = v->findView({kSignature, kSpecialPagesAddInsertsID});
+    c->addInsertsLabel = v->findView({kSignature, kSpecialPagesAddInsertsID + 1});
+    c->addExceptionsButton = v->findView({kSignature, kSpecialPagesAddExceptionsID});
+    c->addExceptionsLabel = v->findView({kSignature, kSpecialPagesAddExceptionsID + 1});
+    c->editButton = v->findView({kSignature, kSpecialPagesEditID});
+    c->deleteButton = v->findView({kSignature, kSpecialPagesDeleteID});
+    c->deleteAllButton = v->findView({kSignature, kSpecialPagesDeleteAllID});
+    c->undoButton = v->findView({kSignature, kSpecialPagesUndoID});
+    c->moveUpButton = v->findView({kSignature, kSpecialPagesMoveUpID});
+    c->moveDownButton = v->findView({kSignature, kSpecialPagesMoveDownID});
+
+    struct Button {
+        View* button;
+        View* label;
+        const char* key;
+        int32_t pictureID;
+        const char* picture;
+    } buttons[] = {
+        {c->addCoversButton, c->addCoversLabel, "Add Covers Command", 102, "ButtonGraphic_AddCovers.icns"},
+        {c->addInsertsButton, c->addInsertsLabel, "Add Inserts Command", 202, "ButtonGraphic_AddInserts.icns"},
+        {c->addExceptionsButton, c->addExceptionsLabel, "Add Exceptions Command", 302,
+         "ButtonGraphic_AddExceptions.icns"},
+        {c->editButton, nullptr, "Edit Command", 1201, "ButtonGraphic_Edit.icns"},
+        {c->deleteButton, nullptr, "Delete Command", 1301, "ButtonGraphic_Delete.icns"},
+        {c->deleteAllButton, nullptr, "Delete All Command", 1401, "ButtonGraphic_DeleteAll.icns"},
+        {c->undoButton, nullptr, "Undo Command", 1501, "ButtonGraphic_Undo.icns"},
+        {c->moveUpButton, nullptr, "Move Up Command", 1601, "ButtonGraphic_Move_Up.icns"},
+        {c->moveDownButton, nullptr, "Move Down Command", 1701, "ButtonGraphic_Move_Down.icns"},
+    };
+    for (const Button& b : buttons) {
+        if (!b.button)
+            continue;
+        SetLocalizedControlTitle(c->bundle, b.key, b.button);
+        b.button->setHelpTag(CopyLocalizedString(c->bundle, b.key));
+        if (b.label)
+            SetLocalizedStaticText(c->bundle, b.key, b.label);
+        SetButtonPicture(v, b.pictureID, b.picture);
+    }
+    if (c->listView)
+        SetUpList(c);
+    toolkit::InstallEventHandler(v, {{toolkit::kEventClassControl, toolkit::kEventControlHit}},
+                                 SpecialPagesEventHandler, c, &c->eventHandler);
+    RebuildSpecialPagesList(c);
+    UpdateSpecialPagesUI(c);
+    return 0;
+}
+
+OSStatus SpecialPagesClose(PMPDEContext context)
+{
+    return Ctx(context) ? 0 : kPMInvalidPDEContext;
+}
+
+OSStatus SpecialPagesTerminate(PMPDEContext context, OSStatus)
+{
+    SpecialPagesContext* c = Ctx(context);
+    if (!c)
+        return kPMInvalidPDEContext;
+    if (c->eventHandler)
+        toolkit::RemoveEventHandler(c->eventHandler);
+    if (c->listView) {
+        // The list may outlive the context in its window; it must not call back.
+        c->listView->setDataCallback({});
+        c->listView->setNotificationCallback({});
+    }
+    if (_specialPagesContext == c)
+        _specialPagesContext = nullptr;
+    delete c;
+    return 0;
+}
+
+} // namespace
+
+void UpdateSpecialPagesUI(SpecialPagesContext* c)
+{
+    if (!c)
+        return;
+    const bool blocked = TicketBool(c->ticket, kNUpKey) || TicketBool(c->ticket, kBookletLayoutKey);
+    for (View* view : {c->addInsertsButton, c->addExceptionsButton})
+        if (view)
+            view->setEnabled(!blocked);
+}
+
+void UpdateSpecialPagesCommandButtons(SpecialPagesContext* c)
+{
+    if (!c || !c->listView)
+        return;
+    const std::vector<toolkit::ListItemID> selected = c->listView->selectedItems();
+    auto enable = [](View* view, bool on) {
+        if (view)
+            view->setEnabled(on);
+    };
+    enable(c->editButton, selected.size() == 1);
+    enable(c->deleteButton, !selected.empty());
+    enable(c->deleteAllButton, c->listView->itemCount() > 0);
+    bool up = false, down = false;
+    if (!selected.empty()) {
+        auto* last = reinterpret_cast<const SpecialPage*>(selected.back());
+        if (KindOf(c, last) == PageKind::Insert) {
+            up = c->inserts->canPromote(static_cast<const Insert*>(last));
+            down = c->inserts->canDemote(static_cast<const Insert*>(last));
+        }
+    }
+    enable(c->moveUpButton, up);
+    enable(c->moveDownButton, down);
+    enable(c->undoButton, HasSpecialPagesUndoSnapshot(c));
+}
+
+void UpdateSpecialPagesSummary(toolkit::ListView* list, const Cover* front, const InsertList* inserts,
+                               const ExceptionPageList* exceptions, const Cover* back)
+{
+    if (!list)
+        return;
+    const std::vector<toolkit::ListItemID> wasSelected = list->selectedItems();
+    list->removeAllItems();
+    std::vector<toolkit::ListItemID> rows;
+    auto id = [](const SpecialPage* page) { return reinterpret_cast<toolkit::ListItemID>(page); };
+    if (front)
+        rows.push_back(id(front));
+    const int32_t insertCount = inserts ? inserts->count() : 0;
+    const int32_t exceptionCount = exceptions ? exceptions->count() : 0;
+    int32_t i = 0, e = 0;
+    while (i < insertCount || e < exceptionCount) {
+        const SpecialPage* insert = i < insertCount ? inserts->pageAtIndex(i) : nullptr;
+        const SpecialPage* exception = e < exceptionCount ? exceptions->pageAtIndex(e) : nullptr;
+        // On equal start pages the exception range comes first.
+        if (exception && (!insert || exception->startPage() <= insert->startPage())) {
+            rows.push_back(id(exception));
+            ++e;
+        } else {
+            rows.push_back(id(insert));
+            ++i;
+        }
+    }
+    if (back)
+        rows.push_back(id(back));
+    list->addItems(rows);
+    std::vector<toolkit::ListItemID> keep;
+    for (toolkit::ListItemID item : wasSelected)
+        if (list->rowOfItem(item) >= 0)
+            keep.push_back(item);
+    list->setSelection(keep);
+    UpdateSpecialPagesCommandButtons(_specialPagesContext);
+}
+
+void RebuildSpecialPagesList(SpecialPagesContext* c)
+{
+    if (!c || !c->listView)
+        return;
+    UpdateSpecialPagesSummary(c->listView, c->frontCover.get(), c->inserts.get(), c->exceptions.get(),
+                              c->backCover.get());
+    if (c != _specialPagesContext)
+        UpdateSpecialPagesCommandButtons(c);
+    c->listView->updateItems();
+}
+
+std::string SpecialPagesListItemText(SpecialPagesContext* c, const SpecialPage* page, toolkit::FourCharCode property)
+{
+    if (!c || !page)
+        return {};
+    const PageKind kind = KindOf(c, page);
+    if (property == kSpecialPagesPageColumn) {
+        switch (kind) {
+        case PageKind::FrontCover:
+            return CopyLocalizedString(c->bundle, "SpecialPageSummaryFront");
+        case PageKind::BackCover:
+            return CopyLocalizedString(c->bundle, "SpecialPageSummaryBack");
+        case PageKind::Insert:
+            if (page->startPage() == 0)
+                return CopyLocalizedString(c->bundle, "SpecialPageSummaryBefore1");
+            return FormatLocalizedString("%d", {page->startPage()});
+        case PageKind::Exception: {
+            const auto* range = static_cast<const ExceptionPage*>(page);
+            if (range->startPage() == range->endPage())
+                return FormatLocalizedString("%d", {range->startPage()});
+            return FormatLocalizedString("%d-%d", {range->startPage(), range->endPage()});
+        }
+        case PageKind::None:
+            return {};
+        }
+    }
+    if (property == kSpecialPagesTypeColumn) {
+        switch (kind) {
+        case PageKind::FrontCover:
+        case PageKind::BackCover:
+            return CopyLocalizedString(c->bundle, "SpecialPageSummaryCover");
+        case PageKind::Insert:
+            return CopyLocalizedString(c->bundle, "SpecialPageSummaryInsert");
+        case PageKind::Exception:
+            return CopyLocalizedString(c->bundle, "SpecialPageSummaryException");
+        case PageKind::None:
+            return {};
+        }
+    }
+    if (property == kSpecialPagesAttributesColumn && kind != PageKind::None)
+        return CopySpecialPageSummary(c->bundle, c->ticket, page);
+    return {};
+}
+
+bool HasSpecialPagesUndoSnapshot(const SpecialPagesContext* c)
+{
+    return c && (c->undoExceptions || c->undoInserts || c->undoFront || c->undoBack);
+}
+
+void TakeSpecialPagesUndoSnapshot(SpecialPagesContext* c)
+{
+    if (!c)
+        return;
+    c->undoFront = c->frontCover ? std::make_unique<Cover>(*c->frontCover) : nullptr;
+    c->undoBack = c->backCover ? std::make_unique<Cover>(*c->backCover) : nullptr;
+    c->undoInserts = CloneInserts(c->inserts.get());
+    c->undoExceptions = CloneExceptions(c->exceptions.get());
+}
+
+bool RestoreSpecialPagesUndoSnapshot(SpecialPagesContext* c)
+{
+    if (!HasSpecialPagesUndoSnapshot(c))
+        return false;
+    // Rows point at the objects being replaced; drop them first.
+    if (c->listView)
+        c->listView->removeAllItems();
+    c->frontCover = std::move(c->undoFront);
+    c->backCover = std::move(c->undoBack);
+    c->inserts = c->undoInserts ? std::move(c->undoInserts) : std::make_unique<InsertList>();
+    c->exceptions = c->undoExceptions ? std::move(c->undoExceptions) : std::make_unique<ExceptionPageList>();
+    c->undoFront.reset();
+    c->undoBack.reset();
+    c->undoInserts.reset();
+    c->undoExceptions.reset();
+    return true;
+}
+
+void LoadSpecialPagesFromTicket(SpecialPagesContext* c, PMTicketRef ticket)
+{
+    if (!c || !ticket)
+        return;
+    // Rows point at the objects being replaced; drop them first.
+    if (c->listView)
+        c->listView->removeAllItems();
+    if (!c->inserts)
+        c->inserts = std::make_unique<InsertList>();
+    if (!c->exceptions)
+        c->exceptions = std::make_unique<ExceptionPageList>();
+    ReportDamagedCover(ticket, kSpecialPagesFrontCoverKey);
+    ReportDamagedCover(ticket, kSpecialPagesBackCoverKey);
+    ReportDamagedArray(ticket, kSpecialPagesInsertListKey);
+    ReportDamagedArray(ticket, kSpecialPagesExceptionListKey);
+    c->frontCover.reset();
+    c->backCover.reset();
+    if (LoadInsertList(ticket, *c->inserts) != 0)
+        std::fprintf(stderr, "%s: the inserts could not be read\n", kSpecialPagesInsertListKey);
+    if (LoadExceptionPageList(ticket, *c->exceptions) != 0)
+        std::fprintf(stderr, "%s: the exception ranges could not be read\n", kSpecialPagesExceptionListKey);
+    const auto* job = plist::As<plist::Dictionary>(ticket->getItem(kJobLevelStockKey));
+    c->jobStock = job ? std::make_unique<Stock>(job) : nullptr;
+    SyncCovers(ticket, kSyncFromTicket, c->frontCover, c->backCover);
+}
+
+int32_t StoreSpecialPagesToTicket(SpecialPagesContext* c, PMTicketRef ticket)
+{
+    if (!c || !ticket)
+        return kPDEParamErr;
+    int32_t status = 0;
+    if (c->inserts)
+        status = StoreSpecialPageList(ticket, kSpecialPagesInsertListKey, *c->inserts);
+    if (c->exceptions) {
+        const int32_t s = StoreSpecialPageList(ticket, kSpecialPagesExceptionListKey, *c->exceptions);
+        if (status == 0)
+            status = s;
+    }
+    const int32_t s = SyncCovers(ticket, kSyncToTicket, c->frontCover, c->backCover);
+    return status != 0 ? status : s;
+}
+
+OSStatus GetSpecialPagesPanelInterface(PanelInterface** out)
+{
+    if (!out)
+        return kPDEParamErr;
+    auto* object = static_cast<PanelInterface*>(calloc(1, sizeof(PanelInterface)));
+    *out = object;
+    if (!object)
+        return 0;
+    auto* table = static_cast<PlugInIntfVTable*>(calloc(1, sizeof(PlugInIntfVTable)));
+    object->vtable = table;
+    if (!table)
+        return 0;
+    table->Prologue = SpecialPagesPrologue;
+    table->Initialize = SpecialPagesInitialize;
+    table->Sync = SpecialPagesSync;
+    table->GetSummaryText = SpecialPagesGetSummaryText;
+    table->Open = SpecialPagesOpen;
+    table->Close = SpecialPagesClose;
+    table->Terminate = SpecialPagesTerminate;
+    return 0;
+}
