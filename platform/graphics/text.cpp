@@ -49,6 +49,14 @@ struct TextLayout::State {
 TextLayout::TextLayout(cairo_t* cr, const std::string& utf8, const TextStyle& style) : state_(new State)
 {
     state_->layout.reset(pango_cairo_create_layout(cr ? cr : MeasuringContext()));
+    if (style.unhinted) {
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        pango_cairo_context_set_font_options(pango_layout_get_context(pangoLayout()), options);
+        cairo_font_options_destroy(options);
+        pango_layout_context_changed(pangoLayout());
+    }
     FontDescriptionPtr fd = DescriptionFor(style);
     pango_layout_set_font_description(pangoLayout(), fd.get());
     pango_layout_set_alignment(pangoLayout(), PANGO_ALIGN_LEFT);
@@ -97,6 +105,25 @@ InkBounds TextLayout::inkBounds() const
     b.right = double(ink.x + ink.width) / PANGO_SCALE;
     b.top = double(ink.y) / PANGO_SCALE - base;
     b.bottom = double(ink.y + ink.height) / PANGO_SCALE - base;
+    return b;
+}
+
+InkBounds TextLayout::rotatedInkBounds(double degrees) const
+{
+    cairo_t* cr = MeasuringContext();
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_identity_matrix(cr);
+    cairo_rotate(cr, -degrees * G_PI / 180.0);
+    cairo_move_to(cr, 0, -baseline());
+    pango_cairo_layout_path(cr, pangoLayout());
+    // The path is kept in device space: measured without the rotation it
+    // gives the turned line's box.
+    cairo_identity_matrix(cr);
+    InkBounds b;
+    cairo_fill_extents(cr, &b.left, &b.top, &b.right, &b.bottom);
+    cairo_new_path(cr);
+    cairo_restore(cr);
     return b;
 }
 

@@ -25,6 +25,9 @@ struct TextStyle {
     /// A resolved face: layout then uses exactly its family, weight, slant and
     /// width.
     const FontFace* face = nullptr;
+    /// Glyph positions and metrics unhinted, so that measuring and drawing
+    /// give the same geometry at any scale or rotation of the context.
+    bool unhinted = false;
 };
 
 enum class TextAlign { Start, Center, End };
@@ -58,6 +61,11 @@ public:
     double baseline() const;
     /// Ink bounds of the text, relative to the first baseline's origin.
     InkBounds inkBounds() const;
+    /// Ink bounds of the glyph outlines after turning the line by `degrees`
+    /// counter-clockwise (as on paper) around the first baseline's origin; y
+    /// down, unit scale. Meant for unhinted layouts, whose outlines do not
+    /// depend on the context.
+    InkBounds rotatedInkBounds(double degrees) const;
     /// Draws with the layout's top-left at the current point.
     void draw(cairo_t* cr) const;
     /// Draws with the first baseline's origin at the current point.
