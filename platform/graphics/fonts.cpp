@@ -5,6 +5,9 @@
 #include <map>
 #include <strings.h>
 
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
 #include "platform/graphics/handles.h"
 
 namespace graphics {
@@ -140,6 +143,23 @@ std::string PostScriptNameOfFamily(const std::string& family)
     std::string fam = StringOf(match.get(), FC_FAMILY);
     if (fam.empty() || strcasecmp(fam.c_str(), family.c_str()) != 0) return {};
     return StringOf(match.get(), FC_POSTSCRIPT_NAME);
+}
+
+bool AddApplicationFontFile(const std::string& path, int32_t index, FontFace* face)
+{
+    if (!face || index < 0) return false;
+    int count = 0;
+    FcPatternPtr described(FcFreeTypeQuery(U(path.c_str()), index, nullptr, &count));
+    if (!described) return false;
+    if (!FcConfigAppFontAddFile(nullptr, U(path.c_str()))) return false;
+    // Pango keeps its own view of the font set.
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
+    std::string name = StringOf(described.get(), FC_POSTSCRIPT_NAME);
+    bool exact = false;
+    if (!name.empty() && ResolveFontByPostScriptName(name, face, &exact) && exact && face->filePath == path) return true;
+    *face = FaceOf(described.get());
+    return true;
 }
 
 std::vector<FontFace> ListInstalledFonts()

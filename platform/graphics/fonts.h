@@ -16,7 +16,7 @@ typedef struct _FcPattern FcPattern;
 namespace graphics {
 
 /// One installed face, as fontconfig describes it.
-struct FontFace {
+struct ONDAK_PLATFORM_API FontFace {
     std::string postScriptName;  ///< "LiberationSans"
     std::string family;          ///< "Liberation Sans"
     std::string style;           ///< "Regular"
@@ -48,6 +48,11 @@ ONDAK_PLATFORM_API std::string FallbackFamilyFor(std::string_view postScriptName
 /// `family`, when that face really is of that family (no substitute); empty
 /// otherwise.
 ONDAK_PLATFORM_API std::string PostScriptNameOfFamily(const std::string& family);
+
+/// Makes the font file `path` (face `index`) available to this process,
+/// beside the installed fonts, and describes it in `face`. False when the
+/// file is missing or is not a font.
+ONDAK_PLATFORM_API bool AddApplicationFontFile(const std::string& path, int32_t index, FontFace* face);
 
 /// Every installed face that has a PostScript name, one per name, in no
 /// particular order. The listing starts over when the font set changes while
