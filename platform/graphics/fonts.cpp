@@ -81,9 +81,58 @@ std::string FallbackFamilyFor(std::string_view postScriptName)
     return family;
 }
 
+namespace {
+
+struct Resolution {
+    FontFace face;
+    bool exact = false;
+};
+
+// Listing every font for each lookup costs more than the drawing itself; the
+// answers hold until fontconfig's configuration or font folders change.
+struct ResolutionCache {
+    FcConfig* config = nullptr;
+    std::map<std::string, Resolution, std::less<>> byName;
+};
+
+ResolutionCache& Cache()
+{
+    static ResolutionCache cache;
+    return cache;
+}
+
+bool ResolveUncached(std::string_view postScriptName, FontFace* face, bool* exact);
+
+} // namespace
+
+void ForgetResolvedFonts() { Cache().byName.clear(); }
+
 bool ResolveFontByPostScriptName(std::string_view postScriptName, FontFace* face, bool* exact)
 {
     if (!face) return false;
+    ResolutionCache& cache = Cache();
+    FcConfig* current = FcConfigGetCurrent();
+    if (cache.config != current || !FcConfigUptoDate(current)) {
+        cache.byName.clear();
+        cache.config = current;
+    }
+    if (auto it = cache.byName.find(postScriptName); it != cache.byName.end()) {
+        *face = it->second.face;
+        if (exact) *exact = it->second.exact;
+        return true;
+    }
+    Resolution r;
+    if (!ResolveUncached(postScriptName, &r.face, &r.exact)) return false;
+    *face = r.face;
+    if (exact) *exact = r.exact;
+    cache.byName.emplace(std::string(postScriptName), std::move(r));
+    return true;
+}
+
+namespace {
+
+bool ResolveUncached(std::string_view postScriptName, FontFace* face, bool* exact)
+{
     std::string name(postScriptName);
     if (!name.empty()) {
         FcPatternPtr query(FcPatternCreate());
@@ -129,6 +178,8 @@ bool ResolveFontByPostScriptName(std::string_view postScriptName, FontFace* face
     return true;
 }
 
+} // namespace
+
 std::string PostScriptNameOfFamily(const std::string& family)
 {
     FcPatternPtr pat(FcPatternCreate());
@@ -152,6 +203,7 @@ bool AddApplicationFontFile(const std::string& path, int32_t index, FontFace* fa
     FcPatternPtr described(FcFreeTypeQuery(U(path.c_str()), index, nullptr, &count));
     if (!described) return false;
     if (!FcConfigAppFontAddFile(nullptr, U(path.c_str()))) return false;
+    ForgetResolvedFonts();
     // Pango keeps its own view of the font set.
     PangoFontMap* map = pango_cairo_font_map_get_default();
     if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));

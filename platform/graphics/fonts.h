@@ -37,6 +37,10 @@ struct ONDAK_PLATFORM_API FontFace {
 /// when fontconfig has no font at all.
 ONDAK_PLATFORM_API bool ResolveFontByPostScriptName(std::string_view postScriptName, FontFace* face, bool* exact = nullptr);
 
+/// Drops the remembered answers of ResolveFontByPostScriptName (they are
+/// also dropped when fontconfig sees its font folders change).
+ONDAK_PLATFORM_API void ForgetResolvedFonts();
+
 /// The family a PostScript name asks for when no face of that name is
 /// installed: "ArialMT" and its relatives give "Arial" (which fontconfig's
 /// metric aliases map to Liberation Sans), "TimesNewRomanPSMT" "Times New
