@@ -5,6 +5,9 @@
 #include <map>
 #include <strings.h>
 
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
@@ -239,6 +242,52 @@ std::vector<FontFace> ListInstalledFonts()
         }
         FcInitReinitialize();
     }
+}
+
+namespace {
+
+std::unique_ptr<icu::Collator> NumericCollator(const std::string& localeName)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale = localeName.empty() ? icu::Locale::getDefault() : icu::Locale(localeName.c_str());
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
+    if (U_FAILURE(status) || !collator) return nullptr;
+    collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    return collator;
+}
+
+template <class T, class Key>
+void SortBy(std::vector<T>* items, const std::string& localeName, Key key)
+{
+    std::unique_ptr<icu::Collator> collator = NumericCollator(localeName);
+    std::stable_sort(items->begin(), items->end(), [&](const T& a, const T& b) {
+        const std::string &ka = key(a), &kb = key(b);
+        if (!collator) return ka < kb;
+        UErrorCode status = U_ZERO_ERROR;
+        UCollationResult r = collator->compareUTF8(ka, kb, status);
+        if (U_FAILURE(status)) return ka < kb;
+        return r == UCOL_LESS || (r == UCOL_EQUAL && ka < kb);
+    });
+}
+
+} // namespace
+
+std::vector<FontFace> ListInstalledFontsForMenu(const std::string& localeName)
+{
+    std::vector<FontFace> faces = ListInstalledFonts();
+    std::vector<std::pair<std::string, FontFace>> named;
+    named.reserve(faces.size());
+    for (FontFace& f : faces) named.emplace_back(f.displayName(), std::move(f));
+    SortBy(&named, localeName, [](const std::pair<std::string, FontFace>& p) -> const std::string& { return p.first; });
+    std::vector<FontFace> out;
+    out.reserve(named.size());
+    for (auto& [name, f] : named) out.push_back(std::move(f));
+    return out;
+}
+
+void SortNamesNumerically(std::vector<std::string>* names, const std::string& localeName)
+{
+    if (names) SortBy(names, localeName, [](const std::string& s) -> const std::string& { return s; });
 }
 
 } // namespace graphics

@@ -63,4 +63,12 @@ ONDAK_PLATFORM_API bool AddApplicationFontFile(const std::string& path, int32_t 
 /// it is read.
 ONDAK_PLATFORM_API std::vector<FontFace> ListInstalledFonts();
 
+/// Installed faces for a font menu: one per PostScript name, ordered by
+/// display name with the locale's collation (`localeName`, empty: the
+/// environment's), embedded numbers by value ("Font 9" before "Font 10").
+ONDAK_PLATFORM_API std::vector<FontFace> ListInstalledFontsForMenu(const std::string& localeName = {});
+
+/// Orders `names` as ListInstalledFontsForMenu orders display names.
+ONDAK_PLATFORM_API void SortNamesNumerically(std::vector<std::string>* names, const std::string& localeName = {});
+
 } // namespace graphics
