@@ -10,10 +10,10 @@
 #include <string>
 
 #include "platform/toolkit/event.h"
+#include "platform/toolkit/image.h"
 #include "plugin/ondak_types.h"
 
 namespace toolkit {
-class Image;
 class View;
 } // namespace toolkit
 

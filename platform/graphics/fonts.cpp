@@ -1,0 +1,304 @@
+#include "platform/graphics/fonts.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <strings.h>
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include "platform/graphics/handles.h"
+
+namespace graphics {
+
+namespace {
+
+const FcChar8* U(const char* s) { return reinterpret_cast<const FcChar8*>(s); }
+
+std::string StringOf(FcPattern* p, const char* object)
+{
+    FcChar8* v = nullptr;
+    if (FcPatternGetString(p, object, 0, &v) == FcResultMatch && v) return reinterpret_cast<const char*>(v);
+    return {};
+}
+
+std::shared_ptr<FcPattern> Share(FcPattern* p)
+{
+    return std::shared_ptr<FcPattern>(p, [](FcPattern* q) { FcPatternDestroy(q); });
+}
+
+FontFace FaceOf(FcPattern* p)
+{
+    FontFace f;
+    f.postScriptName = StringOf(p, FC_POSTSCRIPT_NAME);
+    f.family = StringOf(p, FC_FAMILY);
+    f.style = StringOf(p, FC_STYLE);
+    f.filePath = StringOf(p, FC_FILE);
+    int index = 0;
+    if (FcPatternGetInteger(p, FC_INDEX, 0, &index) == FcResultMatch) f.faceIndex = index;
+    FcPatternReference(p);
+    f.pattern = Share(p);
+    return f;
+}
+
+bool IsTrueType(FcPattern* p) { return StringOf(p, FC_FONTFORMAT) == "TrueType"; }
+
+bool Contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+
+} // namespace
+
+std::string FontFace::displayName() const
+{
+    if (style.empty() || style == "Regular" || style == "Book" || style == "Roman") return family;
+    return family + " " + style;
+}
+
+std::string FallbackFamilyFor(std::string_view postScriptName)
+{
+    std::string_view base = postScriptName.substr(0, std::min(postScriptName.find('-'), postScriptName.size()));
+    static const std::map<std::string, std::string, std::less<>> known = {
+        {"ArialMT", "Arial"},
+        {"Arial", "Arial"},
+        {"ArialNarrow", "Arial Narrow"},
+        {"TimesNewRomanPSMT", "Times New Roman"},
+        {"TimesNewRomanPS", "Times New Roman"},
+        {"CourierNewPSMT", "Courier New"},
+        {"CourierNewPS", "Courier New"},
+        {"Helvetica", "Helvetica"},
+        {"Times", "Times"},
+        {"Courier", "Courier"},
+    };
+    if (auto it = known.find(base); it != known.end()) return it->second;
+    std::string family(base);
+    for (const char* suffix : {"PSMT", "MT"}) {
+        size_t n = std::strlen(suffix);
+        if (family.size() > n && family.compare(family.size() - n, n, suffix) == 0) {
+            family.resize(family.size() - n);
+            break;
+        }
+    }
+    return family;
+}
+
+namespace {
+
+struct Resolution {
+    FontFace face;
+    bool exact = false;
+};
+
+// Listing every font for each lookup costs more than the drawing itself; the
+// answers hold until fontconfig's configuration or font folders change.
+struct ResolutionCache {
+    FcConfig* config = nullptr;
+    std::chrono::steady_clock::time_point checked;
+    std::map<std::string, Resolution, std::less<>> byName;
+};
+
+ResolutionCache& Cache()
+{
+    static ResolutionCache cache;
+    return cache;
+}
+
+bool ResolveUncached(std::string_view postScriptName, FontFace* face, bool* exact);
+
+} // namespace
+
+void ForgetResolvedFonts() { Cache().byName.clear(); }
+
+bool ResolveFontByPostScriptName(std::string_view postScriptName, FontFace* face, bool* exact)
+{
+    if (!face) return false;
+    ResolutionCache& cache = Cache();
+    FcConfig* current = FcConfigGetCurrent();
+    // Looking at the font folders costs a stat of each; once a second is
+    // soon enough to notice fonts installed meanwhile.
+    auto now = std::chrono::steady_clock::now();
+    bool stale = cache.config != current;
+    if (!stale && now - cache.checked >= std::chrono::seconds(1)) {
+        stale = !FcConfigUptoDate(current);
+        cache.checked = now;
+    }
+    if (stale) {
+        cache.byName.clear();
+        cache.config = current;
+        cache.checked = now;
+    }
+    if (auto it = cache.byName.find(postScriptName); it != cache.byName.end()) {
+        *face = it->second.face;
+        if (exact) *exact = it->second.exact;
+        return true;
+    }
+    Resolution r;
+    if (!ResolveUncached(postScriptName, &r.face, &r.exact)) return false;
+    *face = r.face;
+    if (exact) *exact = r.exact;
+    cache.byName.emplace(std::string(postScriptName), std::move(r));
+    return true;
+}
+
+namespace {
+
+bool ResolveUncached(std::string_view postScriptName, FontFace* face, bool* exact)
+{
+    std::string name(postScriptName);
+    if (!name.empty()) {
+        FcPatternPtr query(FcPatternCreate());
+        FcPatternAddString(query.get(), FC_POSTSCRIPT_NAME, U(name.c_str()));
+        FcObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_POSTSCRIPT_NAME,
+                                                FC_FONTFORMAT, FC_WEIGHT, FC_SLANT, FC_WIDTH, nullptr));
+        FcFontSetPtr set(FcFontList(nullptr, query.get(), objects.get()));
+        FcPattern* best = nullptr;
+        for (int i = 0; set && i < set->nfont; ++i) {
+            FcPattern* p = set->fonts[i];
+            if (!best) {
+                best = p;
+                continue;
+            }
+            bool tt = IsTrueType(p), bestTT = IsTrueType(best);
+            if (tt != bestTT ? tt : StringOf(p, FC_FILE) < StringOf(best, FC_FILE)) best = p;
+        }
+        if (best) {
+            // Matching the listed face fills in what layout needs (size, hinting).
+            FcPatternPtr full(FcPatternDuplicate(best));
+            FcConfigSubstitute(nullptr, full.get(), FcMatchPattern);
+            FcDefaultSubstitute(full.get());
+            FcPatternPtr rendered(FcFontRenderPrepare(nullptr, full.get(), best));
+            *face = FaceOf(rendered ? rendered.get() : best);
+            if (exact) *exact = true;
+            return true;
+        }
+    }
+    std::string family = FallbackFamilyFor(name);
+    FcPatternPtr query(FcPatternCreate());
+    if (!family.empty()) FcPatternAddString(query.get(), FC_FAMILY, U(family.c_str()));
+    std::string_view style = postScriptName.substr(std::min(postScriptName.find('-'), postScriptName.size()));
+    if (Contains(style, "Bold")) FcPatternAddInteger(query.get(), FC_WEIGHT, FC_WEIGHT_BOLD);
+    if (Contains(style, "Italic") || Contains(style, "Oblique")) FcPatternAddInteger(query.get(), FC_SLANT, FC_SLANT_ITALIC);
+    FcConfigSubstitute(nullptr, query.get(), FcMatchPattern);
+    FcDefaultSubstitute(query.get());
+    FcResult res;
+    FcPattern* match = FcFontMatch(nullptr, query.get(), &res);
+    if (!match) return false;
+    *face = FaceOf(match);
+    FcPatternDestroy(match);
+    if (exact) *exact = false;
+    return true;
+}
+
+} // namespace
+
+std::string PostScriptNameOfFamily(const std::string& family)
+{
+    FcPatternPtr pat(FcPatternCreate());
+    if (!pat) return {};
+    FcPatternAddString(pat.get(), FC_FAMILY, U(family.c_str()));
+    FcConfigSubstitute(nullptr, pat.get(), FcMatchPattern);
+    FcDefaultSubstitute(pat.get());
+    FcResult res;
+    FcPatternPtr match(FcFontMatch(nullptr, pat.get(), &res));
+    if (!match) return {};
+    // Only a font of the asked family counts, not a substitute.
+    std::string fam = StringOf(match.get(), FC_FAMILY);
+    if (fam.empty() || strcasecmp(fam.c_str(), family.c_str()) != 0) return {};
+    return StringOf(match.get(), FC_POSTSCRIPT_NAME);
+}
+
+bool AddApplicationFontFile(const std::string& path, int32_t index, FontFace* face)
+{
+    if (!face || index < 0) return false;
+    int count = 0;
+    FcPatternPtr described(FcFreeTypeQuery(U(path.c_str()), index, nullptr, &count));
+    if (!described) return false;
+    if (!FcConfigAppFontAddFile(nullptr, U(path.c_str()))) return false;
+    ForgetResolvedFonts();
+    // Pango keeps its own view of the font set.
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
+    std::string name = StringOf(described.get(), FC_POSTSCRIPT_NAME);
+    bool exact = false;
+    if (!name.empty() && ResolveFontByPostScriptName(name, face, &exact) && exact && face->filePath == path) return true;
+    *face = FaceOf(described.get());
+    return true;
+}
+
+std::vector<FontFace> ListInstalledFonts()
+{
+    for (int attempt = 0;; ++attempt) {
+        FcConfig* config = FcConfigGetCurrent();
+        FcObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_POSTSCRIPT_NAME,
+                                                FC_FONTFORMAT, nullptr));
+        FcPatternPtr all(FcPatternCreate());
+        FcFontSetPtr set(FcFontList(config, all.get(), objects.get()));
+        std::map<std::string, FontFace> byName;
+        for (int i = 0; set && i < set->nfont; ++i) {
+            FontFace f = FaceOf(set->fonts[i]);
+            if (f.postScriptName.empty() || f.family.empty()) continue;
+            auto it = byName.find(f.postScriptName);
+            if (it == byName.end() || (IsTrueType(set->fonts[i]) && !IsTrueType(it->second.pattern.get())))
+                byName[f.postScriptName] = std::move(f);
+        }
+        // Fonts installed or removed meanwhile: read the set again (a few times at most).
+        if (FcConfigUptoDate(config) || attempt >= 3) {
+            std::vector<FontFace> out;
+            out.reserve(byName.size());
+            for (auto& [name, f] : byName) out.push_back(std::move(f));
+            return out;
+        }
+        FcInitReinitialize();
+    }
+}
+
+namespace {
+
+std::unique_ptr<icu::Collator> NumericCollator(const std::string& localeName)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale = localeName.empty() ? icu::Locale::getDefault() : icu::Locale(localeName.c_str());
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
+    if (U_FAILURE(status) || !collator) return nullptr;
+    collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    return collator;
+}
+
+template <class T, class Key>
+void SortBy(std::vector<T>* items, const std::string& localeName, Key key)
+{
+    std::unique_ptr<icu::Collator> collator = NumericCollator(localeName);
+    std::stable_sort(items->begin(), items->end(), [&](const T& a, const T& b) {
+        const std::string &ka = key(a), &kb = key(b);
+        if (!collator) return ka < kb;
+        UErrorCode status = U_ZERO_ERROR;
+        UCollationResult r = collator->compareUTF8(ka, kb, status);
+        if (U_FAILURE(status)) return ka < kb;
+        return r == UCOL_LESS || (r == UCOL_EQUAL && ka < kb);
+    });
+}
+
+} // namespace
+
+std::vector<FontFace> ListInstalledFontsForMenu(const std::string& localeName)
+{
+    std::vector<FontFace> faces = ListInstalledFonts();
+    std::vector<std::pair<std::string, FontFace>> named;
+    named.reserve(faces.size());
+    for (FontFace& f : faces) named.emplace_back(f.displayName(), std::move(f));
+    SortBy(&named, localeName, [](const std::pair<std::string, FontFace>& p) -> const std::string& { return p.first; });
+    std::vector<FontFace> out;
+    out.reserve(named.size());
+    for (auto& [name, f] : named) out.push_back(std::move(f));
+    return out;
+}
+
+void SortNamesNumerically(std::vector<std::string>* names, const std::string& localeName)
+{
+    if (names) SortBy(names, localeName, [](const std::string& s) -> const std::string& { return s; });
+}
+
+} // namespace graphics
