@@ -10,9 +10,9 @@
 #include <string>
 
 #include "platform/toolkit/event.h"
+#include "platform/toolkit/image.h"
 
 namespace toolkit {
-class Image;
 class View;
 } // namespace toolkit
 

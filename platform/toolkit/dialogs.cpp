@@ -11,8 +11,8 @@
 #include <filesystem>
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 
+#include "platform/graphics/fonts.h"
 #include "platform/toolkit/application.h"
 #include "platform/toolkit/render.h"
 #include "platform/toolkit/views.h"
@@ -116,29 +116,7 @@ bool ParseUInt16(const std::string& s, uint16_t* out)
     return true;
 }
 
-std::string PostScriptNameOf(const std::string& family)
-{
-    std::string out;
-    FcPattern* pat = FcPatternCreate();
-    if (!pat) return out;
-    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
-    FcResult res;
-    FcPattern* match = FcFontMatch(nullptr, pat, &res);
-    if (match) {
-        FcChar8* fam = nullptr;
-        FcChar8* ps = nullptr;
-        // Only a font of the asked family counts, not a substitute.
-        if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch && fam &&
-            strcasecmp(reinterpret_cast<const char*>(fam), family.c_str()) == 0 &&
-            FcPatternGetString(match, FC_POSTSCRIPT_NAME, 0, &ps) == FcResultMatch && ps)
-            out = reinterpret_cast<const char*>(ps);
-        FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pat);
-    return out;
-}
+std::string PostScriptNameOf(const std::string& family) { return graphics::PostScriptNameOfFamily(family); }
 
 } // namespace
 

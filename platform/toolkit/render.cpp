@@ -8,8 +8,9 @@
 #include <memory>
 
 #include <cairo.h>
-#include <pango/pangocairo.h>
 
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/text.h"
 #include "platform/toolkit/image.h"
 #include "platform/toolkit/render_internal.h"
 #include "platform/toolkit/views.h"
@@ -53,30 +54,13 @@ void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r)
 
 enum class HAlign { Left, Center, Right };
 
-struct LayoutDeleter {
-    void operator()(PangoLayout* l) const { g_object_unref(l); }
-};
-using LayoutPtr = std::unique_ptr<PangoLayout, LayoutDeleter>;
-
-LayoutPtr MakeLayout(cairo_t* cr, const std::string& text, float size, bool bold, double width, bool wrap)
+graphics::TextStyle StyleFor(float size, bool bold)
 {
-    LayoutPtr layout(pango_cairo_create_layout(cr));
-    PangoFontDescription* fd = pango_font_description_new();
-    pango_font_description_set_family(fd, kFontFamily);
-    pango_font_description_set_absolute_size(fd, size * PANGO_SCALE);
-    if (bold) pango_font_description_set_weight(fd, PANGO_WEIGHT_BOLD);
-    pango_layout_set_font_description(layout.get(), fd);
-    pango_font_description_free(fd);
-    pango_layout_set_text(layout.get(), text.c_str(), -1);
-    if (width > 0) {
-        pango_layout_set_width(layout.get(), int(width * PANGO_SCALE));
-        if (wrap) {
-            pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
-        } else {
-            pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
-        }
-    }
-    return layout;
+    graphics::TextStyle style;
+    style.family = kFontFamily;
+    style.size = size;
+    style.bold = bold;
+    return style;
 }
 
 // Draws text in `r`; `vcenter` centres the block vertically, else it starts at the top.
@@ -84,17 +68,17 @@ void DrawText(cairo_t* cr, const std::string& text, Rect r, HAlign align, bool v
               float size = kStandardFontSize, bool bold = false, bool wrap = false)
 {
     if (text.empty() || r.width <= 0) return;
-    LayoutPtr layout = MakeLayout(cr, text, size, bold, r.width, wrap);
-    pango_layout_set_alignment(layout.get(), align == HAlign::Left     ? PANGO_ALIGN_LEFT
-                                             : align == HAlign::Center ? PANGO_ALIGN_CENTER
-                                                                       : PANGO_ALIGN_RIGHT);
-    int w = 0, h = 0;
-    pango_layout_get_pixel_size(layout.get(), &w, &h);
+    graphics::TextLayout layout(cr, text, StyleFor(size, bold));
+    layout.setWidth(r.width, wrap ? graphics::TextOverflow::Wrap : graphics::TextOverflow::Ellipsize);
+    layout.setAlignment(align == HAlign::Left     ? graphics::TextAlign::Start
+                        : align == HAlign::Center ? graphics::TextAlign::Center
+                                                  : graphics::TextAlign::End);
+    double h = layout.pixelSize().height;
     double y = vcenter ? r.y + (r.height - h) / 2.0 : r.y;
     cairo_save(cr);
     SetColor(cr, color);
     cairo_move_to(cr, r.x, y);
-    pango_cairo_show_layout(cr, layout.get());
+    layout.draw(cr);
     cairo_restore(cr);
 }
 
@@ -531,18 +515,14 @@ static int32_t WritePNG(double width, double height, double scale, const std::st
     int w = std::max(1, int(std::ceil(width * scale)));
     int h = std::max(1, int(std::ceil(height * scale)));
     if (w > 16384 || h > 16384) return kParamErr;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
-        return -ENOMEM;
-    }
-    cairo_t* cr = cairo_create(s);
+    graphics::ImageCanvas canvas(w, h);
+    if (!canvas.ok()) return -ENOMEM;
+    cairo_t* cr = canvas.context();
+    cairo_save(cr);
     cairo_scale(cr, scale, scale);
     paint(cr);
-    cairo_destroy(cr);
-    cairo_status_t st = cairo_surface_write_to_png(s, path.c_str());
-    cairo_surface_destroy(s);
-    return st == CAIRO_STATUS_SUCCESS ? kNoErr : -EIO;
+    cairo_restore(cr);
+    return canvas.writePNG(path) == 0 ? kNoErr : -EIO;
 }
 
 int32_t SaveWindowAsPNG(Window& window, const std::string& path, double scale)
@@ -560,29 +540,11 @@ int32_t SaveViewAsPNG(View& view, const std::string& path, double scale)
     });
 }
 
-namespace {
-
-struct Measurer {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-    cairo_t* cr = cairo_create(surface);
-    ~Measurer()
-    {
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-    }
-};
-
-} // namespace
-
 Size MeasureText(const std::string& utf8, float fontSize)
 {
-    static Measurer measurer;
-    cairo_t* cr = measurer.cr;
     if (utf8.empty()) return {0, 0};
-    LayoutPtr layout = MakeLayout(cr, utf8, fontSize, false, 0, false);
-    int w = 0, h = 0;
-    pango_layout_get_pixel_size(layout.get(), &w, &h);
-    return {float(w), float(h)};
+    graphics::TextExtent e = graphics::MeasureText(utf8, StyleFor(fontSize, false));
+    return {float(e.width), float(e.height)};
 }
 
 void EraseBackground(cairo_t* cr, Rect r)

@@ -17,9 +17,9 @@
 
 typedef struct _cairo_surface cairo_surface_t;
 
-namespace toolkit {
+#include "platform/toolkit/image.h"
 
-class Image;
+namespace toolkit {
 
 /// Static texts, push buttons, check boxes, radio buttons, group boxes and
 /// containers need nothing beyond View. A check box's value is 0 (off), 1

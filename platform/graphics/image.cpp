@@ -1,15 +1,13 @@
-#include "platform/toolkit/image.h"
+#include "platform/graphics/image.h"
 
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-namespace toolkit {
+#include "platform/graphics/handles.h"
+
+namespace graphics {
 
 namespace {
-
-struct PixbufUnref {
-    void operator()(GdkPixbuf* p) const { g_object_unref(p); }
-};
 
 // gdk-pixbuf gives straight RGB(A) bytes; cairo wants premultiplied native
 // ARGB words.
@@ -20,11 +18,9 @@ cairo_surface_t* SurfaceFromPixbuf(GdkPixbuf* pixbuf)
     int channels = gdk_pixbuf_get_n_channels(pixbuf);
     bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
     if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || (channels != 3 && channels != 4)) return nullptr;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
-        return nullptr;
-    }
+    SurfacePtr owned(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    if (cairo_surface_status(owned.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+    cairo_surface_t* s = owned.get();
     cairo_surface_flush(s);
     const guchar* src = gdk_pixbuf_read_pixels(pixbuf);
     int srcStride = gdk_pixbuf_get_rowstride(pixbuf);
@@ -43,7 +39,7 @@ cairo_surface_t* SurfaceFromPixbuf(GdkPixbuf* pixbuf)
         }
     }
     cairo_surface_mark_dirty(s);
-    return s;
+    return owned.release();
 }
 
 } // namespace
@@ -58,10 +54,10 @@ Image::~Image() { cairo_surface_destroy(surface_); }
 std::shared_ptr<Image> Image::load(const std::string& path, std::string* error)
 {
     GError* gerr = nullptr;
-    std::unique_ptr<GdkPixbuf, PixbufUnref> pixbuf(gdk_pixbuf_new_from_file(path.c_str(), &gerr));
+    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_file(path.c_str(), &gerr));
+    GErrorPtr failure(gerr);
     if (!pixbuf) {
-        if (error) *error = path + ": " + (gerr && gerr->message ? gerr->message : "cannot be decoded");
-        if (gerr) g_error_free(gerr);
+        if (error) *error = path + ": " + (failure && failure->message ? failure->message : "cannot be decoded");
         return nullptr;
     }
     cairo_surface_t* s = SurfaceFromPixbuf(pixbuf.get());
@@ -87,4 +83,18 @@ void Image::draw(cairo_t* cr, double x, double y) const
     cairo_restore(cr);
 }
 
-} // namespace toolkit
+void Image::drawScaled(cairo_t* cr, double x, double y, double width, double height) const
+{
+    if (width_ <= 0 || height_ <= 0 || width <= 0 || height <= 0) return;
+    cairo_save(cr);
+    cairo_rectangle(cr, x, y, width, height);
+    cairo_clip(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, width / width_, height / height_);
+    cairo_set_source_surface(cr, surface_, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+} // namespace graphics

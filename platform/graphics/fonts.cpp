@@ -1,0 +1,172 @@
+#include "platform/graphics/fonts.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <strings.h>
+
+#include "platform/graphics/handles.h"
+
+namespace graphics {
+
+namespace {
+
+const FcChar8* U(const char* s) { return reinterpret_cast<const FcChar8*>(s); }
+
+std::string StringOf(FcPattern* p, const char* object)
+{
+    FcChar8* v = nullptr;
+    if (FcPatternGetString(p, object, 0, &v) == FcResultMatch && v) return reinterpret_cast<const char*>(v);
+    return {};
+}
+
+std::shared_ptr<FcPattern> Share(FcPattern* p)
+{
+    return std::shared_ptr<FcPattern>(p, [](FcPattern* q) { FcPatternDestroy(q); });
+}
+
+FontFace FaceOf(FcPattern* p)
+{
+    FontFace f;
+    f.postScriptName = StringOf(p, FC_POSTSCRIPT_NAME);
+    f.family = StringOf(p, FC_FAMILY);
+    f.style = StringOf(p, FC_STYLE);
+    f.filePath = StringOf(p, FC_FILE);
+    int index = 0;
+    if (FcPatternGetInteger(p, FC_INDEX, 0, &index) == FcResultMatch) f.faceIndex = index;
+    FcPatternReference(p);
+    f.pattern = Share(p);
+    return f;
+}
+
+bool IsTrueType(FcPattern* p) { return StringOf(p, FC_FONTFORMAT) == "TrueType"; }
+
+bool Contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+
+} // namespace
+
+std::string FontFace::displayName() const
+{
+    if (style.empty() || style == "Regular" || style == "Book" || style == "Roman") return family;
+    return family + " " + style;
+}
+
+std::string FallbackFamilyFor(std::string_view postScriptName)
+{
+    std::string_view base = postScriptName.substr(0, std::min(postScriptName.find('-'), postScriptName.size()));
+    static const std::map<std::string, std::string, std::less<>> known = {
+        {"ArialMT", "Arial"},
+        {"Arial", "Arial"},
+        {"ArialNarrow", "Arial Narrow"},
+        {"TimesNewRomanPSMT", "Times New Roman"},
+        {"TimesNewRomanPS", "Times New Roman"},
+        {"CourierNewPSMT", "Courier New"},
+        {"CourierNewPS", "Courier New"},
+        {"Helvetica", "Helvetica"},
+        {"Times", "Times"},
+        {"Courier", "Courier"},
+    };
+    if (auto it = known.find(base); it != known.end()) return it->second;
+    std::string family(base);
+    for (const char* suffix : {"PSMT", "MT"}) {
+        size_t n = std::strlen(suffix);
+        if (family.size() > n && family.compare(family.size() - n, n, suffix) == 0) {
+            family.resize(family.size() - n);
+            break;
+        }
+    }
+    return family;
+}
+
+bool ResolveFontByPostScriptName(std::string_view postScriptName, FontFace* face, bool* exact)
+{
+    if (!face) return false;
+    std::string name(postScriptName);
+    if (!name.empty()) {
+        FcPatternPtr query(FcPatternCreate());
+        FcPatternAddString(query.get(), FC_POSTSCRIPT_NAME, U(name.c_str()));
+        FcObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_POSTSCRIPT_NAME,
+                                                FC_FONTFORMAT, FC_WEIGHT, FC_SLANT, FC_WIDTH, nullptr));
+        FcFontSetPtr set(FcFontList(nullptr, query.get(), objects.get()));
+        FcPattern* best = nullptr;
+        for (int i = 0; set && i < set->nfont; ++i) {
+            FcPattern* p = set->fonts[i];
+            if (!best) {
+                best = p;
+                continue;
+            }
+            bool tt = IsTrueType(p), bestTT = IsTrueType(best);
+            if (tt != bestTT ? tt : StringOf(p, FC_FILE) < StringOf(best, FC_FILE)) best = p;
+        }
+        if (best) {
+            // Matching the listed face fills in what layout needs (size, hinting).
+            FcPatternPtr full(FcPatternDuplicate(best));
+            FcConfigSubstitute(nullptr, full.get(), FcMatchPattern);
+            FcDefaultSubstitute(full.get());
+            FcPatternPtr rendered(FcFontRenderPrepare(nullptr, full.get(), best));
+            *face = FaceOf(rendered ? rendered.get() : best);
+            if (exact) *exact = true;
+            return true;
+        }
+    }
+    std::string family = FallbackFamilyFor(name);
+    FcPatternPtr query(FcPatternCreate());
+    if (!family.empty()) FcPatternAddString(query.get(), FC_FAMILY, U(family.c_str()));
+    std::string_view style = postScriptName.substr(std::min(postScriptName.find('-'), postScriptName.size()));
+    if (Contains(style, "Bold")) FcPatternAddInteger(query.get(), FC_WEIGHT, FC_WEIGHT_BOLD);
+    if (Contains(style, "Italic") || Contains(style, "Oblique")) FcPatternAddInteger(query.get(), FC_SLANT, FC_SLANT_ITALIC);
+    FcConfigSubstitute(nullptr, query.get(), FcMatchPattern);
+    FcDefaultSubstitute(query.get());
+    FcResult res;
+    FcPattern* match = FcFontMatch(nullptr, query.get(), &res);
+    if (!match) return false;
+    *face = FaceOf(match);
+    FcPatternDestroy(match);
+    if (exact) *exact = false;
+    return true;
+}
+
+std::string PostScriptNameOfFamily(const std::string& family)
+{
+    FcPatternPtr pat(FcPatternCreate());
+    if (!pat) return {};
+    FcPatternAddString(pat.get(), FC_FAMILY, U(family.c_str()));
+    FcConfigSubstitute(nullptr, pat.get(), FcMatchPattern);
+    FcDefaultSubstitute(pat.get());
+    FcResult res;
+    FcPatternPtr match(FcFontMatch(nullptr, pat.get(), &res));
+    if (!match) return {};
+    // Only a font of the asked family counts, not a substitute.
+    std::string fam = StringOf(match.get(), FC_FAMILY);
+    if (fam.empty() || strcasecmp(fam.c_str(), family.c_str()) != 0) return {};
+    return StringOf(match.get(), FC_POSTSCRIPT_NAME);
+}
+
+std::vector<FontFace> ListInstalledFonts()
+{
+    for (int attempt = 0;; ++attempt) {
+        FcConfig* config = FcConfigGetCurrent();
+        FcObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_POSTSCRIPT_NAME,
+                                                FC_FONTFORMAT, nullptr));
+        FcPatternPtr all(FcPatternCreate());
+        FcFontSetPtr set(FcFontList(config, all.get(), objects.get()));
+        std::map<std::string, FontFace> byName;
+        for (int i = 0; set && i < set->nfont; ++i) {
+            FontFace f = FaceOf(set->fonts[i]);
+            if (f.postScriptName.empty() || f.family.empty()) continue;
+            auto it = byName.find(f.postScriptName);
+            if (it == byName.end() || (IsTrueType(set->fonts[i]) && !IsTrueType(it->second.pattern.get())))
+                byName[f.postScriptName] = std::move(f);
+        }
+        // Fonts installed or removed meanwhile: read the set again (a few times at most).
+        if (FcConfigUptoDate(config) || attempt >= 3) {
+            std::vector<FontFace> out;
+            out.reserve(byName.size());
+            for (auto& [name, f] : byName) out.push_back(std::move(f));
+            return out;
+        }
+        FcInitReinitialize();
+    }
+}
+
+} // namespace graphics

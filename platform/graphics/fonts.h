@@ -1,0 +1,57 @@
+#pragma once
+
+// Installed fonts through fontconfig: lookup by PostScript name with one
+// fallback rule, and the list of installed faces.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/system/export.h"
+
+typedef struct _FcPattern FcPattern;
+
+namespace graphics {
+
+/// One installed face, as fontconfig describes it.
+struct FontFace {
+    std::string postScriptName;  ///< "LiberationSans"
+    std::string family;          ///< "Liberation Sans"
+    std::string style;           ///< "Regular"
+    std::string filePath;        ///< the font file
+    int32_t faceIndex = 0;       ///< face within a collection file
+    /// The matched fontconfig pattern (what text layout uses); shared, never null
+    /// for a face that was found.
+    std::shared_ptr<FcPattern> pattern;
+    /// "Family Style" as a font menu shows it ("Liberation Sans Bold").
+    std::string displayName() const;
+};
+
+/// The font used for `postScriptName`. The face of that PostScript name when
+/// one is installed (a TrueType file preferred over other formats of the same
+/// name, then the first file path in order); otherwise fontconfig's best match
+/// for the family the name stands for (FallbackFamilyFor), with the bold and
+/// italic the name says. `exact` tells which of the two happened. False only
+/// when fontconfig has no font at all.
+ONDAK_PLATFORM_API bool ResolveFontByPostScriptName(std::string_view postScriptName, FontFace* face, bool* exact = nullptr);
+
+/// The family a PostScript name asks for when no face of that name is
+/// installed: "ArialMT" and its relatives give "Arial" (which fontconfig's
+/// metric aliases map to Liberation Sans), "TimesNewRomanPSMT" "Times New
+/// Roman", "CourierNewPSMT" "Courier New"; any other name the part before its
+/// first '-' with a trailing "MT" or "PSMT" removed.
+ONDAK_PLATFORM_API std::string FallbackFamilyFor(std::string_view postScriptName);
+
+/// The PostScript name of the installed face that fontconfig gives for
+/// `family`, when that face really is of that family (no substitute); empty
+/// otherwise.
+ONDAK_PLATFORM_API std::string PostScriptNameOfFamily(const std::string& family);
+
+/// Every installed face that has a PostScript name, one per name, in no
+/// particular order. The listing starts over when the font set changes while
+/// it is read.
+ONDAK_PLATFORM_API std::vector<FontFace> ListInstalledFonts();
+
+} // namespace graphics
