@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "fax/fax_cover.h"
 #include "fax/fax_dialog_support.h"
 #include "fax/lan_fax_setup.h"
 #include "platform/toolkit/menu.h"
@@ -65,6 +67,55 @@ struct CoverDialog {
     plist::Ref<plist::Array> names; // cover image names, in menu order
     int32_t chosen = 1;             // menu position of the chosen image; 1: none
     int32_t size = kFaxCoverSizeLetter;
+    const FaxRecipientList* list = nullptr;
+    std::string notes;
+    WatermarkData record{};         // the chosen image's record
+    bool haveRecord = false;
+    WatermarkPreviewBuffer preview;
+
+    void loadRecord()
+    {
+        FreeWatermarkGlyphs(&record);
+        record = WatermarkData{};
+        const std::string name = imageName(chosen);
+        haveRecord = !name.empty() && loadWatermarkData(kFaxCoverImageFileName, name, &record);
+    }
+
+    // The cover as the dialog's controls have it now.
+    void refreshPreview()
+    {
+        FaxCoverContent c;
+        if (sender->value() == kSenderItemShow) {
+            auto field = [&](const char* name) { return plist::String::create(FieldText(Find(w, name))); };
+            c.senderText = CreateLANFaxSenderInformation(
+                               field("senderName").get(), field("senderOrganization").get(),
+                               field("senderEmail").get(),
+                               plist::String::create(CopyFaxString(bundle, "Phone Label")).get(),
+                               field("senderPhone").get(),
+                               plist::String::create(CopyFaxString(bundle, "Fax Label")).get(),
+                               field("senderFax").get())
+                               ->utf8();
+            c.fromLabel = CopyFaxString(bundle, "From Label");
+        }
+        const int32_t r = recipients->value();
+        if (r == kRecipientsItemAll && list) {
+            for (size_t i = 0; i < list->count(); ++i)
+                c.recipientsText += (i ? ", " : "") + DisplayNameFromRecipient(list->recipientAtIndex(i))->utf8();
+        } else if (r == kRecipientsItemCustom) {
+            c.recipientsText = FieldText(customText);
+        }
+        if (r != kRecipientsItemHide)
+            c.toLabel = CopyFaxString(bundle, "To Label");
+        c.notesText = notes;
+        if (!notes.empty())
+            c.notesLabel = CopyFaxString(bundle, "Notes Label");
+        const WatermarkRect page = FaxCoverPageRect(size);
+        record.pageWidth = page.width;
+        record.pageHeight = page.height;
+        DrawFaxCover(&preview, page, c, haveRecord && chosen > 1 ? &record : nullptr);
+        if (View* area = Find(w, "preview"))
+            area->setNeedsDisplay();
+    }
 
     toolkit::Menu* menu() const
     {
@@ -147,6 +198,7 @@ struct CoverDialog {
         names->remove(size_t(chosen - 2));
         saveWatermarkList(kFaxCoverImageFileName, names.get());
         chosen = 1;
+        loadRecord();
         buildMenu();
     }
 
@@ -198,9 +250,11 @@ struct CoverDialog {
             showSender(true);
         } else if (c == kNoImageCommand) {
             chosen = 1;
+            loadRecord();
             showChoice();
         } else if (c == kImageCommand) {
             chosen = image->value();
+            loadRecord();
             showChoice();
         } else if (c == kDeleteImageCommand) {
             deleteChosen();
@@ -219,8 +273,8 @@ struct CoverDialog {
         } else {
             return toolkit::kEventNotHandledErr;
         }
-        if (View* preview = Find(w, "preview"))
-            preview->setNeedsDisplay();
+        if (w->isRunningModal())
+            refreshPreview();
         return 0;
     }
 };
@@ -230,13 +284,13 @@ struct CoverDialog {
 int32_t RunModalCoverSheetSetupDialog(bundle::Bundle* bundle, const FaxRecipientList* recipients,
                                       plist::Dictionary* options, const std::string& notes, int32_t* imagePosition)
 {
-    (void)recipients;
-    (void)notes;
     if (!options)
         return 2;
     plist::Ref<plist::Value> backup = plist::DeepCopy(options, true);
     std::unique_ptr<toolkit::Window> window = faxui::LoadFaxWindow(bundle, "CoverSheetSetup");
     CoverDialog d;
+    d.list = recipients;
+    d.notes = notes;
     d.bundle = bundle;
     d.options = options;
     d.w = window.get();
@@ -278,14 +332,36 @@ int32_t RunModalCoverSheetSetupDialog(bundle::Bundle* bundle, const FaxRecipient
                  : kFaxCoverSizeLetter;
     if (imagePosition && *imagePosition > 1 && size_t(*imagePosition - 2) < d.imageCount())
         d.chosen = *imagePosition;
+    d.loadRecord();
     d.buildMenu();
     d.enableCustomText();
     d.showSender(true);
+    CreateWatermarkPreviewBuffer(&d.preview);
+    InstallFaxCoverPreview(Find(d.w, "preview"), &d.preview);
+    d.refreshPreview();
+    // Every key typed in a text field redraws the preview.
+    std::vector<toolkit::ScopedEventHandler> typing;
+    for (const char* name : {"customText", "senderName", "senderFax", "senderOrganization", "senderPhone",
+                             "senderEmail"}) {
+        toolkit::ScopedEventHandler h;
+        h.install(Find(d.w, name), {{toolkit::kEventClassTextInput, toolkit::kEventTextInputUnicodeForKeyEvent}},
+                  [&d](toolkit::Event& e) {
+                      const int32_t status = e.callNextHandler();
+                      d.refreshPreview();
+                      return status;
+                  });
+        typing.push_back(std::move(h));
+    }
 
     toolkit::ScopedEventHandler handler =
         faxui::OnCommand(d.w, [&](FourCharCode c) { return d.command(c, imagePosition); });
     int32_t result = 2;
     window->runModal(&result);
+    typing.clear();
+    if (auto* area = toolkit::AsKind<toolkit::CustomView>(Find(d.w, "preview")))
+        area->setDrawHandler({});
+    ReleaseWatermarkPreviewBuffer(&d.preview);
+    FreeWatermarkGlyphs(&d.record);
     if (result != 1) {
         options->removeAll();
         if (const auto* b = plist::As<plist::Dictionary>(backup.get()))

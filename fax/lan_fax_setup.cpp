@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "controls/input_limit.h"
+#include "fax/fax_cover.h"
 #include "fax/fax_dialog_support.h"
 #include "platform/toolkit/dialogs.h"
 #include "platform/toolkit/views.h"
@@ -278,8 +279,21 @@ void _LANFaxSetupContext::recipientsDidChange()
         v->setEnabled(selected >= 1);
     if (View* v = Find(window, "saveGroup"))
         v->setEnabled(recipients->count() > 0);
-    if (View* v = Find(window, "preview"))
-        v->setNeedsDisplay();
+    refreshPreview();
+}
+
+void _LANFaxSetupContext::refreshPreview()
+{
+    View* area = window ? Find(window, "preview") : nullptr;
+    if (!area || !options)
+        return;
+    const WatermarkRect page = FaxCoverPageRect(FaxOptionInt32(options, kFaxCoverSizeProperty, kFaxCoverSizeLetter));
+    WatermarkData image{};
+    const bool haveImage = LoadFaxCoverImage(options, coverImagePosition, page, &image);
+    DrawFaxCover(&preview, page, FaxCoverContentFromOptions(bundle, options, recipients, FieldText(notes)),
+                 haveImage ? &image : nullptr);
+    FreeWatermarkGlyphs(&image);
+    area->setNeedsDisplay();
 }
 
 bool AddRecipient(_LANFaxSetupContext* setup, FaxRecipient* recipient)
@@ -551,8 +565,7 @@ struct SetupDialog {
     {
         RunModalCoverSheetSetupDialog(setup->bundle, setup->recipients, setup->options, FieldText(notes),
                                       &setup->coverImagePosition);
-        if (View* preview = Find(w, "preview"))
-            preview->setNeedsDisplay();
+        setup->refreshPreview();
     }
 
     void editSelected()
@@ -662,6 +675,9 @@ int32_t RunModalLANFaxSetup(bundle::Bundle* bundle, plist::Dictionary* options, 
         return 2;
     }
 
+    setup.notes = d.notes;
+    CreateWatermarkPreviewBuffer(&setup.preview);
+    InstallFaxCoverPreview(Find(d.w, "preview"), &setup.preview);
     AddFaxRecipientColumns(bundle, setup.list);
     if (auto* lv = toolkit::AsKind<toolkit::ListView>(setup.list)) {
         lv->setNotificationCallback([&](toolkit::ListView&, toolkit::ListItemID item, toolkit::ListNotification what) {
@@ -684,7 +700,12 @@ int32_t RunModalLANFaxSetup(bundle::Bundle* bundle, plist::Dictionary* options, 
     setup.recipientsDidChange();
 
     toolkit::ScopedEventHandler commands =
-        faxui::OnCommand(d.w, [&d](FourCharCode c) { return d.command(c); });
+        faxui::OnCommand(d.w, [&d](FourCharCode c) {
+            const int32_t status = d.command(c);
+            if (status == 0 && d.w->isRunningModal())
+                d.setup->refreshPreview();
+            return status;
+        });
     // Switching tabs shows the chosen pane and runs the dialing-length check.
     toolkit::ScopedEventHandler tabSwitch;
     tabSwitch.install(d.tabs, {{toolkit::kEventClassControl, toolkit::kEventControlValueChanged}},
@@ -698,8 +719,7 @@ int32_t RunModalLANFaxSetup(bundle::Bundle* bundle, plist::Dictionary* options, 
     notesTyping.install(d.notes, {{toolkit::kEventClassTextInput, toolkit::kEventTextInputUnicodeForKeyEvent}},
                         [&d](toolkit::Event& e) {
                             const int32_t status = e.callNextHandler();
-                            if (View* preview = Find(d.w, "preview"))
-                                preview->setNeedsDisplay();
+                            d.setup->refreshPreview();
                             return status;
                         });
 
@@ -707,6 +727,9 @@ int32_t RunModalLANFaxSetup(bundle::Bundle* bundle, plist::Dictionary* options, 
     window->runModal(&result);
     if (auto* lv = toolkit::AsKind<toolkit::ListView>(setup.list))
         lv->setNotificationCallback({});
+    if (auto* area = toolkit::AsKind<toolkit::CustomView>(Find(d.w, "preview")))
+        area->setDrawHandler({});
+    ReleaseWatermarkPreviewBuffer(&setup.preview);
     result = setup.result == 1 && result == 1 ? 1 : 2;
 
     options->setInt32(kFaxWaterMarkSelectedIndex, setup.coverImagePosition);

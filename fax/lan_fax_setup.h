@@ -13,6 +13,7 @@
 #include "fax/fax_recipient.h"
 #include "platform/bundle/bundle.h"
 #include "platform/plist/plist.h"
+#include "watermark/watermark_drawing.h"
 
 namespace toolkit {
 class View;
@@ -42,7 +43,9 @@ struct _LANFaxSetupContext final : FaxRecipientAdder {
     int32_t result = 2;
 
     toolkit::Window* window = nullptr;
-    toolkit::View* list = nullptr; // the recipients list view
+    toolkit::View* list = nullptr;  // the recipients list view
+    toolkit::View* notes = nullptr; // the cover sheet notes
+    WatermarkPreviewBuffer preview;
 
     /// Asks about a duplicate (when the prompt is on); appends it, adds its
     /// row and sets the recipients-changed flag. False when the user said no.
@@ -53,6 +56,9 @@ struct _LANFaxSetupContext final : FaxRecipientAdder {
     bool removeSelectedRecipients(toolkit::View* listView);
     /// Refreshes the rows, the command buttons and the preview.
     void recipientsDidChange();
+    /// Draws the cover preview again from the dictionary, the recipients and
+    /// the notes being typed.
+    void refreshPreview();
 };
 
 /// Adds `recipient` to `setup`'s list (see _LANFaxSetupContext::addRecipient).
