@@ -709,7 +709,10 @@ int32_t RunModalLANFaxSetup(bundle::Bundle* bundle, plist::Dictionary* options, 
     // Switching tabs shows the chosen pane and runs the dialing-length check.
     toolkit::ScopedEventHandler tabSwitch;
     tabSwitch.install(d.tabs, {{toolkit::kEventClassControl, toolkit::kEventControlValueChanged}},
-                      [&d](toolkit::Event&) {
+                      [&d](toolkit::Event& e) {
+                          // Value changes of the panes' controls pass by here too.
+                          if (e.view != d.tabs)
+                              return toolkit::kEventNotHandledErr;
                           UpdateTabControl(d.tabs, 3, d.panes);
                           CheckMaxDialingStringExceeded(d.setup);
                           return toolkit::kEventNotHandledErr;
