@@ -70,7 +70,7 @@ void Origin(const WatermarkData& data, WatermarkRect rect, const WatermarkLineBo
 // the context's y-down units.
 double ContextY(WatermarkRect rect, double pageY) { return 2.0 * double(rect.y) + double(rect.height) - pageY; }
 
-void DrawText(cairo_t* cr, WatermarkRect rect, WatermarkData* data)
+void DrawText(cairo_t* cr, WatermarkRect rect, WatermarkData* data, bool save)
 {
     graphics::FontFace face;
     if (!ResolveWatermarkFont(*data, &face)) return;
@@ -100,6 +100,7 @@ void DrawText(cairo_t* cr, WatermarkRect rect, WatermarkData* data)
     if (SetWatermarkGlyphs(data, glyphs.data(), int32_t(glyphs.size())) != 0) return;
     data->xPos = originX;
     data->yPos = originY;
+    if (!save) return;
     // Stored under its text whatever isText says: the text is what was drawn.
     WatermarkData named = *data;
     named.isText = 1;
@@ -144,12 +145,20 @@ bool MeasureWatermarkLine(const WatermarkData& data, WatermarkRect rect, Waterma
     return true;
 }
 
-void DrawWatermark(cairo_t* cr, WatermarkRect rect, WatermarkData* data)
+namespace {
+
+void Draw(cairo_t* cr, WatermarkRect rect, WatermarkData* data, bool save)
 {
     if (!cr || !data) return;
-    if (data->textString[0] != '\0') DrawText(cr, rect, data);
+    if (data->textString[0] != '\0') DrawText(cr, rect, data, save);
     else if (data->filename[0] != '\0') DrawPicture(cr, rect, *data);
 }
+
+} // namespace
+
+void DrawWatermark(cairo_t* cr, WatermarkRect rect, WatermarkData* data) { Draw(cr, rect, data, true); }
+
+void DrawWatermarkUnsaved(cairo_t* cr, WatermarkRect rect, WatermarkData* data) { Draw(cr, rect, data, false); }
 
 // The preview buffer.
 

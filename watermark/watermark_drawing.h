@@ -52,6 +52,11 @@ bool ResolveWatermarkFont(const WatermarkData& data, graphics::FontFace* face, b
 /// Null `cr` or `data`, or a record with neither, draws nothing.
 void DrawWatermark(cairo_t* cr, WatermarkRect rect, WatermarkData* data);
 
+/// DrawWatermark without storing the record: the glyphs and origin are
+/// recorded, the watermarks file is left alone (for renderings outside the
+/// dialog, such as the watermark command).
+void DrawWatermarkUnsaved(cairo_t* cr, WatermarkRect rect, WatermarkData* data);
+
 /// The bounds of `data`'s text line as DrawWatermark measures them, and its
 /// origin in 16.16 fixed point for `rect` (either out pointer may be null).
 /// False for a record without text or a font.

@@ -238,13 +238,11 @@ int32_t storeFontData(std::string_view fileName, std::string_view fontKey, const
     return WriteSharedPreferenceFile(fileName, dict.get());
 }
 
-int32_t CreateDefaultWatermarks(const bundle::Bundle* bundle)
+void SetDefaultWatermarkValues(WatermarkData* data)
 {
-    plist::Ref<plist::Array> list = plist::Array::createMutable();
-    // The record lives on the heap: its buffers come to some 10 KB.
-    auto* data = static_cast<WatermarkData*>(calloc(1, sizeof(WatermarkData)));
     if (!data)
-        return -108;
+        return;
+    FreeWatermarkGlyphs(data);
     data->isText = 1;
     data->angle = 45;
     data->density = 25;
@@ -259,6 +257,20 @@ int32_t CreateDefaultWatermarks(const bundle::Bundle* bundle)
     data->wellColorGreen = 0.0f;
     data->wellColorBlue = 1.0f;
     data->wellColorAlpha = 1.0f;
+    data->xOffset = data->yOffset = 0;
+    data->units = 0;
+    data->filename[0] = '\0';
+    data->filePath[0] = '\0';
+}
+
+int32_t CreateDefaultWatermarks(const bundle::Bundle* bundle)
+{
+    plist::Ref<plist::Array> list = plist::Array::createMutable();
+    // The record lives on the heap: its buffers come to some 10 KB.
+    auto* data = static_cast<WatermarkData*>(calloc(1, sizeof(WatermarkData)));
+    if (!data)
+        return -108;
+    SetDefaultWatermarkValues(data);
 
     int32_t result = 0;
     for (const DefaultWatermark& builtIn : kDefaultWatermarks) {

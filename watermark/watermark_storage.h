@@ -75,6 +75,10 @@ inline constexpr DefaultWatermark kDefaultWatermarks[] = {
     {"CopyWatermark", "Copy", 276.36319, 306.785675},
 };
 
+/// Sets the values the three built-in watermarks share (text, origin and
+/// page size are left as they are; glyphs are freed).
+void SetDefaultWatermarkValues(WatermarkData* data);
+
 /// Writes the three built-in text watermarks (names from `bundle`'s
 /// "Localizable" table; null bundle: the English names) into the watermarks
 /// file and then a list of their names. 0, or the first failed write's status.

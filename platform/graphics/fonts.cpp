@@ -5,6 +5,12 @@
 #include <map>
 #include <strings.h>
 
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
 #include "platform/graphics/handles.h"
 
 namespace graphics {
@@ -78,9 +84,58 @@ std::string FallbackFamilyFor(std::string_view postScriptName)
     return family;
 }
 
+namespace {
+
+struct Resolution {
+    FontFace face;
+    bool exact = false;
+};
+
+// Listing every font for each lookup costs more than the drawing itself; the
+// answers hold until fontconfig's configuration or font folders change.
+struct ResolutionCache {
+    FcConfig* config = nullptr;
+    std::map<std::string, Resolution, std::less<>> byName;
+};
+
+ResolutionCache& Cache()
+{
+    static ResolutionCache cache;
+    return cache;
+}
+
+bool ResolveUncached(std::string_view postScriptName, FontFace* face, bool* exact);
+
+} // namespace
+
+void ForgetResolvedFonts() { Cache().byName.clear(); }
+
 bool ResolveFontByPostScriptName(std::string_view postScriptName, FontFace* face, bool* exact)
 {
     if (!face) return false;
+    ResolutionCache& cache = Cache();
+    FcConfig* current = FcConfigGetCurrent();
+    if (cache.config != current || !FcConfigUptoDate(current)) {
+        cache.byName.clear();
+        cache.config = current;
+    }
+    if (auto it = cache.byName.find(postScriptName); it != cache.byName.end()) {
+        *face = it->second.face;
+        if (exact) *exact = it->second.exact;
+        return true;
+    }
+    Resolution r;
+    if (!ResolveUncached(postScriptName, &r.face, &r.exact)) return false;
+    *face = r.face;
+    if (exact) *exact = r.exact;
+    cache.byName.emplace(std::string(postScriptName), std::move(r));
+    return true;
+}
+
+namespace {
+
+bool ResolveUncached(std::string_view postScriptName, FontFace* face, bool* exact)
+{
     std::string name(postScriptName);
     if (!name.empty()) {
         FcPatternPtr query(FcPatternCreate());
@@ -126,6 +181,8 @@ bool ResolveFontByPostScriptName(std::string_view postScriptName, FontFace* face
     return true;
 }
 
+} // namespace
+
 std::string PostScriptNameOfFamily(const std::string& family)
 {
     FcPatternPtr pat(FcPatternCreate());
@@ -140,6 +197,24 @@ std::string PostScriptNameOfFamily(const std::string& family)
     std::string fam = StringOf(match.get(), FC_FAMILY);
     if (fam.empty() || strcasecmp(fam.c_str(), family.c_str()) != 0) return {};
     return StringOf(match.get(), FC_POSTSCRIPT_NAME);
+}
+
+bool AddApplicationFontFile(const std::string& path, int32_t index, FontFace* face)
+{
+    if (!face || index < 0) return false;
+    int count = 0;
+    FcPatternPtr described(FcFreeTypeQuery(U(path.c_str()), index, nullptr, &count));
+    if (!described) return false;
+    if (!FcConfigAppFontAddFile(nullptr, U(path.c_str()))) return false;
+    ForgetResolvedFonts();
+    // Pango keeps its own view of the font set.
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
+    std::string name = StringOf(described.get(), FC_POSTSCRIPT_NAME);
+    bool exact = false;
+    if (!name.empty() && ResolveFontByPostScriptName(name, face, &exact) && exact && face->filePath == path) return true;
+    *face = FaceOf(described.get());
+    return true;
 }
 
 std::vector<FontFace> ListInstalledFonts()
@@ -167,6 +242,52 @@ std::vector<FontFace> ListInstalledFonts()
         }
         FcInitReinitialize();
     }
+}
+
+namespace {
+
+std::unique_ptr<icu::Collator> NumericCollator(const std::string& localeName)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale = localeName.empty() ? icu::Locale::getDefault() : icu::Locale(localeName.c_str());
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
+    if (U_FAILURE(status) || !collator) return nullptr;
+    collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    return collator;
+}
+
+template <class T, class Key>
+void SortBy(std::vector<T>* items, const std::string& localeName, Key key)
+{
+    std::unique_ptr<icu::Collator> collator = NumericCollator(localeName);
+    std::stable_sort(items->begin(), items->end(), [&](const T& a, const T& b) {
+        const std::string &ka = key(a), &kb = key(b);
+        if (!collator) return ka < kb;
+        UErrorCode status = U_ZERO_ERROR;
+        UCollationResult r = collator->compareUTF8(ka, kb, status);
+        if (U_FAILURE(status)) return ka < kb;
+        return r == UCOL_LESS || (r == UCOL_EQUAL && ka < kb);
+    });
+}
+
+} // namespace
+
+std::vector<FontFace> ListInstalledFontsForMenu(const std::string& localeName)
+{
+    std::vector<FontFace> faces = ListInstalledFonts();
+    std::vector<std::pair<std::string, FontFace>> named;
+    named.reserve(faces.size());
+    for (FontFace& f : faces) named.emplace_back(f.displayName(), std::move(f));
+    SortBy(&named, localeName, [](const std::pair<std::string, FontFace>& p) -> const std::string& { return p.first; });
+    std::vector<FontFace> out;
+    out.reserve(named.size());
+    for (auto& [name, f] : named) out.push_back(std::move(f));
+    return out;
+}
+
+void SortNamesNumerically(std::vector<std::string>* names, const std::string& localeName)
+{
+    if (names) SortBy(names, localeName, [](const std::string& s) -> const std::string& { return s; });
 }
 
 } // namespace graphics

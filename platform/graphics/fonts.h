@@ -16,7 +16,7 @@ typedef struct _FcPattern FcPattern;
 namespace graphics {
 
 /// One installed face, as fontconfig describes it.
-struct FontFace {
+struct ONDAK_PLATFORM_API FontFace {
     std::string postScriptName;  ///< "LiberationSans"
     std::string family;          ///< "Liberation Sans"
     std::string style;           ///< "Regular"
@@ -37,6 +37,10 @@ struct FontFace {
 /// when fontconfig has no font at all.
 ONDAK_PLATFORM_API bool ResolveFontByPostScriptName(std::string_view postScriptName, FontFace* face, bool* exact = nullptr);
 
+/// Drops the remembered answers of ResolveFontByPostScriptName (they are
+/// also dropped when fontconfig sees its font folders change).
+ONDAK_PLATFORM_API void ForgetResolvedFonts();
+
 /// The family a PostScript name asks for when no face of that name is
 /// installed: "ArialMT" and its relatives give "Arial" (which fontconfig's
 /// metric aliases map to Liberation Sans), "TimesNewRomanPSMT" "Times New
@@ -49,9 +53,22 @@ ONDAK_PLATFORM_API std::string FallbackFamilyFor(std::string_view postScriptName
 /// otherwise.
 ONDAK_PLATFORM_API std::string PostScriptNameOfFamily(const std::string& family);
 
+/// Makes the font file `path` (face `index`) available to this process,
+/// beside the installed fonts, and describes it in `face`. False when the
+/// file is missing or is not a font.
+ONDAK_PLATFORM_API bool AddApplicationFontFile(const std::string& path, int32_t index, FontFace* face);
+
 /// Every installed face that has a PostScript name, one per name, in no
 /// particular order. The listing starts over when the font set changes while
 /// it is read.
 ONDAK_PLATFORM_API std::vector<FontFace> ListInstalledFonts();
+
+/// Installed faces for a font menu: one per PostScript name, ordered by
+/// display name with the locale's collation (`localeName`, empty: the
+/// environment's), embedded numbers by value ("Font 9" before "Font 10").
+ONDAK_PLATFORM_API std::vector<FontFace> ListInstalledFontsForMenu(const std::string& localeName = {});
+
+/// Orders `names` as ListInstalledFontsForMenu orders display names.
+ONDAK_PLATFORM_API void SortNamesNumerically(std::vector<std::string>* names, const std::string& localeName = {});
 
 } // namespace graphics

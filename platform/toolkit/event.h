@@ -36,6 +36,13 @@ constexpr uint32_t kEventControlDraw = 4;          ///< draw the control into `c
 constexpr uint32_t kEventControlSetFocusPart = 7;  ///< focus moved: `part` kPartNone when it left the control
 constexpr uint32_t kEventControlValueChanged = 151;///< the value changed by a user action
 constexpr uint32_t kEventControlDispose = 1000;    ///< the control is about to be destroyed
+constexpr uint32_t kEventControlDragEnter = 38;    ///< `drag` came over the control; noErr accepts it
+constexpr uint32_t kEventControlDragWithin = 39;   ///< `drag` moves over the control
+constexpr uint32_t kEventControlDragLeave = 40;    ///< `drag` left the control (after a drop too)
+constexpr uint32_t kEventControlDragReceive = 41;  ///< `drag` was dropped; noErr takes it
+/// The user began dragging from the control: fill `drag` (items, image) to
+/// start a drag; leave it empty for none.
+constexpr uint32_t kEventControlDragStart = 1101;
 
 constexpr FourCharCode kEventClassCommand = FourCC("cmds");
 constexpr uint32_t kEventCommandProcess = 1;       ///< carry out `command`
@@ -61,6 +68,29 @@ constexpr uint32_t kEventMenuItemChosen = 9;       ///< `menuItem` of `menu` was
 
 constexpr FourCharCode kEventClassComboBox = FourCC("hicb");
 constexpr uint32_t kEventComboBoxListItemSelected = 1;  ///< an item of the list was chosen
+
+/// One dragged item: its data in one or more flavours, in order.
+struct DragItem {
+    std::vector<std::pair<FourCharCode, std::vector<uint8_t>>> flavors;
+    /// The first flavour of `type`; null when the item has none.
+    const std::vector<uint8_t>* flavor(FourCharCode type) const
+    {
+        for (const auto& [t, bytes] : flavors)
+            if (t == type) return &bytes;
+        return nullptr;
+    }
+};
+
+/// A drag in progress. Its identifier is new for every drag, so that a
+/// receiver may remember what it found out about one.
+struct Drag {
+    uint64_t id = 0;
+    std::vector<DragItem> items;
+    /// What is shown under the mouse: a picture of `imageSize` (may be empty)
+    /// drawn by `drawImage`, with its centre at the mouse.
+    Size imageSize;
+    std::function<void(cairo_t* cr)> drawImage;
+};
 
 /// The class and kind an event handler is installed for.
 struct EventType {
@@ -111,6 +141,8 @@ public:
     /// Draw events: the context, already translated so that the view's
     /// bounds start at (0, 0). Borrowed for the duration of the event.
     cairo_t* context = nullptr;
+    /// Drag events: the drag (borrowed).
+    Drag* drag = nullptr;
 
     /// Further named parameters (the system's own notification events use
     /// them): bytes by four-character name.

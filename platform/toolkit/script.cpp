@@ -510,6 +510,58 @@ private:
                 if (!status(UserClick(v, c.args[1] == "up" ? kPartUpButton : kPartDownButton), Name(c, 0), why)) return false;
             return true;
         }
+        if (n == "drag") {
+            if (!needArgs(c, 3, 3, "drag CONTROL to CONTROL", why)) return false;
+            if (c.args[1] != "to" || c.quoted[1]) {
+                *why = "drag CONTROL to CONTROL";
+                return false;
+            }
+            View* from = control(c, 0, why);
+            if (!from || !usable(from, Name(c, 0), why)) return false;
+            View* to = control(c, 2, why);
+            if (!to || !usable(to, Name(c, 2), why)) return false;
+            int32_t st = UserDrag(from, to);
+            if (st == kViewCannotErr) {
+                *why = "control " + Name(c, 0) + " starts no drag";
+                return false;
+            }
+            if (st == kDragNotAcceptedErr) {
+                *why = "control " + Name(c, 2) + " refused the drop";
+                return false;
+            }
+            return status(st, Name(c, 2), why);
+        }
+        if (n == "drop") {
+            if (!needArgs(c, 4, 5, "drop CONTROL 'TYPE' DATATYPE VALUE [refused]", why)) return false;
+            bool refusal = c.args.size() == 5;
+            if (refusal && c.args[4] != "refused") {
+                *why = "drop CONTROL 'TYPE' DATATYPE VALUE [refused]";
+                return false;
+            }
+            View* v = control(c, 0, why);
+            if (!v || !usable(v, Name(c, 0), why)) return false;
+            uint32_t type;
+            if (!CodeOrNumber(c.args[1], &type)) {
+                *why = "a drag flavour is a 'CODE'";
+                return false;
+            }
+            Drag drag;
+            DragItem item;
+            item.flavors.emplace_back(type, std::vector<uint8_t>{});
+            if (!encodeValue(c.args[2], c.args[3], &item.flavors.back().second, why)) return false;
+            drag.items.push_back(std::move(item));
+            int32_t st = UserDrop(v, drag);
+            if (refusal) {
+                if (st == kDragNotAcceptedErr) return true;
+                *why = st == kNoErr ? "control " + Name(c, 0) + " took the drop" : "drop failed (status " + std::to_string(st) + ")";
+                return false;
+            }
+            if (st == kDragNotAcceptedErr) {
+                *why = "control " + Name(c, 0) + " refused the drop";
+                return false;
+            }
+            return status(st, Name(c, 0), why);
+        }
         if (n == "slide") {
             if (!needArgs(c, 2, 2, "slide CONTROL VALUE", why)) return false;
             View* v = control(c, 0, why);
@@ -875,11 +927,51 @@ private:
         } else if (type == "utf16") {
             std::u16string u = Utf8ToUtf16(value);
             put(u.data(), u.size() * 2);
+        } else if (type == "hex") {
+            if (value.size() % 2) {
+                *why = "hex bytes come in pairs of digits";
+                return false;
+            }
+            out->clear();
+            for (size_t i = 0; i < value.size(); i += 2) {
+                int hi = HexDigit(value[i]), lo = HexDigit(value[i + 1]);
+                if (hi < 0 || lo < 0) {
+                    *why = "\"" + value + "\" is not hexadecimal";
+                    return false;
+                }
+                out->push_back(uint8_t(hi * 16 + lo));
+            }
+        } else if (type == "colour" || type == "color") {
+            // Three 16-bit components, as a colour swatch holds them.
+            uint16_t rgb[3];
+            int64_t parts[3];
+            size_t a = value.find(','), b = a == std::string::npos ? a : value.find(',', a + 1);
+            if (b == std::string::npos || !ToInt(value.substr(0, a), &parts[0]) ||
+                !ToInt(value.substr(a + 1, b - a - 1), &parts[1]) || !ToInt(value.substr(b + 1), &parts[2])) {
+                *why = "a colour is R,G,B (0-65535 each)";
+                return false;
+            }
+            for (int i = 0; i < 3; ++i) {
+                if (parts[i] < 0 || parts[i] > 65535) {
+                    *why = "a colour is R,G,B (0-65535 each)";
+                    return false;
+                }
+                rgb[i] = uint16_t(parts[i]);
+            }
+            put(rgb, sizeof rgb);
         } else {
-            *why = "unknown property type '" + type + "' (bool, int16, int32, uint32, string, utf16)";
+            *why = "unknown property type '" + type + "' (bool, int16, int32, uint32, string, utf16, hex, colour)";
             return false;
         }
         return true;
+    }
+
+    static int HexDigit(char ch)
+    {
+        if (ch >= '0' && ch <= '9') return ch - '0';
+        if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+        if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+        return -1;
     }
 
     bool expect(const ScriptCommand& c, std::string* why)

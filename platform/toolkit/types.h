@@ -99,6 +99,8 @@ constexpr int32_t kPropertyNotFoundErr = -5603;
 constexpr int32_t kDataSizeErr = -30590;
 /// The view cannot do that (wrong kind, no such part, no such item).
 constexpr int32_t kViewCannotErr = -30591;
+/// The view a drag was dropped on refused it.
+constexpr int32_t kDragNotAcceptedErr = -1857;
 /// The view is disabled (or inside a disabled view) and ignores the user.
 constexpr int32_t kViewDisabledErr = -30592;
 /// The view is hidden (or inside a hidden view) and ignores the user.

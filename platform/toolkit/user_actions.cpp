@@ -231,6 +231,45 @@ int32_t UserPressKey(Window* window, char16_t charCode, uint32_t modifiers)
     return PressOne(window, std::u16string_view(one, 1), modifiers);
 }
 
+uint64_t NewDragID()
+{
+    static uint64_t next = 0;
+    return ++next;
+}
+
+int32_t UserDrop(View* destination, Drag& drag)
+{
+    if (int32_t st = CheckUsable(destination)) return st;
+    if (!drag.id) drag.id = NewDragID();
+    auto send = [&](uint32_t kind) {
+        Event e(kEventClassControl, kind);
+        e.view = destination;
+        e.window = destination->window();
+        e.drag = &drag;
+        return SendEvent(destination, e);
+    };
+    if (send(kEventControlDragEnter) != kNoErr) return kDragNotAcceptedErr;
+    int32_t received = kDragNotAcceptedErr;
+    if (IsLiveView(destination)) send(kEventControlDragWithin);
+    if (IsLiveView(destination)) received = send(kEventControlDragReceive) == kNoErr ? kNoErr : kDragNotAcceptedErr;
+    if (IsLiveView(destination)) send(kEventControlDragLeave);
+    return received;
+}
+
+int32_t UserDrag(View* source, View* destination)
+{
+    if (int32_t st = CheckUsable(source)) return st;
+    Drag drag;
+    drag.id = NewDragID();
+    Event start(kEventClassControl, kEventControlDragStart);
+    start.view = source;
+    start.window = source->window();
+    start.drag = &drag;
+    SendEvent(source, start);
+    if (drag.items.empty()) return kViewCannotErr;
+    return UserDrop(destination, drag);
+}
+
 int32_t UserFocus(View* view)
 {
     if (int32_t st = CheckUsable(view)) return st;

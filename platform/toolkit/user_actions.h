@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/system/export.h"
+#include "platform/toolkit/event.h"
 #include "platform/toolkit/types.h"
 
 namespace toolkit {
@@ -58,6 +59,18 @@ ONDAK_PLATFORM_API int32_t UserMoveSlider(View* slider, int32_t value);
 
 /// Sets a time field as typed; kParamErr for an impossible time.
 ONDAK_PLATFORM_API int32_t UserSetTime(View* field, int32_t hour, int32_t minute, int32_t second);
+
+/// Drags from `source` and drops on `destination`: the source fills a new
+/// drag (kEventControlDragStart; kViewCannotErr when it starts none), then
+/// as UserDrop.
+ONDAK_PLATFORM_API int32_t UserDrag(View* source, View* destination);
+/// Drops `drag` (from anywhere) on `destination`: kEventControlDragEnter;
+/// when that accepts it, kEventControlDragWithin and kEventControlDragReceive;
+/// kEventControlDragLeave after an accepted enter. 0 when received,
+/// kDragNotAcceptedErr when refused. A drag without an identifier gets one.
+ONDAK_PLATFORM_API int32_t UserDrop(View* destination, Drag& drag);
+/// A new drag identifier.
+ONDAK_PLATFORM_API uint64_t NewDragID();
 
 /// The close box: sends kEventWindowClose to the window.
 ONDAK_PLATFORM_API int32_t UserCloseWindow(Window* window);
