@@ -14,6 +14,7 @@
 #include "vocabulary/help.h"
 #include "vocabulary/localized_text.h"
 #include "vocabulary/settings_maps.h"
+#include "watermark/editor/watermark_editor.h"
 #include "watermark/watermark_storage.h"
 
 using faxui::Find;
@@ -79,6 +80,8 @@ struct CoverDialog {
         record = WatermarkData{};
         const std::string name = imageName(chosen);
         haveRecord = !name.empty() && loadWatermarkData(kFaxCoverImageFileName, name, &record);
+        // The file does not keep the kind; a text record is one with text.
+        record.isText = record.textString[0] != '\0' ? 1 : 0;
     }
 
     // The cover as the dialog's controls have it now.
@@ -155,9 +158,6 @@ struct CoverDialog {
         const bool any = chosen > 1;
         m->setItemEnabled(m->findItemByCommand(kEditImageCommand), any);
         m->setItemEnabled(m->findItemByCommand(kDeleteImageCommand), any);
-        // New and Edit need the watermark editor, which this build lacks.
-        m->setItemEnabled(m->findItemByCommand(kNewImageCommand), false);
-        m->setItemEnabled(m->findItemByCommand(kEditImageCommand), false);
         if (toolkit::MenuItem* sizeItem = m->item(m->findItemByCommand(kSizeMenuCommand)))
             if (sizeItem->submenu)
                 for (uint16_t i = 1; i <= sizeItem->submenu->count(); ++i)
@@ -178,6 +178,61 @@ struct CoverDialog {
             field->setEnabled(shown);
             SetFieldText(field, shown ? FaxOptionString(options, f.key) : std::string());
         }
+    }
+
+    // The editor on `data`, on a page of the cover's size. True for OK.
+    bool edit(WatermarkData* data)
+    {
+        const WatermarkRect page = FaxCoverPageRect(size);
+        data->pageWidth = page.width;
+        data->pageHeight = page.height;
+        int32_t result = 2;
+        const int32_t status = RunModalWatermarkEditorDialog(bundle, data, w, CopyFaxString(bundle, "Image Editor Title"),
+                                                             &result);
+        return status == 0 && result == 1;
+    }
+
+    void newImage()
+    {
+        WatermarkData data{};
+        SetNewWatermarkDefaults(&data, DefaultWatermarkUnits());
+        if (edit(&data)) {
+            const std::string name(WatermarkName(data));
+            if (!name.empty()) {
+                names->append(plist::String::create(name));
+                saveWatermarkData(kFaxCoverImageFileName, &data);
+                saveWatermarkList(kFaxCoverImageFileName, names.get());
+                chosen = int32_t(names->count()) + 1;
+                buildMenu();
+                loadRecord();
+            }
+        }
+        FreeWatermarkGlyphs(&data);
+        showChoice();
+    }
+
+    void editChosen()
+    {
+        if (chosen <= 1 || !haveRecord) {
+            showChoice();
+            return;
+        }
+        // The editor changes the record as the user works: edit a copy.
+        WatermarkData data = record;
+        data.glyphs = nullptr;
+        data.glyphCount = 0;
+        if (edit(&data)) {
+            const std::string name(WatermarkName(data));
+            saveWatermarkData(kFaxCoverImageFileName, &data);
+            if (!name.empty()) {
+                names->set(size_t(chosen - 2), plist::String::create(name));
+                saveWatermarkList(kFaxCoverImageFileName, names.get());
+            }
+            buildMenu();
+            loadRecord();
+        }
+        FreeWatermarkGlyphs(&data);
+        showChoice();
     }
 
     void deleteChosen()
@@ -261,7 +316,11 @@ struct CoverDialog {
         } else if (c == kLetterCommand || c == kA4Command) {
             size = c == kA4Command ? kFaxCoverSizeA4 : kFaxCoverSizeLetter;
             showChoice();
-        } else if (c == kNewImageCommand || c == kEditImageCommand || c == kSizeMenuCommand) {
+        } else if (c == kNewImageCommand) {
+            newImage();
+        } else if (c == kEditImageCommand) {
+            editChosen();
+        } else if (c == kSizeMenuCommand) {
             showChoice();
         } else if (c == faxui::kHelpCommand) {
             DisplayHelp(bundle, kCoverHelpPage, nullptr);

@@ -221,6 +221,7 @@ bool LoadFaxCoverImage(const plist::Dictionary* options, int32_t imagePosition, 
     if (imagePosition <= 1 || name.empty() ||
         !loadWatermarkData(kFaxCoverImageFileName, name, image))
         return false;
+    image->isText = image->textString[0] != '\0' ? 1 : 0;
     image->pageWidth = page.width;
     image->pageHeight = page.height;
     return true;

@@ -192,6 +192,80 @@ click "OK Command"
     EXPECT_EQ(position_, 1);
 }
 
+TEST_F(CoverSheetSetup, NewAndEditMakeAndRenameCoverImagesInTheCoverImageFile)
+{
+    options_->setInt32(kFaxCoverSizeProperty, kFaxCoverSizeA4);
+    auto r = run(R"S(open-cover
+choose @image "New..."
+expect-window "WatermarkEditor"
+type @text "URGENT"
+click "OK Command"
+expect-item @image "URGENT"
+choose @image "Edit..."
+expect-window "WatermarkEditor"
+expect-text @text "URGENT"
+clear @text
+type @text "PRIVATE"
+click "OK Command"
+expect-item @image "PRIVATE"
+click "OK Command"
+)S");
+    ASSERT_EQ(r.status, 0) << r.message;
+    plist::Ref<plist::Array> names;
+    ASSERT_TRUE(loadWatermarkList(kFaxCoverImageFileName, &names));
+    ASSERT_EQ(names->count(), 1u);
+    EXPECT_EQ(names->atAs<plist::String>(0)->utf8(), "PRIVATE");
+    WatermarkData urgent{}, priv{};
+    EXPECT_TRUE(loadWatermarkData(kFaxCoverImageFileName, "URGENT", &urgent)) << "the old entry stays in the file";
+    ASSERT_TRUE(loadWatermarkData(kFaxCoverImageFileName, "PRIVATE", &priv));
+    EXPECT_EQ(std::string(WatermarkString(priv.textString)), "PRIVATE");
+    FreeWatermarkGlyphs(&urgent);
+    FreeWatermarkGlyphs(&priv);
+    EXPECT_TRUE(FaxOptionBool(options_.get(), kFaxCoverShowWatermarkProperty, false));
+    EXPECT_EQ(Str(options_.get(), kFaxCoverWatermarkNameProperty), "PRIVATE");
+    EXPECT_EQ(position_, 2);
+    EXPECT_EQ(FaxOptionInt32(options_.get(), kFaxCoverSizeProperty, 0), kFaxCoverSizeA4);
+}
+
+TEST_F(CoverSheetSetup, TheChosenImageIsDrawnOverThePage)
+{
+    WatermarkData mark{};
+    CopyWatermarkString(mark.textString, sizeof mark.textString, "COPY");
+    CopyWatermarkString(mark.fontName, sizeof mark.fontName, "DejaVuSans");
+    mark.fontSize = 72;
+    mark.density = 40;
+    mark.isText = 1;
+    mark.wellColorAlpha = mark.fontColorAlpha = 1;
+    ASSERT_EQ(saveWatermarkData(kFaxCoverImageFileName, &mark), 0);
+    options_->setString(kFaxCoverWatermarkNameProperty, "COPY");
+    const WatermarkRect page = FaxCoverPageRect(kFaxCoverSizeLetter);
+    WatermarkData image{};
+    EXPECT_FALSE(LoadFaxCoverImage(options_.get(), 1, page, &image)) << "position 1 is no image";
+    ASSERT_TRUE(LoadFaxCoverImage(options_.get(), 2, page, &image));
+    EXPECT_EQ(image.isText, 1);
+    EXPECT_EQ(image.pageWidth, 612);
+    WatermarkPreviewBuffer pdf;
+    ASSERT_EQ(CreateWatermarkPreviewBuffer(&pdf), 0);
+    FaxCoverContent c;
+    c.notesText = "Notes text";
+    ASSERT_EQ(DrawFaxCover(&pdf, page, c, &image), 0);
+    FreeWatermarkGlyphs(&image);
+    std::vector<unsigned char> bytes(pdf.writer.bytes(), pdf.writer.bytes() + pdf.writer.position);
+    GBytes* g = g_bytes_new(bytes.data(), bytes.size());
+    PopplerDocument* doc = poppler_document_new_from_bytes(g, nullptr, nullptr);
+    g_bytes_unref(g);
+    ASSERT_NE(doc, nullptr);
+    PopplerPage* p = poppler_document_get_page(doc, 0);
+    char* text = poppler_page_get_text(p);
+    const std::string shown = text ? text : "";
+    g_free(text);
+    g_object_unref(p);
+    g_object_unref(doc);
+    EXPECT_NE(shown.find("COPY"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Notes text"), std::string::npos) << shown;
+    ReleaseWatermarkPreviewBuffer(&pdf);
+}
+
 // ---- the page ---------------------------------------------------------------
 
 struct PdfText {
