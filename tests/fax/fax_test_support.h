@@ -92,6 +92,31 @@ protected:
                 result_ = RunModalCoverSheetSetupDialog(bundle_, &list_, options_.get(), notes_, &position_);
                 return 0;
             }
+            // "sort-by LIST PROP [descending]" as a click on a column
+            // header does; "check-names LIST "A|B|C"" the names in row order.
+            if ((c.name == "sort-by" || c.name == "check-names") && c.args.size() >= 2) {
+                std::string why;
+                auto* lv = toolkit::AsKind<toolkit::ListView>(toolkit::FindControlForScript(c.args[0], c.quoted[0], &why));
+                if (!lv) {
+                    *message = why.empty() ? "not a list" : why;
+                    return -1;
+                }
+                if (c.name == "sort-by") {
+                    const std::string& p = c.args[1];
+                    toolkit::FourCharCode code = 0;
+                    for (size_t i = 0; i < 4 && i < p.size(); ++i)
+                        code = code << 8 | uint8_t(p[i]);
+                    lv->setSortColumn(code, c.args.size() < 3);
+                    return 0;
+                }
+                std::string shown;
+                for (size_t r = 0; r < lv->itemCount(); ++r)
+                    shown += (r ? "|" : "") + lv->cellText(lv->itemAtRow(r), toolkit::FourCC("name"));
+                if (shown == c.args[1])
+                    return 0;
+                *message = "rows are " + shown;
+                return -1;
+            }
             if (c.name == "select-rows" && !c.args.empty()) {
                 std::string why;
                 toolkit::View* list = toolkit::FindControlForScript(c.args[0], c.quoted[0], &why);

@@ -489,6 +489,24 @@ click "Cancel Command"
     EXPECT_EQ(list_.count(), 1000u);
 }
 
+TEST_F(LANFaxSetup, ColumnsSortByTheirTextsExactlyWithAbsentValuesFirst)
+{
+    addThree();
+    list_.recipientAtIndex(0)->setOrganization(plist::String::create("beta").get());
+    list_.recipientAtIndex(2)->setOrganization(plist::String::create("Alpha").get());
+    auto r = run(R"S(open-setup
+check-names @recipients "Erika Muster|Hans|Ines Iversen"
+sort-by @recipients name descending
+check-names @recipients "Ines Iversen|Hans|Erika Muster"
+sort-by @recipients orgn
+check-names @recipients "Hans|Ines Iversen|Erika Muster"
+sort-by @recipients faxn
+check-names @recipients "Erika Muster|Hans|Ines Iversen"
+click "Cancel Command"
+)S");
+    ASSERT_EQ(r.status, 0) << r.message;
+}
+
 TEST_F(LANFaxSetup, ADialogThatCannotBeMadeChangesNothingAndIsNotConfirmed)
 {
     bundle::Bundle* bare = nullptr;
