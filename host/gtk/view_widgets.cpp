@@ -378,6 +378,107 @@ gboolean OnCustomRelease(GtkWidget* widget, GdkEventButton* event, gpointer data
     return TRUE;
 }
 
+// ---- dragging between custom views ------------------------------------------
+
+// Flavours travel as their own target, "application/x-ondak-flavor-CODE".
+constexpr FourCharCode kDraggedFlavors[] = {FourCC("colr")};
+
+std::string FlavorTarget(FourCharCode code)
+{
+    std::string s = "application/x-ondak-flavor-";
+    for (int i = 3; i >= 0; --i) s += char((code >> (8 * i)) & 0xFF);
+    return s;
+}
+
+std::vector<GtkTargetEntry> DragTargets(std::vector<std::string>* names)
+{
+    names->clear();
+    for (FourCharCode f : kDraggedFlavors) names->push_back(FlavorTarget(f));
+    std::vector<GtkTargetEntry> entries;
+    for (size_t i = 0; i < names->size(); ++i)
+        entries.push_back({const_cast<gchar*>((*names)[i].c_str()), GTK_TARGET_SAME_APP, guint(i)});
+    return entries;
+}
+
+void OnCustomDragBegin(GtkWidget*, GdkDragContext* context, gpointer data)
+{
+    ViewRecord* rec = Rec(data);
+    View* v = Acting(rec);
+    rec->pressed = false;
+    if (!v) {
+        gtk_drag_cancel(context);
+        return;
+    }
+    auto drag = std::make_shared<Drag>();
+    drag->id = NewDragID();
+    Event start(kEventClassControl, kEventControlDragStart);
+    start.view = v;
+    start.window = v->window();
+    start.drag = drag.get();
+    SendEvent(v, start);
+    if (drag->items.empty()) {
+        gtk_drag_cancel(context);
+        return;
+    }
+    rec->drag = drag;
+    if (drag->drawImage && drag->imageSize.width > 0 && drag->imageSize.height > 0) {
+        int w = int(std::ceil(drag->imageSize.width)), h = int(std::ceil(drag->imageSize.height));
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* cr = cairo_create(s);
+        drag->drawImage(cr);
+        cairo_destroy(cr);
+        // Centred on the mouse.
+        cairo_surface_set_device_offset(s, -w / 2.0, -h / 2.0);
+        gtk_drag_set_icon_surface(context, s);
+        cairo_surface_destroy(s);
+    }
+}
+
+void OnCustomDragDataGet(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint info, guint, gpointer data)
+{
+    ViewRecord* rec = Rec(data);
+    if (!rec->drag || rec->drag->items.empty() || info >= std::size(kDraggedFlavors)) return;
+    const std::vector<uint8_t>* bytes = rec->drag->items[0].flavor(kDraggedFlavors[info]);
+    if (!bytes) return;
+    gtk_selection_data_set(selection, gtk_selection_data_get_target(selection), 8, bytes->data(), gint(bytes->size()));
+}
+
+void OnCustomDragEnd(GtkWidget*, GdkDragContext*, gpointer data) { Rec(data)->drag.reset(); }
+
+void OnCustomDragDataReceived(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* selection, guint info,
+                              guint time, gpointer data)
+{
+    ViewRecord* rec = Rec(data);
+    View* v = Acting(rec);
+    bool taken = false;
+    if (v && info < std::size(kDraggedFlavors)) {
+        gint length = 0;
+        const guchar* bytes = gtk_selection_data_get_data_with_length(selection, &length);
+        Drag drag;
+        DragItem item;
+        item.flavors.emplace_back(kDraggedFlavors[info],
+                                  std::vector<uint8_t>(bytes, bytes + (bytes && length > 0 ? length : 0)));
+        drag.items.push_back(std::move(item));
+        Presenter* p = rec->presenter;
+        taken = UserDrop(v, drag) == kNoErr;
+        p->afterUserAction();
+    }
+    gtk_drag_finish(context, taken, FALSE, time);
+}
+
+// Custom views that take the focus (the colour swatch) exchange drags.
+void MakeDragPartner(ViewRecord& rec, GtkWidget* area)
+{
+    std::vector<std::string> names;
+    std::vector<GtkTargetEntry> targets = DragTargets(&names);
+    gtk_drag_source_set(area, GDK_BUTTON1_MASK, targets.data(), gint(targets.size()), GDK_ACTION_COPY);
+    gtk_drag_dest_set(area, GTK_DEST_DEFAULT_ALL, targets.data(), gint(targets.size()), GDK_ACTION_COPY);
+    rec.connect(area, "drag-begin", G_CALLBACK(OnCustomDragBegin));
+    rec.connect(area, "drag-data-get", G_CALLBACK(OnCustomDragDataGet));
+    rec.connect(area, "drag-end", G_CALLBACK(OnCustomDragEnd));
+    rec.connect(area, "drag-data-received", G_CALLBACK(OnCustomDragDataReceived));
+}
+
 // ---- making -----------------------------------------------------------------
 
 GtkWidget* ArrowImage(const char* icon, int pixels)
@@ -572,6 +673,8 @@ void CreateControl(ViewRecord& rec)
         rec.connect(area, "draw", G_CALLBACK(OnDraw));
         if (rec.kind == ViewKind::Custom) {
             gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+            // The drag source sees the press first; a plain click still reaches the view.
+            if (v->acceptsFocus()) MakeDragPartner(rec, area);
             rec.connect(area, "button-press-event", G_CALLBACK(OnCustomPress));
             rec.connect(area, "button-release-event", G_CALLBACK(OnCustomRelease));
             if (v->acceptsFocus()) {

@@ -1,6 +1,7 @@
 #include "platform/graphics/fonts.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <strings.h>
@@ -95,6 +96,7 @@ struct Resolution {
 // answers hold until fontconfig's configuration or font folders change.
 struct ResolutionCache {
     FcConfig* config = nullptr;
+    std::chrono::steady_clock::time_point checked;
     std::map<std::string, Resolution, std::less<>> byName;
 };
 
@@ -115,9 +117,18 @@ bool ResolveFontByPostScriptName(std::string_view postScriptName, FontFace* face
     if (!face) return false;
     ResolutionCache& cache = Cache();
     FcConfig* current = FcConfigGetCurrent();
-    if (cache.config != current || !FcConfigUptoDate(current)) {
+    // Looking at the font folders costs a stat of each; once a second is
+    // soon enough to notice fonts installed meanwhile.
+    auto now = std::chrono::steady_clock::now();
+    bool stale = cache.config != current;
+    if (!stale && now - cache.checked >= std::chrono::seconds(1)) {
+        stale = !FcConfigUptoDate(current);
+        cache.checked = now;
+    }
+    if (stale) {
         cache.byName.clear();
         cache.config = current;
+        cache.checked = now;
     }
     if (auto it = cache.byName.find(postScriptName); it != cache.byName.end()) {
         *face = it->second.face;

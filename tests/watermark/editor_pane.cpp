@@ -54,6 +54,13 @@ void Report(const char* what, int32_t status, int32_t result, const WatermarkDat
         for (size_t i = 0; i < list->count(); ++i)
             if (auto* s = list->atAs<plist::String>(i)) names += (names.empty() ? "" : ", ") + s->utf8();
     std::fprintf(stderr, "list: %s\n", names.c_str());
+    // Every entry of the file, listed or not.
+    std::string entries;
+    plist::Ref<plist::Value> file = CopyXMLData(kWatermarksPreferenceFile);
+    if (auto* dict = plist::As<plist::Dictionary>(file.get()))
+        for (const auto& [key, value] : dict->items())
+            if (key != kWatermarkListEntriesKey) entries += (entries.empty() ? "" : ", ") + key;
+    std::fprintf(stderr, "entries: %s\n", entries.c_str());
 }
 
 void EditNew(PaneContext* c)

@@ -12,6 +12,7 @@
 #include "platform/graphics/pdf.h"
 #include "platform/graphics/text.h"
 #include "prefs/preference_files.h"
+#include "tests/platform/toolkit/lsan_font_caches.h"
 #include "tests/prefs/prefs_test_support.h"
 #include "tests/watermark/watermark_test_support.h"
 #include "watermark/watermark_drawing.h"

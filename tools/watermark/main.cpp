@@ -398,6 +398,15 @@ int Run(int argc, char** argv)
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// Text layout fills process-lifetime caches in fontconfig and pango that are
+// never freed; leak checks of sanitizer builds leave those libraries out.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libpango-1.0.so\nleak:libpangoft2-1.0.so\nleak:libpangocairo-1.0.so\n";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     try {
