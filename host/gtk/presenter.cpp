@@ -552,8 +552,19 @@ std::string EntryText(GtkWidget* entry)
     return Quote(gtk_entry_get_text(GTK_ENTRY(entry)));
 }
 
+// Fields and lists that show fax numbers, dialing prefixes or card numbers
+// carry the control property 'OPDE' 'Opvt' (true): the dump says only
+// whether they hold text, as for a password field.
+bool IsPrivateView(const ViewRecord& rec)
+{
+    View* v = rec.liveView();
+    bool isPrivate = false;
+    return v && v->getPropertyValue<bool>(FourCC("OPDE"), FourCC("Opvt"), &isPrivate) == kNoErr && isPrivate;
+}
+
 void DescribeRecord(std::ostringstream& out, const ViewRecord& rec, int depth)
 {
+    const bool isPrivate = IsPrivateView(rec);
     std::string indent(size_t(depth) * 2, ' ');
     GtkWidget* w = rec.primary ? rec.primary : rec.holder;
     const char* name = atk_object_get_name(gtk_widget_get_accessible(w));
@@ -591,7 +602,10 @@ void DescribeRecord(std::ostringstream& out, const ViewRecord& rec, int depth)
     case ViewKind::TextField:
     case ViewKind::ComboBox:
     case ViewKind::TimeField:
-        out << " text=" << EntryText(rec.entry);
+        if (isPrivate)
+            out << " text=" << (gtk_entry_get_text_length(GTK_ENTRY(rec.entry)) ? "(hidden)" : "(empty)");
+        else
+            out << " text=" << EntryText(rec.entry);
         break;
     case ViewKind::StaticText:
         out << " text=" << Quote(gtk_label_get_text(GTK_LABEL(w)));
@@ -648,7 +662,7 @@ void DescribeRecord(std::ostringstream& out, const ViewRecord& rec, int depth)
             for (int c = 0; c < columns; ++c) {
                 gchar* cell = nullptr;
                 gtk_tree_model_get(m, &it, c + 1, &cell, -1);
-                out << (c ? " | " : " ") << Quote(cell ? cell : "");
+                out << (c ? " | " : " ") << (isPrivate && cell && *cell ? std::string("(hidden)") : Quote(cell ? cell : ""));
                 g_free(cell);
             }
         }

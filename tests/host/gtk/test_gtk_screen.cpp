@@ -109,6 +109,34 @@ TEST_F(GtkPresenterScreen, DumpDescribesWhatIsShown)
     for (const char* line : expected) EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
 }
 
+TEST_F(GtkPresenterScreen, DumpWithholdsTheTextOfPrivateFieldsAndLists)
+{
+    auto w = Window::create("Private", {0, 0, 300, 200}, WindowKind::Document);
+    auto field = View::create(ViewKind::TextField, {FourCC("Otst"), 1}, {10, 10, 200, 22});
+    auto plain = View::create(ViewKind::TextField, {FourCC("Otst"), 2}, {10, 40, 200, 22});
+    auto list = View::create(ViewKind::ListView, {FourCC("Otst"), 3}, {10, 70, 280, 100});
+    const bool yes = true;
+    field->setPropertyValue(FourCC("OPDE"), FourCC("Opvt"), yes);
+    list->setPropertyValue(FourCC("OPDE"), FourCC("Opvt"), yes);
+    AsKind<TextField>(field.get())->setText("0301234567");
+    AsKind<TextField>(plain.get())->setText("Erika");
+    auto* lv = AsKind<ListView>(list.get());
+    lv->addColumn({FourCC("faxn"), "Fax Number", "Fax Number", 200});
+    lv->setDataCallback([](ListView&, ListItemID, FourCharCode) { return std::string("4111111111111111"); });
+    lv->addItems({1});
+    w->root()->addSubview(std::move(field));
+    w->root()->addSubview(std::move(plain));
+    w->root()->addSubview(std::move(list));
+    w->show();
+    sync();
+    const std::string screen = host::gtk::GtkPresenterDescribe(presenter());
+    EXPECT_EQ(screen.find("0301234567"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("4111111111111111"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("text=(hidden)"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("row 0: (hidden)"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("text=\"Erika\""), std::string::npos) << screen;
+}
+
 // The environment is read when a presenter is made: these make their own.
 class GtkPresenterEnvironment : public ::testing::Test {
 protected:
