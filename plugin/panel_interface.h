@@ -22,13 +22,29 @@ struct PanelOperations {
 /// entry function.
 class PanelInterfaceStorage {
 public:
-    explicit PanelInterfaceStorage(const PanelOperations& operations);
+    explicit PanelInterfaceStorage(const PanelOperations& operations)
+    {
+        table_.Prologue = operations.Prologue;
+        table_.Initialize = operations.Initialize;
+        table_.Sync = operations.Sync;
+        table_.GetSummaryText = operations.GetSummaryText;
+        table_.Open = operations.Open;
+        table_.Close = operations.Close;
+        table_.Terminate = operations.Terminate;
+        object_.vtable = &table_;
+    }
     PanelInterfaceStorage(const PanelInterfaceStorage&) = delete;
     PanelInterfaceStorage& operator=(const PanelInterfaceStorage&) = delete;
 
     /// Stores the object (slots 0 to 2 null, 3 to 9 the operations) in `out`;
     /// borrowed, never freed. 0; -50 without `out`.
-    OSStatus provide(PanelInterface** out);
+    OSStatus provide(PanelInterface** out)
+    {
+        if (!out)
+            return kPDEParamErr;
+        *out = &object_;
+        return 0;
+    }
 
 private:
     PlugInIntfVTable table_{};
