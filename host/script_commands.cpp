@@ -292,6 +292,12 @@ int32_t RunHostScriptCommand(PrintDialog& dialog, printing::PrintSession& sessio
         static const char* kNames[] = {"open", "printed", "cancelled"};
         return Fail(message, std::string("the print dialog is ") + kNames[static_cast<int>(dialog.outcome())]);
     }
+    if (name == "check-printer") {
+        if (!NeedArgs(c, 1, message))
+            return kFailed;
+        const std::string& current = session.currentPrinter().name;
+        return current == c.args[0] ? 0 : Fail(message, "the printer is " + current + ", not " + c.args[0]);
+    }
     if (name == "check-url" || name == "check-no-url" || name == "check-url-suffix") {
         const bool none = name == "check-no-url";
         const bool suffix = name == "check-url-suffix";
