@@ -226,17 +226,29 @@ std::string ScriptRecorder::lineFor(const UserAction& a, std::string* note)
 
 void ScriptRecorder::willAct(const UserAction& action)
 {
-    pending_.clear();
-    pendingIsTyping_ = false;
     if (action.kind == UserAction::Kind::TypeText) {
-        pendingIsTyping_ = true;
-        pendingTyping_ = Typing{ScriptAddressOf(action.view), action.text, IsSecretField(action.view), true};
+        const std::string address = ScriptAddressOf(action.view);
+        const bool secret = IsSecretField(action.view);
+        if (typing_.active && typing_.address == address && typing_.secret == secret) {
+            typing_.text += action.text;
+        } else {
+            endTyping();
+            typing_ = Typing{address, action.text, secret, true};
+        }
+        running_.push_back(-1);
         return;
     }
     std::string note;
-    pending_ = lineFor(action, &note);
-    if (pending_.empty())
-        pending_ = note;
+    std::string line = lineFor(action, &note);
+    if (line.empty())
+        line = note;
+    if (line.empty()) {
+        running_.push_back(-1);
+        return;
+    }
+    endTyping();
+    lines_.push_back(line);
+    running_.push_back(static_cast<long>(lines_.size()) - 1);
 }
 
 void ScriptRecorder::endTyping()
@@ -256,19 +268,12 @@ void ScriptRecorder::endTyping()
 
 void ScriptRecorder::didAct(const UserAction&, int32_t status)
 {
-    if (status != toolkit::kNoErr)
-        return; // refused: nothing happened, a replay would fail on it
-    if (pendingIsTyping_) {
-        if (typing_.active && typing_.address == pendingTyping_.address && typing_.secret == pendingTyping_.secret) {
-            typing_.text += pendingTyping_.text;
-        } else {
-            endTyping();
-            typing_ = pendingTyping_;
-        }
-    } else if (!pending_.empty()) {
-        endTyping();
-        lines_.push_back(pending_);
-    }
+    const long line = running_.empty() ? -1 : running_.back();
+    if (!running_.empty())
+        running_.pop_back();
+    // Refused: nothing happened, and a replay would fail on the line.
+    if (status != toolkit::kNoErr && line >= 0 && line == static_cast<long>(lines_.size()) - 1 && !typing_.active)
+        lines_.pop_back();
     std::string error;
     if (write(&error) != 0 && !reportedWriteError_) {
         reportedWriteError_ = true;

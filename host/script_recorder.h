@@ -46,9 +46,10 @@ private:
     std::string path_;
     std::vector<std::string> lines_;
     Typing typing_;
-    Typing pendingTyping_;
-    std::string pending_;
-    bool pendingIsTyping_ = false;
+    /// Per running action: the index of its line, or -1 (typing, nothing).
+    /// Lines are written as the action starts, so that what the user does
+    /// in a dialog it opens comes after it.
+    std::vector<long> running_;
     int secrets_ = 0;
     bool reportedWriteError_ = false;
 };

@@ -370,17 +370,20 @@ static int32_t DoChooseSubmenuItem(View* control, const std::vector<uint16_t>& p
 namespace {
 
 UserActionObserver* gObserver = nullptr;
-int gDepth = 0;
+// The modal window each running action started in.
+std::vector<Window*> gRunning;
 
 // Reports the outermost action only: what a click sets off inside handlers
-// is not the user's doing.
+// is not the user's doing. A dialog the action runs modally is the user's
+// again.
 int32_t Observed(const UserAction& action, const std::function<int32_t()>& act)
 {
-    UserActionObserver* observer = gDepth == 0 ? gObserver : nullptr;
+    Window* modal = Application::shared().modalWindow();
+    UserActionObserver* observer = gRunning.empty() || gRunning.back() != modal ? gObserver : nullptr;
     if (observer) observer->willAct(action);
-    ++gDepth;
+    gRunning.push_back(modal);
     int32_t status = act();
-    --gDepth;
+    gRunning.pop_back();
     if (observer && gObserver == observer) observer->didAct(action, status);
     return status;
 }

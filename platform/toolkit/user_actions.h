@@ -93,7 +93,8 @@ struct UserAction {
 };
 
 /// Sees the user actions the event sources carry out: only the outermost
-/// one, not the actions handlers start while it runs.
+/// one, not the actions handlers start while it runs, except in a dialog it
+/// runs modally (the user acts there before the outer action ends).
 class UserActionObserver {
 public:
     virtual ~UserActionObserver() = default;

@@ -1,0 +1,188 @@
+// A person's session in the GTK window, recorded as a script and replayed
+// headless: the replay writes the same tickets, and the recording holds no
+// secret the person typed.
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "host/pane.h"
+#include "host/print_dialog.h"
+#include "host/printer.h"
+#include "host/script_recorder.h"
+#include "platform/plist/plist.h"
+#include "tests/host/gtk/gtk_test_util.h"
+
+namespace gtk_test {
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
+// The dialog as the host sets it up: both bundles on the example printer.
+class GtkSession : public PresenterTest {
+protected:
+    void SetUp() override
+    {
+        PresenterTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(home.ok());
+        // The panes' preferences, in process and in the replay, start empty.
+        setenv("HOME", home.path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
+        setenv("XDG_DATA_HOME", home.file("data").c_str(), 1);
+        printing::Printer printer;
+        std::string error;
+        ASSERT_EQ(host::FindPrinter(ppd, "", "", &printer, &error), 0) << error;
+        host::UsePrinter(session, printer);
+        for (const char* bundle : {"/OndakFeatures.plugin", "/OndakAccounting.plugin"}) {
+            auto pane = std::make_unique<host::Pane>();
+            ASSERT_EQ(pane->load(std::string(ONDAK_BUNDLES) + bundle, &error), 0) << error;
+            ASSERT_EQ(pane->prologue(), 0);
+            panes.push_back(std::move(pane));
+        }
+        dialog = std::make_unique<host::PrintDialog>(session, panes);
+        ASSERT_EQ(dialog->build(&error), 0) << error;
+        sync();
+    }
+    void TearDown() override
+    {
+        toolkit::SetUserActionObserver(nullptr);
+        dialog.reset();
+        panes.clear();
+        PresenterTest::TearDown();
+    }
+
+    // The GTK widget of the control a script would call `address`.
+    GtkWidget* control(const std::string& address, bool quoted = true)
+    {
+        std::string why;
+        toolkit::View* v = toolkit::FindControlForScript(address, quoted, &why);
+        EXPECT_NE(v, nullptr) << why;
+        return v ? widget(v) : nullptr;
+    }
+    // Opens a popup's GTK menu and activates the item with that label.
+    bool chooseInPopup(GtkWidget* button, const std::string& label)
+    {
+        if (!button) return false;
+        gtk_button_clicked(GTK_BUTTON(button));
+        GtkWidget* item = FindMenuItem(host::gtk::GtkPresenterOpenMenu(presenter()), label);
+        if (!item) return false;
+        gtk_menu_item_activate(GTK_MENU_ITEM(item));
+        Pump();
+        return true;
+    }
+
+    TempFolder home{"ondak-gtk-session"};
+    std::string ppd = std::string(ONDAK_SOURCE_DIR) + "/examples/ppd/ondak-c4050-mfp.ppd";
+    printing::PrintSession session;
+    std::vector<std::unique_ptr<host::Pane>> panes;
+    std::unique_ptr<host::PrintDialog> dialog;
+};
+
+TEST_F(GtkSession, RecordedSessionReplaysToTheSameTickets)
+{
+    const std::string recorded = home.file("session.script");
+    host::ScriptRecorder recorder(recorded);
+    toolkit::SetUserActionObserver(&recorder);
+
+    toolkit::Window* sheet = nullptr;
+    Steps steps({
+        [&] { return chooseInPopup(widget(dialog->window().findViewByName("pane")), "Accounting"); },
+        [&] { return chooseInPopup(control("Accounting System"), "Ondak Network Accounting"); },
+        [&] {
+            gtk_button_clicked(GTK_BUTTON(control("Mask User ID")));
+            return true;
+        },
+        [&] {
+            // Runs the accounting sheet and returns when it closed.
+            gtk_button_clicked(GTK_BUTTON(widget(dialog->window().findViewByName("print"))));
+            return true;
+        },
+    });
+    Steps sheetSteps({
+        [&] {  // the accounting sheet asks for the codes
+            sheet = toolkit::Application::shared().modalWindow();
+            if (!sheet || sheet == &dialog->window()) return false;
+            sync();
+            return gtkWindow(sheet) != nullptr && sheet->focus() != nullptr;
+        },
+        [&] {
+            GtkWidget* user = widget(sheet->focus());
+            if (!user) return false;
+            gtk_widget_grab_focus(user);
+            Pump();
+            TypeKeys(gtkWindow(sheet), "s3cret");
+            return true;
+        },
+        [&] {
+            GtkWidget* account = control("Account ID");
+            if (!account) return false;
+            gtk_widget_grab_focus(account);
+            Pump();
+            TypeKeys(gtkWindow(sheet), "acct42");
+            return true;
+        },
+        [&] {
+            gtk_button_clicked(GTK_BUTTON(control("OK Command")));
+            return true;
+        },
+    });
+    int32_t result = 0;
+    dialog->window().runModal(&result);
+    ASSERT_TRUE(steps.finished());
+    ASSERT_TRUE(sheetSteps.finished());
+    toolkit::SetUserActionObserver(nullptr);
+    ASSERT_EQ(dialog->outcome(), host::PrintDialog::Outcome::Printed);
+    dialog->finish();
+    std::string error;
+    ASSERT_EQ(recorder.write(&error), 0) << error;
+    const std::string inWindow = plist::WriteXML(*printing::CopyTicketSetAsPlist(session));
+    ASSERT_NE(inWindow.find("s3cret"), std::string::npos);  // the session really set the codes
+
+    // The recording: every action, no secret, readable by its owner only.
+    const std::string script = ReadFile(recorded);
+    EXPECT_EQ(script.find("s3cret"), std::string::npos) << script;
+    EXPECT_EQ(script.find("acct42"), std::string::npos) << script;
+    EXPECT_NE(script.find("choose @pane \"Accounting\""), std::string::npos) << script;
+    EXPECT_NE(script.find("\"Ondak Network Accounting\""), std::string::npos) << script;
+    EXPECT_NE(script.find("click @print"), std::string::npos) << script;
+    EXPECT_NE(script.find("ONDAK_SECRET_1"), std::string::npos) << script;
+    EXPECT_NE(script.find("ONDAK_SECRET_2"), std::string::npos) << script;
+    EXPECT_EQ(recorder.secretCount(), 2);
+    struct stat st {};
+    ASSERT_EQ(stat(recorded.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // The replay, headless, with the secrets given in the environment.
+    const std::string replayed = home.file("replayed.plist");
+    const std::string command = "ONDAK_SECRET_1=s3cret ONDAK_SECRET_2=acct42 " + Quoted(ONDAK_HOST_BINARY) +
+                                " --ppd " + Quoted(ppd) + " --plugin " + Quoted(std::string(ONDAK_BUNDLES) + "/OndakFeatures.plugin") +
+                                " --plugin " + Quoted(std::string(ONDAK_BUNDLES) + "/OndakAccounting.plugin") +
+                                " --script " + Quoted(recorded) + " --ticket-out " + Quoted(replayed) + " 2>" +
+                                Quoted(home.file("replay.err"));
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(home.file("replay.err")) << script;
+    EXPECT_EQ(ReadFile(replayed), inWindow) << script;
+
+    // Without the secrets the replay asks for them, and fails on none.
+    const std::string asked = "env -u ONDAK_SECRET_1 " + Quoted(ONDAK_HOST_BINARY) + " --ppd " + Quoted(ppd) +
+                              " --script " + Quoted(recorded) + " --ticket-out " + Quoted(home.file("none.plist")) +
+                              " </dev/null 2>" + Quoted(home.file("asked.err"));
+    const int refused = std::system(asked.c_str());
+    EXPECT_TRUE(WIFEXITED(refused) && WEXITSTATUS(refused) == 2);
+    EXPECT_NE(ReadFile(home.file("asked.err")).find("no value for ONDAK_SECRET_1"), std::string::npos)
+        << ReadFile(home.file("asked.err"));
+}
+
+}  // namespace
+}  // namespace gtk_test
