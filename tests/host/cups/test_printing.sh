@@ -4,9 +4,10 @@
 # example PPD, and a small IPP printer that logs what each job carried. The
 # host's dialog prints through the queue and straight to the printer; the
 # printer's log must hold the attributes the tickets ask for.
-# usage: test_printing.sh HOST PRINTER SOURCE_DIR BUNDLES
+# usage: test_printing.sh HOST PRINTER SOURCE_DIR [WINDOW_TEST]
+# WINDOW_TEST (the GTK session test) also runs on this cupsd, under Xvfb.
 set -u
-host=$1 test_printer=$2 src=$3
+host=$1 test_printer=$2 src=$3 window_test=${4:-}
 tmp=$(mktemp -d /tmp/ondak-cups-XXXXXX)
 chmod 755 "$tmp"
 pids=""
@@ -238,6 +239,15 @@ if run_script switch switch_printer.script --printer office --ticket-in "$src/te
         fail "switch: no job reached the printer"
 else
     fail "switch: the host failed: $(cat "$tmp/switch.err")"
+fi
+
+# 6d. The same in the GTK window: the new printer's panes are shown.
+if [ -n "$window_test" ] && command -v Xvfb >/dev/null 2>&1; then
+    ONDAK_TEST_CUPS=1 "$src/scripts/with-xvfb" "$window_test" --gtest_filter='*ChoosingAnotherPrinter*' \
+        >"$tmp/window.out" 2>&1 || fail "window: $(grep -vE 'printingOptimizationValue|^$' "$tmp/window.out" | tail -20)"
+    grep -q "^\[  PASSED  \] 1 test" "$tmp/window.out" || fail "window: the test did not run: $(tail -5 "$tmp/window.out")"
+else
+    echo "note: the window test of the printer popup needs Xvfb and the GTK build; not run" >&2
 fi
 
 # 7. Errors: a clear message, a non-zero exit, nothing left at the printer.

@@ -40,17 +40,33 @@ protected:
         setenv("HOME", home.path().c_str(), 1);
         setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
         setenv("XDG_DATA_HOME", home.file("data").c_str(), 1);
+    }
+    // The dialog on `queue` of CUPS (offering its destinations), or on the
+    // example PPD when `queue` is empty.
+    void open(const std::string& queue = {})
+    {
         printing::Printer printer;
         std::string error;
-        ASSERT_EQ(host::FindPrinter(ppd, "", "", &printer, &error), 0) << error;
+        ASSERT_EQ(host::FindPrinter(queue.empty() ? ppd : "", "", queue, &printer, &error), 0) << error;
         host::UsePrinter(session, printer);
+        std::vector<std::string> bundles;
         for (const char* bundle : {"/OndakFeatures.plugin", "/OndakAccounting.plugin"}) {
+            bundles.push_back(std::string(ONDAK_BUNDLES) + bundle);
             auto pane = std::make_unique<host::Pane>();
-            ASSERT_EQ(pane->load(std::string(ONDAK_BUNDLES) + bundle, &error), 0) << error;
+            ASSERT_EQ(pane->load(bundles.back(), &error), 0) << error;
             ASSERT_EQ(pane->prologue(), 0);
             panes.push_back(std::move(pane));
         }
         dialog = std::make_unique<host::PrintDialog>(session, panes);
+        if (!queue.empty()) {
+            host::PrintDialog::PrinterChoice choice;
+            ASSERT_EQ(host::ListCupsPrinters(&choice.destinations, &error), 0) << error;
+            choice.pluginPaths = bundles;
+            choice.find = [](const std::string& name, printing::Printer* out, std::string* e) {
+                return host::FindPrinter("", "", name, out, e);
+            };
+            dialog->setPrinterChoice(std::move(choice));
+        }
         ASSERT_EQ(dialog->build(&error), 0) << error;
         sync();
     }
@@ -91,6 +107,7 @@ protected:
 
 TEST_F(GtkSession, RecordedSessionReplaysToTheSameTickets)
 {
+    open();
     const std::string recorded = home.file("session.script");
     host::ScriptRecorder recorder(recorded);
     toolkit::SetUserActionObserver(&recorder);
@@ -182,6 +199,66 @@ TEST_F(GtkSession, RecordedSessionReplaysToTheSameTickets)
     EXPECT_TRUE(WIFEXITED(refused) && WEXITSTATUS(refused) == 2);
     EXPECT_NE(ReadFile(home.file("asked.err")).find("no value for ONDAK_SECRET_1"), std::string::npos)
         << ReadFile(home.file("asked.err"));
+}
+
+// The printer popup in the window, against the private cupsd of the printing
+// test (which runs this with ONDAK_TEST_CUPS set: queues office, office2 on
+// another Ondak PPD, and foreign on another maker's).
+TEST_F(GtkSession, ChoosingAnotherPrinterShowsItsPanesInTheSameWindow)
+{
+    if (!getenv("ONDAK_TEST_CUPS")) GTEST_SKIP() << "run by tests/host/cups/test_printing.sh with its cupsd";
+    open("office");
+    toolkit::View* popup = dialog->window().findViewByName("printer");
+    ASSERT_NE(popup, nullptr);
+    GtkWidget* top = gtkWindow(&dialog->window());
+    toolkit::View* oldContainer = dialog->window().findViewByName("pane.Ondak Features");
+    ASSERT_NE(oldContainer, nullptr);
+
+    std::string alertText;
+    bool switched = false, newPanesShown = false, labelShown = false;
+    Steps steps({
+        [&] { return chooseInPopup(widget(popup), "office2"); },
+        [&] {
+            switched = session.currentPrinter().name == "office2";
+            toolkit::View* container = dialog->window().findViewByName("pane.Ondak Features");
+            GtkWidget* shown = container ? widget(container) : nullptr;
+            newPanesShown = container != oldContainer && shown && gtk_widget_get_mapped(shown) &&
+                            gtk_widget_get_toplevel(shown) == top;
+            const std::string screen = host::gtk::GtkPresenterDescribe(presenter());
+            labelShown = screen.find("office2") != std::string::npos;
+            return true;
+        },
+        [&] {  // the stop alert runs inside; answered below
+            return chooseInPopup(widget(popup), "foreign");
+        },
+        [&] {
+            gtk_button_clicked(GTK_BUTTON(widget(dialog->window().findViewByName("print"))));
+            return true;
+        },
+    });
+    Steps alertSteps({[&] {
+        GtkWidget* d = host::gtk::GtkPresenterNativeDialog(presenter());
+        if (!d || !GTK_IS_MESSAGE_DIALOG(d) || !gtk_widget_get_mapped(d)) return false;
+        gchar* t = nullptr;
+        g_object_get(d, "text", &t, nullptr);
+        alertText = t ? t : "";
+        g_free(t);
+        gtk_dialog_response(GTK_DIALOG(d), 0);
+        return true;
+    }});
+    int32_t result = 0;
+    dialog->window().runModal(&result);
+    ASSERT_TRUE(steps.finished());
+    ASSERT_TRUE(alertSteps.finished());
+    EXPECT_TRUE(switched);
+    EXPECT_TRUE(newPanesShown);
+    EXPECT_TRUE(labelShown);
+    EXPECT_EQ(alertText, "The printer \"foreign\" cannot be used.");
+    EXPECT_EQ(session.currentPrinter().name, "office2");  // the refused printer changed nothing
+    EXPECT_EQ(dialog->outcome(), host::PrintDialog::Outcome::Printed);
+    ASSERT_EQ(panes.size(), 2u);
+    EXPECT_TRUE(panes[0]->isInitialized());
+    EXPECT_EQ(session.currentPrinter().makeAndModel, "Ondak C4050 MFP PS (no fax, no hard disk)");
 }
 
 }  // namespace
