@@ -332,7 +332,7 @@ int main(int argc, char** argv)
 
     host::PrintDialog dialog(session, panes);
     // On a CUPS queue the printer line offers CUPS's other destinations.
-    if (onCups) {
+    if (onCups && (presenter || !options.script.empty())) {
         host::PrintDialog::PrinterChoice choice;
         std::string why;
         if (host::ListCupsPrinters(&choice.destinations, &why) != 0)

@@ -224,8 +224,34 @@ std::string ScriptRecorder::lineFor(const UserAction& a, std::string* note)
     return {};
 }
 
+void ScriptRecorder::noteSelections()
+{
+    for (Window* w : toolkit::Application::shared().windows())
+        if (auto* field = toolkit::AsKind<toolkit::TextField>(w->focus()))
+            selections_[field] = {field->selectionStart(), field->selectionEnd()};
+}
+
+void ScriptRecorder::selectionLineFor(View* view)
+{
+    auto* field = toolkit::AsKind<toolkit::TextField>(view);
+    if (!field)
+        return;
+    const std::pair<size_t, size_t> now{field->selectionStart(), field->selectionEnd()};
+    auto known = selections_.find(field);
+    if (known != selections_.end() && known->second == now)
+        return;
+    const std::string address = ScriptAddressOf(field);
+    if (address.empty())
+        return;
+    endTyping();
+    lines_.push_back("select-text " + address + " " + std::to_string(now.first) + " " + std::to_string(now.second));
+    selections_[field] = now;
+}
+
 void ScriptRecorder::willAct(const UserAction& action)
 {
+    if ((action.kind == UserAction::Kind::TypeText || action.kind == UserAction::Kind::PressKey) && running_.empty())
+        selectionLineFor(action.view);
     if (action.kind == UserAction::Kind::TypeText) {
         const std::string address = ScriptAddressOf(action.view);
         const bool secret = IsSecretField(action.view);
@@ -274,6 +300,7 @@ void ScriptRecorder::didAct(const UserAction&, int32_t status)
     // Refused: nothing happened, and a replay would fail on the line.
     if (status != toolkit::kNoErr && line >= 0 && line == static_cast<long>(lines_.size()) - 1 && !typing_.active)
         lines_.pop_back();
+    noteSelections();
     std::string error;
     if (write(&error) != 0 && !reportedWriteError_) {
         reportedWriteError_ = true;

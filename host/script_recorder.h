@@ -7,7 +7,9 @@
 // never written: the line is "type-secret CONTROL ONDAK_SECRET_N", and the
 // replay takes the text from that environment variable or asks for it.
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/toolkit/user_actions.h"
@@ -50,6 +52,12 @@ private:
     /// Lines are written as the action starts, so that what the user does
     /// in a dialog it opens comes after it.
     std::vector<long> running_;
+    /// The selection each focused field had after the last action: the
+    /// presenter moves the caret itself before it types, and a replay must
+    /// type at the same place.
+    std::map<const toolkit::View*, std::pair<size_t, size_t>> selections_;
+    void noteSelections();
+    void selectionLineFor(toolkit::View* field);
     int secrets_ = 0;
     bool reportedWriteError_ = false;
 };
