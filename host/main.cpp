@@ -359,30 +359,7 @@ int main(int argc, char** argv)
     // standard error.
     bool noticeDeclined = false;
     if (!options.printFile.empty() && !options.printOptions && (presenter || !options.script.empty())) {
-        dialog.setPrintCheck([&]() {
-            dialog.storeAll();
-            const host::JobPlan plan = host::PlanJob(session, session.currentPrinter().ppdPath, keywordValues());
-            std::vector<std::string> unsupported;
-            std::string why;
-            // A printer that cannot be asked fails at sending, with its reason.
-            if (host::UnsupportedAttributes(session.currentPrinter(), queueName(), plan, &unsupported, &why) != 0 ||
-                unsupported.empty())
-                return true;
-            std::string names;
-            for (const std::string& n : unsupported)
-                names += (names.empty() ? "" : ", ") + n;
-            toolkit::AlertSpec alert;
-            alert.type = toolkit::AlertType::Caution;
-            alert.title = "The printer does not support some of your choices.";
-            alert.message = "It does not support " + names + ". The job is printed without them.";
-            alert.buttons = {{"Print Anyway", "Print Anyway"}, {"Cancel", "Cancel"}};
-            alert.cancelButton = 2;
-            alert.windowName = "Unsupported";
-            int32_t button = 0;
-            toolkit::RunAlert(alert, &button);
-            noticeDeclined = button != 1;
-            return button == 1;
-        });
+        dialog.setPrintCheck(host::UnsupportedNotice(dialog, session, queueName, keywordValues, &noticeDeclined));
     }
 
     if (dialog.build(&error) != 0) {

@@ -258,7 +258,7 @@ int32_t PrintDialog::switchPrinter(const std::string& name, std::string* error)
         toolkit::AlertSpec alert;
         alert.type = toolkit::AlertType::Stop;
         alert.title = "The printer \"" + name + "\" cannot be used.";
-        alert.message = why + " The dialog stays with " + old.name + ".";
+        alert.message = why + "; the dialog stays with " + old.name + ".";
         alert.windowName = "PrinterRefused";
         toolkit::RunAlert(alert, nullptr);
         fprintf(stderr, "ondak-print-dialog: printer %s: %s\n", name.c_str(), why.c_str());
@@ -398,6 +398,35 @@ void PrintDialog::finish()
     printerHandler_.reset();
     if (window_)
         window_->hide();
+}
+
+std::function<bool()> UnsupportedNotice(PrintDialog& dialog, printing::PrintSession& session,
+                                        std::function<std::string()> queue, std::function<KeywordValues()> values,
+                                        bool* declined)
+{
+    return [&dialog, &session, queue, values, declined]() {
+        dialog.storeAll();
+        const JobPlan plan = PlanJob(session, session.currentPrinter().ppdPath, values());
+        std::vector<std::string> unsupported;
+        std::string why;
+        if (UnsupportedAttributes(session.currentPrinter(), queue(), plan, &unsupported, &why) != 0 ||
+            unsupported.empty())
+            return true;
+        std::string names;
+        for (const std::string& n : unsupported)
+            names += (names.empty() ? "" : ", ") + n;
+        toolkit::AlertSpec alert;
+        alert.type = toolkit::AlertType::Caution;
+        alert.title = "The printer does not support some of your choices.";
+        alert.message = "It does not support " + names + ". The job is printed without them.";
+        alert.buttons = {{"Print Anyway", "Print Anyway"}, {"Cancel", "Cancel"}};
+        alert.cancelButton = 2;
+        alert.windowName = "Unsupported";
+        int32_t button = 0;
+        toolkit::RunAlert(alert, &button);
+        *declined = button != 1;
+        return button == 1;
+    };
 }
 
 } // namespace host

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "host/ipp_job.h"
 #include "host/pane.h"
 #include "platform/printing/print_session.h"
 #include "platform/toolkit/toolkit.h"
@@ -114,5 +115,15 @@ private:
     bool finished_ = false;
     bool stored_ = false;
 };
+
+/// The check Print runs before a job goes (for PrintDialog::setPrintCheck):
+/// the panes store, the job is planned, and when the printer (through
+/// `queue()`, else straight) does not support some of its attributes a
+/// caution alert ("Unsupported") names them with Print Anyway and Cancel.
+/// Cancel answers false and sets `*declined`. A printer that cannot be asked
+/// lets the job go, to fail with its reason when it is sent.
+std::function<bool()> UnsupportedNotice(PrintDialog& dialog, printing::PrintSession& session,
+                                        std::function<std::string()> queue, std::function<KeywordValues()> values,
+                                        bool* declined);
 
 } // namespace host

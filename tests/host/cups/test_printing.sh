@@ -243,9 +243,12 @@ fi
 
 # 6d. The same in the GTK window: the new printer's panes are shown.
 if [ -n "$window_test" ] && command -v Xvfb >/dev/null 2>&1; then
-    ONDAK_TEST_CUPS=1 "$src/scripts/with-xvfb" "$window_test" --gtest_filter='*ChoosingAnotherPrinter*' \
-        >"$tmp/window.out" 2>&1 || fail "window: $(grep -vE 'printingOptimizationValue|^$' "$tmp/window.out" | tail -20)"
-    grep -q "^\[  PASSED  \] 1 test" "$tmp/window.out" || fail "window: the test did not run: $(tail -5 "$tmp/window.out")"
+    HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/config" XDG_DATA_HOME="$tmp/home/data" \
+        ONDAK_TEST_CUPS=1 ONDAK_TEST_UNSUPPORTED_URI="$uri2" ONDAK_TEST_TICKETS="$src/tests/host/cups/data/job.plist" \
+        "$src/scripts/with-xvfb" "$window_test" \
+        --gtest_filter='*ChoosingAnotherPrinter*:*DoesNotSupport*' >"$tmp/window.out" 2>&1 ||
+        fail "window: $(grep -vE 'printingOptimizationValue|^$' "$tmp/window.out" | tail -20)"
+    grep -q "^\[  PASSED  \] 2 tests" "$tmp/window.out" || fail "window: the tests did not run: $(tail -5 "$tmp/window.out")"
 else
     echo "note: the window test of the printer popup needs Xvfb and the GTK build; not run" >&2
 fi

@@ -43,12 +43,15 @@ protected:
     }
     // The dialog on `queue` of CUPS (offering its destinations), or on the
     // example PPD when `queue` is empty.
-    void open(const std::string& queue = {})
+    void open(const std::string& queue = {}, const std::string& deviceURI = {}, const std::string& tickets = {})
     {
         printing::Printer printer;
         std::string error;
-        ASSERT_EQ(host::FindPrinter(queue.empty() ? ppd : "", "", queue, &printer, &error), 0) << error;
+        ASSERT_EQ(host::FindPrinter(queue.empty() ? ppd : "", deviceURI, queue, &printer, &error), 0) << error;
         host::UsePrinter(session, printer);
+        if (!tickets.empty()) {
+            ASSERT_EQ(printing::LoadTicketSet(session, tickets, &error), 0) << error;
+        }
         std::vector<std::string> bundles;
         for (const char* bundle : {"/OndakFeatures.plugin", "/OndakAccounting.plugin"}) {
             bundles.push_back(std::string(ONDAK_BUNDLES) + bundle);
@@ -259,6 +262,68 @@ TEST_F(GtkSession, ChoosingAnotherPrinterShowsItsPanesInTheSameWindow)
     ASSERT_EQ(panes.size(), 2u);
     EXPECT_TRUE(panes[0]->isInitialized());
     EXPECT_EQ(session.currentPrinter().makeAndModel, "Ondak C4050 MFP PS (no fax, no hard disk)");
+}
+
+// Print on a printer that lacks some of the job's attributes (the printing
+// test's second test printer, ONDAK_TEST_UNSUPPORTED_URI): a caution alert
+// names them; Cancel goes back to the dialog, Print Anyway prints.
+TEST_F(GtkSession, PrintNamesWhatThePrinterDoesNotSupport)
+{
+    const char* uri = getenv("ONDAK_TEST_UNSUPPORTED_URI");
+    const char* tickets = getenv("ONDAK_TEST_TICKETS");
+    if (!uri || !tickets) GTEST_SKIP() << "run by tests/host/cups/test_printing.sh with its test printers";
+    open("", uri, tickets);
+    bool declined = false;
+    dialog->setPrintCheck(host::UnsupportedNotice(
+        *dialog, session, [] { return std::string(); },
+        [this] { return host::KeywordValues(panes[0]->exportedSymbol("MainKeywordMap")); }, &declined));
+
+    std::vector<std::string> texts;
+    bool openAfterCancel = false, declinedAfterCancel = false;
+    auto answerAlert = [&](int response) {
+        return [&, response] {
+            GtkWidget* d = host::gtk::GtkPresenterNativeDialog(presenter());
+            if (!d || !GTK_IS_MESSAGE_DIALOG(d) || !gtk_widget_get_mapped(d)) return false;
+            gchar* t = nullptr;
+            gchar* m = nullptr;
+            g_object_get(d, "text", &t, "secondary-text", &m, nullptr);
+            texts.push_back(std::string(t ? t : "") + " | " + (m ? m : ""));
+            g_free(t);
+            g_free(m);
+            gtk_dialog_response(GTK_DIALOG(d), response);
+            return true;
+        };
+    };
+    GtkWidget* print = widget(dialog->window().findViewByName("print"));
+    Steps alerts({answerAlert(1), answerAlert(0)});  // Cancel, then Print Anyway
+    Steps steps({
+        [&] {
+            gtk_button_clicked(GTK_BUTTON(print));
+            openAfterCancel = dialog->outcome() == host::PrintDialog::Outcome::Open;
+            declinedAfterCancel = declined;
+            return true;
+        },
+        [&] {
+            gtk_button_clicked(GTK_BUTTON(print));
+            return true;
+        },
+    });
+    int32_t result = 0;
+    dialog->window().runModal(&result);
+    ASSERT_TRUE(steps.finished());
+    ASSERT_TRUE(alerts.finished());
+    EXPECT_TRUE(openAfterCancel);
+    EXPECT_TRUE(declinedAfterCancel);
+    EXPECT_FALSE(declined);  // the last answer printed
+    EXPECT_EQ(dialog->outcome(), host::PrintDialog::Outcome::Printed);
+    ASSERT_EQ(texts.size(), 2u);
+    for (const std::string& text : texts) {
+        EXPECT_EQ(text.rfind("The printer does not support some of your choices. | It does not support ", 0), 0u)
+            << text;
+        EXPECT_NE(text.find("insert-sheet"), std::string::npos) << text;
+        EXPECT_NE(text.find("job-account-id"), std::string::npos) << text;
+        EXPECT_EQ(text.find("ACCT42"), std::string::npos) << text;
+    }
 }
 
 }  // namespace
