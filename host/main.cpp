@@ -66,6 +66,7 @@ struct Options {
     std::string ticketOut;
     std::string script;
     std::string systemVersion;
+    std::string supportFolder;
     std::string printFile;
     bool printOptions = false;
     bool cupsOptions = false;
@@ -92,6 +93,8 @@ void Usage(FILE* to)
             "  --gui               show the dialog in a window (default when a display is there)\n"
             "  --batch             no window and no script: load, store and write the tickets\n"
             "  --system-version V  the platform version to report (default 10.5.0; \"unknown\")\n"
+            "  --support-folder DIR  keep the shared watermarks and cover images below DIR instead of\n"
+            "                      the machine-wide support folder (a folder that exists)\n"
             "  --record-urls       list the addresses the dialog would open instead of opening them\n"
             "  --help              show this text\n"
             "  --version           show the version\n",
@@ -135,6 +138,9 @@ bool ParseOptions(int argc, char** argv, Options* o)
                 return false;
         } else if (arg == "--system-version") {
             if (!value(&o->systemVersion))
+                return false;
+        } else if (arg == "--support-folder") {
+            if (!value(&o->supportFolder))
                 return false;
         } else if (arg == "--record-urls") {
             o->recordURLs = true;
@@ -253,6 +259,8 @@ int main(int argc, char** argv)
     Options options;
     if (!ParseOptions(argc, argv, &options) || !ApplySystemVersion(options.systemVersion))
         return 64;
+    if (!options.supportFolder.empty())
+        systemfolders::SetSupportFolder(options.supportFolder);
 
     printing::PrintSession session;
     printing::Printer printer;
