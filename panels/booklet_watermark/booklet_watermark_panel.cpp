@@ -122,8 +122,10 @@ bool ListIsNonEmpty(const plist::Value* value)
 
 void ShowBookletControls(BookletWatermarkContext* c)
 {
-    if (c->bookletLayoutPopup)
+    if (c->bookletLayoutPopup) {
         c->bookletLayoutPopup->setValue(c->bookletLayout);
+        c->bookletLayoutPopup->setEnabled(c->bookletLayoutAllowed);
+    }
     if (c->pageBordersPopup) {
         c->pageBordersPopup->setValue(c->drawOutlines);
         c->pageBordersPopup->setEnabled(c->bookletLayout != 2);
@@ -180,6 +182,10 @@ OSStatus SyncWrite(BookletWatermarkContext* c, PMTicketRef ticket)
 {
     if (c->pane && c->pane->isActive())
         WriteBooklet(c, ticket);
+    // A watermark the job came with stays while the panel has not been
+    // shown (its menu does not exist yet to choose it).
+    if (!c->watermarkPopup && !c->pendingWatermark.empty())
+        return 0;
     if (c->watermarkItem == 1) {
         ticket->removeItem(kWatermarkKey);
         return 0;
@@ -203,30 +209,45 @@ OSStatus SyncWrite(BookletWatermarkContext* c, PMTicketRef ticket)
 
 // ---- reading ---------------------------------------------------------------
 
+// Chooses the menu item of the list's watermark `name` (compared ignoring
+// case); false when the name or its item is not there.
+bool ChooseWatermarkNamed(BookletWatermarkContext* c, const std::string& name)
+{
+    const std::vector<std::string>& list = BookletWatermarkList();
+    const std::string folded = toolkit::FoldCase(name);
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (toolkit::FoldCase(list[i]) != folded)
+            continue;
+        toolkit::Menu* menu = PopupMenuOf(c->watermarkPopup);
+        for (uint16_t at = 2; menu && at <= menu->count(); ++at) {
+            const toolkit::MenuItem* item = menu->item(at);
+            if (item && !item->separator && item->command == kWatermarkChooseCommand &&
+                item->storedValue == int64_t(i)) {
+                c->watermarkItem = at;
+                c->watermarkPopup->setValue(at);
+                renderWatermark(c);
+                return true;
+            }
+        }
+        return false;
+    }
+    return false;
+}
+
 void ReadWatermark(BookletWatermarkContext* c, PMTicketRef ticket)
 {
     c->watermarkItem = 1;
-    const auto* name = plist::As<plist::String>(ticket->getItem(kWatermarkKey));
-    if (name) {
-        const std::vector<std::string>& list = BookletWatermarkList();
-        const std::string folded = toolkit::FoldCase(name->utf8());
-        for (size_t i = 0; i < list.size(); ++i) {
-            if (toolkit::FoldCase(list[i]) != folded)
-                continue;
-            if (toolkit::Menu* menu = PopupMenuOf(c->watermarkPopup)) {
-                for (uint16_t at = 2; at <= menu->count(); ++at) {
-                    const toolkit::MenuItem* item = menu->item(at);
-                    if (item && !item->separator && item->command == kWatermarkChooseCommand &&
-                        item->storedValue == int64_t(i)) {
-                        c->watermarkItem = at;
-                        c->watermarkPopup->setValue(at);
-                        renderWatermark(c);
-                        break;
-                    }
-                }
-            }
-            break;
-        }
+    c->pendingWatermark.clear();
+    if (const auto* name = plist::As<plist::String>(ticket->getItem(kWatermarkKey))) {
+        // Before the first Open there is no menu yet: the name waits for it,
+        // so a job's watermark is not lost by being read early.
+        if (!c->watermarkPopup) {
+            const std::string folded = toolkit::FoldCase(name->utf8());
+            for (const std::string& listed : BookletWatermarkList())
+                if (toolkit::FoldCase(listed) == folded)
+                    c->pendingWatermark = name->utf8();
+        } else
+            ChooseWatermarkNamed(c, name->utf8());
     }
     if (c->watermarkItem == 1 && c->watermarkPopup)
         c->watermarkPopup->setValue(1);
@@ -238,14 +259,12 @@ void ReadWatermark(BookletWatermarkContext* c, PMTicketRef ticket)
 
 OSStatus SyncRead(BookletWatermarkContext* c, PMTicketRef ticket)
 {
-    if (c->bookletLayoutPopup) {
-        if (const plist::Value* exceptions = ticket->getItem(kSpecialPagesExceptionListKey))
-            c->bookletLayoutPopup->setEnabled(!ListIsNonEmpty(exceptions));
-        else if (const plist::Value* inserts = ticket->getItem(kSpecialPagesInsertListKey))
-            c->bookletLayoutPopup->setEnabled(!ListIsNonEmpty(inserts));
-        else
-            c->bookletLayoutPopup->setEnabled(true);
-    }
+    if (const plist::Value* exceptions = ticket->getItem(kSpecialPagesExceptionListKey))
+        c->bookletLayoutAllowed = !ListIsNonEmpty(exceptions);
+    else if (const plist::Value* inserts = ticket->getItem(kSpecialPagesInsertListKey))
+        c->bookletLayoutAllowed = !ListIsNonEmpty(inserts);
+    else
+        c->bookletLayoutAllowed = true;
     if (getInstalledFeature("BookletFoldKey")) {
         c->hasBookletFolder = true;
         c->fold = ReadPPDValue(ticket, "ODFold", c->fold);
@@ -436,8 +455,11 @@ void BuildPanel(BookletWatermarkContext* c)
         c->watermarkPopup->setMaximum(menu->count());
         c->watermarkPopup->setValue(c->watermarkItem);
     }
-    MarkWatermarkMenu(c);
     c->previewBufferReady = CreateWatermarkPreviewBuffer(&c->preview) == 0;
+    if (!c->pendingWatermark.empty() && c->watermarkPopup)
+        ChooseWatermarkNamed(c, c->pendingWatermark);
+    c->pendingWatermark.clear();
+    MarkWatermarkMenu(c);
 
     toolkit::InstallEventHandler(c->panelView,
                                  {{toolkit::kEventClassControl, toolkit::kEventControlHit},

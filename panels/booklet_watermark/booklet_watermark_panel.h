@@ -72,6 +72,8 @@ struct _BookletWatermarkContext {
     double pageHeight = 0;                   // points
     double pageWidth = 0;
     std::string subsetFontName;              // empty: none stored yet
+    bool bookletLayoutAllowed = true;        // false while the job has inserts or exceptions
+    std::string pendingWatermark;            // the ticket's watermark, read before the menu was built
     WatermarkPreviewBuffer preview;
     bool previewBufferReady = false;
     toolkit::EventHandlerRef paneHandler;
