@@ -1,0 +1,176 @@
+// Ghostscript reads the subset font program convertFont stores and draws the
+// recorded glyphs, at the recorded origin, exactly as from its own loading of
+// the original .ttf by glyph index.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "panels/booklet_watermark/booklet_watermark_panel.h"
+#include "platform/system/folders.h"
+#include "tests/watermark/type42_process.h"
+#include "watermark/editor/watermark_editor.h"
+#include "watermark/watermark_storage.h"
+
+using namespace type42test;
+
+namespace {
+
+const std::string kGhostscript = ONDAK_GHOSTSCRIPT;
+
+struct Case {
+    const char* label;
+    const char* path;
+    const char* postScriptName;
+    const char* text;
+};
+
+const Case kCases[] = {
+    {"DejaVuSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVuSans", "Draft \xC3\x85ngstr\xC3\xB6m fi 2026"},
+    {"DroidSansFallback", "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf", "DroidSansFallback",
+     "\xE6\xA9\x9F\xE5\xAF\x86\xE6\x96\x87\xE6\x9B\xB8 \xE7\xA4\xBE\xE5\xA4\x96\xE7\xA7\x98"},
+};
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+// 150 dpi on a US Letter page.
+constexpr int kDpi = 150, kWidth = 1275, kHeight = 1650;
+
+// Glyphs of the original font by index: its CharStrings rebuilt as /g0,
+// /g1, ... so glyphshow reaches every glyph whatever names the font has.
+const char* kProlog = R"PS(
+/gname { 20 string cvs dup length 1 add string dup 0 (g) putinterval
+         dup 1 4 -1 roll putinterval cvn } bind def
+/IndexFont { % source numGlyphs newName -> font
+  3 dict begin /nm exch def /n exch def /src exch def
+  src length 1 add dict
+  src { 1 index /FID eq { pop pop } { 2 index 3 1 roll put } ifelse } forall
+  dup /CharStrings n 1 add dict dup begin
+    /.notdef 0 def
+    0 1 n 1 sub { dup gname exch def } for
+  end put
+  dup /FontName nm put
+  nm exch definefont
+  end
+} bind def
+)PS";
+
+class SubsetGhostscript : public testing::TestWithParam<Case> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.ok());
+        if (kGhostscript.empty() || !std::filesystem::exists(kGhostscript))
+            GTEST_SKIP() << "Ghostscript is not installed";
+        if (!std::filesystem::exists(GetParam().path))
+            GTEST_SKIP() << GetParam().path << " is not installed";
+        std::filesystem::create_directories(dir.file("support"));
+        systemfolders::SetSupportFolder(dir.file("support"));
+    }
+    void TearDown() override { systemfolders::SetSupportFolder(std::nullopt); }
+
+    std::string render(const std::string& name, const std::string& script)
+    {
+        const std::string scriptPath = dir.file(name + ".ps");
+        EXPECT_TRUE(WriteBytes(scriptPath, script.data(), script.size()));
+        const std::string page = dir.file(name + ".pgm");
+        RunResult r = RunProgram({kGhostscript, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pgmraw",
+                                  "-r" + std::to_string(kDpi), "-g" + std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                                  "-dTextAlphaBits=4", "-sFONTMAP=" + dir.file("Fontmap"), "-o", page, scriptPath},
+                                 dir);
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
+        return ReadText(page);
+    }
+
+    TempDir dir{"ondak-subset-gs"};
+};
+
+size_t DarkPixels(const std::string& pgm)
+{
+    const size_t page = size_t(kWidth) * kHeight;
+    if (pgm.size() < page)
+        return 0;
+    return size_t(std::count_if(pgm.end() - std::ptrdiff_t(page), pgm.end(), [](char c) { return uint8_t(c) < 128; }));
+}
+
+TEST_P(SubsetGhostscript, StoredSubsetDrawsTheRecordedGlyphsAsTheOriginalFont)
+{
+    const Case& k = GetParam();
+    // The watermark as the editor and the preview make it: drawn once, so its
+    // glyphs and origin are recorded in the watermarks file.
+    WatermarkData data {};
+    SetNewWatermarkDefaults(&data, kWatermarkUnitsInches);
+    CopyWatermarkString(data.textString, sizeof data.textString, k.text);
+    CopyWatermarkString(data.fontName, sizeof data.fontName, k.postScriptName);
+    data.isText = 1;
+    data.angle = 30;
+    data.fontSize = 60;
+    data.pageWidth = 612;
+    data.pageHeight = 792;
+    ASSERT_EQ(addWatermark(kWatermarksFileName, &data), 0);
+    WatermarkPreviewBuffer preview;
+    ASSERT_EQ(CreateWatermarkPreviewBuffer(&preview), 0);
+    ASSERT_EQ(RenderWatermarkPreview(&preview, &data), 0);
+    ReleaseWatermarkPreviewBuffer(&preview);
+    FreeWatermarkGlyphs(&data);
+
+    BookletWatermarkContext context;
+    ASSERT_EQ(convertFont(&context, k.text), 0);
+    const std::string fontName = std::string("OD-") + k.postScriptName + "-OD";
+    EXPECT_EQ(context.subsetFontName, fontName);
+
+    WatermarkData stored {};
+    ASSERT_TRUE(loadWatermarkData(kWatermarksFileName, k.text, &stored));
+    ASSERT_GT(stored.glyphCount, 5);
+    std::vector<uint16_t> glyphs(stored.glyphs, stored.glyphs + stored.glyphCount);
+    const double x = stored.xPos, y = stored.yPos;
+    FreeWatermarkGlyphs(&stored);
+    std::string error;
+    plist::Ref<plist::Value> file =
+        plist::ReadXMLFile(dir.file("support/Ondak/") + kWatermarksFileName, &error);
+    const auto* programData = plist::As<plist::Dictionary>(file.get())
+                                  ? plist::As<plist::Dictionary>(file.get())->getAs<plist::Data>(fontName)
+                                  : nullptr;
+    ASSERT_NE(programData, nullptr) << "no font program under " << fontName;
+    const std::string program(programData->bytes().begin(), programData->bytes().end());
+
+    // The same placement for both: the recorded origin, the watermark's size
+    // and angle.
+    const std::string place = std::to_string(x) + " " + std::to_string(y) + " translate 30 rotate 0 0 moveto\n";
+    std::string codes = "<";
+    static const char* hex = "0123456789ABCDEF";
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        codes += std::string{hex[i >> 4], hex[i & 15]};
+    codes += ">";
+    const std::string subsetPage =
+        program + "/" + fontName + " findfont 60 scalefont setfont\n" + place + codes + " show\nshowpage\n";
+
+    ASSERT_TRUE(WriteBytes(dir.file("Fontmap"), "", 0));
+    const std::string fontmap = "/RefFont (" + std::string(k.path) + ") ;\n";
+    ASSERT_TRUE(WriteBytes(dir.file("Fontmap"), fontmap.data(), fontmap.size()));
+    std::string referencePage = std::string(kProlog) +
+                                "/RefFont findfont dup /CharStrings get length 65536 min /RefIndexed IndexFont pop\n"
+                                "/RefIndexed findfont 60 scalefont setfont\n" + place;
+    for (uint16_t g : glyphs)
+        referencePage += "/g" + std::to_string(g) + " glyphshow\n";
+    referencePage += "showpage\n";
+
+    const std::string fromSubset = render("subset", subsetPage);
+    const std::string fromOriginal = render("original", referencePage);
+    ASSERT_FALSE(fromSubset.empty());
+    EXPECT_GT(DarkPixels(fromOriginal), 2000u) << "the reference page shows nothing";
+    EXPECT_TRUE(fromSubset == fromOriginal) << "the subset draws other pixels than the original font";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, SubsetGhostscript, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.label); });
+
+} // namespace
