@@ -139,7 +139,12 @@ void WriteBooklet(BookletWatermarkContext* c, PMTicketRef ticket)
 {
     WriteBool(ticket, kBookletLayoutKey, c->bookletLayout == 1);
     if (c->bookletLayout == 1) {
-        previousSelection = ReadPPDValue(ticket, "Duplex", previousSelection);
+        // Once booklet layout has forced short-edge printing, later writes
+        // find that in the ticket; the setting to go back to stays the one
+        // the job had before.
+        const int32_t current = ReadPPDValue(ticket, "Duplex", previousSelection);
+        if (current != 3 || previousSelection == 0)
+            previousSelection = current;
         PPDSetCurrentChoice(ticket, "Duplex", "DuplexTumble");
         WriteNumber(ticket, kPMDuplexingKey, 3);
         WriteNumber(ticket, kFinishingDuplexKey, 3);

@@ -123,7 +123,8 @@ void renderWatermark(BookletWatermarkContext* context);
 /// 0 when a font program was written; 1 for a picture watermark (nothing is
 /// needed); otherwise a negative status with nothing stored and
 /// `subsetFontName` unchanged (-43 no entry or no font, -4207 outlines that
-/// cannot go in a Type 42 font, or the converter's or file's status).
+/// cannot go in a Type 42 font, -48 a font key that names a watermark or
+/// the list, or the converter's or file's status).
 int32_t convertFont(BookletWatermarkContext* context, std::string_view watermarkName);
 
 /// The Type 42 program of a subset font file: `subsetFont` converted under

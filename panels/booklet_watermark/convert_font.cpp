@@ -12,14 +12,36 @@
 namespace {
 
 constexpr int32_t kNoFontErr = -43;
+constexpr int32_t kFontKeyTakenErr = -48; // duplicate name
 
 std::string_view Between(std::string_view text, size_t from, size_t to)
 {
     return text.substr(from, to - from);
 }
 
+// True when `key` names the list or a watermark of the file: a font program
+// stored there would replace it, and a watermark's font name comes from the
+// shared file, so it cannot be trusted to stay clear of them.
+bool KeyHoldsWatermarks(std::string_view key)
+{
+    if (key == kWatermarkListEntriesKey)
+        return true;
+    for (const std::string& name : BookletWatermarkList())
+        if (name == key)
+            return true;
+    WatermarkData entry {};
+    const bool found = loadWatermarkData(kWatermarksFileName, key, &entry);
+    FreeWatermarkGlyphs(&entry);
+    return found;
+}
+
 int32_t StoreProgram(std::string_view key, const std::vector<uint8_t>& program)
 {
+    if (KeyHoldsWatermarks(key)) {
+        fprintf(stderr, "convertFont: a watermark is stored under \"%.*s\"; its font is not stored there\n",
+                int(key.size()), key.data());
+        return kFontKeyTakenErr;
+    }
     plist::Ref<plist::Data> data = plist::Data::create(program.data(), program.size());
     if (!data)
         return -108;

@@ -168,4 +168,30 @@ TEST_F(BookletWatermarkHost, NoInstalledFontStoresNothingAndKeepsTheEarlierSubse
     EXPECT_NE(r.result.err.find("convertFont: no font for ArialMT"), std::string::npos) << r.result.err;
 }
 
+TEST_F(BookletWatermarkHost, AFontNamedLikeAWatermarkDoesNotReplaceIt)
+{
+    // A shared file whose "Draft" names its font "Confidential": the whole
+    // font of an older system would go under that name.
+    std::filesystem::create_directories(dir.file("support/Ondak"));
+    dir.write("support/Ondak/com.ondak.printing.watermarks.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>WatermarkListEntries</key><array><string>Draft</string><string>Confidential</string></array>
+<key>Draft</key><dict><key>textString</key><string>Draft</string><key>fontName</key><string>Confidential</string>
+<key>fontSize</key><integer>72</integer><key>angle</key><integer>45</integer><key>density</key><integer>25</integer>
+<key>scale</key><integer>100</integer><key>wellColorBlue</key><real>1</real><key>wellColorAlpha</key><real>1</real></dict>
+<key>Confidential</key><dict><key>textString</key><string>Confidential</string><key>fontName</key><string>ArialMT</string>
+<key>fontSize</key><integer>72</integer></dict>
+</dict></plist>
+)");
+    HostRun r = run(kChooseDraft, {"--system-version", "10.3.9"});
+    ASSERT_EQ(r.result.exitCode, 0) << r.result.err;
+    ASSERT_NE(file(r), nullptr);
+    const auto* kept = file(r)->getAs<plist::Dictionary>("Confidential");
+    ASSERT_NE(kept, nullptr) << "the watermark was replaced by a font program";
+    ASSERT_NE(kept->getAs<plist::String>("textString"), nullptr);
+    EXPECT_EQ(kept->getAs<plist::String>("textString")->utf8(), "Confidential");
+    EXPECT_NE(r.result.err.find("a watermark is stored under \"Confidential\""), std::string::npos) << r.result.err;
+    EXPECT_EQ(ticketString(r, "com.ondak.print.watermark.Watermark"), "Draft");
+}
+
 } // namespace
