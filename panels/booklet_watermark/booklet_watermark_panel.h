@@ -117,7 +117,8 @@ void renderWatermark(BookletWatermarkContext* context);
 /// Stores the font program of the text watermark `watermarkName` in the
 /// watermarks file for the printing stage. On systems from 10.4 the subset
 /// of the recorded glyphs, as a Type 42 font "OD-<fontName>-OD" whose code i
-/// shows recorded glyph i (glyph 0 from the glyph count on), and
+/// shows recorded glyph i (glyph 0 from the glyph count on), or as a Type 1
+/// font of that name for PostScript outlines, and
 /// `subsetFontName` becomes that name once it is written; earlier systems
 /// store the whole TrueType font under the font's PostScript name.
 /// 0 when a font program was written; 1 for a picture watermark (nothing is
@@ -133,6 +134,14 @@ int32_t convertFont(BookletWatermarkContext* context, std::string_view watermark
 /// The converter's status.
 int32_t CreateType42Subset(const std::vector<uint8_t>& subsetFont, uint32_t glyphCount, std::string_view fontName,
                            const std::vector<uint32_t>& codeGlyphs, std::vector<uint8_t>& output);
+
+/// The Type 1 program of the 'CFF ' table of a subset font (name-keyed,
+/// without subroutines) under `fontName`, codes mapped as for
+/// CreateType42Subset; hints are left out. Appends to `output`. 0; -4205 for
+/// data that cannot be read, -4207 for a CID-keyed font or charstrings it
+/// cannot turn into Type 1 (nothing is appended then).
+int32_t CreateType1Subset(const std::vector<uint8_t>& cffTable, std::string_view fontName,
+                          const std::vector<uint32_t>& codeGlyphs, std::vector<uint8_t>& output);
 
 /// The booklet picture's file name for the record.
 const char* BookletWatermarkPictureName(const BookletWatermarkContext* context);

@@ -122,10 +122,10 @@ int32_t convertFont(BookletWatermarkContext* c, std::string_view watermarkName)
     if (!RunningOn104OrLater())
         return StoreWholeFont(face, postScriptName);
 
-    if (graphics::FontFileOutlines(face.filePath, face.faceIndex) != graphics::FontOutlines::TrueType) {
-        // A Type 1 subset of PostScript outlines is not made here; the
-        // printing stage then draws the watermark without this font.
-        fprintf(stderr, "convertFont: %s has no TrueType outlines; no font stored\n", face.filePath.c_str());
+    const graphics::FontOutlines outlines = graphics::FontFileOutlines(face.filePath, face.faceIndex);
+    if (outlines == graphics::FontOutlines::None) {
+        fprintf(stderr, "convertFont: %s has no outlines a font program can carry; no font stored\n",
+                face.filePath.c_str());
         return kType42NoOutlinesErr;
     }
     std::vector<uint16_t> glyphs;
@@ -138,8 +138,13 @@ int32_t convertFont(BookletWatermarkContext* c, std::string_view watermarkName)
         return kNoFontErr;
     }
     const std::string name = "OD-" + postScriptName + "-OD";
+    // TrueType outlines go into a Type 42 font, PostScript outlines into Type 1.
     std::vector<uint8_t> program;
-    if (int32_t status = CreateType42Subset(subset.fontData, subset.glyphCount, name, subset.newGlyphs, program)) {
+    const int32_t status =
+        subset.outlines == graphics::FontOutlines::TrueType
+            ? CreateType42Subset(subset.fontData, subset.glyphCount, name, subset.newGlyphs, program)
+            : CreateType1Subset(subset.cffTable, name, subset.newGlyphs, program);
+    if (status != 0) {
         fprintf(stderr, "convertFont: %s: %s\n", face.filePath.c_str(), GetType42StatusText(status));
         return status;
     }

@@ -102,7 +102,7 @@ bool SubsetFontFile(const std::string& path, int32_t faceIndex, const std::vecto
     }
     // Only the glyphs asked for: no code points bring in more.
     hb_set_clear(hb_subset_input_unicode_set(input.get()));
-    hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_DEFAULT);
+    hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_DESUBROUTINIZE);
 
     std::unique_ptr<hb_subset_plan_t, PlanDeleter> plan(hb_subset_plan_create_or_fail(face.get(), input.get()));
     if (!plan) {
@@ -138,6 +138,14 @@ bool SubsetFontFile(const std::string& path, int32_t faceIndex, const std::vecto
     out->outlines = OutlinesOf(written.get());
     out->newGlyphs = std::move(renumbered);
     out->glyphCount = hb_face_get_glyph_count(written.get());
+    out->cffTable.clear();
+    if (out->outlines == FontOutlines::CFF) {
+        BlobPtr cff(hb_face_reference_table(written.get(), hb_tag_from_string("CFF ", 4)));
+        unsigned cffLength = 0;
+        const char* cffBytes = cff ? hb_blob_get_data(cff.get(), &cffLength) : nullptr;
+        if (cffBytes)
+            out->cffTable.assign(cffBytes, cffBytes + cffLength);
+    }
     return true;
 }
 

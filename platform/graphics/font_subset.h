@@ -27,6 +27,9 @@ struct FontSubset {
     /// numbers the kept glyphs in their old order).
     std::vector<uint32_t> newGlyphs;
     uint32_t glyphCount = 0;        ///< glyphs in the subset
+    /// For PostScript outlines: the subset's 'CFF ' table, without
+    /// subroutines (every charstring holds its whole outline); empty else.
+    std::vector<uint8_t> cffTable;
 };
 
 /// Outline format of face `faceIndex` of the font file `path`.
@@ -34,7 +37,8 @@ ONDAK_PLATFORM_API FontOutlines FontFileOutlines(const std::string& path, int32_
 
 /// Subsets face `faceIndex` of the font file `path` to `glyphs` (glyph
 /// numbers of that face; duplicates allowed). Hinting and glyph outlines are
-/// kept as they are; glyph names are dropped. False, with the reason in
+/// kept as they are; glyph names are dropped; PostScript outlines lose their
+/// subroutines. False, with the reason in
 /// `*error` (when given), when the file cannot be read, a glyph is not in
 /// the face, or the subsetter fails.
 ONDAK_PLATFORM_API bool SubsetFontFile(const std::string& path, int32_t faceIndex, const std::vector<uint16_t>& glyphs,

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <hb.h>
+
 #include "panels/booklet_watermark/booklet_watermark_panel.h"
+#include "platform/graphics/font_subset.h"
 #include "platform/system/folders.h"
 #include "tests/watermark/type42_process.h"
 #include "watermark/editor/watermark_editor.h"
@@ -62,15 +65,13 @@ const char* kProlog = R"PS(
 } bind def
 )PS";
 
-class SubsetGhostscript : public testing::TestWithParam<Case> {
+class GhostscriptPages : public testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.ok());
         if (kGhostscript.empty() || !std::filesystem::exists(kGhostscript))
             GTEST_SKIP() << "Ghostscript is not installed";
-        if (!std::filesystem::exists(GetParam().path))
-            GTEST_SKIP() << GetParam().path << " is not installed";
         std::filesystem::create_directories(dir.file("support"));
         systemfolders::SetSupportFolder(dir.file("support"));
     }
@@ -92,6 +93,20 @@ protected:
 
     TempDir dir{"ondak-subset-gs"};
 };
+
+class SubsetGhostscript : public GhostscriptPages, public testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override
+    {
+        GhostscriptPages::SetUp();
+        if (IsSkipped())
+            return;
+        if (!std::filesystem::exists(GetParam().path))
+            GTEST_SKIP() << GetParam().path << " is not installed";
+    }
+};
+
+class SubsetGhostscriptType1 : public GhostscriptPages {};
 
 size_t DarkPixels(const std::string& pgm)
 {
@@ -168,6 +183,63 @@ TEST_P(SubsetGhostscript, StoredSubsetDrawsTheRecordedGlyphsAsTheOriginalFont)
     ASSERT_FALSE(fromSubset.empty());
     EXPECT_GT(DarkPixels(fromOriginal), 2000u) << "the reference page shows nothing";
     EXPECT_TRUE(fromSubset == fromOriginal) << "the subset draws other pixels than the original font";
+}
+
+// PostScript outlines go into a Type 1 program: the same glyphs, drawn by
+// name from Ghostscript's own loading of the OpenType file.
+TEST_F(SubsetGhostscriptType1, Type1SubsetDrawsAsTheOriginalOpenTypeFont)
+{
+    const char* path = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << path << " is not installed";
+    hb_blob_t* blob = hb_blob_create_from_file(path);
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_font_t* font = hb_font_create(face);
+    std::vector<uint16_t> glyphs;
+    std::vector<std::string> names;
+    for (char ch : std::string("Watermark, Qualit\xE9 & fj 2026")) {
+        hb_codepoint_t glyph = 0;
+        ASSERT_TRUE(hb_font_get_nominal_glyph(font, uint8_t(ch), &glyph)) << ch;
+        char name[64];
+        ASSERT_TRUE(hb_font_get_glyph_name(font, glyph, name, sizeof name));
+        glyphs.push_back(uint16_t(glyph));
+        names.push_back(name);
+    }
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+
+    graphics::FontSubset subset;
+    std::string error;
+    ASSERT_TRUE(graphics::SubsetFontFile(path, 0, glyphs, &subset, &error)) << error;
+    ASSERT_EQ(subset.outlines, graphics::FontOutlines::CFF);
+    ASSERT_FALSE(subset.cffTable.empty());
+    std::vector<uint8_t> out;
+    ASSERT_EQ(CreateType1Subset(subset.cffTable, "OD-NimbusSans-Regular-OD", subset.newGlyphs, out), 0);
+    const std::string program(out.begin(), out.end());
+    EXPECT_NE(program.find("/FontType 1 def"), std::string::npos);
+
+    const std::string place = "212.5 301.25 translate 20 rotate 0 0 moveto\n";
+    std::string codes = "<";
+    static const char* hex = "0123456789ABCDEF";
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        codes += std::string{hex[i >> 4], hex[i & 15]};
+    codes += ">";
+    const std::string fontmap = "/RefFont (" + std::string(path) + ") ;\n";
+    ASSERT_TRUE(WriteBytes(dir.file("Fontmap"), fontmap.data(), fontmap.size()));
+    std::string reference = "/RefFont findfont 40 scalefont setfont\n" + place;
+    for (const std::string& name : names)
+        reference += "/" + name + " glyphshow\n";
+    const std::string fromSubset =
+        render("type1", program + "/OD-NimbusSans-Regular-OD findfont 40 scalefont setfont\n" + place + codes +
+                            " show\nshowpage\n");
+    const std::string fromOriginal = render("otf", reference + "showpage\n");
+    ASSERT_EQ(fromSubset.size(), fromOriginal.size());
+    EXPECT_GT(DarkPixels(fromOriginal), 2000u);
+    size_t differing = 0;
+    for (size_t i = 0; i < fromSubset.size(); ++i)
+        differing += fromSubset[i] != fromOriginal[i];
+    EXPECT_EQ(differing, 0u) << "of " << DarkPixels(fromOriginal) << " dark pixels";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, SubsetGhostscript, testing::ValuesIn(kCases),
