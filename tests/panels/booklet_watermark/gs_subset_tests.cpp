@@ -14,6 +14,7 @@
 
 #include "panels/booklet_watermark/booklet_watermark_panel.h"
 #include "platform/graphics/font_subset.h"
+#include "platform/graphics/fonts.h"
 #include "platform/system/folders.h"
 #include "tests/watermark/type42_process.h"
 #include "watermark/editor/watermark_editor.h"
@@ -240,6 +241,84 @@ TEST_F(SubsetGhostscriptType1, Type1SubsetDrawsAsTheOriginalOpenTypeFont)
     for (size_t i = 0; i < fromSubset.size(); ++i)
         differing += fromSubset[i] != fromOriginal[i];
     EXPECT_EQ(differing, 0u) << "of " << DarkPixels(fromOriginal) << " dark pixels";
+}
+
+// The same through convertFont: a watermark in an OpenType CFF font stores
+// a Type 1 program of its recorded glyphs under "OD-<name>-OD".
+TEST_F(SubsetGhostscriptType1, ConvertFontStoresAType1ProgramForPostScriptOutlines)
+{
+    const char* installed = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+    if (!std::filesystem::exists(installed))
+        GTEST_SKIP() << installed << " is not installed";
+    // The face of that name is often also installed as a Type 1 file; a copy
+    // here comes first in path order, so the OpenType one is the one used.
+    const std::string copy = dir.file("NimbusSans-Regular.otf");
+    std::filesystem::copy_file(installed, copy);
+    graphics::FontFace added;
+    ASSERT_TRUE(graphics::AddApplicationFontFile(copy, 0, &added));
+    graphics::ForgetResolvedFonts();
+    WatermarkData data {};
+    SetNewWatermarkDefaults(&data, kWatermarkUnitsInches);
+    CopyWatermarkString(data.textString, sizeof data.textString, "Nimbus Watermark");
+    CopyWatermarkString(data.fontName, sizeof data.fontName, "NimbusSans-Regular");
+    data.isText = 1;
+    data.angle = 30;
+    data.fontSize = 60;
+    data.pageWidth = 612;
+    data.pageHeight = 792;
+    graphics::FontFace face;
+    ASSERT_TRUE(ResolveWatermarkFont(data, &face));
+    if (face.filePath != copy)
+        GTEST_SKIP() << "NimbusSans-Regular resolves to " << face.filePath;
+    ASSERT_EQ(addWatermark(kWatermarksFileName, &data), 0);
+    WatermarkPreviewBuffer preview;
+    ASSERT_EQ(CreateWatermarkPreviewBuffer(&preview), 0);
+    ASSERT_EQ(RenderWatermarkPreview(&preview, &data), 0);
+    ReleaseWatermarkPreviewBuffer(&preview);
+    FreeWatermarkGlyphs(&data);
+
+    BookletWatermarkContext context;
+    ASSERT_EQ(convertFont(&context, "Nimbus Watermark"), 0);
+    EXPECT_EQ(context.subsetFontName, "OD-NimbusSans-Regular-OD");
+    WatermarkData stored {};
+    ASSERT_TRUE(loadWatermarkData(kWatermarksFileName, "Nimbus Watermark", &stored));
+    std::vector<uint16_t> glyphs(stored.glyphs, stored.glyphs + stored.glyphCount);
+    const double x = stored.xPos, y = stored.yPos;
+    FreeWatermarkGlyphs(&stored);
+    ASSERT_EQ(glyphs.size(), 16u);
+    std::string error;
+    plist::Ref<plist::Value> file = plist::ReadXMLFile(dir.file("support/Ondak/") + kWatermarksFileName, &error);
+    const auto* dict = plist::As<plist::Dictionary>(file.get());
+    const auto* programData = dict ? dict->getAs<plist::Data>("OD-NimbusSans-Regular-OD") : nullptr;
+    ASSERT_NE(programData, nullptr);
+    const std::string program(programData->bytes().begin(), programData->bytes().end());
+    ASSERT_EQ(program.rfind("%!FontType1-1.0: OD-NimbusSans-Regular-OD\n", 0), 0u);
+
+    hb_blob_t* blob = hb_blob_create_from_file(installed);
+    hb_face_t* hbFace = hb_face_create(blob, 0);
+    hb_font_t* font = hb_font_create(hbFace);
+    std::string reference = "/RefFont findfont 60 scalefont setfont\n";
+    const std::string place = std::to_string(x) + " " + std::to_string(y) + " translate 30 rotate 0 0 moveto\n";
+    reference += place;
+    std::string codes = "<";
+    static const char* hex = "0123456789ABCDEF";
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        char name[64];
+        ASSERT_TRUE(hb_font_get_glyph_name(font, glyphs[i], name, sizeof name));
+        reference += std::string("/") + name + " glyphshow\n";
+        codes += std::string{hex[i >> 4], hex[i & 15]};
+    }
+    codes += ">";
+    hb_font_destroy(font);
+    hb_face_destroy(hbFace);
+    hb_blob_destroy(blob);
+    const std::string fontmap = "/RefFont (" + std::string(installed) + ") ;\n";
+    ASSERT_TRUE(WriteBytes(dir.file("Fontmap"), fontmap.data(), fontmap.size()));
+    const std::string fromSubset = render(
+        "stored", program + "/OD-NimbusSans-Regular-OD findfont 60 scalefont setfont\n" + place + codes + " show\nshowpage\n");
+    const std::string fromOriginal = render("original", reference + "showpage\n");
+    EXPECT_GT(DarkPixels(fromOriginal), 2000u);
+    EXPECT_TRUE(fromSubset == fromOriginal) << "the stored Type 1 program draws other pixels than the font";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, SubsetGhostscript, testing::ValuesIn(kCases),
