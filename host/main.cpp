@@ -67,6 +67,7 @@ struct Options {
     std::string ticketOut;
     std::string script;
     std::string systemVersion;
+    std::string supportFolder;
     std::string printFile;
     std::string recordScript;
     bool printOptions = false;
@@ -95,6 +96,8 @@ void Usage(FILE* to)
             "  --record-script FILE  write what is done in the window as a --script file (mode 0600)\n"
             "  --batch             no window and no script: load, store and write the tickets\n"
             "  --system-version V  the platform version to report (default 10.5.0; \"unknown\")\n"
+            "  --support-folder DIR  keep the shared watermarks and cover images below DIR instead of\n"
+            "                      the machine-wide support folder (a folder that exists)\n"
             "  --record-urls       list the addresses the dialog would open instead of opening them\n"
             "  --help              show this text\n"
             "  --version           show the version\n",
@@ -141,6 +144,9 @@ bool ParseOptions(int argc, char** argv, Options* o)
                 return false;
         } else if (arg == "--system-version") {
             if (!value(&o->systemVersion))
+                return false;
+        } else if (arg == "--support-folder") {
+            if (!value(&o->supportFolder))
                 return false;
         } else if (arg == "--record-urls") {
             o->recordURLs = true;
@@ -259,6 +265,8 @@ int main(int argc, char** argv)
     Options options;
     if (!ParseOptions(argc, argv, &options) || !ApplySystemVersion(options.systemVersion))
         return 64;
+    if (!options.supportFolder.empty())
+        systemfolders::SetSupportFolder(options.supportFolder);
 
     printing::PrintSession session;
     printing::Printer printer;

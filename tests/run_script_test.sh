@@ -12,6 +12,9 @@ set -u
 host=$1 src=$2 bundles=$3 fixtures=$4 script=$5
 tmp=$(mktemp -d /tmp/ondak-script-XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
+# A support folder of the run's own, for scripts that name it
+# (--support-folder @TMP@/support).
+mkdir -p "$tmp/support"
 
 args=$(sed -n 's/^# args: //p' "$script" | sed "s|@BUNDLES@|$bundles|g; s|@FIXTURES@|$fixtures|g; s|@TMP@|$tmp|g" | tr '\n' ' ')
 envs=$(sed -n 's/^# env: //p' "$script" | sed "s|@TMP@|$tmp|g" | tr '\n' ' ')

@@ -172,4 +172,13 @@ std::optional<int32_t> DecimalFormatter::parseInt32(const std::string& utf8) con
     return static_cast<int32_t>(*d);
 }
 
+std::string FoldCase(const std::string& utf8)
+{
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(utf8);
+    text.foldCase();
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
 } // namespace toolkit

@@ -20,6 +20,10 @@ ONDAK_PLATFORM_API std::string CurrentLocaleName();
 /// The measurement system of the locale: "Metric" or "U.S.".
 ONDAK_PLATFORM_API std::string CurrentMeasurementSystem();
 
+/// `utf8` case-folded (Unicode full case folding), for comparing texts
+/// ignoring case. Ill-formed input is folded as ICU reads it.
+ONDAK_PLATFORM_API std::string FoldCase(const std::string& utf8);
+
 /// A decimal-style number formatter and parser of one locale.
 class ONDAK_PLATFORM_API DecimalFormatter {
 public:

@@ -1,0 +1,157 @@
+// convertFont for a 20-glyph text watermark (subset, Type 42 program, stored
+// in the watermarks file) beside converting the whole font with the
+// ondak-type42 command and, in process, with convertTTFtoPS42. The figure to
+// read is the ratio of the times in one run.
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "panels/booklet_watermark/booklet_watermark_panel.h"
+#include "platform/graphics/font_subset.h"
+#include "platform/system/folders.h"
+#include "watermark/editor/watermark_editor.h"
+#include "watermark/type42.h"
+#include "watermark/watermark_storage.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kCommand = ONDAK_TYPE42_COMMAND;
+
+struct BenchFont {
+    const char* label;
+    const char* path;
+    const char* postScriptName;
+    const char* text; // 20 glyphs
+};
+
+const BenchFont kFonts[] = {
+    {"DejaVuSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVuSans", "Secret Draft Copy 12"},
+    {"DroidSansFallback", "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf", "DroidSansFallback",
+     "\xE6\xA9\x9F\xE5\xAF\x86\xE6\x96\x87\xE6\x9B\xB8\xE7\xA4\xBE\xE5\xA4\x96\xE7\xA7\x98\xE8\x8D\x89\xE7\xA8\xBF"
+     "\xE8\xA4\x87\xE5\x86\x99\xE7\xA6\x81\xE6\xAD\xA2\xE9\x87\x8D\xE8\xA6\x81\xE6\xB3\xA8\xE6\x84\x8F\xE4\xBA\x8B"
+     "\xE9\xA0\x85\xE7\xA2\xBA"},
+};
+
+std::string gFolder;
+
+int RunChild(const std::vector<std::string>& argv)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Records the watermark's glyphs in the file, as a preview does.
+bool Prepare(const BenchFont& font)
+{
+    WatermarkData data {};
+    SetNewWatermarkDefaults(&data, kWatermarkUnitsInches);
+    CopyWatermarkString(data.textString, sizeof data.textString, font.text);
+    CopyWatermarkString(data.fontName, sizeof data.fontName, font.postScriptName);
+    data.isText = 1;
+    data.pageWidth = 612;
+    data.pageHeight = 792;
+    if (addWatermark(kWatermarksFileName, &data) != 0)
+        return false;
+    WatermarkPreviewBuffer preview;
+    CreateWatermarkPreviewBuffer(&preview);
+    const bool ok = RenderWatermarkPreview(&preview, &data) == 0 && data.glyphCount == 20;
+    ReleaseWatermarkPreviewBuffer(&preview);
+    FreeWatermarkGlyphs(&data);
+    return ok;
+}
+
+void ConvertFontSubset(benchmark::State& state, const BenchFont* font)
+{
+    if (!Prepare(*font)) {
+        state.SkipWithError("the watermark does not record 20 glyphs in this font");
+        return;
+    }
+    BookletWatermarkContext context;
+    for (auto _ : state) {
+        if (convertFont(&context, font->text) != 0) {
+            state.SkipWithError("convertFont stored nothing");
+            return;
+        }
+    }
+}
+
+void WholeFontCommand(benchmark::State& state, const BenchFont* font)
+{
+    const std::string out = gFolder + "/whole.t42";
+    for (auto _ : state) {
+        if (RunChild({kCommand, font->path, "-o", out}) != 0) {
+            state.SkipWithError("ondak-type42 failed");
+            return;
+        }
+    }
+}
+
+void WholeFontInProcess(benchmark::State& state, const BenchFont* font)
+{
+    const std::vector<uint8_t> bytes = graphics::ReadFontFile(font->path);
+    for (auto _ : state) {
+        std::vector<uint8_t> program;
+        if (convertTTFtoPS42(bytes.data(), bytes.size(), font->postScriptName, program) != 0) {
+            state.SkipWithError("convertTTFtoPS42 failed");
+            return;
+        }
+        benchmark::DoNotOptimize(program.data());
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    char folder[] = "/tmp/ondak-bench-convert-font-XXXXXX";
+    if (!mkdtemp(folder))
+        return 1;
+    gFolder = folder;
+    mkdir((gFolder + "/support").c_str(), 0700);
+    systemfolders::SetSupportFolder(gFolder + "/support");
+    for (const BenchFont& font : kFonts) {
+        if (!std::filesystem::exists(font.path))
+            continue;
+        benchmark::RegisterBenchmark((std::string("convertFont/") + font.label).c_str(), ConvertFontSubset, &font)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("ondak-type42/") + font.label).c_str(), WholeFontCommand, &font)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("convertTTFtoPS42/") + font.label).c_str(), WholeFontInProcess,
+                                     &font)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(gFolder);
+    return 0;
+}

@@ -1,0 +1,541 @@
+#include "panels/booklet_watermark/booklet_watermark_panel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <new>
+
+// The page size of a page format without a paper rectangle comes from the PPD.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <cups/ppd.h>
+
+#include "model/special_page.h"
+#include "model/special_pages_ticket.h"
+#include "platform/printing/print_session.h"
+#include "platform/system/locale.h"
+#include "platform/toolkit/description.h"
+#include "platform/toolkit/views.h"
+#include "platform/toolkit/window.h"
+#include "plugin/ondak_types.h"
+#include "plugin/ticket_access.h"
+#include "vocabulary/installed_features.h"
+#include "vocabulary/keyword_maps.h"
+#include "vocabulary/localized_text.h"
+#include "vocabulary/ppd_access.h"
+#include "watermark/watermark_storage.h"
+
+int32_t previousSelection = 0;
+
+std::vector<std::string>& BookletWatermarkList()
+{
+    static std::vector<std::string> listOfWatermarks;
+    return listOfWatermarks;
+}
+
+namespace {
+
+using toolkit::View;
+
+constexpr const char* kBundleIdentifier = kOndakFeaturesBundleIdentifier;
+constexpr const char* kKind = kOndakFeaturesUserOptionKind;
+constexpr toolkit::FourCharCode kSignature = toolkit::FourCC("OBWm");
+constexpr const char* kClient = "com.ondak.printingmanager";
+// The booklet's new-size flag, gutter and creep go in under this client,
+// as the Paper/Output panel writes them.
+constexpr const char* kBookletClient = "O";
+
+constexpr const char* kBookletDrawOutlinesKey = "com.ondak.print.BookletDrawOutlines";
+constexpr const char* kBookletForceNewSizeKey = "com.ondak.print.BookletForceNewSize";
+constexpr const char* kJobLevelStockKey = "com.ondak.print.JobLevelStock";
+constexpr const char* kGutterKey = "com.ondak.print.Gutter";
+constexpr const char* kCreepKey = "com.ondak.print.Creep";
+constexpr const char* kFinishingDuplexKey = "com.ondak.print.FinishingDuplex";
+constexpr const char* kPMDuplexingKey = "com.apple.print.PrintSettings.PMDuplexing";
+constexpr const char* kFinishingOptionsKey = "com.ondak.print.FinishingOptions";
+constexpr const char* kPaperRectKey = "com.apple.print.PaperInfo.PMUnadjustedPaperRect";
+constexpr const char* kOrientationKey = "com.apple.print.PageFormat.PMOrientation";
+constexpr int32_t kFinishingBooklet = 24;
+
+BookletWatermarkContext* Ctx(PMPDEContext c)
+{
+    return reinterpret_cast<BookletWatermarkContext*>(c);
+}
+
+void WriteNumber(PMTicketRef ticket, const char* key, int32_t value, const char* client = kClient)
+{
+    ticket->setItem(key, plist::Number::createInt32(value).get(), client);
+}
+
+void WriteBool(PMTicketRef ticket, const char* key, bool value, const char* client = kClient)
+{
+    ticket->setItem(key, plist::Boolean::create(value).get(), client);
+}
+
+int32_t ReadNumber(PMTicketRef ticket, const char* key, int32_t fallback, bool* found = nullptr)
+{
+    const plist::Value* item = ticket->getItem(key);
+    const auto* n = plist::As<plist::Number>(item);
+    int32_t v = 0;
+    const bool ok = n && n->getInt32(v);
+    if (item && !ok)
+        ReportIgnoredTicketItem(key, item, "a 32-bit whole number");
+    if (found)
+        *found = ok;
+    return ok ? v : fallback;
+}
+
+bool ReadBool(PMTicketRef ticket, const char* key)
+{
+    const auto* b = plist::As<plist::Boolean>(ticket->getItem(key));
+    return b && b->value();
+}
+
+int32_t ReadPPDValue(PMTicketRef ticket, const char* keyword, int32_t fallback)
+{
+    int32_t value = fallback;
+    if (PPDGetTicketValueForChoiceOrDefault(PPDGetCurrent(), ticket, keyword, &value) != 0)
+        return fallback;
+    return value;
+}
+
+void WritePPDValue(PMTicketRef ticket, const char* keyword, int32_t value)
+{
+    if (const char* choice = PPDChoiceForTicketValue(keyword, value))
+        PPDSetCurrentChoice(ticket, keyword, choice);
+}
+
+PMTicketRef PrintSettings(OndakPrintSessionRef session, OSStatus* status)
+{
+    PMTicketRef ticket = nullptr;
+    *status = GetTicketFromSession(reinterpret_cast<PMPrintSession>(session), printing::kPrintSettingsTicketName,
+                                   &ticket);
+    if (*status == 0 && !ticket)
+        *status = printing::kItemNotFound;
+    return *status == 0 ? ticket : nullptr;
+}
+
+bool ListIsNonEmpty(const plist::Value* value)
+{
+    const auto* array = plist::As<plist::Array>(value);
+    return array && array->count() > 0;
+}
+
+void ShowBookletControls(BookletWatermarkContext* c)
+{
+    if (c->bookletLayoutPopup) {
+        c->bookletLayoutPopup->setValue(c->bookletLayout);
+        c->bookletLayoutPopup->setEnabled(c->bookletLayoutAllowed);
+    }
+    if (c->pageBordersPopup) {
+        c->pageBordersPopup->setValue(c->drawOutlines);
+        c->pageBordersPopup->setEnabled(c->bookletLayout != 2);
+    }
+    RedrawBookletPicture(c);
+}
+
+// ---- writing ---------------------------------------------------------------
+
+void WriteBooklet(BookletWatermarkContext* c, PMTicketRef ticket)
+{
+    WriteBool(ticket, kBookletLayoutKey, c->bookletLayout == 1);
+    if (c->bookletLayout == 1) {
+        // Once booklet layout has forced short-edge printing, later writes
+        // find that in the ticket; the setting to go back to stays the one
+        // the job had before.
+        const int32_t current = ReadPPDValue(ticket, "Duplex", previousSelection);
+        if (current != 3 || previousSelection == 0)
+            previousSelection = current;
+        PPDSetCurrentChoice(ticket, "Duplex", "DuplexTumble");
+        WriteNumber(ticket, kPMDuplexingKey, 3);
+        WriteNumber(ticket, kFinishingDuplexKey, 3);
+        WriteNumber(ticket, kBookletDrawOutlinesKey, c->drawOutlines);
+        if (auto* stored = plist::As<plist::Dictionary>(ticket->getItem(kJobLevelStockKey))) {
+            // The stored dictionary may be immutable; edit a copy and put it back.
+            plist::Ref<plist::Value> copy = plist::DeepCopy(stored, true);
+            auto* edited = plist::As<plist::Dictionary>(copy.get());
+            if (c->newSize == kUnsetValue) {
+                edited->remove("Size");
+                WriteBool(ticket, kBookletForceNewSizeKey, false, kBookletClient);
+            } else {
+                edited->setInt32("Size", c->newSize);
+                WriteBool(ticket, kBookletForceNewSizeKey, true, kBookletClient);
+            }
+            ticket->setItem(kJobLevelStockKey, edited, kClient);
+        }
+        WriteNumber(ticket, kGutterKey, c->gutter, kBookletClient);
+        WriteNumber(ticket, kCreepKey, c->creep, kBookletClient);
+    } else if (previousSelection != 0) {
+        WritePPDValue(ticket, "Duplex", previousSelection);
+        WriteNumber(ticket, kPMDuplexingKey, previousSelection);
+        WriteNumber(ticket, kFinishingDuplexKey, previousSelection);
+    }
+    WritePPDValue(ticket, "ODFold", c->fold);
+    int32_t finishing = ReadNumber(ticket, kFinishingOptionsKey, 0);
+    if (c->fold == 43 || c->fold == 53)
+        finishing = kFinishingBooklet;
+    else if (finishing == kFinishingBooklet)
+        finishing = 0;
+    WriteNumber(ticket, kFinishingOptionsKey, finishing);
+
+    const auto* front = plist::As<plist::Dictionary>(ticket->getItem(kSpecialPagesFrontCoverKey));
+    const auto* back = plist::As<plist::Dictionary>(ticket->getItem(kSpecialPagesBackCoverKey));
+    if (front && back && c->bookletLayout == 1 && Cover(front) == Cover(back))
+        ticket->removeItem(kSpecialPagesBackCoverKey);
+}
+
+OSStatus SyncWrite(BookletWatermarkContext* c, PMTicketRef ticket)
+{
+    if (c->pane && c->pane->isActive())
+        WriteBooklet(c, ticket);
+    // A watermark the job came with stays while the panel has not been
+    // shown (its menu does not exist yet to choose it).
+    if (!c->watermarkPopup && !c->pendingWatermark.empty())
+        return 0;
+    if (c->watermarkItem == 1) {
+        ticket->removeItem(kWatermarkKey);
+        return 0;
+    }
+    if (c->watermarkPopup) {
+        std::vector<std::string>& list = BookletWatermarkList();
+        const toolkit::MenuItem* item = PopupMenuOf(c->watermarkPopup) ?
+            PopupMenuOf(c->watermarkPopup)->item(uint16_t(c->watermarkPopup->value())) : nullptr;
+        const int64_t index = item ? item->storedValue : -1;
+        if (index >= 0 && size_t(index) < list.size()) {
+            ticket->setItem(kWatermarkKey, plist::String::create(list[size_t(index)]).get(), kClient);
+            convertFont(c, list[size_t(index)]);
+            if (!c->subsetFontName.empty())
+                ticket->setItem(kWatermarkSubsetFontNameKey, plist::String::create(c->subsetFontName).get(), kClient);
+        }
+    }
+    WriteNumber(ticket, kWatermarkOptionKey, c->layering);
+    WriteNumber(ticket, kWatermarkFirstPageOnlyKey, c->pages != 4 ? 1 : 0);
+    return 0;
+}
+
+// ---- reading ---------------------------------------------------------------
+
+// Chooses the menu item of the list's watermark `name` (compared ignoring
+// case); false when the name or its item is not there.
+bool ChooseWatermarkNamed(BookletWatermarkContext* c, const std::string& name)
+{
+    const std::vector<std::string>& list = BookletWatermarkList();
+    const std::string folded = toolkit::FoldCase(name);
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (toolkit::FoldCase(list[i]) != folded)
+            continue;
+        toolkit::Menu* menu = PopupMenuOf(c->watermarkPopup);
+        for (uint16_t at = 2; menu && at <= menu->count(); ++at) {
+            const toolkit::MenuItem* item = menu->item(at);
+            if (item && !item->separator && item->command == kWatermarkChooseCommand &&
+                item->storedValue == int64_t(i)) {
+                c->watermarkItem = at;
+                c->watermarkPopup->setValue(at);
+                renderWatermark(c);
+                return true;
+            }
+        }
+        return false;
+    }
+    return false;
+}
+
+void ReadWatermark(BookletWatermarkContext* c, PMTicketRef ticket)
+{
+    c->watermarkItem = 1;
+    c->pendingWatermark.clear();
+    if (const auto* name = plist::As<plist::String>(ticket->getItem(kWatermarkKey))) {
+        // Before the first Open there is no menu yet: the name waits for it,
+        // so a job's watermark is not lost by being read early.
+        if (!c->watermarkPopup) {
+            const std::string folded = toolkit::FoldCase(name->utf8());
+            for (const std::string& listed : BookletWatermarkList())
+                if (toolkit::FoldCase(listed) == folded)
+                    c->pendingWatermark = name->utf8();
+        } else
+            ChooseWatermarkNamed(c, name->utf8());
+    }
+    if (c->watermarkItem == 1 && c->watermarkPopup)
+        c->watermarkPopup->setValue(1);
+    bool found = false;
+    const int32_t firstOnly = ReadNumber(ticket, kWatermarkFirstPageOnlyKey, 0, &found);
+    c->pages = found && firstOnly != 0 ? 5 : 4;
+    c->layering = ReadNumber(ticket, kWatermarkOptionKey, 2);
+}
+
+OSStatus SyncRead(BookletWatermarkContext* c, PMTicketRef ticket)
+{
+    if (const plist::Value* exceptions = ticket->getItem(kSpecialPagesExceptionListKey))
+        c->bookletLayoutAllowed = !ListIsNonEmpty(exceptions);
+    else if (const plist::Value* inserts = ticket->getItem(kSpecialPagesInsertListKey))
+        c->bookletLayoutAllowed = !ListIsNonEmpty(inserts);
+    else
+        c->bookletLayoutAllowed = true;
+    if (getInstalledFeature("BookletFoldKey")) {
+        c->hasBookletFolder = true;
+        c->fold = ReadPPDValue(ticket, "ODFold", c->fold);
+    }
+    if (ReadBool(ticket, kBookletLayoutKey)) {
+        c->bookletLayout = 1;
+        c->drawOutlines = ReadNumber(ticket, kBookletDrawOutlinesKey, 1);
+        c->gutter = ReadNumber(ticket, kGutterKey, 24);
+        c->creep = ReadNumber(ticket, kCreepKey, 0);
+        if (ReadBool(ticket, kBookletForceNewSizeKey))
+            if (const auto* stock = plist::As<plist::Dictionary>(ticket->getItem(kJobLevelStockKey))) {
+                int32_t size = 0;
+                if (GetCFIndexFromCFDictionary(stock, "Size", &size))
+                    c->newSize = size;
+            }
+    } else {
+        c->bookletLayout = 2;
+    }
+    ShowBookletControls(c);
+    ReadWatermark(c, ticket);
+    if (c->panelView)
+        c->panelView->setNeedsDisplay();
+    if (c->opened)
+        MarkWatermarkMenu(c);
+    return 0;
+}
+
+OSStatus BookletWatermarkSync(PMPDEContext context, OndakPrintSessionRef session, uint8_t direction)
+{
+    BookletWatermarkContext* c = Ctx(context);
+    if (!c || !session)
+        return kPMSyncWithoutSession;
+    OSStatus status = 0;
+    PMTicketRef ticket = PrintSettings(session, &status);
+    if (!ticket)
+        return status;
+    return direction == 0 ? SyncWrite(c, ticket) : SyncRead(c, ticket);
+}
+
+// ---- operations ------------------------------------------------------------
+
+void LoadWatermarkNames(BookletWatermarkContext* c)
+{
+    std::vector<std::string>& names = BookletWatermarkList();
+    names.clear();
+    plist::Ref<plist::Array> list;
+    if (!loadWatermarkList(kWatermarksFileName, &list)) {
+        CreateDefaultWatermarks(c->bundle);
+        if (!loadWatermarkList(kWatermarksFileName, &list))
+            return;
+    }
+    for (size_t i = 0; list && i < list->count(); ++i)
+        if (const auto* s = list->atAs<plist::String>(i))
+            names.push_back(s->utf8());
+    if (names.empty())
+        return;
+    WatermarkData first {};
+    loadWatermarkData(kWatermarksFileName, names.front(), &first);
+    if (WatermarkString(first.textString).empty() && WatermarkString(first.filename).empty())
+        names.erase(names.begin());
+    FreeWatermarkGlyphs(&first);
+}
+
+// The page size in points from the page format; the PPD's page size when
+// the page format carries no paper rectangle.
+OSStatus TakePageSize(BookletWatermarkContext* c)
+{
+    auto* session = reinterpret_cast<PMPrintSession>(c->session);
+    PMTicketRef printerInfo = nullptr;
+    PMTicketRef pageFormat = nullptr;
+    if (OSStatus s = GetTicketFromSession(session, printing::kPrinterInfoTicketName, &printerInfo))
+        return s;
+    if (OSStatus s = GetTicketFromSession(session, printing::kPageFormatTicketName, &pageFormat))
+        return s;
+    if (!pageFormat)
+        return printing::kItemNotFound;
+    double top = 0, left = 0, bottom = 0, right = 0;
+    bool haveRect = false;
+    if (const printing::Ticket* paper = pageFormat->subTicket(printing::kPaperInfoTicketName))
+        if (const auto* rect = plist::As<plist::Array>(paper->getItem(kPaperRectKey)); rect && rect->count() == 4) {
+            double v[4] = {};
+            haveRect = true;
+            for (size_t i = 0; i < 4; ++i) {
+                const auto* n = rect->atAs<plist::Number>(i);
+                haveRect = haveRect && n && n->getFloat64(v[i]);
+            }
+            top = v[0], left = v[1], bottom = v[2], right = v[3];
+        }
+    if (!haveRect) {
+        ppd_file_t* ppd = PPDGetCurrent();
+        PMTicketRef settings = nullptr;
+        GetTicketFromSession(session, printing::kPrintSettingsTicketName, &settings);
+        plist::Ref<plist::String> choice = settings ? PPDCopyCurrentChoice(settings, "PageSize") : nullptr;
+        ppd_size_t* size = ppd ? ppdPageSize(ppd, choice ? choice->utf8().c_str() : nullptr) : nullptr;
+        right = size ? size->width : 612.0;
+        bottom = size ? size->length : 792.0;
+    }
+    c->pageHeight = bottom - top;
+    c->pageWidth = right - left;
+    const int32_t orientation = ReadNumber(pageFormat, kOrientationKey, 1);
+    if (orientation == 2 || orientation == 4)
+        std::swap(c->pageHeight, c->pageWidth);
+    return 0;
+}
+
+OSStatus BookletWatermarkPrologue(PMPDEContext* context, OSType* creator, OndakValueRef* kind, OndakValueRef* title,
+                                  uint32_t* maxH, uint32_t* maxV)
+{
+    auto* c = new (std::nothrow) BookletWatermarkContext;
+    if (!c)
+        return kPMInvalidPDEContext;
+    c->bundle = bundle::Bundle::findByIdentifier(kBundleIdentifier);
+    if (!c->bundle)
+        c->bundle = GetPDEBundle();
+    if (c->bundle)
+        c->title = c->bundle->localizedString("BookletWatermarkPanelTitle", "");
+    *context = reinterpret_cast<PMPDEContext>(c);
+    *creator = 0x4F73686C; // 'Oshl'
+    *kind = OndakStringCreateWithUTF8(kKind);
+    *title = c->title.empty() ? nullptr : OndakStringCreateWithUTF8(c->title.c_str());
+    *maxH = 0;
+    *maxV = 0;
+    return 0;
+}
+
+OSStatus BookletWatermarkInitialize(PMPDEContext context, PMPDEFlags*, PMPDERef, OndakViewRef view,
+                                    OndakPrintSessionRef session)
+{
+    BookletWatermarkContext* c = Ctx(context);
+    if (!c || !session)
+        return kPMInvalidPDEContext;
+    c->pane = reinterpret_cast<View*>(view);
+    c->session = session;
+    LoadWatermarkNames(c);
+    if (OSStatus status = TakePageSize(c))
+        return status;
+    return BookletWatermarkSync(context, session, 1);
+}
+
+OSStatus BookletWatermarkGetSummaryText(PMPDEContext context, OndakValueRef* titles, OndakValueRef* values)
+{
+    if (!Ctx(context))
+        return kPMInvalidPDEContext;
+    if (titles)
+        *titles = nullptr;
+    if (values)
+        *values = nullptr;
+    return 0;
+}
+
+void BuildPanel(BookletWatermarkContext* c)
+{
+    std::unique_ptr<toolkit::Window> layout;
+    std::string error;
+    if (toolkit::CreateWindowFromDescription(*c->bundle, "BookletWatermarkPanel", "Panel", &layout, &error) != 0) {
+        fprintf(stderr, "Booklet/Watermark panel: %s\n", error.c_str());
+        return;
+    }
+    View* root = layout->findView({kSignature, 1});
+    if (!root)
+        return;
+    toolkit::ViewPtr owned = root->removeFromParent();
+    const toolkit::Rect area = c->pane->bounds();
+    toolkit::Rect f = owned->frame();
+    f.x = std::max(0.0f, (area.width - f.width) / 2);
+    f.y = std::max(0.0f, (area.height - f.height) / 2);
+    owned->setFrame(f);
+    c->panelView = owned.get();
+    c->pane->addSubview(std::move(owned));
+
+    View* v = c->panelView;
+    SetLocalizedStaticText(c->bundle, "Booklet Layout:", v->findView({kSignature, 10}));
+    SetLocalizedStaticText(c->bundle, "Watermark Title", v->findView({kSignature, 20}));
+    c->bookletLayoutPopup = v->findView({kSignature, 11});
+    c->pageBordersPopup = v->findView({kSignature, 12});
+    c->bookletOptionsButton = v->findView({kSignature, 13});
+    c->bookletPicture = v->findView({kSignature, 14});
+    c->watermarkPopup = v->findView({kSignature, 21});
+    c->watermarkPreview = v->findView({kSignature, 22});
+    SetLocalizedControlTitle(c->bundle, "Booklet Options... Title", c->bookletOptionsButton);
+    PopulatePopupButtonFromMap(c->bundle, c->bookletLayoutPopup, EnabledDisabledMap, 0, 0);
+    PopulatePopupButtonFromMap(c->bundle, c->pageBordersPopup, PageBordersMap, 0, 0);
+    ShowBookletControls(c);
+
+    if (c->watermarkPopup) {
+        toolkit::Menu* menu = PopupMenuOf(c->watermarkPopup);
+        PopulateWatermarkMenuFromMapAndHistory(c->bundle, menu, WatermarkMap);
+        c->watermarkPopup->setMaximum(menu->count());
+        c->watermarkPopup->setValue(c->watermarkItem);
+    }
+    c->previewBufferReady = CreateWatermarkPreviewBuffer(&c->preview) == 0;
+    if (!c->pendingWatermark.empty() && c->watermarkPopup)
+        ChooseWatermarkNamed(c, c->pendingWatermark);
+    c->pendingWatermark.clear();
+    MarkWatermarkMenu(c);
+
+    toolkit::InstallEventHandler(c->panelView,
+                                 {{toolkit::kEventClassControl, toolkit::kEventControlHit},
+                                  {toolkit::kEventClassCommand, toolkit::kEventCommandProcess}},
+                                 bookletWatermarkEventHandler, c, &c->paneHandler);
+    if (c->bookletPicture)
+        toolkit::InstallEventHandler(c->bookletPicture, {{toolkit::kEventClassControl, toolkit::kEventControlDraw}},
+                                     bookletWatermarkDrawEventHandler, c, &c->pictureHandler);
+    if (auto* preview = toolkit::AsKind<toolkit::CustomView>(c->watermarkPreview))
+        preview->setDrawHandler([c](View& view, cairo_t* cr) {
+            const toolkit::Rect b = view.bounds();
+            DrawPreviewFromBuffer(cr, {0, 0, b.width, b.height}, &c->preview);
+        });
+}
+
+OSStatus BookletWatermarkOpen(PMPDEContext context)
+{
+    BookletWatermarkContext* c = Ctx(context);
+    if (!c)
+        return kPMInvalidPDEContext;
+    if (!c->opened) {
+        c->opened = true;
+        if (!c->pane || !c->bundle)
+            return 0;
+        c->window = c->pane->window();
+        BuildPanel(c);
+    }
+    renderWatermark(c);
+    return 0;
+}
+
+OSStatus BookletWatermarkClose(PMPDEContext context)
+{
+    return Ctx(context) ? 0 : kPMInvalidPDEContext;
+}
+
+OSStatus BookletWatermarkTerminate(PMPDEContext context, OSStatus)
+{
+    BookletWatermarkContext* c = Ctx(context);
+    if (!c)
+        return kPMInvalidPDEContext;
+    if (c->paneHandler)
+        toolkit::RemoveEventHandler(c->paneHandler);
+    if (c->pictureHandler)
+        toolkit::RemoveEventHandler(c->pictureHandler);
+    if (auto* preview = toolkit::AsKind<toolkit::CustomView>(c->watermarkPreview))
+        preview->setDrawHandler({});
+    if (c->previewBufferReady)
+        ReleaseWatermarkPreviewBuffer(&c->preview);
+    delete c;
+    return 0;
+}
+
+} // namespace
+
+OSStatus GetBookletWatermarkPanelInterface(PanelInterface** out)
+{
+    if (!out)
+        return kPDEParamErr;
+    static PlugInIntfVTable table = [] {
+        PlugInIntfVTable t {};
+        t.Prologue = BookletWatermarkPrologue;
+        t.Initialize = BookletWatermarkInitialize;
+        t.Sync = BookletWatermarkSync;
+        t.GetSummaryText = BookletWatermarkGetSummaryText;
+        t.Open = BookletWatermarkOpen;
+        t.Close = BookletWatermarkClose;
+        t.Terminate = BookletWatermarkTerminate;
+        return t;
+    }();
+    static PanelInterface object {&table};
+    *out = &object;
+    return 0;
+}

@@ -1,0 +1,197 @@
+// The panel in the real bundle, driven through ondak-print-dialog as a user
+// drives it, and what it leaves in the watermarks file: the record with its
+// glyphs and origin, and the font program the printing stage reads.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/plist/plist.h"
+#include "tests/watermark/type42_process.h"
+
+using namespace type42test;
+
+namespace {
+
+const std::string kHost = ONDAK_HOST_BINARY;
+
+struct HostRun {
+    RunResult result;
+    plist::Ref<plist::Value> watermarks;  // the watermarks file after the run
+    plist::Ref<plist::Value> tickets;     // the ticket set written
+};
+
+class BookletWatermarkHost : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.ok());
+        std::filesystem::create_directories(dir.file("support"));
+        std::filesystem::create_directories(dir.file("config"));
+    }
+
+    HostRun run(const std::string& script, std::vector<std::string> args = {}, std::vector<std::string> env = {})
+    {
+        const std::string scriptPath = dir.file("run.script");
+        EXPECT_TRUE(WriteBytes(scriptPath, script.data(), script.size()));
+        std::vector<std::string> argv = {"/usr/bin/env", "HOME=" + dir.path(), "XDG_CONFIG_HOME=" + dir.file("config"),
+                                         "XDG_DATA_HOME=" + dir.file("data"), "ONDAK_SYSTEM_ROOT=" + dir.file("root")};
+        argv.insert(argv.end(), env.begin(), env.end());
+        argv.insert(argv.end(), {kHost, "--script", scriptPath, "--ppd", std::string(ONDAK_SOURCE_DIR) +
+                                 "/examples/ppd/ondak-c4050-mfp.ppd", "--ticket-out", dir.file("tickets.plist"),
+                                 "--support-folder", dir.file("support")});
+        argv.insert(argv.end(), args.begin(), args.end());
+        HostRun r;
+        r.result = RunProgram(argv, dir);
+        std::string error;
+        r.watermarks = plist::ReadXMLFile(dir.file("support/Ondak/com.ondak.printing.watermarks.plist"), &error);
+        r.tickets = plist::ReadXMLFile(dir.file("tickets.plist"), &error);
+        return r;
+    }
+
+    // The print settings item `key` of the written tickets, as text.
+    static std::string ticketString(const HostRun& r, const char* key)
+    {
+        const auto* set = plist::As<plist::Dictionary>(r.tickets.get());
+        const auto* tickets = set ? set->getAs<plist::Dictionary>("Tickets") : nullptr;
+        const auto* settings = tickets ? tickets->getAs<plist::Dictionary>("PMPrintSettingsTicket") : nullptr;
+        const auto* items = settings ? settings->getAs<plist::Dictionary>("Items") : nullptr;
+        const auto* item = items ? items->getAs<plist::Dictionary>(key) : nullptr;
+        const auto* value = item ? item->getAs<plist::String>("Value") : nullptr;
+        return value ? value->utf8() : "(absent)";
+    }
+
+    static const plist::Dictionary* file(const HostRun& r)
+    {
+        return plist::As<plist::Dictionary>(r.watermarks.get());
+    }
+
+    static std::string program(const HostRun& r, const char* key)
+    {
+        const auto* data = file(r) ? file(r)->getAs<plist::Data>(key) : nullptr;
+        return data ? std::string(data->bytes().begin(), data->bytes().end()) : std::string();
+    }
+
+    TempDir dir{"ondak-booklet-watermark"};
+};
+
+constexpr const char* kChooseDraft = "panel \"Booklet/Watermark\"\n"
+                                     "choose \"Watermark Title\" \"Draft\"\n"
+                                     "print\n";
+
+TEST_F(BookletWatermarkHost, BuiltInWatermarkStoresItsGlyphsAndTheirSubset)
+{
+    HostRun r = run(kChooseDraft);
+    ASSERT_EQ(r.result.exitCode, 0) << r.result.err;
+    ASSERT_NE(file(r), nullptr) << "no watermarks file";
+    EXPECT_EQ(ticketString(r, "com.ondak.print.watermark.Watermark"), "Draft");
+    EXPECT_EQ(ticketString(r, "com.ondak.print.watermark.SubsetFontName"), "OD-ArialMT-OD");
+
+    const auto* entry = file(r)->getAs<plist::Dictionary>("Draft");
+    ASSERT_NE(entry, nullptr);
+    const auto* glyphData = entry->getAs<plist::Data>("glyphs");
+    ASSERT_NE(glyphData, nullptr) << "the drawn glyphs were not recorded";
+    const std::vector<uint8_t>& bytes = glyphData->bytes();
+    ASSERT_EQ(bytes.size(), 10u) << "five glyphs of two bytes for \"Draft\"";
+    std::vector<uint32_t> glyphs;
+    for (size_t i = 0; i < bytes.size(); i += 2)
+        glyphs.push_back(uint32_t(bytes[i]) | uint32_t(bytes[i + 1]) << 8);
+    double x = 0, y = 0;
+    ASSERT_TRUE(entry->getAs<plist::Number>("xPos") && entry->getAs<plist::Number>("xPos")->getFloat64(x));
+    ASSERT_TRUE(entry->getAs<plist::Number>("yPos") && entry->getAs<plist::Number>("yPos")->getFloat64(y));
+    EXPECT_GT(x, 0);
+    EXPECT_GT(y, 0);
+
+    // The subset keeps glyph 0 and the recorded glyphs in their old order,
+    // so recorded glyph i is the rank of its old number among them.
+    std::set<uint32_t> kept(glyphs.begin(), glyphs.end());
+    kept.insert(0);
+    const std::string text = program(r, "OD-ArialMT-OD");
+    ASSERT_EQ(text.rfind("%!PS-TrueTypeFont-", 0), 0u) << "no Type 42 program under OD-ArialMT-OD";
+    EXPECT_NE(text.find("/FontName /OD-ArialMT-OD def\n"), std::string::npos);
+    EXPECT_NE(text.find("/FontType 42 def\n"), std::string::npos);
+    for (size_t code = 0; code < glyphs.size(); ++code) {
+        const size_t rank = size_t(std::distance(kept.begin(), kept.find(glyphs[code])));
+        const std::string line = "dup " + std::to_string(code) + " /g" + std::to_string(rank) + " put\n";
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
+    EXPECT_NE(text.find("dup 5 /.notdef put\n"), std::string::npos);
+    EXPECT_NE(text.find("dup 255 /.notdef put\n"), std::string::npos);
+    EXPECT_NE(text.find("/CharStrings " + std::to_string(kept.size()) + " dict dup begin\n"), std::string::npos);
+    // Only the whole-font program of older systems would sit under the
+    // PostScript name itself.
+    EXPECT_EQ(file(r)->get("ArialMT"), nullptr);
+}
+
+TEST_F(BookletWatermarkHost, OlderSystemStoresTheWholeFontUnderItsPostScriptName)
+{
+    HostRun r = run(kChooseDraft, {"--system-version", "10.3.9"});
+    ASSERT_EQ(r.result.exitCode, 0) << r.result.err;
+    ASSERT_NE(file(r), nullptr);
+    EXPECT_EQ(ticketString(r, "com.ondak.print.watermark.Watermark"), "Draft");
+    EXPECT_EQ(ticketString(r, "com.ondak.print.watermark.SubsetFontName"), "(absent)");
+    const std::string text = program(r, "ArialMT");
+    ASSERT_EQ(text.rfind("%!PS-TrueTypeFont-", 0), 0u);
+    EXPECT_NE(text.find("/FontName /ArialMT def\n"), std::string::npos);
+    // The whole font: far more glyphs than the watermark's five.
+    const size_t at = text.find("/CharStrings ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_GT(std::stoul(text.substr(at + 13)), 100u);
+    EXPECT_EQ(file(r)->get("OD-ArialMT-OD"), nullptr);
+}
+
+TEST_F(BookletWatermarkHost, NoInstalledFontStoresNothingAndKeepsTheEarlierSubsetName)
+{
+    // A fontconfig without a single font folder: nothing matches at all.
+    const std::string config = dir.write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" +
+                                                           dir.file("fccache") + "</cachedir></fontconfig>\n");
+    const std::string tickets = dir.write("in.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>TicketSetVersion</key><integer>1</integer><key>Tickets</key><dict>
+<key>PMPrintSettingsTicket</key><dict><key>Items</key><dict>
+<key>com.ondak.print.watermark.SubsetFontName</key><dict><key>Client</key><string>com.ondak.print</string>
+<key>Locked</key><false/><key>Value</key><string>OD-Earlier-OD</string></dict>
+</dict><key>PPDDictionary</key><dict/></dict></dict></dict></plist>
+)");
+    HostRun r = run(kChooseDraft, {"--ticket-in", tickets}, {"FONTCONFIG_FILE=" + config});
+    ASSERT_EQ(r.result.exitCode, 0) << r.result.err;
+    ASSERT_NE(file(r), nullptr);
+    EXPECT_EQ(ticketString(r, "com.ondak.print.watermark.Watermark"), "Draft");
+    EXPECT_EQ(ticketString(r, "com.ondak.print.watermark.SubsetFontName"), "OD-Earlier-OD");
+    for (const std::string& key : file(r)->keys())
+        EXPECT_TRUE(key == "WatermarkListEntries" || key == "Draft" || key == "Confidential" || key == "Copy")
+            << "stored without a font: " << key;
+    EXPECT_NE(r.result.err.find("convertFont: no font for ArialMT"), std::string::npos) << r.result.err;
+}
+
+TEST_F(BookletWatermarkHost, AFontNamedLikeAWatermarkDoesNotReplaceIt)
+{
+    // A shared file whose "Draft" names its font "Confidential": the whole
+    // font of an older system would go under that name.
+    std::filesystem::create_directories(dir.file("support/Ondak"));
+    dir.write("support/Ondak/com.ondak.printing.watermarks.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>WatermarkListEntries</key><array><string>Draft</string><string>Confidential</string></array>
+<key>Draft</key><dict><key>textString</key><string>Draft</string><key>fontName</key><string>Confidential</string>
+<key>fontSize</key><integer>72</integer><key>angle</key><integer>45</integer><key>density</key><integer>25</integer>
+<key>scale</key><integer>100</integer><key>wellColorBlue</key><real>1</real><key>wellColorAlpha</key><real>1</real></dict>
+<key>Confidential</key><dict><key>textString</key><string>Confidential</string><key>fontName</key><string>ArialMT</string>
+<key>fontSize</key><integer>72</integer></dict>
+</dict></plist>
+)");
+    HostRun r = run(kChooseDraft, {"--system-version", "10.3.9"});
+    ASSERT_EQ(r.result.exitCode, 0) << r.result.err;
+    ASSERT_NE(file(r), nullptr);
+    const auto* kept = file(r)->getAs<plist::Dictionary>("Confidential");
+    ASSERT_NE(kept, nullptr) << "the watermark was replaced by a font program";
+    ASSERT_NE(kept->getAs<plist::String>("textString"), nullptr);
+    EXPECT_EQ(kept->getAs<plist::String>("textString")->utf8(), "Confidential");
+    EXPECT_NE(r.result.err.find("a watermark is stored under \"Confidential\""), std::string::npos) << r.result.err;
+    EXPECT_EQ(ticketString(r, "com.ondak.print.watermark.Watermark"), "Draft");
+}
+
+} // namespace
