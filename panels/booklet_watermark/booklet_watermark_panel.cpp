@@ -1,4 +1,5 @@
 #include "panels/booklet_watermark/booklet_watermark_panel.h"
+#include "plugin/panel_interface.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -522,20 +523,8 @@ OSStatus BookletWatermarkTerminate(PMPDEContext context, OSStatus)
 
 OSStatus GetBookletWatermarkPanelInterface(PanelInterface** out)
 {
-    if (!out)
-        return kPDEParamErr;
-    static PlugInIntfVTable table = [] {
-        PlugInIntfVTable t {};
-        t.Prologue = BookletWatermarkPrologue;
-        t.Initialize = BookletWatermarkInitialize;
-        t.Sync = BookletWatermarkSync;
-        t.GetSummaryText = BookletWatermarkGetSummaryText;
-        t.Open = BookletWatermarkOpen;
-        t.Close = BookletWatermarkClose;
-        t.Terminate = BookletWatermarkTerminate;
-        return t;
-    }();
-    static PanelInterface object {&table};
-    *out = &object;
-    return 0;
+    static PanelInterfaceStorage storage({BookletWatermarkPrologue, BookletWatermarkInitialize, BookletWatermarkSync,
+                                          BookletWatermarkGetSummaryText, BookletWatermarkOpen, BookletWatermarkClose,
+                                          BookletWatermarkTerminate});
+    return storage.provide(out);
 }

@@ -293,7 +293,9 @@ std::optional<std::string> SupportFolder()
     std::string path;
     {
         std::lock_guard<std::mutex> lock(gLock);
-        path = gSupportOverride ? *gSupportOverride : std::string(ONDAK_SUPPORT_DIR);
+        // The machine's file system may be rooted elsewhere (staged
+        // installs, tests), as it is for the outside colour panel.
+        path = gSupportOverride ? *gSupportOverride : AbsoluteEnv("ONDAK_SYSTEM_ROOT") + ONDAK_SUPPORT_DIR;
     }
     path = StripTrailingSlashes(path);
     if (!IsDirectory(path))

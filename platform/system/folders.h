@@ -30,7 +30,8 @@ namespace systemfolders {
 ONDAK_PLATFORM_API std::optional<std::string> UserPreferencesFolder();
 
 /// The machine-wide application-support folder, fixed at build time
-/// (ONDAK_SUPPORT_DIR) unless SetSupportFolder chose another. Never created;
+/// (ONDAK_SUPPORT_DIR, below ONDAK_SYSTEM_ROOT when that absolute path is
+/// set) unless SetSupportFolder chose another. Never created;
 /// nullopt when it is not an existing directory.
 ONDAK_PLATFORM_API std::optional<std::string> SupportFolder();
 

@@ -135,3 +135,17 @@ TEST_F(Folders, ReadRefusesWhatIsNoRegularFileOrTooBig)
 }
 
 } // namespace
+
+// A staged or test root moves the machine's support folder below it, so a
+// run rooted there never reaches the real one.
+TEST_F(Folders, SupportFolderLiesBelowTheSystemRoot)
+{
+    systemfolders::SetSupportFolder(std::nullopt);
+    Environment env;
+    const std::string staged = root + "/staged";
+    env.set("ONDAK_SYSTEM_ROOT", staged.c_str());
+    EXPECT_FALSE(systemfolders::SupportFolder()) << "the staged folder does not exist yet";
+    const std::string below = staged + ONDAK_SUPPORT_DIR;
+    ASSERT_EQ(0, system(("mkdir -p '" + below + "'").c_str()));
+    EXPECT_EQ(below, systemfolders::SupportFolder().value_or(""));
+}
