@@ -250,20 +250,6 @@ int32_t SecurePrintEventHandler(SecurePrintContext& s, toolkit::Event& event)
 
 constexpr FourCharCode kDelayedSignature = FourCC("ODLY");
 
-// Days from 1904-01-01 to the civil date (proleptic Gregorian).
-int64_t DaysSince1904(int64_t y, int64_t m, int64_t d)
-{
-    auto days = [](int64_t y, int64_t m, int64_t d) {
-        y -= m <= 2;
-        const int64_t era = (y >= 0 ? y : y - 399) / 400;
-        const int64_t yoe = y - era * 400;
-        const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-        const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-        return era * 146097 + doe - 719468;
-    };
-    return days(y, m, d) - days(1904, 1, 1);
-}
-
 // Local wall-clock time as seconds since 1904-01-01 00:00:00 local time.
 int64_t LocalSecondsSince1904(time_t t)
 {
