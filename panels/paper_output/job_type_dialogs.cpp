@@ -250,15 +250,6 @@ int32_t SecurePrintEventHandler(SecurePrintContext& s, toolkit::Event& event)
 
 constexpr FourCharCode kDelayedSignature = FourCC("ODLY");
 
-// Local wall-clock time as seconds since 1904-01-01 00:00:00 local time.
-int64_t LocalSecondsSince1904(time_t t)
-{
-    struct tm local {};
-    localtime_r(&t, &local);
-    return DaysSince1904(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) * kSecondsPerDay +
-           local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-}
-
 struct DelayedPrintContext {
     bundle::Bundle* bundle = nullptr;
     toolkit::Window* window = nullptr;
@@ -305,7 +296,8 @@ int32_t DelayedPrintEventHandler(DelayedPrintContext& d, toolkit::Event& event)
 void FinalizeDelayedPrintSetup(DelayedPrintContext& d, int64_t* when)
 {
     if (d.time)
-        *when = DelayedPrintTimeForTimeOfDay(d.time->hour(), d.time->minute(), d.time->second(), time(nullptr));
+        *when = DelayedPrintTimeForTimeOfDay(d.time->hour(), d.time->minute(), d.time->second(),
+                                             systeminfo::LocalSecondsSince1904());
 }
 
 // ---- saved job ---------------------------------------------------------------
@@ -532,9 +524,8 @@ std::string GenerateSecurePasscode()
     return std::to_string(1000 + r % 9000);
 }
 
-int64_t DelayedPrintTimeForTimeOfDay(int32_t hour, int32_t minute, int32_t second, time_t now)
+int64_t DelayedPrintTimeForTimeOfDay(int32_t hour, int32_t minute, int32_t second, int64_t current)
 {
-    const int64_t current = LocalSecondsSince1904(now);
     const int64_t today = current - (current % kSecondsPerDay + kSecondsPerDay) % kSecondsPerDay;
     int64_t when = today + hour * 3600 + minute * 60 + second;
     if (when < current)

@@ -4,7 +4,6 @@
 // print and saved job dialogs. LAN fax has its own setup in fax/.
 
 #include <cstdint>
-#include <ctime>
 #include <string>
 
 #include "panels/paper_output/paper_output_context.h"
@@ -19,10 +18,10 @@ inline constexpr int32_t kPasscodeMaximumLength = 10;
 /// decimal text. Empty when the source fails (nothing weaker is used).
 std::string GenerateSecurePasscode();
 
-/// The delayed print time for a time of day: today's local date at that
-/// time, in seconds since 1904-01-01 00:00:00 local time, moved on by a day
-/// when it is earlier than `now`.
-int64_t DelayedPrintTimeForTimeOfDay(int32_t hour, int32_t minute, int32_t second, time_t now);
+/// The delayed print time for a time of day: the local date of `now` (local
+/// seconds since 1904-01-01 00:00:00, as systeminfo::LocalSecondsSince1904
+/// gives) at that time, moved on by a day when it is earlier than `now`.
+int64_t DelayedPrintTimeForTimeOfDay(int32_t hour, int32_t minute, int32_t second, int64_t now);
 
 /// Secure print: on OK the passcode field's text goes to `*passcode`; on
 /// Cancel it stays. The status of loading the dialog (0 when shown).

@@ -33,8 +33,9 @@ protected:
         tzset();
     }
 
-    // The moment the local clock shows that time (the first, when it shows it twice).
-    static time_t At(int y, int mo, int d, int h, int mi)
+    // What the local clock shows at the moment it first shows that time, in
+    // local seconds since 1904, the way the system reports the present.
+    static int64_t At(int y, int mo, int d, int h, int mi)
     {
         struct tm t {};
         t.tm_year = y - 1900;
@@ -43,7 +44,10 @@ protected:
         t.tm_hour = h;
         t.tm_min = mi;
         t.tm_isdst = -1;
-        return mktime(&t);
+        const time_t moment = mktime(&t);
+        struct tm local {};
+        localtime_r(&moment, &local);
+        return int64_t(moment) + local.tm_gmtoff + kSeconds1904To1970;
     }
     // A wall-clock reading as seconds since 1904 (the clock's fields, no zone).
     static int64_t Wall(int y, int mo, int d, int h, int mi)
@@ -81,10 +85,17 @@ TEST_F(LocalZone, TheDelayedTimeLiesWithinTheNextDay)
         {"the day the clocks go back", {2026, 10, 25, 4, 0}, {3, 30}, {2026, 10, 26, 3, 30}},
     };
     // The zone must be the real one, or the daylight-saving rows test nothing.
-    ASSERT_EQ(Wall(2026, 7, 1, 12, 0) - kSeconds1904To1970 - At(2026, 7, 1, 12, 0), 7200);
-    ASSERT_EQ(Wall(2026, 1, 1, 12, 0) - kSeconds1904To1970 - At(2026, 1, 1, 12, 0), 3600);
+    struct tm summer {}, winter {};
+    summer.tm_year = winter.tm_year = 126;
+    summer.tm_mon = 6;
+    summer.tm_mday = winter.tm_mday = 1;
+    summer.tm_isdst = winter.tm_isdst = -1;
+    mktime(&summer);
+    mktime(&winter);
+    ASSERT_EQ(summer.tm_gmtoff, 7200);
+    ASSERT_EQ(winter.tm_gmtoff, 3600);
     for (const DelayCase& c : cases) {
-        const time_t now = At(c.now[0], c.now[1], c.now[2], c.now[3], c.now[4]);
+        const int64_t now = At(c.now[0], c.now[1], c.now[2], c.now[3], c.now[4]);
         EXPECT_EQ(DelayedPrintTimeForTimeOfDay(c.chosen[0], c.chosen[1], 0, now),
                   Wall(c.want[0], c.want[1], c.want[2], c.want[3], c.want[4]))
             << c.what;
