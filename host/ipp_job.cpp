@@ -679,17 +679,24 @@ std::string DocumentFormat(const std::string& path, std::string* error)
 
 } // namespace
 
-int SubmitJob(const printing::Printer& printer, const std::string& queue, const std::string& document,
-              const JobPlan& plan, const std::function<bool(const std::vector<std::string>&)>& announce,
-              SubmitResult* result, std::string* error)
-{
-    const std::string format = DocumentFormat(document, error);
-    if (format.empty())
-        return 1;
+namespace {
 
-    // cupsd forwards only flat attributes: collections go to the printer.
-    const bool viaQueue = !queue.empty() && !plan.hasCollections();
+// Where the job goes, the connection, and what the printer supports of the plan.
+struct Prepared {
+    bool viaQueue = false;
     Target target;
+    Http http;
+    std::vector<const JobAttribute*> send;
+    std::vector<std::string> unsupported;
+};
+
+int Prepare(const printing::Printer& printer, const std::string& queue, const JobPlan& plan, Prepared* p,
+            std::string* error)
+{
+    // cupsd forwards only flat attributes: collections go to the printer.
+    p->viaQueue = !queue.empty() && !plan.hasCollections();
+    const bool viaQueue = p->viaQueue;
+    Target& target = p->target;
     if (viaQueue) {
         target.host = cupsServer();
         target.port = ippPort();
@@ -705,10 +712,10 @@ int SubmitJob(const printing::Printer& printer, const std::string& queue, const 
         return 1;
     }
     std::string connectError;
-    Http http = viaQueue ? Http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000,
-                                             nullptr))
-                         : Connect(target, &connectError);
-    if (!http) {
+    p->http = viaQueue ? Http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000,
+                                           nullptr))
+                       : Connect(target, &connectError);
+    if (!p->http) {
         *error = viaQueue ? std::string("cannot reach CUPS at ") + cupsServer() + ": " + cupsLastErrorString()
                           : connectError;
         return 1;
@@ -718,20 +725,49 @@ int SubmitJob(const printing::Printer& printer, const std::string& queue, const 
     Ipp query(ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES));
     ippAddString(query.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, target.uri.c_str());
     ippAddString(query.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    Ipp attrs(cupsDoRequest(http.get(), query.release(), target.resource.c_str()));
+    Ipp attrs(cupsDoRequest(p->http.get(), query.release(), target.resource.c_str()));
     if (!attrs || ippGetStatusCode(attrs.get()) > IPP_STATUS_OK_CONFLICTING) {
         *error = (viaQueue ? "CUPS queue " + queue : "printer " + target.uri) + ": " + cupsLastErrorString();
         return 1;
     }
-    std::vector<const JobAttribute*> send;
     for (const JobAttribute& a : plan.attributes) {
         if (viaQueue && a.inPPD)
             continue;
         if (PrinterSupports(attrs.get(), a.name, a))
-            send.push_back(&a);
+            p->send.push_back(&a);
         else
-            result->unsupported.push_back(a.name);
+            p->unsupported.push_back(a.name);
     }
+    return 0;
+}
+
+} // namespace
+
+int UnsupportedAttributes(const printing::Printer& printer, const std::string& queue, const JobPlan& plan,
+                          std::vector<std::string>* unsupported, std::string* error)
+{
+    Prepared p;
+    if (Prepare(printer, queue, plan, &p, error) != 0)
+        return 1;
+    *unsupported = p.unsupported;
+    return 0;
+}
+
+int SubmitJob(const printing::Printer& printer, const std::string& queue, const std::string& document,
+              const JobPlan& plan, const std::function<bool(const std::vector<std::string>&)>& announce,
+              SubmitResult* result, std::string* error)
+{
+    const std::string format = DocumentFormat(document, error);
+    if (format.empty())
+        return 1;
+    Prepared prepared;
+    if (Prepare(printer, queue, plan, &prepared, error) != 0)
+        return 1;
+    const bool viaQueue = prepared.viaQueue;
+    const Target& target = prepared.target;
+    Http& http = prepared.http;
+    const std::vector<const JobAttribute*>& send = prepared.send;
+    result->unsupported = prepared.unsupported;
     if (!result->unsupported.empty() && announce && !announce(result->unsupported)) {
         *error = "printing stopped";
         return 1;

@@ -61,6 +61,12 @@ struct SubmitResult {
     std::vector<std::string> unsupported; // attributes the printer does not support, not sent
 };
 
+/// Asks the printer (or the queue, as SubmitJob would send the job) which
+/// attributes of `plan` it does not support. 0, or non-zero with `error` when
+/// it cannot be asked.
+int UnsupportedAttributes(const printing::Printer& printer, const std::string& queue, const JobPlan& plan,
+                          std::vector<std::string>* unsupported, std::string* error);
+
 /// Sends `document` (PDF or PostScript) as one Print-Job request, so that a
 /// refused job leaves nothing behind: to the printer's own IPP URI when the
 /// plan holds collections or no CUPS queue is named, else through the queue

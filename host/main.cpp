@@ -16,6 +16,7 @@
 #include "host/print_dialog.h"
 #include "host/printer.h"
 #include "host/script_commands.h"
+#include "host/script_recorder.h"
 #include "platform/system/folders.h"
 #include "platform/system/system_info.h"
 #include "platform/toolkit/toolkit.h"
@@ -67,6 +68,7 @@ struct Options {
     std::string script;
     std::string systemVersion;
     std::string printFile;
+    std::string recordScript;
     bool printOptions = false;
     bool cupsOptions = false;
     bool recordURLs = false;
@@ -90,6 +92,7 @@ void Usage(FILE* to)
             "  --print-options     show the lp command and the IPP job attributes of the job, without printing\n"
             "  --script FILE       act as a user from a script (see README); exit 2 when a line fails\n"
             "  --gui               show the dialog in a window (default when a display is there)\n"
+            "  --record-script FILE  write what is done in the window as a --script file (mode 0600)\n"
             "  --batch             no window and no script: load, store and write the tickets\n"
             "  --system-version V  the platform version to report (default 10.5.0; \"unknown\")\n"
             "  --record-urls       list the addresses the dialog would open instead of opening them\n"
@@ -132,6 +135,9 @@ bool ParseOptions(int argc, char** argv, Options* o)
                 return false;
         } else if (arg == "--script") {
             if (!value(&o->script))
+                return false;
+        } else if (arg == "--record-script") {
+            if (!value(&o->recordScript))
                 return false;
         } else if (arg == "--system-version") {
             if (!value(&o->systemVersion))
@@ -273,9 +279,8 @@ int main(int argc, char** argv)
     }
 
     // What the printing system tells the dialog about the printer.
-    if (!printer.makeAndModel.empty())
-        session.printerInfo().setItem("com.apple.print.PrinterInfo.PMMakeAndModelName",
-                                      plist::String::create(printer.makeAndModel).get(), "com.apple.printingmanager");
+    host::UsePrinter(session, printer);
+    const bool onCups = options.ppd.empty();
 
     std::vector<std::unique_ptr<host::Pane>> panes;
     for (const std::string& path : options.plugins) {
@@ -311,6 +316,12 @@ int main(int argc, char** argv)
     }
 #endif
 
+    if (!options.recordScript.empty() && !presenter) {
+        fprintf(stderr, "ondak-print-dialog: --record-script records the window: give --gui with a display, and no "
+                        "--script or --batch\n");
+        return 64;
+    }
+
     if (options.recordURLs) {
         toolkit::SetURLOpener([](const std::string& url) {
             host::RecordOpenedURL(url);
@@ -320,6 +331,37 @@ int main(int argc, char** argv)
     }
 
     host::PrintDialog dialog(session, panes);
+    // On a CUPS queue the printer line offers CUPS's other destinations.
+    if (onCups && (presenter || !options.script.empty())) {
+        host::PrintDialog::PrinterChoice choice;
+        std::string why;
+        if (host::ListCupsPrinters(&choice.destinations, &why) != 0)
+            fprintf(stderr, "ondak-print-dialog: %s\n", why.c_str());
+        choice.pluginPaths = options.plugins;
+        choice.find = [](const std::string& name, printing::Printer* out, std::string* e) {
+            return host::FindPrinter("", "", name, out, e);
+        };
+        if (!choice.destinations.empty())
+            dialog.setPrinterChoice(std::move(choice));
+    }
+    // The queue of the current printer (it may change in the dialog).
+    auto queueName = [&]() { return onCups ? session.currentPrinter().name : std::string(); };
+    auto keywordValues = [&]() {
+        const void* keywordMap = nullptr;
+        for (const auto& pane : panes)
+            if (!keywordMap)
+                keywordMap = pane->exportedSymbol("MainKeywordMap");
+        return host::KeywordValues(keywordMap);
+    };
+
+    // A window run (GTK or script) names what the printer does not support
+    // before the job goes, and the user may go back; batch runs say it on
+    // standard error.
+    bool noticeDeclined = false;
+    if (!options.printFile.empty() && !options.printOptions && (presenter || !options.script.empty())) {
+        dialog.setPrintCheck(host::UnsupportedNotice(dialog, session, queueName, keywordValues, &noticeDeclined));
+    }
+
     if (dialog.build(&error) != 0) {
         fprintf(stderr, "ondak-print-dialog: %s\n", error.c_str());
         return 1;
@@ -336,10 +378,30 @@ int main(int argc, char** argv)
             return result.status;
         }
     } else if (presenter) {
+        std::unique_ptr<host::ScriptRecorder> recorder;
+        if (!options.recordScript.empty()) {
+            recorder = std::make_unique<host::ScriptRecorder>(options.recordScript);
+            if (recorder->write(&error) != 0) {
+                fprintf(stderr, "ondak-print-dialog: --record-script: %s\n", error.c_str());
+                return 1;
+            }
+            toolkit::SetUserActionObserver(recorder.get());
+        }
         toolkit::Application::shared().setEventSource(presenter.get());
         int32_t result = 0;
         dialog.window().runModal(&result);
         toolkit::Application::shared().setEventSource(nullptr);
+        if (recorder) {
+            toolkit::SetUserActionObserver(nullptr);
+            if (recorder->write(&error) != 0) {
+                fprintf(stderr, "ondak-print-dialog: --record-script: %s\n", error.c_str());
+                return 1;
+            }
+            if (recorder->secretCount() > 0)
+                fprintf(stderr, "ondak-print-dialog: %s: secrets were left out; the replay takes them from "
+                                "ONDAK_SECRET_1..%d or asks for them\n",
+                        options.recordScript.c_str(), recorder->secretCount());
+        }
     }
 
     const host::PrintDialog::Outcome outcome = dialog.outcome();
@@ -360,16 +422,17 @@ int main(int argc, char** argv)
     if (options.printFile.empty() && !options.printOptions)
         return 0;
 
+    if (outcome == host::PrintDialog::Outcome::Open && noticeDeclined) {
+        fprintf(stderr, "ondak-print-dialog: not printed: the printer's missing support was declined\n");
+        return 0;
+    }
+
     // The later stage of the printing system: the job with the choices the
-    // panes stored.
-    const void* keywordMap = nullptr;
-    for (const auto& pane : panes)
-        if (!keywordMap)
-            keywordMap = pane->exportedSymbol("MainKeywordMap");
-    const host::JobPlan plan = host::PlanJob(session, printer.ppdPath, host::KeywordValues(keywordMap));
+    // panes stored, for the printer the dialog ended on.
+    printer = session.currentPrinter();
+    const host::JobPlan plan = host::PlanJob(session, printer.ppdPath, keywordValues());
     if (options.printOptions) {
-        const std::string text =
-            host::DescribeJob(plan, options.printer.empty() ? printer.name : options.printer, options.printFile);
+        const std::string text = host::DescribeJob(plan, printer.name, options.printFile);
         if (fputs(text.c_str(), stdout) < 0 || fflush(stdout) != 0) {
             fprintf(stderr, "ondak-print-dialog: cannot write the job's options: %s\n", strerror(errno));
             return 1;
@@ -384,7 +447,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "ondak-print-dialog: the printer does not support %s; sent without\n", names.c_str());
         return true;
     };
-    if (host::SubmitJob(printer, options.printer, options.printFile, plan, announce, &submitted, &error) != 0) {
+    if (host::SubmitJob(printer, queueName(), options.printFile, plan, announce, &submitted, &error) != 0) {
         fprintf(stderr, "ondak-print-dialog: %s; nothing was printed\n", error.c_str());
         return 1;
     }

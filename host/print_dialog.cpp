@@ -1,6 +1,9 @@
 #include "host/print_dialog.h"
 
 #include <algorithm>
+#include <cstdio>
+
+#include "host/printer.h"
 
 namespace host {
 
@@ -32,46 +35,51 @@ PrintDialog::~PrintDialog()
 
 int32_t PrintDialog::build(std::string* error)
 {
-    float paneWidth = 400, paneHeight = 200;
+    paneWidth_ = 400;
+    paneHeight_ = 200;
     for (const auto& pane : panes_) {
-        paneWidth = std::max(paneWidth, static_cast<float>(pane->maxWidth()));
-        paneHeight = std::max(paneHeight, static_cast<float>(pane->maxHeight()));
+        paneWidth_ = std::max(paneWidth_, static_cast<float>(pane->maxWidth()));
+        paneHeight_ = std::max(paneHeight_, static_cast<float>(pane->maxHeight()));
     }
+    const float paneWidth = paneWidth_, paneHeight = paneHeight_;
     const float width = paneWidth + 2 * kMargin;
     const float height = kHeaderHeight + paneHeight + kFooterHeight;
     window_ = toolkit::Window::create("Print", {0, 0, width, height}, toolkit::WindowKind::Document);
     window_->setTitle("Print");
     toolkit::View* root = window_->root();
 
-    auto printer = toolkit::View::create(toolkit::ViewKind::StaticText, {kDialogSignature, 1},
-                                         {kMargin, 10, width - 2 * kMargin, 18});
-    const printing::Printer& p = session_.currentPrinter();
-    printer->setTitle("Printer: " + (p.makeAndModel.empty() ? p.name : p.name + " (" + p.makeAndModel + ")"));
-    printer->setName("printer");
-    root->addSubview(std::move(printer));
+    if (printerChoice_.destinations.empty()) {
+        auto printer = toolkit::View::create(toolkit::ViewKind::StaticText, {kDialogSignature, 1},
+                                             {kMargin, 10, width - 2 * kMargin, 18});
+        const printing::Printer& p = session_.currentPrinter();
+        printer->setTitle("Printer: " + (p.makeAndModel.empty() ? p.name : p.name + " (" + p.makeAndModel + ")"));
+        printer->setName("printer");
+        root->addSubview(std::move(printer));
+    } else {
+        auto label = toolkit::View::create(toolkit::ViewKind::StaticText, {kDialogSignature, 8}, {kMargin, 10, 60, 18});
+        label->setLocalizedTitle("Printer:", "Printer:");
+        label->setLabelFor("printer");
+        root->addSubview(std::move(label));
+        auto popup = toolkit::View::create(toolkit::ViewKind::PopupButton, {kDialogSignature, 1},
+                                           {kMargin + 64, 6, std::min(320.0f, width - 2 * kMargin - 64), 20});
+        popup->setName("printer");
+        printerPopup_ = popup.get();
+        auto* menu = toolkit::AsKind<toolkit::PopupButton>(printerPopup_)->menu();
+        for (const std::string& name : printerChoice_.destinations)
+            menu->appendItem(name);
+        printerPopup_->setMaximum(static_cast<int32_t>(printerChoice_.destinations.size()));
+        showPrinterInPopup();
+        root->addSubview(std::move(popup));
+    }
 
     auto chooser = toolkit::View::create(toolkit::ViewKind::PopupButton, {kDialogSignature, 2},
                                          {kMargin, 30, 260, 20});
     chooser->setName("pane");
-    auto* popup = toolkit::AsKind<toolkit::PopupButton>(chooser.get());
-    for (const auto& pane : panes_)
-        popup->menu()->appendItem(pane->title());
-    popup->menu()->appendItem(kSummaryTitle);
-    chooser->setMaximum(static_cast<int32_t>(panes_.size() + 1));
-    chooser->setValue(1);
     chooser_ = chooser.get();
+    fillChooser();
     root->addSubview(std::move(chooser));
 
-    for (size_t i = 0; i < panes_.size(); ++i) {
-        auto container = toolkit::View::create(toolkit::ViewKind::Container,
-                                               {kDialogSignature, static_cast<int32_t>(100 + i)},
-                                               {kMargin, kHeaderHeight, paneWidth, paneHeight});
-        container->setName("pane." + panes_[i]->title());
-        container->setVisible(i == 0);
-        containers_.push_back(container.get());
-        root->addSubview(std::move(container));
-    }
-
+    makeContainers();
     auto summary = toolkit::View::create(toolkit::ViewKind::Container, {kDialogSignature, 6},
                                          {kMargin, kHeaderHeight, paneWidth, paneHeight});
     summary->setName("pane.Summary");
@@ -122,6 +130,17 @@ int32_t PrintDialog::build(std::string* error)
                                 return toolkit::kNoErr;
                             });
 
+    if (printerPopup_)
+        printerHandler_.install(printerPopup_, {{toolkit::kEventClassControl, toolkit::kEventControlHit}},
+                                [this](toolkit::Event&) {
+                                    const int32_t index = printerPopup_->value();
+                                    if (index >= 1 && static_cast<size_t>(index) <= printerChoice_.destinations.size()) {
+                                        std::string why;
+                                        switchPrinter(printerChoice_.destinations[static_cast<size_t>(index) - 1], &why);
+                                    }
+                                    return toolkit::kNoErr;
+                                });
+
     for (size_t i = 0; i < panes_.size(); ++i) {
         auto* parent = reinterpret_cast<OndakViewRef>(containers_[i]);
         if (int32_t status = panes_[i]->initialize(&session_, parent); status != 0) {
@@ -135,6 +154,135 @@ int32_t PrintDialog::build(std::string* error)
     window_->show();
     if (!panes_.empty())
         panes_[0]->open();
+    return 0;
+}
+
+void PrintDialog::fillChooser()
+{
+    auto* popup = toolkit::AsKind<toolkit::PopupButton>(chooser_);
+    popup->menu()->deleteAllItems();
+    for (const auto& pane : panes_)
+        popup->menu()->appendItem(pane->title());
+    popup->menu()->appendItem(kSummaryTitle);
+    chooser_->setMaximum(static_cast<int32_t>(panes_.size() + 1));
+    chooser_->setValue(1);
+}
+
+void PrintDialog::makeContainers()
+{
+    toolkit::View* root = window_->root();
+    for (size_t i = 0; i < panes_.size(); ++i) {
+        auto container = toolkit::View::create(toolkit::ViewKind::Container,
+                                               {kDialogSignature, static_cast<int32_t>(100 + i)},
+                                               {kMargin, kHeaderHeight, paneWidth_, paneHeight_});
+        container->setName("pane." + panes_[i]->title());
+        container->setVisible(i == 0);
+        containers_.push_back(container.get());
+        root->addSubview(std::move(container));
+    }
+    if (summary_)
+        summary_->setVisible(panes_.empty());
+}
+
+void PrintDialog::showPrinterInPopup()
+{
+    if (!printerPopup_)
+        return;
+    const std::string& name = session_.currentPrinter().name;
+    for (size_t i = 0; i < printerChoice_.destinations.size(); ++i) {
+        const std::string& d = printerChoice_.destinations[i];
+        if (d == name || d.rfind(name + "/", 0) == 0) {
+            printerPopup_->setValue(static_cast<int32_t>(i) + 1);
+            return;
+        }
+    }
+}
+
+void PrintDialog::endPanes(int32_t status)
+{
+    for (auto& pane : panes_)
+        if (pane->isOpen())
+            pane->close();
+    for (auto& pane : panes_)
+        pane->terminate(status);
+    for (auto& pane : panes_)
+        pane->release();
+    panes_.clear();
+    for (toolkit::View* container : containers_)
+        container->removeFromParent(); // the owner returned goes with it
+    containers_.clear();
+}
+
+int32_t PrintDialog::setUpPanes(std::string* error)
+{
+    for (const std::string& path : printerChoice_.pluginPaths) {
+        auto pane = std::make_unique<Pane>();
+        if (pane->load(path, error) != 0)
+            return 1;
+        if (int32_t status = pane->prologue(); status != 0) {
+            *error = path + ": Prologue failed (" + std::to_string(status) + ")";
+            return status;
+        }
+        panes_.push_back(std::move(pane));
+    }
+    makeContainers();
+    for (size_t i = 0; i < panes_.size(); ++i) {
+        auto* parent = reinterpret_cast<OndakViewRef>(containers_[i]);
+        if (int32_t status = panes_[i]->initialize(&session_, parent); status != 0) {
+            *error = "the pane \"" + panes_[i]->title() + "\" cannot be used with it (" + std::to_string(status) + ")";
+            return status;
+        }
+    }
+    for (auto& pane : panes_)
+        pane->sync(&session_, 1);
+    fillChooser();
+    current_ = 0;
+    if (summary_)
+        summary_->setVisible(panes_.empty());
+    if (!panes_.empty())
+        panes_[0]->open();
+    return 0;
+}
+
+int32_t PrintDialog::switchPrinter(const std::string& name, std::string* error)
+{
+    const printing::Printer old = session_.currentPrinter();
+    if (name == old.name || !printerChoice_.find) {
+        showPrinterInPopup();
+        return 0;
+    }
+    auto refuse = [&](const std::string& why) {
+        *error = why;
+        showPrinterInPopup();
+        window_->changed();
+        toolkit::AlertSpec alert;
+        alert.type = toolkit::AlertType::Stop;
+        alert.title = "The printer \"" + name + "\" cannot be used.";
+        alert.message = why + "; the dialog stays with " + old.name + ".";
+        alert.windowName = "PrinterRefused";
+        toolkit::RunAlert(alert, nullptr);
+        fprintf(stderr, "ondak-print-dialog: printer %s: %s\n", name.c_str(), why.c_str());
+        return 1;
+    };
+    printing::Printer next;
+    std::string why;
+    if (printerChoice_.find(name, &next, &why) != 0)
+        return refuse(why);
+
+    // What the user chose so far goes with the tickets to the new printer.
+    storeAll();
+    endPanes(0);
+    UsePrinter(session_, next);
+    if (setUpPanes(&why) != 0) {
+        endPanes(0);
+        UsePrinter(session_, old);
+        std::string again;
+        if (setUpPanes(&again) != 0)
+            fprintf(stderr, "ondak-print-dialog: the panes cannot be set up again: %s\n", again.c_str());
+        return refuse(why);
+    }
+    showPrinterInPopup();
+    window_->changed();
     return 0;
 }
 
@@ -193,6 +341,8 @@ int32_t PrintDialog::handleCommand(toolkit::Event& event)
 {
     // Reached only when no pane consumed the command.
     if (event.command.id == kOKCommand) {
+        if (printCheck_ && !printCheck_())
+            return toolkit::kNoErr; // the dialog stays open
         outcome_ = Outcome::Printed;
     } else if (event.command.id == kCancelCommand) {
         outcome_ = Outcome::Cancelled;
@@ -245,8 +395,38 @@ void PrintDialog::finish()
         pane->release();
     commandHandler_.reset();
     chooserHandler_.reset();
+    printerHandler_.reset();
     if (window_)
         window_->hide();
+}
+
+std::function<bool()> UnsupportedNotice(PrintDialog& dialog, printing::PrintSession& session,
+                                        std::function<std::string()> queue, std::function<KeywordValues()> values,
+                                        bool* declined)
+{
+    return [&dialog, &session, queue, values, declined]() {
+        dialog.storeAll();
+        const JobPlan plan = PlanJob(session, session.currentPrinter().ppdPath, values());
+        std::vector<std::string> unsupported;
+        std::string why;
+        if (UnsupportedAttributes(session.currentPrinter(), queue(), plan, &unsupported, &why) != 0 ||
+            unsupported.empty())
+            return true;
+        std::string names;
+        for (const std::string& n : unsupported)
+            names += (names.empty() ? "" : ", ") + n;
+        toolkit::AlertSpec alert;
+        alert.type = toolkit::AlertType::Caution;
+        alert.title = "The printer does not support some of your choices.";
+        alert.message = "It does not support " + names + ". The job is printed without them.";
+        alert.buttons = {{"Print Anyway", "Print Anyway"}, {"Cancel", "Cancel"}};
+        alert.cancelButton = 2;
+        alert.windowName = "Unsupported";
+        int32_t button = 0;
+        toolkit::RunAlert(alert, &button);
+        *declined = button != 1;
+        return button == 1;
+    };
 }
 
 } // namespace host

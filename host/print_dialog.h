@@ -8,11 +8,18 @@
 // dialog close, store the panes' settings and report the job as printed.
 // After the panes the chooser offers "Summary": a list of every pane's
 // summary lines (setting and value), gathered each time it is shown.
+//
+// On a CUPS queue the printer line is a popup ("printer") of CUPS's
+// destinations: choosing another one ends the panes, makes it the current
+// printer and sets the bundles up again in the same window, as a print
+// dialog does.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "host/ipp_job.h"
 #include "host/pane.h"
 #include "platform/printing/print_session.h"
 #include "platform/toolkit/toolkit.h"
@@ -25,6 +32,28 @@ public:
 
     PrintDialog(printing::PrintSession& session, std::vector<std::unique_ptr<Pane>>& panes);
     ~PrintDialog();
+
+    /// What the printer popup offers and how a destination becomes the
+    /// current printer. Given before build(); without destinations the
+    /// printer line is a text.
+    struct PrinterChoice {
+        std::vector<std::string> destinations;
+        /// The bundles loaded again for a new printer.
+        std::vector<std::string> pluginPaths;
+        /// Finds a destination's printer: 0, or non-zero with the reason.
+        std::function<int(const std::string& name, printing::Printer* out, std::string* error)> find;
+    };
+    void setPrinterChoice(PrinterChoice choice) { printerChoice_ = std::move(choice); }
+    /// Makes destination `name` the current printer (what choosing it in
+    /// the popup does): the panes store into the tickets and end, the
+    /// bundles are loaded again and set up. A printer that cannot be found
+    /// or that a pane refuses keeps the old one and shows a stop alert.
+    /// 0, or non-zero with `error`.
+    int32_t switchPrinter(const std::string& name, std::string* error);
+
+    /// Asked when Print is pressed, after the panes took the OK and before
+    /// the dialog closes: answering false keeps the dialog open.
+    void setPrintCheck(std::function<bool()> check) { printCheck_ = std::move(check); }
 
     /// Builds the window, sets up every pane in its container (Initialize),
     /// loads them from the tickets (Sync 1), shows the window and opens the
@@ -57,6 +86,14 @@ public:
 private:
     int32_t handleCommand(toolkit::Event& event);
     void fillSummary();
+    /// Loads the bundles of printerChoice_ for the current printer and sets
+    /// them up in new containers (Prologue, Initialize, Sync 1, Open).
+    int32_t setUpPanes(std::string* error);
+    /// Close, Terminate and Release of every pane; their containers go.
+    void endPanes(int32_t status);
+    void makeContainers();
+    void fillChooser();
+    void showPrinterInPopup();
 
     printing::PrintSession& session_;
     std::vector<std::unique_ptr<Pane>>& panes_;
@@ -68,10 +105,25 @@ private:
     std::vector<SummaryLine> summaryLines_;
     toolkit::ScopedEventHandler commandHandler_;
     toolkit::ScopedEventHandler chooserHandler_;
+    toolkit::ScopedEventHandler printerHandler_;
+    toolkit::View* printerPopup_ = nullptr;
+    PrinterChoice printerChoice_;
+    std::function<bool()> printCheck_;
+    float paneWidth_ = 0, paneHeight_ = 0;
     size_t current_ = 0;
     Outcome outcome_ = Outcome::Open;
     bool finished_ = false;
     bool stored_ = false;
 };
+
+/// The check Print runs before a job goes (for PrintDialog::setPrintCheck):
+/// the panes store, the job is planned, and when the printer (through
+/// `queue()`, else straight) does not support some of its attributes a
+/// caution alert ("Unsupported") names them with Print Anyway and Cancel.
+/// Cancel answers false and sets `*declined`. A printer that cannot be asked
+/// lets the job go, to fail with its reason when it is sent.
+std::function<bool()> UnsupportedNotice(PrintDialog& dialog, printing::PrintSession& session,
+                                        std::function<std::string()> queue, std::function<KeywordValues()> values,
+                                        bool* declined);
 
 } // namespace host

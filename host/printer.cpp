@@ -43,7 +43,12 @@ int FindPrinter(const std::string& ppdPath, const std::string& deviceURI, const 
 
     cups_dest_t* dests = nullptr;
     const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-    cups_dest_t* dest = cupsGetDest(cupsName.empty() ? nullptr : cupsName.c_str(), nullptr, count, dests);
+    // "queue/instance" as ListCupsPrinters names an instance.
+    const size_t slash = cupsName.find('/');
+    const std::string queue = cupsName.substr(0, slash);
+    const std::string instance = slash == std::string::npos ? std::string() : cupsName.substr(slash + 1);
+    cups_dest_t* dest = cupsGetDest(queue.empty() ? nullptr : queue.c_str(), instance.empty() ? nullptr : instance.c_str(),
+                                    count, dests);
     if (!dest) {
         cupsFreeDests(count, dests);
         *error = cupsName.empty() ? "no printer: give --ppd FILE, or --printer NAME of a CUPS queue"
@@ -67,6 +72,32 @@ int FindPrinter(const std::string& ppdPath, const std::string& deviceURI, const 
     if (out->makeAndModel.empty())
         out->makeAndModel = ModelOf(out->ppdPath);
     return 0;
+}
+
+int ListCupsPrinters(std::vector<std::string>* names, std::string* error)
+{
+    names->clear();
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    if (count == 0 && cupsLastError() > IPP_STATUS_OK_CONFLICTING && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
+        *error = std::string("CUPS cannot list its printers: ") + cupsLastErrorString();
+        return 1;
+    }
+    for (int i = 0; i < count; ++i)
+        names->push_back(dests[i].instance ? std::string(dests[i].name) + "/" + dests[i].instance : dests[i].name);
+    cupsFreeDests(count, dests);
+    return 0;
+}
+
+void UsePrinter(printing::PrintSession& session, const printing::Printer& printer)
+{
+    session.setCurrentPrinter(printer);
+    constexpr const char* kMakeAndModel = "com.apple.print.PrinterInfo.PMMakeAndModelName";
+    if (printer.makeAndModel.empty())
+        session.printerInfo().removeItem(kMakeAndModel);
+    else
+        session.printerInfo().setItem(kMakeAndModel, plist::String::create(printer.makeAndModel).get(),
+                                      "com.apple.printingmanager");
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <termios.h>
+#include <unistd.h>
 #include <vector>
 
 namespace host {
@@ -89,6 +91,51 @@ bool IsSecretPath(const std::string& path)
     return false;
 }
 
+// A variable name of the placeholder: letters, digits and '_' only.
+bool IsVariableName(const std::string& name)
+{
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
+        return false;
+    for (char c : name)
+        if (!(c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+// The value of a recorded secret: the environment variable, else one line
+// of standard input (asked for on a terminal, without echo).
+bool SecretValue(const std::string& variable, std::string* value)
+{
+    if (const char* v = getenv(variable.c_str())) {
+        *value = v;
+        return true;
+    }
+    const bool terminal = isatty(STDIN_FILENO);
+    termios saved {};
+    if (terminal) {
+        fprintf(stderr, "ondak-print-dialog: %s: ", variable.c_str());
+        tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    value->clear();
+    bool got = false;
+    for (int c; (c = fgetc(stdin)) != EOF;) {
+        got = true;
+        if (c == '\n')
+            break;
+        *value += static_cast<char>(c);
+    }
+    if (!value->empty() && value->back() == '\r')
+        value->pop_back();
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        fputc('\n', stderr);
+    }
+    return got;
+}
+
 std::vector<std::string>& OpenedURLs()
 {
     static std::vector<std::string> urls;
@@ -167,6 +214,37 @@ int32_t RunHostScriptCommand(PrintDialog& dialog, printing::PrintSession& sessio
             return Fail(message, "no pane \"" + c.args[0] + "\"");
         return toolkit::UserChooseMenuItem(dialog.window().findViewByName("pane"), static_cast<uint16_t>(index + 1));
     }
+    if (name == "type-secret") {
+        // type-secret [CONTROL] VARIABLE: what a recording left out.
+        if (c.args.empty() || c.args.size() > 2)
+            return Fail(message, "type-secret takes [CONTROL] VARIABLE");
+        const std::string& variable = c.args.back();
+        if (!IsVariableName(variable))
+            return Fail(message, "type-secret: \"" + variable + "\" is no variable name");
+        toolkit::Window* window = nullptr;
+        if (c.args.size() == 2) {
+            std::string why;
+            toolkit::View* v = toolkit::FindControlForScript(c.args[0], c.quoted[0], &why);
+            if (!v)
+                return Fail(message, why);
+            if (int32_t status = toolkit::UserFocus(v); status != 0)
+                return Fail(message, "control " + c.args[0] + " cannot take typing (" + std::to_string(status) + ")");
+            window = v->window();
+        } else {
+            window = toolkit::Application::shared().modalWindow();
+            for (toolkit::Window* w : toolkit::Application::shared().windows())
+                if (!window && w->isVisible())
+                    window = w;
+            if (window && !window->focus())
+                window = nullptr;
+            if (!window)
+                return Fail(message, "no control has the keyboard focus");
+        }
+        std::string secret;
+        if (!SecretValue(variable, &secret))
+            return Fail(message, "no value for " + variable + ": set it in the environment or give it on standard input");
+        return toolkit::UserTypeText(window, toolkit::Utf8ToUtf16(secret));
+    }
     if (name == "panel") {
         if (!NeedArgs(c, 1, message) || !needOpen())
             return kFailed;
@@ -213,6 +291,12 @@ int32_t RunHostScriptCommand(PrintDialog& dialog, printing::PrintSession& sessio
             return 0;
         static const char* kNames[] = {"open", "printed", "cancelled"};
         return Fail(message, std::string("the print dialog is ") + kNames[static_cast<int>(dialog.outcome())]);
+    }
+    if (name == "check-printer") {
+        if (!NeedArgs(c, 1, message))
+            return kFailed;
+        const std::string& current = session.currentPrinter().name;
+        return current == c.args[0] ? 0 : Fail(message, "the printer is " + current + ", not " + c.args[0]);
     }
     if (name == "check-url" || name == "check-no-url" || name == "check-url-suffix") {
         const bool none = name == "check-no-url";

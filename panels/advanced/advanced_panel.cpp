@@ -1,4 +1,5 @@
 #include "panels/advanced/advanced_panel.h"
+#include "plugin/panel_interface.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -282,22 +283,7 @@ OSStatus AdvancedTerminate(PMPDEContext context, OSStatus)
 
 OSStatus GetAdvancedPanelInterface(PanelInterface** out)
 {
-    if (!out)
-        return kPDEParamErr;
-    // The shell copies the table and never frees what it was handed: one
-    // table for the process, never allocated, so no session leaks it.
-    static PlugInIntfVTable table = [] {
-        PlugInIntfVTable t {};
-        t.Prologue = AdvancedPrologue;
-        t.Initialize = AdvancedInitialize;
-        t.Sync = AdvancedSync;
-        t.GetSummaryText = AdvancedGetSummaryText;
-        t.Open = AdvancedOpen;
-        t.Close = AdvancedClose;
-        t.Terminate = AdvancedTerminate;
-        return t;
-    }();
-    static PanelInterface object {&table};
-    *out = &object;
-    return 0;
+    static PanelInterfaceStorage storage({AdvancedPrologue, AdvancedInitialize, AdvancedSync, AdvancedGetSummaryText, AdvancedOpen,
+                                          AdvancedClose, AdvancedTerminate});
+    return storage.provide(out);
 }

@@ -1,4 +1,5 @@
 #include "panels/paper_output/paper_output_panel.h"
+#include "plugin/panel_interface.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -479,22 +480,7 @@ OSStatus PaperOutputTerminate(PMPDEContext context, OSStatus)
 
 OSStatus GetPaperOutputPanelInterface(PanelInterface** out)
 {
-    if (!out)
-        return kPDEParamErr;
-    auto* object = static_cast<PanelInterface*>(calloc(1, sizeof(PanelInterface)));
-    *out = object;
-    if (!object)
-        return 0;
-    auto* table = static_cast<PlugInIntfVTable*>(calloc(1, sizeof(PlugInIntfVTable)));
-    object->vtable = table;
-    if (!table)
-        return 0;
-    table->Prologue = PaperOutputPrologue;
-    table->Initialize = PaperOutputInitialize;
-    table->Sync = PaperOutputSync;
-    table->GetSummaryText = PaperOutputGetSummaryText;
-    table->Open = PaperOutputOpen;
-    table->Close = PaperOutputClose;
-    table->Terminate = PaperOutputTerminate;
-    return 0;
+    static PanelInterfaceStorage storage({PaperOutputPrologue, PaperOutputInitialize, PaperOutputSync, PaperOutputGetSummaryText, PaperOutputOpen,
+                                          PaperOutputClose, PaperOutputTerminate});
+    return storage.provide(out);
 }

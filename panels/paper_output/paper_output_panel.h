@@ -58,8 +58,8 @@ inline constexpr toolkit::FourCharCode kPicturePropertyTag = toolkit::FourCC("pi
 /// layout on; shared by every dialog of the process, 0 at start.
 extern int32_t duplexFinisherPreviousValue;
 
-/// The panel's entry: a one-word object pointing at a new ten-slot table
-/// with slots 3 to 9 filled; the caller keeps both. 0; -50 without `out`.
+/// The panel's entry: the panel's one-word interface object, whose table has
+/// slots 3 to 9 filled; one for the process, never freed. 0; -50 without `out`.
 ONDAK_EXTERN_C ONDAK_EXPORT OSStatus GetPaperOutputPanelInterface(PanelInterface** out);
 
 /// Leaves booklet mode: booklet layout off (two-sided back to 2 and enabled,

@@ -1,4 +1,5 @@
 #include "panels/special_pages/special_pages_panel.h"
+#include "plugin/panel_interface.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -688,22 +689,7 @@ int32_t StoreSpecialPagesToTicket(SpecialPagesContext* c, PMTicketRef ticket)
 
 OSStatus GetSpecialPagesPanelInterface(PanelInterface** out)
 {
-    if (!out)
-        return kPDEParamErr;
-    auto* object = static_cast<PanelInterface*>(calloc(1, sizeof(PanelInterface)));
-    *out = object;
-    if (!object)
-        return 0;
-    auto* table = static_cast<PlugInIntfVTable*>(calloc(1, sizeof(PlugInIntfVTable)));
-    object->vtable = table;
-    if (!table)
-        return 0;
-    table->Prologue = SpecialPagesPrologue;
-    table->Initialize = SpecialPagesInitialize;
-    table->Sync = SpecialPagesSync;
-    table->GetSummaryText = SpecialPagesGetSummaryText;
-    table->Open = SpecialPagesOpen;
-    table->Close = SpecialPagesClose;
-    table->Terminate = SpecialPagesTerminate;
-    return 0;
+    static PanelInterfaceStorage storage({SpecialPagesPrologue, SpecialPagesInitialize, SpecialPagesSync, SpecialPagesGetSummaryText, SpecialPagesOpen,
+                                          SpecialPagesClose, SpecialPagesTerminate});
+    return storage.provide(out);
 }

@@ -83,8 +83,8 @@ using SpecialPagesContext = _SpecialPagesContext;
 /// the dialogs and the list callbacks reach the panel through it.
 extern SpecialPagesContext* _specialPagesContext;
 
-/// The panel's entry: a one-word object pointing at a new ten-slot table
-/// with slots 3 to 9 filled; the caller keeps both.
+/// The panel's entry: the panel's one-word interface object, whose table has
+/// slots 3 to 9 filled; one for the process, never freed. 0; -50 without `out`.
 ONDAK_EXTERN_C ONDAK_EXPORT OSStatus GetSpecialPagesPanelInterface(PanelInterface** out);
 
 // ---- the panel's steps, callable on any context ------------------------------

@@ -1,6 +1,7 @@
 #include "platform/toolkit/user_actions.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/toolkit/application.h"
 #include "platform/toolkit/views.h"
@@ -74,7 +75,7 @@ void FocusIfWanted(View* v)
 
 } // namespace
 
-int32_t UserClick(View* view, int16_t part)
+static int32_t DoClick(View* view, int16_t part)
 {
     if (int32_t st = CheckUsable(view)) return st;
     FocusIfWanted(view);
@@ -141,7 +142,7 @@ int32_t UserClick(View* view, int16_t part)
     return kNoErr;
 }
 
-int32_t UserChooseMenuItem(View* control, uint16_t item)
+static int32_t DoChooseMenuItem(View* control, uint16_t item)
 {
     if (int32_t st = CheckUsable(control)) return st;
     if (auto* combo = AsKind<ComboBox>(control)) {
@@ -222,7 +223,7 @@ static int32_t PressOne(Window* window, std::u16string_view unit, uint32_t modif
     return kNoErr;
 }
 
-int32_t UserTypeText(Window* window, std::u16string_view text)
+static int32_t DoTypeText(Window* window, std::u16string_view text)
 {
     if (!window) return kParamErr;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -235,7 +236,7 @@ int32_t UserTypeText(Window* window, std::u16string_view text)
     return kNoErr;
 }
 
-int32_t UserPressKey(Window* window, char16_t charCode, uint32_t modifiers)
+static int32_t DoPressKey(Window* window, char16_t charCode, uint32_t modifiers)
 {
     if (!window) return kParamErr;
     char16_t one[1] = {charCode};
@@ -281,14 +282,14 @@ int32_t UserDrag(View* source, View* destination)
     return UserDrop(destination, drag);
 }
 
-int32_t UserFocus(View* view)
+static int32_t DoFocus(View* view)
 {
     if (int32_t st = CheckUsable(view)) return st;
     if (!view->acceptsFocus() || !view->window()) return kViewCannotErr;
     return view->window()->setFocus(view);
 }
 
-int32_t UserSelectListRows(View* view, const std::vector<size_t>& rows)
+static int32_t DoSelectListRows(View* view, const std::vector<size_t>& rows)
 {
     if (int32_t st = CheckUsable(view)) return st;
     auto* list = AsKind<ListView>(view);
@@ -305,7 +306,7 @@ int32_t UserSelectListRows(View* view, const std::vector<size_t>& rows)
     return kNoErr;
 }
 
-int32_t UserDoubleClickListRow(View* view, size_t row)
+static int32_t DoDoubleClickListRow(View* view, size_t row)
 {
     int32_t st = UserSelectListRows(view, {row});
     if (st) return st;
@@ -314,7 +315,7 @@ int32_t UserDoubleClickListRow(View* view, size_t row)
     return kNoErr;
 }
 
-int32_t UserSelectTab(View* view, int32_t index)
+static int32_t DoSelectTab(View* view, int32_t index)
 {
     if (int32_t st = CheckUsable(view)) return st;
     auto* tabs = AsKind<TabControl>(view);
@@ -328,7 +329,7 @@ int32_t UserSelectTab(View* view, int32_t index)
     return kNoErr;
 }
 
-int32_t UserMoveSlider(View* view, int32_t value)
+static int32_t DoMoveSlider(View* view, int32_t value)
 {
     if (int32_t st = CheckUsable(view)) return st;
     if (view->kind() != ViewKind::Slider) return kViewCannotErr;
@@ -344,7 +345,7 @@ int32_t UserMoveSlider(View* view, int32_t value)
     return kNoErr;
 }
 
-int32_t UserSetTime(View* view, int32_t hour, int32_t minute, int32_t second)
+static int32_t DoSetTime(View* view, int32_t hour, int32_t minute, int32_t second)
 {
     if (int32_t st = CheckUsable(view)) return st;
     auto* field = AsKind<TimeField>(view);
@@ -355,7 +356,7 @@ int32_t UserSetTime(View* view, int32_t hour, int32_t minute, int32_t second)
     return kNoErr;
 }
 
-int32_t UserCloseWindow(Window* window)
+static int32_t DoCloseWindow(Window* window)
 {
     if (!window) return kParamErr;
     Event e(kEventClassWindow, kEventWindowClose);
@@ -364,7 +365,7 @@ int32_t UserCloseWindow(Window* window)
     return kNoErr;
 }
 
-int32_t UserChooseSubmenuItem(View* control, const std::vector<uint16_t>& path)
+static int32_t DoChooseSubmenuItem(View* control, const std::vector<uint16_t>& path)
 {
     if (path.empty()) return kParamErr;
     if (path.size() == 1) return UserChooseMenuItem(control, path[0]);
@@ -401,6 +402,128 @@ int32_t UserChooseSubmenuItem(View* control, const std::vector<uint16_t>& path)
     if (!IsLiveView(mc) || !(menu = MenuAtPath(*mc, path, depth))) return kNoErr;
     SendHitAndCommand(mc, kPartMenu, command, menu, index);
     return kNoErr;
+}
+
+// ---- observed entry points ----
+
+namespace {
+
+UserActionObserver* gObserver = nullptr;
+// The modal window each running action started in.
+std::vector<Window*> gRunning;
+
+// Reports the outermost action only: what a click sets off inside handlers
+// is not the user's doing. A dialog the action runs modally is the user's
+// again.
+int32_t Observed(const UserAction& action, const std::function<int32_t()>& act)
+{
+    Window* modal = Application::shared().modalWindow();
+    UserActionObserver* observer = gRunning.empty() || gRunning.back() != modal ? gObserver : nullptr;
+    if (observer) observer->willAct(action);
+    gRunning.push_back(modal);
+    int32_t status = act();
+    gRunning.pop_back();
+    if (observer && gObserver == observer) observer->didAct(action, status);
+    return status;
+}
+
+UserAction ActionOn(UserAction::Kind kind, View* view)
+{
+    UserAction a;
+    a.kind = kind;
+    a.view = view;
+    a.window = view ? view->window() : nullptr;
+    return a;
+}
+
+} // namespace
+
+void SetUserActionObserver(UserActionObserver* observer) { gObserver = observer; }
+UserActionObserver* CurrentUserActionObserver() { return gObserver; }
+
+int32_t UserClick(View* view, int16_t part)
+{
+    UserAction a = ActionOn(UserAction::Kind::Click, view);
+    a.part = part;
+    return Observed(a, [&] { return DoClick(view, part); });
+}
+
+int32_t UserChooseMenuItem(View* control, uint16_t item)
+{
+    UserAction a = ActionOn(UserAction::Kind::ChooseMenuItem, control);
+    a.path = {item};
+    return Observed(a, [&] { return DoChooseMenuItem(control, item); });
+}
+
+int32_t UserChooseSubmenuItem(View* control, const std::vector<uint16_t>& path)
+{
+    UserAction a = ActionOn(UserAction::Kind::ChooseMenuItem, control);
+    a.path = path;
+    return Observed(a, [&] { return DoChooseSubmenuItem(control, path); });
+}
+
+int32_t UserTypeText(Window* window, std::u16string_view text)
+{
+    UserAction a = ActionOn(UserAction::Kind::TypeText, window ? window->focus() : nullptr);
+    a.window = window;
+    a.text = std::u16string(text);
+    return Observed(a, [&] { return DoTypeText(window, text); });
+}
+
+int32_t UserPressKey(Window* window, char16_t charCode, uint32_t modifiers)
+{
+    UserAction a = ActionOn(UserAction::Kind::PressKey, window ? window->focus() : nullptr);
+    a.window = window;
+    a.key = charCode;
+    a.modifiers = modifiers;
+    return Observed(a, [&] { return DoPressKey(window, charCode, modifiers); });
+}
+
+int32_t UserFocus(View* view)
+{
+    return Observed(ActionOn(UserAction::Kind::Focus, view), [&] { return DoFocus(view); });
+}
+
+int32_t UserSelectListRows(View* list, const std::vector<size_t>& rows)
+{
+    UserAction a = ActionOn(UserAction::Kind::SelectListRows, list);
+    a.rows = rows;
+    return Observed(a, [&] { return DoSelectListRows(list, rows); });
+}
+
+int32_t UserDoubleClickListRow(View* list, size_t row)
+{
+    UserAction a = ActionOn(UserAction::Kind::DoubleClickListRow, list);
+    a.rows = {row};
+    return Observed(a, [&] { return DoDoubleClickListRow(list, row); });
+}
+
+int32_t UserSelectTab(View* tabs, int32_t index)
+{
+    UserAction a = ActionOn(UserAction::Kind::SelectTab, tabs);
+    a.value = index;
+    return Observed(a, [&] { return DoSelectTab(tabs, index); });
+}
+
+int32_t UserMoveSlider(View* slider, int32_t value)
+{
+    UserAction a = ActionOn(UserAction::Kind::MoveSlider, slider);
+    a.value = value;
+    return Observed(a, [&] { return DoMoveSlider(slider, value); });
+}
+
+int32_t UserSetTime(View* field, int32_t hour, int32_t minute, int32_t second)
+{
+    UserAction a = ActionOn(UserAction::Kind::SetTime, field);
+    a.time = {hour, minute, second};
+    return Observed(a, [&] { return DoSetTime(field, hour, minute, second); });
+}
+
+int32_t UserCloseWindow(Window* window)
+{
+    UserAction a = ActionOn(UserAction::Kind::CloseWindow, nullptr);
+    a.window = window;
+    return Observed(a, [&] { return DoCloseWindow(window); });
 }
 
 } // namespace toolkit

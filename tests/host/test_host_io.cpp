@@ -432,3 +432,18 @@ TEST(HostInput, WrongKindsOfValueAreNamedOnceAndReadAsTheDefault)
 }
 
 } // namespace
+
+TEST(HostInput, ASessionIsRecordedOnlyFromTheWindow)
+{
+    TempDir dir;
+    const std::string recording = dir.file("session.script");
+    WriteText(dir.file("empty.script"), "check-open\n");
+    const std::vector<std::string> without[] = {{"--record-script", recording},
+                                                {"--script", dir.file("empty.script"), "--record-script", recording}};
+    for (const auto& args : without) {
+        const HostRun r = RunHost(dir, args);
+        EXPECT_EQ(r.exit, 64) << r.err;
+        EXPECT_NE(r.err.find("--record-script records the window"), std::string::npos) << r.err;
+        EXPECT_NE(access(recording.c_str(), F_OK), 0) << "a recording was made";
+    }
+}

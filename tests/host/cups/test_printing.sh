@@ -4,9 +4,10 @@
 # example PPD, and a small IPP printer that logs what each job carried. The
 # host's dialog prints through the queue and straight to the printer; the
 # printer's log must hold the attributes the tickets ask for.
-# usage: test_printing.sh HOST PRINTER SOURCE_DIR BUNDLES
+# usage: test_printing.sh HOST PRINTER SOURCE_DIR [WINDOW_TEST]
+# WINDOW_TEST (the GTK session test) also runs on this cupsd, under Xvfb.
 set -u
-host=$1 test_printer=$2 src=$3
+host=$1 test_printer=$2 src=$3 window_test=${4:-}
 tmp=$(mktemp -d /tmp/ondak-cups-XXXXXX)
 chmod 755 "$tmp"
 pids=""
@@ -104,10 +105,20 @@ fi
 lpadmin -p office -E -v "$printer_uri" -P "$src/examples/ppd/ondak-c4050-mfp.ppd" 2>"$tmp/lpadmin.err" ||
     { cat "$tmp/lpadmin.err" >&2; echo "FAIL: lpadmin" >&2; exit 1; }
 
+lpadmin -p office2 -E -v "$printer_uri" -P "$src/examples/ppd/ondak-c4050-mfp-basic.ppd" 2>"$tmp/lpadmin.err" &&
+    lpadmin -p foreign -E -v "$printer_uri" -P "$src/examples/ppd/quillmark-ql2600.ppd" 2>"$tmp/lpadmin.err" ||
+    { cat "$tmp/lpadmin.err" >&2; echo "FAIL: lpadmin" >&2; exit 1; }
+
 run() { # name args... : the host with a fresh home, output kept under $tmp/name.*
     name=$1; shift
     HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/config" XDG_DATA_HOME="$tmp/home/data" ONDAK_SYSTEM_ROOT="$tmp/root" \
         "$host" --batch --ticket-out "$tmp/$name.tickets" "$@" >"$tmp/$name.out" 2>"$tmp/$name.err"
+}
+run_script() { # name script args... : as run, acting from a script
+    name=$1 script=$2; shift 2
+    HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/config" XDG_DATA_HOME="$tmp/home/data" ONDAK_SYSTEM_ROOT="$tmp/root" \
+        "$host" --script "$src/tests/host/cups/data/$script" --ticket-out "$tmp/$name.tickets" "$@" \
+        >"$tmp/$name.out" 2>"$tmp/$name.err"
 }
 jobs_logged() { grep -c ' end$' "$tmp/printer.log" 2>/dev/null || echo 0; }
 last_job() { # the attribute lines of the newest job at the printer
@@ -202,6 +213,45 @@ run refused --ppd "$src/examples/ppd/ondak-c4050-mfp.ppd" --device-uri "$uri3" \
 grep -q "the job was refused by .*cover-front is not supported; nothing was printed" "$tmp/refused.err" ||
     fail "refused: $(cat "$tmp/refused.err")"
 [ -s "$tmp/printer3.log" ] && fail "refused: the printer kept a job"
+
+# 6b. In a script (as in the window) the missing support is named in a
+#     caution alert first: Cancel goes back to the dialog, Print Anyway sends.
+run_script notice_cancel notice_cancel.script --ppd "$src/examples/ppd/ondak-c4050-mfp.ppd" --device-uri "$uri2" \
+    --ticket-in "$src/tests/host/cups/data/job.plist" --print "$doc" || fail "notice_cancel: $(cat "$tmp/notice_cancel.err")"
+grep -q "not printed" "$tmp/notice_cancel.err" || fail "notice_cancel: $(cat "$tmp/notice_cancel.err")"
+jobs2=$(grep -c ' end$' "$tmp/printer2.log" 2>/dev/null || echo 0)
+run_script notice_print notice_print.script --ppd "$src/examples/ppd/ondak-c4050-mfp.ppd" --device-uri "$uri2" \
+    --ticket-in "$src/tests/host/cups/data/job.plist" --print "$doc" || fail "notice_print: $(cat "$tmp/notice_print.err")"
+wait_for 30 sh -c "[ \$(grep -c ' end\$' '$tmp/printer2.log' 2>/dev/null || echo 0) -gt $jobs2 ]" ||
+    fail "notice_print: no job reached the printer"
+[ "$(grep -c ' end$' "$tmp/printer2.log")" = $((jobs2 + 1)) ] || fail "notice_print: not exactly one job"
+grep -q "sides=two-sided-long-edge" "$tmp/printer2.log" || fail "notice_print: the job lacks its choices"
+
+# 6c. The printer popup: switching to another queue sets the panes up for
+#     its PPD and prints through it; the foreign printer is refused.
+before=$(jobs_logged)
+if run_script switch switch_printer.script --printer office --ticket-in "$src/tests/host/cups/data/flat.plist" --print "$doc"; then
+    grep -q "sent to ipp://localhost:[0-9]*/printers/office2" "$tmp/switch.err" ||
+        fail "switch: not sent through office2: $(cat "$tmp/switch.err")"
+    grep -q "no fax, no hard disk" "$tmp/switch.tickets" || fail "switch: the make and model is not office2's"
+    grep -q "printer foreign: .*cannot be used" "$tmp/switch.err" || fail "switch: the refusal is not named: $(cat "$tmp/switch.err")"
+    wait_for 60 sh -c "[ \$(grep -c ' end\$' '$tmp/printer.log' 2>/dev/null || echo 0) -gt $before ]" ||
+        fail "switch: no job reached the printer"
+else
+    fail "switch: the host failed: $(cat "$tmp/switch.err")"
+fi
+
+# 6d. The same in the GTK window: the new printer's panes are shown.
+if [ -n "$window_test" ] && command -v Xvfb >/dev/null 2>&1; then
+    HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/config" XDG_DATA_HOME="$tmp/home/data" \
+        ONDAK_TEST_CUPS=1 ONDAK_TEST_UNSUPPORTED_URI="$uri2" ONDAK_TEST_TICKETS="$src/tests/host/cups/data/job.plist" \
+        "$src/scripts/with-xvfb" "$window_test" \
+        --gtest_filter='*ChoosingAnotherPrinter*:*DoesNotSupport*' >"$tmp/window.out" 2>&1 ||
+        fail "window: $(grep -vE 'printingOptimizationValue|^$' "$tmp/window.out" | tail -20)"
+    grep -q "^\[  PASSED  \] 2 tests" "$tmp/window.out" || fail "window: the tests did not run: $(tail -5 "$tmp/window.out")"
+else
+    echo "note: the window test of the printer popup needs Xvfb and the GTK build; not run" >&2
+fi
 
 # 7. Errors: a clear message, a non-zero exit, nothing left at the printer.
 before=$(jobs_logged)

@@ -146,10 +146,6 @@ protected:
             interface_->vtable->Terminate(context_, 0);
         printer_.reset();
         SetPDEBundle(nullptr);
-        if (interface_) {
-            free(interface_->vtable);
-            free(interface_);
-        }
     }
 
     // A printer with `ppd`, its options read with `table`, and the panel

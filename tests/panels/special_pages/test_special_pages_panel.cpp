@@ -29,10 +29,8 @@ PlugInIntfVTable Table()
 {
     PanelInterface* object = nullptr;
     EXPECT_EQ(GetSpecialPagesPanelInterface(&object), 0);
-    PlugInIntfVTable table = *object->vtable;
-    free(object->vtable);
-    free(object);
-    return table;
+    // The panel's own object, one for the process: copied, never freed.
+    return *object->vtable;
 }
 
 plist::Ref<plist::Dictionary> Record(std::initializer_list<std::pair<const char*, int32_t>> numbers)

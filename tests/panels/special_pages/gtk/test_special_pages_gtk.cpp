@@ -86,9 +86,7 @@ TEST_F(SpecialPagesInWindow, TheListShowsThreeColumnsAndTheTicketsRows)
 
     PanelInterface* object = nullptr;
     ASSERT_EQ(GetSpecialPagesPanelInterface(&object), 0);
-    table_ = *object->vtable;
-    free(object->vtable);
-    free(object);
+    table_ = *object->vtable; // the panel's own object: copied, never freed
     OndakValueRef kind = nullptr, title = nullptr;
     OSType creator = 0;
     uint32_t h = 0, v = 0;

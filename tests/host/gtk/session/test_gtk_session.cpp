@@ -1,0 +1,330 @@
+// A person's session in the GTK window, recorded as a script and replayed
+// headless: the replay writes the same tickets, and the recording holds no
+// secret the person typed.
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "host/pane.h"
+#include "host/print_dialog.h"
+#include "host/printer.h"
+#include "host/script_recorder.h"
+#include "platform/plist/plist.h"
+#include "tests/host/gtk/gtk_test_util.h"
+
+namespace gtk_test {
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
+// The dialog as the host sets it up: both bundles on the example printer.
+class GtkSession : public PresenterTest {
+protected:
+    void SetUp() override
+    {
+        PresenterTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(home.ok());
+        // The panes' preferences, in process and in the replay, start empty.
+        setenv("HOME", home.path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
+        setenv("XDG_DATA_HOME", home.file("data").c_str(), 1);
+    }
+    // The dialog on `queue` of CUPS (offering its destinations), or on the
+    // example PPD when `queue` is empty.
+    void open(const std::string& queue = {}, const std::string& deviceURI = {}, const std::string& tickets = {})
+    {
+        printing::Printer printer;
+        std::string error;
+        ASSERT_EQ(host::FindPrinter(queue.empty() ? ppd : "", deviceURI, queue, &printer, &error), 0) << error;
+        host::UsePrinter(session, printer);
+        if (!tickets.empty()) {
+            ASSERT_EQ(printing::LoadTicketSet(session, tickets, &error), 0) << error;
+        }
+        std::vector<std::string> bundles;
+        for (const char* bundle : {"/OndakFeatures.plugin", "/OndakAccounting.plugin"}) {
+            bundles.push_back(std::string(ONDAK_BUNDLES) + bundle);
+            auto pane = std::make_unique<host::Pane>();
+            ASSERT_EQ(pane->load(bundles.back(), &error), 0) << error;
+            ASSERT_EQ(pane->prologue(), 0);
+            panes.push_back(std::move(pane));
+        }
+        dialog = std::make_unique<host::PrintDialog>(session, panes);
+        if (!queue.empty()) {
+            host::PrintDialog::PrinterChoice choice;
+            ASSERT_EQ(host::ListCupsPrinters(&choice.destinations, &error), 0) << error;
+            choice.pluginPaths = bundles;
+            choice.find = [](const std::string& name, printing::Printer* out, std::string* e) {
+                return host::FindPrinter("", "", name, out, e);
+            };
+            dialog->setPrinterChoice(std::move(choice));
+        }
+        ASSERT_EQ(dialog->build(&error), 0) << error;
+        sync();
+    }
+    void TearDown() override
+    {
+        toolkit::SetUserActionObserver(nullptr);
+        dialog.reset();
+        panes.clear();
+        PresenterTest::TearDown();
+    }
+
+    // The GTK widget of the control a script would call `address`.
+    GtkWidget* control(const std::string& address, bool quoted = true)
+    {
+        std::string why;
+        toolkit::View* v = toolkit::FindControlForScript(address, quoted, &why);
+        EXPECT_NE(v, nullptr) << why;
+        return v ? widget(v) : nullptr;
+    }
+    // Opens a popup's GTK menu and activates the item with that label.
+    bool chooseInPopup(GtkWidget* button, const std::string& label)
+    {
+        if (!button) return false;
+        gtk_button_clicked(GTK_BUTTON(button));
+        GtkWidget* item = FindMenuItem(host::gtk::GtkPresenterOpenMenu(presenter()), label);
+        if (!item) return false;
+        gtk_menu_item_activate(GTK_MENU_ITEM(item));
+        Pump();
+        return true;
+    }
+
+    TempFolder home{"ondak-gtk-session"};
+    std::string ppd = std::string(ONDAK_SOURCE_DIR) + "/examples/ppd/ondak-c4050-mfp.ppd";
+    printing::PrintSession session;
+    std::vector<std::unique_ptr<host::Pane>> panes;
+    std::unique_ptr<host::PrintDialog> dialog;
+};
+
+TEST_F(GtkSession, RecordedSessionReplaysToTheSameTickets)
+{
+    open();
+    const std::string recorded = home.file("session.script");
+    host::ScriptRecorder recorder(recorded);
+    toolkit::SetUserActionObserver(&recorder);
+
+    toolkit::Window* sheet = nullptr;
+    Steps steps({
+        [&] { return chooseInPopup(widget(dialog->window().findViewByName("pane")), "Accounting"); },
+        [&] { return chooseInPopup(control("Accounting System"), "Ondak Network Accounting"); },
+        [&] {
+            gtk_button_clicked(GTK_BUTTON(control("Mask User ID")));
+            return true;
+        },
+        [&] {
+            // Runs the accounting sheet and returns when it closed.
+            gtk_button_clicked(GTK_BUTTON(widget(dialog->window().findViewByName("print"))));
+            return true;
+        },
+    });
+    Steps sheetSteps({
+        [&] {  // the accounting sheet asks for the codes
+            sheet = toolkit::Application::shared().modalWindow();
+            if (!sheet || sheet == &dialog->window()) return false;
+            sync();
+            return gtkWindow(sheet) != nullptr && sheet->focus() != nullptr;
+        },
+        [&] {
+            GtkWidget* user = widget(sheet->focus());
+            if (!user) return false;
+            gtk_widget_grab_focus(user);
+            Pump();
+            TypeKeys(gtkWindow(sheet), "s3cret");
+            return true;
+        },
+        [&] {
+            GtkWidget* account = control("Account ID");
+            if (!account) return false;
+            gtk_widget_grab_focus(account);
+            Pump();
+            TypeKeys(gtkWindow(sheet), "acct42");
+            return true;
+        },
+        [&] {
+            gtk_button_clicked(GTK_BUTTON(control("OK Command")));
+            return true;
+        },
+    });
+    int32_t result = 0;
+    dialog->window().runModal(&result);
+    ASSERT_TRUE(steps.finished());
+    ASSERT_TRUE(sheetSteps.finished());
+    toolkit::SetUserActionObserver(nullptr);
+    ASSERT_EQ(dialog->outcome(), host::PrintDialog::Outcome::Printed);
+    dialog->finish();
+    std::string error;
+    ASSERT_EQ(recorder.write(&error), 0) << error;
+    const std::string inWindow = plist::WriteXML(*printing::CopyTicketSetAsPlist(session));
+    ASSERT_NE(inWindow.find("s3cret"), std::string::npos);  // the session really set the codes
+
+    // The recording: every action, no secret, readable by its owner only.
+    const std::string script = ReadFile(recorded);
+    EXPECT_EQ(script.find("s3cret"), std::string::npos) << script;
+    EXPECT_EQ(script.find("acct42"), std::string::npos) << script;
+    EXPECT_NE(script.find("choose @pane \"Accounting\""), std::string::npos) << script;
+    EXPECT_NE(script.find("\"Ondak Network Accounting\""), std::string::npos) << script;
+    EXPECT_NE(script.find("click @print"), std::string::npos) << script;
+    EXPECT_NE(script.find("ONDAK_SECRET_1"), std::string::npos) << script;
+    EXPECT_NE(script.find("ONDAK_SECRET_2"), std::string::npos) << script;
+    EXPECT_EQ(recorder.secretCount(), 2);
+    struct stat st {};
+    ASSERT_EQ(stat(recorded.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // The replay, headless, with the secrets given in the environment.
+    const std::string replayed = home.file("replayed.plist");
+    const std::string command = "ONDAK_SECRET_1=s3cret ONDAK_SECRET_2=acct42 " + Quoted(ONDAK_HOST_BINARY) +
+                                " --ppd " + Quoted(ppd) + " --plugin " + Quoted(std::string(ONDAK_BUNDLES) + "/OndakFeatures.plugin") +
+                                " --plugin " + Quoted(std::string(ONDAK_BUNDLES) + "/OndakAccounting.plugin") +
+                                " --script " + Quoted(recorded) + " --ticket-out " + Quoted(replayed) + " 2>" +
+                                Quoted(home.file("replay.err"));
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(home.file("replay.err")) << script;
+    EXPECT_EQ(ReadFile(replayed), inWindow) << script;
+
+    // Without the secrets the replay asks for them, and fails on none.
+    const std::string asked = "env -u ONDAK_SECRET_1 " + Quoted(ONDAK_HOST_BINARY) + " --ppd " + Quoted(ppd) +
+                              " --script " + Quoted(recorded) + " --ticket-out " + Quoted(home.file("none.plist")) +
+                              " </dev/null 2>" + Quoted(home.file("asked.err"));
+    const int refused = std::system(asked.c_str());
+    EXPECT_TRUE(WIFEXITED(refused) && WEXITSTATUS(refused) == 2);
+    EXPECT_NE(ReadFile(home.file("asked.err")).find("no value for ONDAK_SECRET_1"), std::string::npos)
+        << ReadFile(home.file("asked.err"));
+}
+
+// The printer popup in the window, against the private cupsd of the printing
+// test (which runs this with ONDAK_TEST_CUPS set: queues office, office2 on
+// another Ondak PPD, and foreign on another maker's).
+TEST_F(GtkSession, ChoosingAnotherPrinterShowsItsPanesInTheSameWindow)
+{
+    if (!getenv("ONDAK_TEST_CUPS")) GTEST_SKIP() << "run by tests/host/cups/test_printing.sh with its cupsd";
+    open("office");
+    toolkit::View* popup = dialog->window().findViewByName("printer");
+    ASSERT_NE(popup, nullptr);
+    GtkWidget* top = gtkWindow(&dialog->window());
+    toolkit::View* oldContainer = dialog->window().findViewByName("pane.Ondak Features");
+    ASSERT_NE(oldContainer, nullptr);
+
+    std::string alertText;
+    bool switched = false, newPanesShown = false, labelShown = false;
+    Steps steps({
+        [&] { return chooseInPopup(widget(popup), "office2"); },
+        [&] {
+            switched = session.currentPrinter().name == "office2";
+            toolkit::View* container = dialog->window().findViewByName("pane.Ondak Features");
+            GtkWidget* shown = container ? widget(container) : nullptr;
+            newPanesShown = container != oldContainer && shown && gtk_widget_get_mapped(shown) &&
+                            gtk_widget_get_toplevel(shown) == top;
+            const std::string screen = host::gtk::GtkPresenterDescribe(presenter());
+            labelShown = screen.find("office2") != std::string::npos;
+            return true;
+        },
+        [&] {  // the stop alert runs inside; answered below
+            return chooseInPopup(widget(popup), "foreign");
+        },
+        [&] {
+            gtk_button_clicked(GTK_BUTTON(widget(dialog->window().findViewByName("print"))));
+            return true;
+        },
+    });
+    Steps alertSteps({[&] {
+        GtkWidget* d = host::gtk::GtkPresenterNativeDialog(presenter());
+        if (!d || !GTK_IS_MESSAGE_DIALOG(d) || !gtk_widget_get_mapped(d)) return false;
+        gchar* t = nullptr;
+        g_object_get(d, "text", &t, nullptr);
+        alertText = t ? t : "";
+        g_free(t);
+        gtk_dialog_response(GTK_DIALOG(d), 0);
+        return true;
+    }});
+    int32_t result = 0;
+    dialog->window().runModal(&result);
+    ASSERT_TRUE(steps.finished());
+    ASSERT_TRUE(alertSteps.finished());
+    EXPECT_TRUE(switched);
+    EXPECT_TRUE(newPanesShown);
+    EXPECT_TRUE(labelShown);
+    EXPECT_EQ(alertText, "The printer \"foreign\" cannot be used.");
+    EXPECT_EQ(session.currentPrinter().name, "office2");  // the refused printer changed nothing
+    EXPECT_EQ(dialog->outcome(), host::PrintDialog::Outcome::Printed);
+    ASSERT_EQ(panes.size(), 2u);
+    EXPECT_TRUE(panes[0]->isInitialized());
+    EXPECT_EQ(session.currentPrinter().makeAndModel, "Ondak C4050 MFP PS (no fax, no hard disk)");
+}
+
+// Print on a printer that lacks some of the job's attributes (the printing
+// test's second test printer, ONDAK_TEST_UNSUPPORTED_URI): a caution alert
+// names them; Cancel goes back to the dialog, Print Anyway prints.
+TEST_F(GtkSession, PrintNamesWhatThePrinterDoesNotSupport)
+{
+    const char* uri = getenv("ONDAK_TEST_UNSUPPORTED_URI");
+    const char* tickets = getenv("ONDAK_TEST_TICKETS");
+    if (!uri || !tickets) GTEST_SKIP() << "run by tests/host/cups/test_printing.sh with its test printers";
+    open("", uri, tickets);
+    bool declined = false;
+    dialog->setPrintCheck(host::UnsupportedNotice(
+        *dialog, session, [] { return std::string(); },
+        [this] { return host::KeywordValues(panes[0]->exportedSymbol("MainKeywordMap")); }, &declined));
+
+    std::vector<std::string> texts;
+    bool openAfterCancel = false, declinedAfterCancel = false;
+    auto answerAlert = [&](int response) {
+        return [&, response] {
+            GtkWidget* d = host::gtk::GtkPresenterNativeDialog(presenter());
+            if (!d || !GTK_IS_MESSAGE_DIALOG(d) || !gtk_widget_get_mapped(d)) return false;
+            gchar* t = nullptr;
+            gchar* m = nullptr;
+            g_object_get(d, "text", &t, "secondary-text", &m, nullptr);
+            texts.push_back(std::string(t ? t : "") + " | " + (m ? m : ""));
+            g_free(t);
+            g_free(m);
+            gtk_dialog_response(GTK_DIALOG(d), response);
+            return true;
+        };
+    };
+    GtkWidget* print = widget(dialog->window().findViewByName("print"));
+    Steps alerts({answerAlert(1), answerAlert(0)});  // Cancel, then Print Anyway
+    Steps steps({
+        [&] {
+            gtk_button_clicked(GTK_BUTTON(print));
+            openAfterCancel = dialog->outcome() == host::PrintDialog::Outcome::Open;
+            declinedAfterCancel = declined;
+            return true;
+        },
+        [&] {
+            gtk_button_clicked(GTK_BUTTON(print));
+            return true;
+        },
+    });
+    int32_t result = 0;
+    dialog->window().runModal(&result);
+    ASSERT_TRUE(steps.finished());
+    ASSERT_TRUE(alerts.finished());
+    EXPECT_TRUE(openAfterCancel);
+    EXPECT_TRUE(declinedAfterCancel);
+    EXPECT_FALSE(declined);  // the last answer printed
+    EXPECT_EQ(dialog->outcome(), host::PrintDialog::Outcome::Printed);
+    ASSERT_EQ(texts.size(), 2u);
+    for (const std::string& text : texts) {
+        EXPECT_EQ(text.rfind("The printer does not support some of your choices. | It does not support ", 0), 0u)
+            << text;
+        EXPECT_NE(text.find("insert-sheet"), std::string::npos) << text;
+        EXPECT_NE(text.find("job-account-id"), std::string::npos) << text;
+        EXPECT_EQ(text.find("ACCT42"), std::string::npos) << text;
+    }
+}
+
+}  // namespace
+}  // namespace gtk_test
