@@ -90,10 +90,7 @@ done
 # The typed passcodes (and the assigned one) appear in the ticket files only.
 # print-tickets is the user asking for the tickets, so its output is a ticket too.
 for secret in 58213 58214 660917 739 "$code"; do
-    for f in $(find "$tmp" -type f ! -name '*.tickets.plist' ! -name 'typed.stdout' ! -name '*.script'); do
-        if grep -q -- "$secret" "$f"; then
-            fail "passcode $secret found in ${f#$tmp/}"
-        fi
-    done
+    found=$(grep -rlF --exclude='*.tickets.plist' --exclude=typed.stdout --exclude='*.script' -- "$secret" "$tmp")
+    [ -z "$found" ] || fail "passcode $secret found in: $found"
 done
 exit $status
