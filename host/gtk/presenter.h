@@ -51,7 +51,6 @@ struct ViewRecord {
     // Kind-specific parts (borrowed; alive while `holder` is).
     GtkWidget* label = nullptr;       ///< popup/menu button label
     GtkWidget* entry = nullptr;       ///< text, combo and time fields
-    GtkWidget* arrowButton = nullptr; ///< combo box list button
     GtkWidget* radioDummy = nullptr;  ///< hidden partner that lets a radio button show "off"
     GtkWidget* upButton = nullptr;
     GtkWidget* downButton = nullptr;
@@ -66,6 +65,7 @@ struct ViewRecord {
     std::vector<toolkit::ListItemID> rowItems;
     std::vector<std::vector<std::string>> rowCells;
     std::string tabsSignature;
+    std::vector<std::string> comboItems; ///< combo boxes: the items the list shows
     std::string timeShown;            ///< the model's time text last put in the entry
     float fontSize = 0;
     int32_t ticks = -1;

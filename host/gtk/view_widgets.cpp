@@ -110,6 +110,16 @@ void OnMenuButtonClicked(GtkButton* button, gpointer data)
     if (trigger) gdk_event_free(trigger);
 }
 
+void OnComboChanged(GtkComboBox* combo, gpointer data)
+{
+    ViewRecord* rec = Rec(data);
+    View* v = Acting(rec);
+    const gint index = gtk_combo_box_get_active(combo);
+    if (!v || index < 0) return;
+    UserChooseMenuItem(v, uint16_t(index + 1));
+    rec->presenter->afterUserAction();
+}
+
 // ---- text fields ------------------------------------------------------------
 
 // Pasted, dropped and composed text goes to the model as typing; GTK's own
@@ -596,20 +606,15 @@ void CreateControl(ViewRecord& rec)
         break;
     }
     case ViewKind::ComboBox: {
-        GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-        gtk_style_context_add_class(gtk_widget_get_style_context(box), GTK_STYLE_CLASS_LINKED);
-        GtkWidget* entry = gtk_entry_new();
+        GtkWidget* combo = gtk_combo_box_text_new_with_entry();
+        // GTK writes a chosen item into the entry itself (its one handler
+        // with no data); here the model takes the choice and the entry shows
+        // the model's text, as for typing.
+        g_signal_handlers_disconnect_matched(combo, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, nullptr);
+        GtkWidget* entry = gtk_bin_get_child(GTK_BIN(combo));
         MakeEntry(rec, entry);
-        gtk_box_pack_start(GTK_BOX(box), entry, TRUE, TRUE, 0);
-        rec.arrowButton = gtk_button_new();
-        gtk_style_context_add_class(gtk_widget_get_style_context(rec.arrowButton), "ondak-arrow");
-        gtk_widget_set_focus_on_click(rec.arrowButton, FALSE);
-        gtk_container_add(GTK_CONTAINER(rec.arrowButton), ArrowImage("pan-down-symbolic", 12));
-        gtk_widget_set_size_request(rec.arrowButton, 20, -1);
-        rec.connect(rec.arrowButton, "clicked", G_CALLBACK(OnMenuButtonClicked));
-        gtk_box_pack_start(GTK_BOX(box), rec.arrowButton, FALSE, FALSE, 0);
-        gtk_widget_show(rec.arrowButton);
-        PutControl(rec, box, entry);
+        rec.connect(combo, "changed", G_CALLBACK(OnComboChanged));
+        PutControl(rec, combo, entry);
         break;
     }
     case ViewKind::LittleArrows: {
@@ -1024,9 +1029,17 @@ void UpdateControl(ViewRecord& rec)
         break;
     case ViewKind::ComboBox: {
         auto* combo = AsKind<ComboBox>(v);
+        if (rec.comboItems != combo->items()) {
+            rec.comboItems = combo->items();
+            GtkComboBoxText* list = GTK_COMBO_BOX_TEXT(rec.control);
+            gtk_combo_box_text_remove_all(list);
+            for (const std::string& item : rec.comboItems)
+                gtk_combo_box_text_append_text(list, item.c_str());
+        }
         UpdateEntry(rec, *combo);
-        bool any = combo->itemCount() > 0;
-        if (bool(gtk_widget_get_sensitive(rec.arrowButton)) != any) gtk_widget_set_sensitive(rec.arrowButton, any);
+        // The list shows no choice: the text is the model's, typed or chosen.
+        if (gtk_combo_box_get_active(GTK_COMBO_BOX(rec.control)) >= 0)
+            gtk_combo_box_set_active(GTK_COMBO_BOX(rec.control), -1);
         break;
     }
     case ViewKind::TimeField: {

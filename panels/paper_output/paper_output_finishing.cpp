@@ -7,6 +7,7 @@
 
 #include "model/stock.h"
 #include "model/stock_menus.h"
+#include "panels/paper_output/job_type_dialogs.h"
 #include "panels/paper_output/paper_output_internal.h"
 #include "panels/stock_dialogs/stock_dialogs.h"
 #include "platform/bundle/bundle.h"
@@ -368,10 +369,18 @@ void HandleControlHit(PaperOutputContext* c, View* hit)
         c->printQuality = GetPopupButtonTicketValue(hit);
         RedrawPicture(c, kPicturePrintQuality);
     } else if (hit == c->jobTypePopup) {
-        // The job type's own dialogs come with the job types; the value is kept.
         c->jobType = GetPopupButtonTicketValue(hit);
         EnableDisableJobTypeSetupButton(c);
         RedrawPicture(c, kPictureJobType);
+        // A job type that needs a setup opens it at once.
+        if (c->setupButton && c->setupButton->isEnabled()) {
+            toolkit::Event setupHit(toolkit::kEventClassControl, toolkit::kEventControlHit);
+            setupHit.view = c->setupButton;
+            setupHit.window = c->setupButton->window();
+            toolkit::SendEvent(c->setupButton, setupHit);
+        }
+    } else if (hit == c->setupButton) {
+        RunJobTypeSetup(c);
     }
 }
 

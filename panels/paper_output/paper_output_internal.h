@@ -12,6 +12,8 @@ inline constexpr const char* kPaperOutputClient = "com.ondak.printingmanager";
 inline constexpr const char* kBookletClient = "O";
 #include "model/special_pages_ticket.h" // kBookletLayoutKey
 
+/// Days from 1904-01-01 to the civil date (proleptic Gregorian).
+int64_t DaysSince1904(int64_t year, int64_t month, int64_t day);
 /// The midnight that begins tomorrow, in seconds since 1904-01-01 00:00:00
 /// local time.
 int64_t NextMidnightSince1904();

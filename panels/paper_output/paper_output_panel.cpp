@@ -52,7 +52,8 @@ PaperOutputContext* Ctx(PMPDEContext c)
     return reinterpret_cast<PaperOutputContext*>(c);
 }
 
-// Days from 1904-01-01 to the civil date (proleptic Gregorian).
+} // namespace
+
 int64_t DaysSince1904(int64_t year, int64_t month, int64_t day)
 {
     auto daysFromCivil = [](int64_t y, int64_t m, int64_t d) {
@@ -65,8 +66,6 @@ int64_t DaysSince1904(int64_t year, int64_t month, int64_t day)
     };
     return daysFromCivil(year, month, day) - daysFromCivil(1904, 1, 1);
 }
-
-} // namespace
 
 int64_t NextMidnightSince1904()
 {

@@ -156,10 +156,16 @@ void InstallHandlers(PaperOutputContext* c)
 
 void EnableDisableJobTypeSetupButton(PaperOutputContext* c)
 {
-    // The job types' setup dialogs are not part of this panel yet; until they
-    // are, the button stays off rather than offering a dialog that is not there.
-    if (c->setupButton)
+    if (!c->setupButton)
+        return;
+    switch (c->jobType) {
+    case 3: case 4: case 5: case 6: case 7: case 9:
+        c->setupButton->setEnabled(true);
+        break;
+    default:
         c->setupButton->setEnabled(false);
+        break;
+    }
 }
 
 void OpenFirstTime(PaperOutputContext* c)

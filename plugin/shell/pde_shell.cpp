@@ -91,6 +91,7 @@ void LoadBuiltInPanels(PDEShellContext* context)
             continue;
         record.title = StringOf(title);
         record.kind = StringOf(kind);
+        record.entry = *name;
         OndakValueRelease(title);
         OndakValueRelease(kind);
         record.index = static_cast<int32_t>(context->panels.size()) + 1;

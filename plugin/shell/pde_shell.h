@@ -24,6 +24,7 @@ struct PanelRecord {
     PMPDEContext context = 0;
     std::string title;
     std::string kind;
+    std::string entry;          // the entry function that made it
     OndakViewRef view = nullptr;
     int32_t index = 0;          // 1-based, dense
     bool open = false;          // opened (its views made) since the shell's Open

@@ -2,6 +2,7 @@
 // actions, and what the model says is what the widgets show.
 
 #include <algorithm>
+#include <cstring>
 
 #include "tests/host/gtk/gtk_test_util.h"
 #include "tests/host/gtk/sample_dialog.h"
@@ -254,16 +255,31 @@ TEST_F(GtkPresenterViews, PopupMenuChoosesItemsAndSubmenuItems)
 TEST_F(GtkPresenterViews, ComboBoxListSetsTheText)
 {
     GtkWidget* entry = widget(d->tray);
-    GtkWidget* arrow = gtk_widget_get_parent(entry);
-    GList* kids = gtk_container_get_children(GTK_CONTAINER(arrow));
-    ASSERT_EQ(g_list_length(kids), 2u);
-    gtk_button_clicked(GTK_BUTTON(g_list_nth_data(kids, 1)));
-    g_list_free(kids);
-    GtkWidget* item = FindMenuItem(host::gtk::GtkPresenterOpenMenu(presenter()), "Manual Feed");
-    ASSERT_NE(item, nullptr);
-    gtk_menu_item_activate(GTK_MENU_ITEM(item));
+    GtkWidget* combo = gtk_widget_get_ancestor(entry, GTK_TYPE_COMBO_BOX);
+    ASSERT_NE(combo, nullptr);
+    ASSERT_TRUE(gtk_combo_box_get_has_entry(GTK_COMBO_BOX(combo)));
+    GtkTreeModel* items = gtk_combo_box_get_model(GTK_COMBO_BOX(combo));
+    ASSERT_EQ(gtk_tree_model_iter_n_children(items, nullptr), gint(d->tray->itemCount()));
+    int manual = -1;
+    for (size_t i = 0; i < d->tray->itemCount(); ++i)
+        if (d->tray->itemText(i) == "Manual Feed") manual = int(i);
+    ASSERT_GE(manual, 0);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), manual);
+    sync();
     EXPECT_EQ(d->tray->text(), "Manual Feed");
     EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "Manual Feed");
+    // The list shows no choice afterwards: typing starts from the model's text.
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(combo)), -1);
+    // Typing into the entry is typing into the model.
+    gint end = gint(strlen("Manual Feed"));
+    gtk_editable_insert_text(GTK_EDITABLE(entry), "!", 1, &end);
+    sync();
+    EXPECT_EQ(d->tray->text(), "Manual Feed!");
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "Manual Feed!");
+    // A new item in the model shows in the list.
+    d->tray->appendItem("Envelope Feeder");
+    sync();
+    EXPECT_EQ(gtk_tree_model_iter_n_children(items, nullptr), gint(d->tray->itemCount()));
 }
 
 TEST_F(GtkPresenterViews, ListSelectionGoesBothWays)
