@@ -182,9 +182,10 @@ void setAccountingPromptControls(AccountingContext* context)
         return;
     }
     bool complete = HoldsText(d.userField);
-    const bool needsAccount = context->accountingSystem == kAccountingNetwork ||
-                              (context->accountingSystem == kAccountingDevice &&
-                               (context->accountType == kAccountTypeGeneral || context->accountType == kAccountTypeGroup));
+    const bool needsAccount =
+        context->accountingSystem == kAccountingNetwork ||
+        (context->accountingSystem == kAccountingDevice &&
+         (context->accountType == kAccountTypeGeneral || context->accountType == kAccountTypeGroup));
     if (needsAccount)
         complete = complete && HoldsText(d.accountField);
     Enable(d.okButton, complete);
@@ -294,7 +295,8 @@ int32_t RunModalAccountingDialog(AccountingContext* context)
         f->setPassword(context->maskUserID != 0);
     if (auto* f = AsKind<toolkit::TextField>(d.accountField))
         f->setPassword(context->maskAccountID != 0);
-    const bool userFromPane = FillIdentifierField(d.userField, context->controls.defaultUserField, context->defaultUserID);
+    const bool userFromPane =
+        FillIdentifierField(d.userField, context->controls.defaultUserField, context->defaultUserID);
     const bool accountFromPane =
         FillIdentifierField(d.accountField, context->controls.defaultAccountField, context->defaultAccountID);
     if (d.typePopup) {

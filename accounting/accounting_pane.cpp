@@ -122,8 +122,7 @@ bool IsEditingKey(char16_t key)
 
 bool IsDialogIdentifierField(const View* control)
 {
-    return gContext && control &&
-           (control == gContext->dialog.userField || control == gContext->dialog.accountField);
+    return gContext && control && (control == gContext->dialog.userField || control == gContext->dialog.accountField);
 }
 
 } // namespace
@@ -330,8 +329,7 @@ void InstallAccountKeyFilter(View* view)
     if (!field)
         return;
     field->setKeyFilter([](View& f, char16_t* key, uint32_t*) {
-        return accountKeyFilter(&f, key ? *key : 0) ? toolkit::KeyFilterResult::Pass
-                                                    : toolkit::KeyFilterResult::Block;
+        return accountKeyFilter(&f, key ? *key : 0) ? toolkit::KeyFilterResult::Pass : toolkit::KeyFilterResult::Block;
     });
     // Characters outside the basic plane come as surrogate pairs, which the
     // field inserts without asking its filter; none of them is accepted.

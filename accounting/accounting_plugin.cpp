@@ -84,7 +84,8 @@ int32_t WriteIdentifier(printing::Ticket* ticket, const char* key, const char* b
 {
     // The buffers are always terminated; cutting again keeps a damaged one
     // from being read past its end.
-    const std::string_view text = IdentifierPrefix(std::string_view(buffer, kIdentifierBufferSize), kIdentifierBufferSize - 1);
+    const std::string_view text =
+        IdentifierPrefix(std::string_view(buffer, kIdentifierBufferSize), kIdentifierBufferSize - 1);
     return ticket->setItem(key, plist::String::create(text).get(), kAccountingTicketClient, false);
 }
 
@@ -156,8 +157,8 @@ int32_t WriteTicket(AccountingContext* context, printing::Ticket* ticket)
 
 } // namespace
 
-OSStatus AccountingPrologue(PMPDEContext* context, OSType* creator, OndakValueRef* userOptionKind,
-                            OndakValueRef* title, uint32_t* maxH, uint32_t* maxV)
+OSStatus AccountingPrologue(PMPDEContext* context, OSType* creator, OndakValueRef* userOptionKind, OndakValueRef* title,
+                            uint32_t* maxH, uint32_t* maxV)
 {
     OndakPDEProlog(context, creator, userOptionKind, title, maxH, maxV);
     if (!context)

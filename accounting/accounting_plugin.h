@@ -19,8 +19,8 @@ ONDAK_EXTERN_C ONDAK_EXPORT void* AccountingPluginFactory(void* allocator, Ondak
 /// title "Accounting" (a new string the caller releases; left untouched when
 /// the table has none) and the size limits 150 x 378. -9530 when the record
 /// cannot be made, -50 without a place for it.
-OSStatus AccountingPrologue(PMPDEContext* context, OSType* creator, OndakValueRef* userOptionKind,
-                            OndakValueRef* title, uint32_t* maxH, uint32_t* maxV);
+OSStatus AccountingPrologue(PMPDEContext* context, OSType* creator, OndakValueRef* userOptionKind, OndakValueRef* title,
+                            uint32_t* maxH, uint32_t* maxV);
 /// Keeps the session and parent view (borrowed), reads the ticket and
 /// installs the pane's handler on the dialog window. Returns the hook's
 /// result; -9530 for a null context.

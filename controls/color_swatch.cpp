@@ -40,7 +40,8 @@ void StoreColor(View* view, RGBColor16 c)
 
 bool ColorFromBytes(const std::vector<uint8_t>* bytes, RGBColor16* out)
 {
-    if (!bytes || bytes->size() != sizeof(RGBColor16)) return false;
+    if (!bytes || bytes->size() != sizeof(RGBColor16))
+        return false;
     std::memcpy(out, bytes->data(), sizeof *out);
     return true;
 }
@@ -57,8 +58,10 @@ void Draw(View& view, cairo_t* cr, const SwatchState& state)
     bool inactive = !view.isActive() || (view.window() && !view.window()->isVisible());
     // A small bevel button.
     cairo_rectangle(cr, 0.5, 0.5, b.width - 1, b.height - 1);
-    if (state.highlighted) cairo_set_source_rgb(cr, 0.70, 0.70, 0.72);
-    else cairo_set_source_rgb(cr, inactive ? 0.92 : 0.97, inactive ? 0.92 : 0.97, inactive ? 0.92 : 0.98);
+    if (state.highlighted)
+        cairo_set_source_rgb(cr, 0.70, 0.70, 0.72);
+    else
+        cairo_set_source_rgb(cr, inactive ? 0.92 : 0.97, inactive ? 0.92 : 0.97, inactive ? 0.92 : 0.98);
     cairo_fill_preserve(cr);
     cairo_set_source_rgb(cr, 0.55, 0.55, 0.58);
     cairo_set_line_width(cr, 1);
@@ -75,8 +78,10 @@ void Draw(View& view, cairo_t* cr, const SwatchState& state)
         cairo_set_line_width(cr, 2);
         cairo_stroke(cr);
     };
-    if (focused) ring(b);
-    if (state.dropHighlight) ring(b.insetBy(2, 2));
+    if (focused)
+        ring(b);
+    if (state.dropHighlight)
+        ring(b.insetBy(2, 2));
 }
 
 // The colour picker with the current colour; a new colour is stored and
@@ -87,10 +92,12 @@ void Pick(View* view, SwatchState& state)
     state.highlighted = true;
     view->setNeedsDisplay();
     int32_t st = RunColorPicker({}, current, &chosen);
-    if (!IsLiveView(view)) return;
+    if (!IsLiveView(view))
+        return;
     state.highlighted = false;
     view->setNeedsDisplay();
-    if (st != kNoErr) return;
+    if (st != kNoErr)
+        return;
     StoreColor(view, chosen);
     SendCommand(view, view->command(), view);
 }
@@ -107,7 +114,8 @@ bool DragColor(SwatchState& state, const Drag& drag, RGBColor16* color)
     state.lastDragAcceptable = false;
     for (const DragItem& item : drag.items) {
         const std::vector<uint8_t>* bytes = item.flavor(kColorSwatchDragFlavor);
-        if (!bytes) continue;
+        if (!bytes)
+            continue;
         state.lastDragAcceptable = ColorFromBytes(bytes, &state.lastDragColor);
         break;
     }
@@ -118,9 +126,11 @@ bool DragColor(SwatchState& state, const Drag& drag, RGBColor16* color)
 int32_t Handle(View* view, Event& e)
 {
     std::shared_ptr<SwatchState> state = StateOf(view);
-    if (!state) return kEventNotHandledErr;
+    if (!state)
+        return kEventNotHandledErr;
     if (e.is(kEventClassControl, kEventControlDraw)) {
-        if (e.context) Draw(*view, e.context, *state);
+        if (e.context)
+            Draw(*view, e.context, *state);
         return kNoErr;
     }
     if (e.is(kEventClassControl, kEventControlHit)) {
@@ -157,7 +167,8 @@ int32_t Handle(View* view, Event& e)
         bool acceptable = DragColor(*state, *e.drag, &c);
         switch (e.kind()) {
         case kEventControlDragEnter:
-            if (!acceptable) return kDragNotAcceptedErr;
+            if (!acceptable)
+                return kDragNotAcceptedErr;
             state->dropHighlight = true;
             view->setNeedsDisplay();
             return kNoErr;
@@ -168,7 +179,8 @@ int32_t Handle(View* view, Event& e)
             view->setNeedsDisplay();
             return kNoErr;
         case kEventControlDragReceive:
-            if (!acceptable) return kDragNotAcceptedErr;
+            if (!acceptable)
+                return kDragNotAcceptedErr;
             state->dropHighlight = false;
             StoreColor(view, c);
             SendCommand(view, view->command(), view);
@@ -182,13 +194,18 @@ int32_t Handle(View* view, Event& e)
 
 } // namespace
 
-bool IsColorSwatch(const View* view) { return StateOf(view) != nullptr; }
+bool IsColorSwatch(const View* view)
+{
+    return StateOf(view) != nullptr;
+}
 
 int32_t AttachColorSwatch(View* view, RGBColor16 color)
 {
-    if (!view) return kParamErr;
+    if (!view)
+        return kParamErr;
     auto* custom = AsKind<CustomView>(view);
-    if (!custom || IsColorSwatch(view)) return kViewCannotErr;
+    if (!custom || IsColorSwatch(view))
+        return kViewCannotErr;
     auto state = std::make_shared<SwatchState>();
     custom->setClassKind(kColorSwatchKind);
     custom->setAcceptsFocus(true);
@@ -206,7 +223,8 @@ int32_t AttachColorSwatch(View* view, RGBColor16 color)
                                          {kEventClassControl, kEventControlDragLeave},
                                          {kEventClassControl, kEventControlDragReceive}},
                                         [view](Event& e) { return Handle(view, e); });
-    if (st) return st;
+    if (st)
+        return st;
     view->setObjectProperty(kColorSwatchSignature, kColorSwatchKind, state);
     if (view->frame().width < kColorSwatchMinimumSize || view->frame().height < kColorSwatchMinimumSize) {
         Rect f = view->frame();
@@ -220,47 +238,59 @@ int32_t AttachColorSwatch(View* view, RGBColor16 color)
 
 int32_t HIColorSwatchCreate(Window* window, Rect frame, const RGBColor16* color, View** outView)
 {
-    if (!window || !outView) return kParamErr;
+    if (!window || !outView)
+        return kParamErr;
     ViewPtr v = View::create(ViewKind::Custom, {kColorSwatchSignature, 0}, frame);
     View* raw = v.get();
-    if (int32_t st = window->root()->addSubview(std::move(v))) return st;
-    if (int32_t st = AttachColorSwatch(raw, color ? *color : RGBColor16{})) return st;
+    if (int32_t st = window->root()->addSubview(std::move(v)))
+        return st;
+    if (int32_t st = AttachColorSwatch(raw, color ? *color : RGBColor16{}))
+        return st;
     *outView = raw;
     return kNoErr;
 }
 
 int32_t HIColorSwatchGetColor(const View* view, RGBColor16* color)
 {
-    if (!view || !color) return kParamErr;
-    if (!IsColorSwatch(view)) return kViewCannotErr;
+    if (!view || !color)
+        return kParamErr;
+    if (!IsColorSwatch(view))
+        return kViewCannotErr;
     *color = ColorOf(view);
     return kNoErr;
 }
 
 int32_t HIColorSwatchSetColor(View* view, const RGBColor16* color)
 {
-    if (!view || !color) return kParamErr;
+    if (!view || !color)
+        return kParamErr;
     return HIColorSwatchSetData(view, kColorSwatchPart, kColorSwatchColorTag, color, sizeof *color);
 }
 
 int32_t HIColorSwatchSetData(View* view, int16_t, FourCharCode tag, const void* bytes, size_t size)
 {
-    if (!view || (!bytes && size)) return kParamErr;
-    if (!IsColorSwatch(view)) return kViewCannotErr;
-    if (tag == kColorSwatchKindTag) return kViewCannotErr;
-    if (tag != kColorSwatchColorTag) return kUnknownTagErr;
-    if (size != sizeof(RGBColor16)) return kDataSizeErr;
+    if (!view || (!bytes && size))
+        return kParamErr;
+    if (!IsColorSwatch(view))
+        return kViewCannotErr;
+    if (tag == kColorSwatchKindTag)
+        return kViewCannotErr;
+    if (tag != kColorSwatchColorTag)
+        return kUnknownTagErr;
+    if (size != sizeof(RGBColor16))
+        return kDataSizeErr;
     RGBColor16 c;
     std::memcpy(&c, bytes, sizeof c);
     StoreColor(view, c);
     return kNoErr;
 }
 
-int32_t HIColorSwatchGetData(const View* view, int16_t, FourCharCode tag, size_t size, void* buffer,
-                             size_t* actualSize)
+int32_t HIColorSwatchGetData(const View* view, int16_t, FourCharCode tag, size_t size, void* buffer, size_t* actualSize)
 {
-    if (!view) return kParamErr;
-    if (!IsColorSwatch(view)) return kViewCannotErr;
+    if (!view)
+        return kParamErr;
+    if (!IsColorSwatch(view))
+        return kViewCannotErr;
     uint8_t bytes[8];
     size_t n = 0;
     if (tag == kColorSwatchColorTag) {
@@ -276,14 +306,17 @@ int32_t HIColorSwatchGetData(const View* view, int16_t, FourCharCode tag, size_t
     } else {
         return kUnknownTagErr;
     }
-    if (actualSize) *actualSize = n;
-    if (buffer) std::memcpy(buffer, bytes, std::min(size, n));
+    if (actualSize)
+        *actualSize = n;
+    if (buffer)
+        std::memcpy(buffer, bytes, std::min(size, n));
     return kNoErr;
 }
 
 int32_t HIColorSwatchGetRegion(const View* view, int16_t part, Rect* region)
 {
-    if (!view || !region) return kParamErr;
+    if (!view || !region)
+        return kParamErr;
     if (part == kColorSwatchPart || part == kPartNone || part == -1 || part == -2) {
         *region = view->bounds();
         return kNoErr;
@@ -297,9 +330,13 @@ int32_t HIColorSwatchGetRegion(const View* view, int16_t part, Rect* region)
 
 int16_t HIColorSwatchHitTest(const View* view, Point p)
 {
-    if (!view) return kPartNone;
+    if (!view)
+        return kPartNone;
     Rect b = view->bounds();
     return p.x >= b.x && p.y >= b.y && p.x < b.right() && p.y < b.bottom() ? kColorSwatchPart : kPartNone;
 }
 
-Size HIColorSwatchGetMinimumSize() { return {kColorSwatchMinimumSize, kColorSwatchMinimumSize}; }
+Size HIColorSwatchGetMinimumSize()
+{
+    return {kColorSwatchMinimumSize, kColorSwatchMinimumSize};
+}

@@ -16,8 +16,8 @@ namespace {
 
 struct OComboBoxContext {
     OComboBoxOptions options;
-    std::string historyKey;                      // the box's own copy
-    std::vector<std::string> history;            // most recent first
+    std::string historyKey;           // the box's own copy
+    std::vector<std::string> history; // most recent first
     std::shared_ptr<const toolkit::CharacterSet> allowed;
     std::map<std::string, int32_t> labelToValue;
     std::map<int32_t, std::string> valueToLabel;

@@ -31,15 +31,15 @@ enum OComboBoxKind : int32_t {
 
 struct OComboBoxOptions {
     int32_t kind = kOComboBoxTextKind;
-    const bundle::Bundle* bundle = nullptr;  ///< localizes the map's labels
-    const SettingMap* map = nullptr;         ///< special entries, or none
-    const char* historyKey = nullptr;        ///< none: no history
-    int32_t historyLimit = 0;                ///< 0: no limit
+    const bundle::Bundle* bundle = nullptr; ///< localizes the map's labels
+    const SettingMap* map = nullptr;        ///< special entries, or none
+    const char* historyKey = nullptr;       ///< none: no history
+    int32_t historyLimit = 0;               ///< 0: no limit
     int32_t minimumLength = 0;
     int32_t maximumLength = 0;
     /// Allowed characters (text kind); null: any.
     std::shared_ptr<const toolkit::CharacterSet> allowedCharacters;
-    int32_t minimumValue = 0;                ///< number kind only
+    int32_t minimumValue = 0; ///< number kind only
     int32_t maximumValue = 0;
 };
 

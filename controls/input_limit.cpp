@@ -12,7 +12,8 @@ constexpr toolkit::FourCharCode kHandlerInstalledTag = toolkit::FourCC("Olih");
 bool OnlyControlCharacters(const std::u16string& text)
 {
     for (char16_t c : text)
-        if (!toolkit::IsControlCharacter(c)) return false;
+        if (!toolkit::IsControlCharacter(c))
+            return false;
     return true;
 }
 
@@ -28,7 +29,8 @@ int32_t Int32Property(const toolkit::View* v, toolkit::FourCharCode tag, int32_t
 {
     int32_t value = fallback;
     bool ok = v->getPropertyValue(kInputLimitCreator, tag, &value) == toolkit::kNoErr;
-    if (present) *present = ok;
+    if (present)
+        *present = ok;
     return ok ? value : fallback;
 }
 
@@ -37,13 +39,20 @@ int32_t Int32Property(const toolkit::View* v, toolkit::FourCharCode tag, int32_t
 void LimitInputLengthAndCharacters(toolkit::View* field, int32_t minLength, int32_t maxLength,
                                    std::shared_ptr<const toolkit::CharacterSet> allowed)
 {
-    if (!field) return;
-    if (maxLength >= 1) field->setPropertyValue(kInputLimitCreator, kInputLimitMaxLengthTag, maxLength);
-    else field->removeProperty(kInputLimitCreator, kInputLimitMaxLengthTag);
-    if (minLength >= 1) field->setPropertyValue(kInputLimitCreator, kInputLimitMinLengthTag, minLength);
-    else field->removeProperty(kInputLimitCreator, kInputLimitMinLengthTag);
-    if (allowed) field->setObjectProperty(kInputLimitCreator, kInputLimitCharactersTag, std::move(allowed));
-    else field->removeObjectProperty(kInputLimitCreator, kInputLimitCharactersTag);
+    if (!field)
+        return;
+    if (maxLength >= 1)
+        field->setPropertyValue(kInputLimitCreator, kInputLimitMaxLengthTag, maxLength);
+    else
+        field->removeProperty(kInputLimitCreator, kInputLimitMaxLengthTag);
+    if (minLength >= 1)
+        field->setPropertyValue(kInputLimitCreator, kInputLimitMinLengthTag, minLength);
+    else
+        field->removeProperty(kInputLimitCreator, kInputLimitMinLengthTag);
+    if (allowed)
+        field->setObjectProperty(kInputLimitCreator, kInputLimitCharactersTag, std::move(allowed));
+    else
+        field->removeObjectProperty(kInputLimitCreator, kInputLimitCharactersTag);
 
     toolkit::EventHandlerRef installed;
     if (field->getPropertyValue(kInputLimitCreator, kHandlerInstalledTag, &installed.id) == toolkit::kNoErr &&
@@ -61,7 +70,8 @@ void LimitInputLengthAndCharacters(toolkit::View* field, int32_t minLength, int3
 int32_t LimitInputEventHandler(toolkit::Event& event, void*)
 {
     toolkit::View* field = event.view;
-    if (!field) return toolkit::kEventNotHandledErr;
+    if (!field)
+        return toolkit::kEventNotHandledErr;
     if (event.is(toolkit::kEventClassControl, toolkit::kEventControlDispose)) {
         field->removeObjectProperty(kInputLimitCreator, kInputLimitCharactersTag);
         return toolkit::kEventNotHandledErr;
@@ -73,7 +83,8 @@ int32_t LimitInputEventHandler(toolkit::Event& event, void*)
     if (!event.is(toolkit::kEventClassTextInput, toolkit::kEventTextInputUnicodeForKeyEvent))
         return toolkit::kEventNotHandledErr;
     auto* text = toolkit::AsKind<toolkit::TextField>(field);
-    if (!text) return toolkit::kEventNotHandledErr;
+    if (!text)
+        return toolkit::kEventNotHandledErr;
 
     const std::u16string typed = event.text;
     if (!OnlyControlCharacters(typed)) {
@@ -95,11 +106,15 @@ int32_t LimitInputEventHandler(toolkit::Event& event, void*)
     }
     // Let the field apply the typing, then report what it holds now.
     int32_t result = event.callNextHandler();
-    if (!toolkit::IsLiveView(field)) return result;
+    if (!toolkit::IsLiveView(field))
+        return result;
     int32_t minLength = Int32Property(field, kInputLimitMinLengthTag, 1);
     size_t length = text->length();
-    if (length == 0) Notify(field, kEventInputEmpty);
-    else if (int64_t(length) < minLength) Notify(field, kEventInputTooShort);
-    else Notify(field, kEventInputSufficient);
+    if (length == 0)
+        Notify(field, kEventInputEmpty);
+    else if (int64_t(length) < minLength)
+        Notify(field, kEventInputTooShort);
+    else
+        Notify(field, kEventInputSufficient);
     return result;
 }

@@ -23,7 +23,8 @@ constexpr toolkit::FourCharCode kHandlerInstalledTag = toolkit::FourCC("Sinh");
 
 toolkit::DecimalFormatter* Formatter()
 {
-    if (!gFormatter) gFormatter = toolkit::DecimalFormatter::create();
+    if (!gFormatter)
+        gFormatter = toolkit::DecimalFormatter::create();
     return gFormatter.get();
 }
 
@@ -40,20 +41,25 @@ const toolkit::CharacterSet& Allowed()
 // The view with `holder`'s signature and the number kept under `tag`.
 toolkit::View* Related(toolkit::View* holder, toolkit::FourCharCode tag)
 {
-    if (!holder) return nullptr;
+    if (!holder)
+        return nullptr;
     int32_t number = 0;
-    if (holder->getPropertyValue(kSpinCreator, tag, &number) != toolkit::kNoErr) return nullptr;
+    if (holder->getPropertyValue(kSpinCreator, tag, &number) != toolkit::kNoErr)
+        return nullptr;
     toolkit::ViewID id{holder->viewID().signature, number};
-    if (toolkit::Window* w = holder->window()) return w->findView(id);
+    if (toolkit::Window* w = holder->window())
+        return w->findView(id);
     toolkit::View* top = holder;
-    while (top->parent()) top = top->parent();
+    while (top->parent())
+        top = top->parent();
     return top->findView(id);
 }
 
 uint32_t Decimals(const toolkit::View* arrows)
 {
     uint32_t d = 0;
-    if (arrows->getPropertyValue(kSpinCreator, kSpinDecimalsTag, &d) != toolkit::kNoErr) return 0;
+    if (arrows->getPropertyValue(kSpinCreator, kSpinDecimalsTag, &d) != toolkit::kNoErr)
+        return 0;
     return d;
 }
 
@@ -66,10 +72,12 @@ void SetValid(toolkit::View* arrows, bool valid)
 void RedrawExtra(toolkit::View* arrows)
 {
     const std::vector<uint8_t>* bytes = arrows->propertyBytes(kSpinCreator, kSpinRedrawTag);
-    if (!bytes || bytes->size() != sizeof(toolkit::View*)) return;
+    if (!bytes || bytes->size() != sizeof(toolkit::View*))
+        return;
     toolkit::View* target = nullptr;
     std::memcpy(&target, bytes->data(), sizeof target);
-    if (toolkit::IsLiveView(target)) target->setNeedsDisplay();
+    if (toolkit::IsLiveView(target))
+        target->setNeedsDisplay();
 }
 
 void MirrorToCompanion(toolkit::View* arrows)
@@ -82,15 +90,19 @@ void MirrorToCompanion(toolkit::View* arrows)
 
 int32_t Step(toolkit::View& arrows)
 {
-    if (auto* a = toolkit::AsKind<toolkit::LittleArrows>(&arrows)) return a->increment();
+    if (auto* a = toolkit::AsKind<toolkit::LittleArrows>(&arrows))
+        return a->increment();
     return 1;
 }
 
 int32_t ClampToInt32(double v)
 {
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483648.0)
+        return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(v);
 }
 
@@ -98,20 +110,23 @@ int32_t ClampToInt32(double v)
 
 int32_t CreateSpinControl(toolkit::View* arrows)
 {
-    if (!arrows) return toolkit::kParamErr;
+    if (!arrows)
+        return toolkit::kParamErr;
     int32_t fieldNumber = 0;
     int32_t status = arrows->getPropertyValue(kSpinCreator, kSpinFieldTag, &fieldNumber);
     if (status == toolkit::kNoErr) {
         toolkit::View* field = Related(arrows, kSpinFieldTag);
         toolkit::EventHandlerRef installed;
-        bool already = field && field->getPropertyValue(kSpinCreator, kHandlerInstalledTag, &installed.id) == toolkit::kNoErr &&
+        bool already = field &&
+                       field->getPropertyValue(kSpinCreator, kHandlerInstalledTag, &installed.id) == toolkit::kNoErr &&
                        toolkit::IsEventHandlerInstalled(installed);
         if (field && !already) {
             toolkit::EventHandlerRef ref;
-            if (toolkit::InstallEventHandler(field,
-                                             {{toolkit::kEventClassTextInput, toolkit::kEventTextInputUnicodeForKeyEvent},
-                                              {toolkit::kEventClassControl, toolkit::kEventControlSetFocusPart}},
-                                             &SpinControlEventHandler, nullptr, &ref) == toolkit::kNoErr)
+            if (toolkit::InstallEventHandler(
+                    field,
+                    {{toolkit::kEventClassTextInput, toolkit::kEventTextInputUnicodeForKeyEvent},
+                     {toolkit::kEventClassControl, toolkit::kEventControlSetFocusPart}},
+                    &SpinControlEventHandler, nullptr, &ref) == toolkit::kNoErr)
                 field->setPropertyValue(kSpinCreator, kHandlerInstalledTag, ref.id);
         }
     }
@@ -121,7 +136,8 @@ int32_t CreateSpinControl(toolkit::View* arrows)
 
 int32_t SetSpinControlValue(toolkit::View* arrows, int32_t value, bool)
 {
-    if (!arrows) return toolkit::kParamErr;
+    if (!arrows)
+        return toolkit::kParamErr;
     arrows->setValue(value);
     if (arrows->value() != value) {
         toolkit::Beep();
@@ -131,8 +147,10 @@ int32_t SetSpinControlValue(toolkit::View* arrows, int32_t value, bool)
     if (auto* field = toolkit::AsKind<toolkit::TextField>(Related(arrows, kSpinFieldTag))) {
         plist::Ref<plist::String> shown = CreateLocalizedCFStringFromNumberWithDecimals(value, Decimals(arrows));
         std::string text = shown ? shown->utf8() : std::to_string(value);
-        if (arrows->hasProperty(kSpinCreator, kSpinAngleTag)) text += "\u02DA";
-        else if (arrows->hasProperty(kSpinCreator, kSpinPercentTag)) text += "%";
+        if (arrows->hasProperty(kSpinCreator, kSpinAngleTag))
+            text += "\u02DA";
+        else if (arrows->hasProperty(kSpinCreator, kSpinPercentTag))
+            text += "%";
         field->setText(text);
         SetValid(arrows, true);
     }
@@ -144,12 +162,14 @@ void SpinControlValidate(toolkit::View* fieldView)
 {
     auto* field = toolkit::AsKind<toolkit::TextField>(fieldView);
     toolkit::View* arrows = SpinControlGetRelatedArrows(fieldView);
-    if (!field || !arrows) return;
+    if (!field || !arrows)
+        return;
     std::string text = field->text();
     int32_t value = 0;
     uint32_t decimals = Decimals(arrows);
     std::optional<double> parsed;
-    if (!text.empty() && Formatter()) parsed = Formatter()->parseLeadingDouble(text);
+    if (!text.empty() && Formatter())
+        parsed = Formatter()->parseLeadingDouble(text);
     if (parsed) {
         if (decimals == 0) {
             value = ClampToInt32(std::trunc(*parsed));
@@ -167,21 +187,28 @@ void SpinControlValidate(toolkit::View* fieldView)
 
 bool SpinControlIsInputValid(toolkit::View* arrows)
 {
-    if (!arrows) return false;
+    if (!arrows)
+        return false;
     const std::vector<uint8_t>* b = arrows->propertyBytes(kSpinCreator, kSpinValidTag);
-    if (!b || b->empty()) return false;
+    if (!b || b->empty())
+        return false;
     for (uint8_t byte : *b)
-        if (byte) return true;
+        if (byte)
+            return true;
     return false;
 }
 
-toolkit::View* SpinControlGetRelatedArrows(toolkit::View* fieldOrSlider) { return Related(fieldOrSlider, kSpinArrowsTag); }
+toolkit::View* SpinControlGetRelatedArrows(toolkit::View* fieldOrSlider)
+{
+    return Related(fieldOrSlider, kSpinArrowsTag);
+}
 
 bool SpinControlValidateInput(std::u16string_view typed)
 {
     bool allControl = true;
     for (char16_t c : typed)
-        if (!toolkit::IsControlCharacter(c)) allControl = false;
+        if (!toolkit::IsControlCharacter(c))
+            allControl = false;
     return allControl || Allowed().containsAll(typed);
 }
 
@@ -195,17 +222,20 @@ int32_t SpinControlTextInputEventHandler(toolkit::Event& event, void*)
     }
     toolkit::View* field = event.view;
     int32_t result = event.callNextHandler();
-    if (toolkit::IsLiveView(field)) SpinControlValidate(field);
+    if (toolkit::IsLiveView(field))
+        SpinControlValidate(field);
     return result;
 }
 
 int32_t SpinControlEventHandler(toolkit::Event& event, void*)
 {
     toolkit::View* field = event.view;
-    if (!field) return toolkit::kEventNotHandledErr;
+    if (!field)
+        return toolkit::kEventNotHandledErr;
     if (event.is(toolkit::kEventClassControl, toolkit::kEventControlSetFocusPart)) {
         // The focus moves: show what the arrows hold, normalising the typing.
-        if (toolkit::View* arrows = SpinControlGetRelatedArrows(field)) SetSpinControlValue(arrows, arrows->value());
+        if (toolkit::View* arrows = SpinControlGetRelatedArrows(field))
+            SetSpinControlValue(arrows, arrows->value());
         return toolkit::kEventNotHandledErr;
     }
     if (!event.is(toolkit::kEventClassTextInput, toolkit::kEventTextInputUnicodeForKeyEvent))
@@ -217,10 +247,11 @@ int32_t SpinControlEventHandler(toolkit::Event& event, void*)
     }
     if (!typed.empty() && (typed[0] == toolkit::kKeyEnter || typed[0] == toolkit::kKeyReturn)) {
         toolkit::Beep();
-        return toolkit::kEventNotHandledErr;  // on to the window (the default button)
+        return toolkit::kEventNotHandledErr; // on to the window (the default button)
     }
     int32_t result = event.callNextHandler();
-    if (toolkit::IsLiveView(field)) SpinControlValidate(field);
+    if (toolkit::IsLiveView(field))
+        SpinControlValidate(field);
     return result;
 }
 
@@ -251,7 +282,8 @@ void SpinControlArrowsActionProc(toolkit::View& arrows, int16_t part)
 
 void SpinSliderActionProc(toolkit::View& slider, int16_t)
 {
-    if (toolkit::View* arrows = SpinControlGetRelatedArrows(&slider)) SetSpinControlValue(arrows, slider.value());
+    if (toolkit::View* arrows = SpinControlGetRelatedArrows(&slider))
+        SetSpinControlValue(arrows, slider.value());
 }
 
 void DisposeSpinControl() {}

@@ -253,7 +253,8 @@ std::string FileStem(const std::string& fileName)
 bool HasCardExtension(const std::string& name)
 {
     auto endsWith = [&](std::string_view ext) {
-        return name.size() > ext.size() && EqualsIgnoringCase(std::string_view(name).substr(name.size() - ext.size()), ext);
+        return name.size() > ext.size() &&
+               EqualsIgnoringCase(std::string_view(name).substr(name.size() - ext.size()), ext);
     };
     return endsWith(".vcf") || endsWith(".vcard");
 }
@@ -345,11 +346,9 @@ std::string NewUID()
 std::string LocalizedLabel(std::string_view label)
 {
     static const std::pair<const char*, const char*> kTexts[] = {
-        {kABPhoneWorkFAXLabel, "work fax"}, {kABPhoneHomeFAXLabel, "home fax"},
-        {kABPhoneOtherFAXLabel, "other fax"}, {kABPhoneMobileLabel, "mobile"},
-        {kABPhonePagerLabel, "pager"}, {kABPhoneMainLabel, "main"},
-        {kABPhoneWorkLabel, "work"}, {kABPhoneHomeLabel, "home"},
-        {kABOtherLabel, "other"},
+        {kABPhoneWorkFAXLabel, "work fax"}, {kABPhoneHomeFAXLabel, "home fax"}, {kABPhoneOtherFAXLabel, "other fax"},
+        {kABPhoneMobileLabel, "mobile"},    {kABPhonePagerLabel, "pager"},      {kABPhoneMainLabel, "main"},
+        {kABPhoneWorkLabel, "work"},        {kABPhoneHomeLabel, "home"},        {kABOtherLabel, "other"},
     };
     for (const auto& [key, text] : kTexts)
         if (label == key)
@@ -442,9 +441,8 @@ void AddressBook::addCardsFromText(std::string_view text, const std::string& fil
             } else if (IsNamed(attr, EVC_CATEGORIES)) {
                 for (const std::string& v : Values(attr)) {
                     std::string category = Trimmed(v);
-                    if (!category.empty() &&
-                        std::find(person->categories.begin(), person->categories.end(), category) ==
-                            person->categories.end())
+                    if (!category.empty() && std::find(person->categories.begin(), person->categories.end(),
+                                                       category) == person->categories.end())
                         person->categories.push_back(category);
                 }
             } else if (g_ascii_strncasecmp(rawName, "X-", 2) == 0) {
@@ -458,8 +456,7 @@ void AddressBook::addCardsFromText(std::string_view text, const std::string& fil
             uid = cards.size() == 1 ? FileStem(fileName) : FileStem(fileName) + "#" + std::to_string(index + 1);
         if (isGroup) {
             group->uid = uid;
-            group->name = !fullName.empty() ? fullName
-                                            : Trimmed(person->firstName + " " + person->lastName);
+            group->name = !fullName.empty() ? fullName : Trimmed(person->firstName + " " + person->lastName);
             group->fileName = fileName;
             if (!group->name.empty())
                 groups_.push_back(std::move(group));

@@ -66,16 +66,16 @@ struct MultiValue {
 std::string ExtensionPropertyName(std::string_view property);
 
 struct Person {
-    std::string uid;          // UID of the card (file-derived when the card has none)
-    std::string firstName;    // empty when absent
+    std::string uid;       // UID of the card (file-derived when the card has none)
+    std::string firstName; // empty when absent
     std::string lastName;
     std::string organization;
-    int32_t flags = 0;        // kABShowAsCompany
+    int32_t flags = 0; // kABShowAsCompany
     MultiValue phones;
     MultiValue emails;
     std::vector<std::string> categories;
     std::map<std::string, std::string, std::less<>> extensions; // vCard name ("X-...") to value
-    std::string fileName;     // the card's file in the folder; empty until saved
+    std::string fileName;                                       // the card's file in the folder; empty until saved
 
     /// The value of extension property `property` ("com.ondak.mailbox"), or null.
     const std::string* valueForProperty(std::string_view property) const;

@@ -17,8 +17,8 @@
 #include "watermark/editor/watermark_editor.h"
 #include "watermark/watermark_storage.h"
 
-using faxui::Find;
 using faxui::FieldText;
+using faxui::Find;
 using faxui::SetFieldText;
 using toolkit::FourCC;
 using toolkit::FourCharCode;
@@ -70,7 +70,7 @@ struct CoverDialog {
     int32_t size = kFaxCoverSizeLetter;
     const FaxRecipientList* list = nullptr;
     std::string notes;
-    WatermarkData record{};         // the chosen image's record
+    WatermarkData record{}; // the chosen image's record
     bool haveRecord = false;
     WatermarkPreviewBuffer preview;
 
@@ -90,14 +90,12 @@ struct CoverDialog {
         FaxCoverContent c;
         if (sender->value() == kSenderItemShow) {
             auto field = [&](const char* name) { return plist::String::create(FieldText(Find(w, name))); };
-            c.senderText = CreateLANFaxSenderInformation(
-                               field("senderName").get(), field("senderOrganization").get(),
-                               field("senderEmail").get(),
-                               plist::String::create(CopyFaxString(bundle, "Phone Label")).get(),
-                               field("senderPhone").get(),
-                               plist::String::create(CopyFaxString(bundle, "Fax Label")).get(),
-                               field("senderFax").get())
-                               ->utf8();
+            c.senderText =
+                CreateLANFaxSenderInformation(
+                    field("senderName").get(), field("senderOrganization").get(), field("senderEmail").get(),
+                    plist::String::create(CopyFaxString(bundle, "Phone Label")).get(), field("senderPhone").get(),
+                    plist::String::create(CopyFaxString(bundle, "Fax Label")).get(), field("senderFax").get())
+                    ->utf8();
             c.fromLabel = CopyFaxString(bundle, "From Label");
         }
         const int32_t r = recipients->value();
@@ -187,8 +185,8 @@ struct CoverDialog {
         data->pageWidth = page.width;
         data->pageHeight = page.height;
         int32_t result = 2;
-        const int32_t status = RunModalWatermarkEditorDialog(bundle, data, w, CopyFaxString(bundle, "Image Editor Title"),
-                                                             &result);
+        const int32_t status =
+            RunModalWatermarkEditorDialog(bundle, data, w, CopyFaxString(bundle, "Image Editor Title"), &result);
         return status == 0 && result == 1;
     }
 
@@ -240,8 +238,7 @@ struct CoverDialog {
         const std::string name = imageName(chosen);
         if (name.empty())
             return;
-        const std::string message =
-            FormatLocalizedString(CopyFaxString(bundle, "Delete Cover Sheet Message"), {name});
+        const std::string message = FormatLocalizedString(CopyFaxString(bundle, "Delete Cover Sheet Message"), {name});
         const int32_t button =
             RunFaxAlert(bundle, "Delete Cover Sheet Header", CopyFaxString(bundle, "Delete Cover Sheet Header"),
                         "Delete Cover Sheet Message", message, {"Yes Command", "No Command"});
@@ -377,9 +374,9 @@ int32_t RunModalCoverSheetSetupDialog(bundle::Bundle* bundle, const FaxRecipient
     d.recipients->setValue(show == kFaxCoverRecipientsCustom ? kRecipientsItemCustom
                            : show == kFaxCoverRecipientsNone ? kRecipientsItemHide
                                                              : kRecipientsItemAll);
-    SetFieldText(d.customText,
-                 show == kFaxCoverRecipientsCustom ? FaxOptionString(options, kFaxCoverCustomRecipientTextProperty)
-                                                   : std::string());
+    SetFieldText(d.customText, show == kFaxCoverRecipientsCustom
+                                   ? FaxOptionString(options, kFaxCoverCustomRecipientTextProperty)
+                                   : std::string());
     if (FaxOptionBool(options, kFaxCoverShowWatermarkProperty, false)) {
         const std::string name = FaxOptionString(options, kFaxCoverWatermarkNameProperty);
         for (size_t i = 0; i < d.imageCount(); ++i)
@@ -400,8 +397,8 @@ int32_t RunModalCoverSheetSetupDialog(bundle::Bundle* bundle, const FaxRecipient
     d.refreshPreview();
     // Every key typed in a text field redraws the preview.
     std::vector<toolkit::ScopedEventHandler> typing;
-    for (const char* name : {"customText", "senderName", "senderFax", "senderOrganization", "senderPhone",
-                             "senderEmail"}) {
+    for (const char* name :
+         {"customText", "senderName", "senderFax", "senderOrganization", "senderPhone", "senderEmail"}) {
         toolkit::ScopedEventHandler h;
         h.install(Find(d.w, name), {{toolkit::kEventClassTextInput, toolkit::kEventTextInputUnicodeForKeyEvent}},
                   [&d](toolkit::Event& e) {

@@ -40,8 +40,7 @@ void RenderStyled(cairo_t* cr, double pageHeight, WatermarkRect content, FaxFixe
                   const std::string& text, const graphics::TextStyle& style)
 {
     graphics::TextLayout layout(cr, text, style);
-    RenderWrappingText(layout, cr, pageHeight, content, text.size(), penX, penY,
-                       FaxFixedFromPoints(content.width));
+    RenderWrappingText(layout, cr, pageHeight, content, text.size(), penX, penY, FaxFixedFromPoints(content.width));
 }
 
 void DrawBlock(cairo_t* cr, double pageHeight, WatermarkRect content, FaxFixed* penX, FaxFixed* penY,
@@ -118,8 +117,8 @@ void DrawFaxCoverPage(cairo_t* cr, WatermarkRect page, const FaxCoverContent& c,
     cairo_rectangle(cr, page.x, page.y, page.width, page.height);
     cairo_fill(cr);
     cairo_set_source_rgb(cr, kInk, kInk, kInk);
-    const WatermarkRect content{float(kFaxCoverMargin), float(kFaxCoverMargin),
-                                float(page.width - 2 * kFaxCoverMargin), float(page.height - 2 * kFaxCoverMargin)};
+    const WatermarkRect content{float(kFaxCoverMargin), float(kFaxCoverMargin), float(page.width - 2 * kFaxCoverMargin),
+                                float(page.height - 2 * kFaxCoverMargin)};
     FaxFixed penX = FaxFixedFromPoints(kFaxCoverMargin);
     FaxFixed penY = FaxFixedFromPoints(page.height - kFaxCoverFirstPenDrop);
     if (!c.senderText.empty()) {
@@ -158,14 +157,14 @@ FaxCoverContent FaxCoverContentFromOptions(const bundle::Bundle* bundle, const p
     FaxCoverContent c;
     if (FaxOptionBool(options, kFaxCoverShowSenderProperty, false)) {
         auto str = [&](const char* key) { return plist::String::create(FaxOptionString(options, key)); };
-        c.senderText = CreateLANFaxSenderInformation(
-                           str(kFaxSenderNameProperty).get(), str(kFaxSenderOrganizationProperty).get(),
-                           str(kFaxSenderEmailAddressProperty).get(),
-                           plist::String::create(CopyFaxString(bundle, "Phone Label")).get(),
-                           str(kFaxSenderPhoneNumberProperty).get(),
-                           plist::String::create(CopyFaxString(bundle, "Fax Label")).get(),
-                           str(kFaxSenderFaxNumberProperty).get())
-                           ->utf8();
+        c.senderText =
+            CreateLANFaxSenderInformation(str(kFaxSenderNameProperty).get(), str(kFaxSenderOrganizationProperty).get(),
+                                          str(kFaxSenderEmailAddressProperty).get(),
+                                          plist::String::create(CopyFaxString(bundle, "Phone Label")).get(),
+                                          str(kFaxSenderPhoneNumberProperty).get(),
+                                          plist::String::create(CopyFaxString(bundle, "Fax Label")).get(),
+                                          str(kFaxSenderFaxNumberProperty).get())
+                ->utf8();
         c.fromLabel = CopyFaxString(bundle, "From Label");
     }
     const int32_t show = FaxOptionInt32(options, kFaxCoverShowRecipientsProperty, kFaxCoverRecipientsNone);
@@ -218,8 +217,7 @@ bool LoadFaxCoverImage(const plist::Dictionary* options, int32_t imagePosition, 
     if (!image)
         return false;
     const std::string name = FaxOptionString(options, kFaxCoverWatermarkNameProperty);
-    if (imagePosition <= 1 || name.empty() ||
-        !loadWatermarkData(kFaxCoverImageFileName, name, image))
+    if (imagePosition <= 1 || name.empty() || !loadWatermarkData(kFaxCoverImageFileName, name, image))
         return false;
     image->isText = image->textString[0] != '\0' ? 1 : 0;
     image->pageWidth = page.width;

@@ -22,13 +22,19 @@ class View;
 
 /// 16.16 fixed-point numbers of the pen.
 using FaxFixed = int32_t;
-inline constexpr FaxFixed FaxFixedFromPoints(double points) { return FaxFixed(points * 65536.0); }
-inline constexpr double FaxPointsFromFixed(FaxFixed f) { return double(f) / 65536.0; }
+inline constexpr FaxFixed FaxFixedFromPoints(double points)
+{
+    return FaxFixed(points * 65536.0);
+}
+inline constexpr double FaxPointsFromFixed(FaxFixed f)
+{
+    return double(f) / 65536.0;
+}
 
 /// Cover page geometry.
-inline constexpr double kFaxCoverMargin = 31;     // content inset on every side
+inline constexpr double kFaxCoverMargin = 31;        // content inset on every side
 inline constexpr double kFaxCoverFirstPenDrop = 103; // first pen y below the page top
-inline constexpr double kFaxCoverBlockGap = 12;   // after the From and the To block
+inline constexpr double kFaxCoverBlockGap = 12;      // after the From and the To block
 inline constexpr double kFaxCoverTextSize = 12;
 
 /// The page of a "Size" value: Letter 612 × 792, A4 595 × 842 points.

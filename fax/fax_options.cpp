@@ -75,8 +75,7 @@ size_t FaxDialingLength(const FaxRecipient* recipient, size_t prefixLength, size
     return digits + prefixLength + creditCardLength;
 }
 
-std::vector<FaxRecipient*> FindMaxCharacters(const FaxRecipientList& list, size_t prefixLength,
-                                             size_t creditCardLength)
+std::vector<FaxRecipient*> FindMaxCharacters(const FaxRecipientList& list, size_t prefixLength, size_t creditCardLength)
 {
     std::vector<FaxRecipient*> offenders;
     for (size_t i = 0; i < list.count(); ++i) {

@@ -20,9 +20,9 @@ inline constexpr const char* kFaxRecipientListTicketKey = "com.ondak.print.FaxRe
 inline constexpr const char* kFaxOptionsTicketKey = "com.ondak.print.FaxOptions";
 
 inline constexpr const char* kFaxPrintConfirmationSheetProperty = "ConfirmationSheet"; // bool, default true
-inline constexpr const char* kFaxSendSpeedProperty = "SendSpeed";                       // int32, default 3
-inline constexpr const char* kFaxResolutionProperty = "Resolution";                     // int32, default 2
-inline constexpr const char* kFaxSendTimeProperty = "SendTime";     // int64 seconds since 1904, local; absent: now
+inline constexpr const char* kFaxSendSpeedProperty = "SendSpeed";                      // int32, default 3
+inline constexpr const char* kFaxResolutionProperty = "Resolution";                    // int32, default 2
+inline constexpr const char* kFaxSendTimeProperty = "SendTime"; // int64 seconds since 1904, local; absent: now
 inline constexpr const char* kFaxDialingPrefixProperty = "DialingPrefix";              // string
 inline constexpr const char* kFaxCreditCardProperty = "CreditCard";                    // string
 inline constexpr const char* kFaxPrintCoverSheetProperty = "CoverSheet";               // bool, default false

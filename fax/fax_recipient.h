@@ -116,8 +116,18 @@ public:
     bool commitToAddressBook(addressbook::AddressBook& book);
 
 private:
-    enum Field { kFirstName, kLastName, kFaxNumber, kFaxNumberLabel, kOrganization, kPhoneNumber,
-                 kEmailAddress, kMailbox, kUID, kFieldCount };
+    enum Field {
+        kFirstName,
+        kLastName,
+        kFaxNumber,
+        kFaxNumberLabel,
+        kOrganization,
+        kPhoneNumber,
+        kEmailAddress,
+        kMailbox,
+        kUID,
+        kFieldCount
+    };
     void set(Field f, plist::String* s);
 
     plist::Ref<plist::String> fields_[kFieldCount];
@@ -134,11 +144,20 @@ class FaxRecipientRef {
 public:
     FaxRecipientRef() = default;
     /// Takes over a reference the caller owns (a new FaxRecipient has one).
-    static FaxRecipientRef adopt(FaxRecipient* r) { FaxRecipientRef ref; ref.p_ = r; return ref; }
+    static FaxRecipientRef adopt(FaxRecipient* r)
+    {
+        FaxRecipientRef ref;
+        ref.p_ = r;
+        return ref;
+    }
     static FaxRecipientRef retain(FaxRecipient* r) { return adopt(FaxRecipientRetain(r)); }
     FaxRecipientRef(const FaxRecipientRef& o) : p_(FaxRecipientRetain(o.p_)) {}
     FaxRecipientRef(FaxRecipientRef&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
-    FaxRecipientRef& operator=(FaxRecipientRef o) noexcept { std::swap(p_, o.p_); return *this; }
+    FaxRecipientRef& operator=(FaxRecipientRef o) noexcept
+    {
+        std::swap(p_, o.p_);
+        return *this;
+    }
     ~FaxRecipientRef() { FaxRecipientRelease(p_); }
     FaxRecipient* get() const { return p_; }
     FaxRecipient* operator->() const { return p_; }

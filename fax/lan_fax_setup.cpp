@@ -14,8 +14,8 @@
 #include "vocabulary/settings_maps.h"
 #include "vocabulary/view_helpers.h"
 
-using faxui::Find;
 using faxui::FieldText;
+using faxui::Find;
 using faxui::SetFieldText;
 using toolkit::FourCC;
 using toolkit::FourCharCode;
@@ -65,13 +65,20 @@ std::string ColumnText(const FaxRecipient* r, FourCharCode column)
     if (!r)
         return {};
     switch (column) {
-    case kNameColumn: return Text(DisplayNameFromRecipient(r).get());
-    case kFaxColumn: return Text(r->faxNumber());
-    case kOrganizationColumn: return Text(r->organization());
-    case kPhoneColumn: return Text(r->phoneNumber());
-    case kEmailColumn: return Text(r->emailAddress());
-    case kMailboxColumn: return Text(r->mailbox());
-    default: return {};
+    case kNameColumn:
+        return Text(DisplayNameFromRecipient(r).get());
+    case kFaxColumn:
+        return Text(r->faxNumber());
+    case kOrganizationColumn:
+        return Text(r->organization());
+    case kPhoneColumn:
+        return Text(r->phoneNumber());
+    case kEmailColumn:
+        return Text(r->emailAddress());
+    case kMailboxColumn:
+        return Text(r->mailbox());
+    default:
+        return {};
     }
 }
 
@@ -240,9 +247,9 @@ bool _LANFaxSetupContext::removeSelectedRecipients(View* listView)
             const std::string message =
                 FormatLocalizedString(CopyFaxString(bundle, "Remove One Recipient Message"),
                                       {selected[0]->faxNumber(), DisplayNameFromRecipient(selected[0])});
-            button = RunFaxAlert(bundle, "Remove One Recipient Header",
-                                 CopyFaxString(bundle, "Remove One Recipient Header"), "Remove One Recipient Message",
-                                 message, {"Remove Command", "Cancel Command"});
+            button =
+                RunFaxAlert(bundle, "Remove One Recipient Header", CopyFaxString(bundle, "Remove One Recipient Header"),
+                            "Remove One Recipient Message", message, {"Remove Command", "Cancel Command"});
         } else {
             const std::string message = FormatLocalizedString(
                 CopyFaxString(bundle, "Remove Multiple Recipients Message"), {int64_t(selected.size())});
@@ -458,8 +465,8 @@ struct SetupDialog {
     bool valid() const
     {
         return tabs && panes[0] && panes[1] && panes[2] && cover && notes && coverSetup && confirmation && speed &&
-               resolution && sendTime && time && dialing.prefixOn && dialing.prefix && dialing.cardOn &&
-               dialing.card && setup->list;
+               resolution && sendTime && time && dialing.prefixOn && dialing.prefix && dialing.cardOn && dialing.card &&
+               setup->list;
     }
 
     void enableCover(bool focusNotes)
@@ -530,9 +537,8 @@ struct SetupDialog {
         o->setInt32(kFaxResolutionProperty, GetPopupButtonTicketValue(resolution));
         if (sendTime->value() == kSendAtButton) {
             auto* tf = toolkit::AsKind<toolkit::TimeField>(time);
-            o->set(kFaxSendTimeProperty,
-                   plist::Number::createInt64(FaxSendTimeForTimeOfDay(FaxLocalSecondsSince1904Now(), tf->hour(),
-                                                                      tf->minute(), tf->second())));
+            o->set(kFaxSendTimeProperty, plist::Number::createInt64(FaxSendTimeForTimeOfDay(
+                                             FaxLocalSecondsSince1904Now(), tf->hour(), tf->minute(), tf->second())));
         } else {
             o->remove(kFaxSendTimeProperty);
         }
@@ -699,13 +705,12 @@ int32_t RunModalLANFaxSetup(bundle::Bundle* bundle, plist::Dictionary* options, 
     setup.recipientsChanged = true;
     setup.recipientsDidChange();
 
-    toolkit::ScopedEventHandler commands =
-        faxui::OnCommand(d.w, [&d](FourCharCode c) {
-            const int32_t status = d.command(c);
-            if (status == 0 && d.w->isRunningModal())
-                d.setup->refreshPreview();
-            return status;
-        });
+    toolkit::ScopedEventHandler commands = faxui::OnCommand(d.w, [&d](FourCharCode c) {
+        const int32_t status = d.command(c);
+        if (status == 0 && d.w->isRunningModal())
+            d.setup->refreshPreview();
+        return status;
+    });
     // Switching tabs shows the chosen pane and runs the dialing-length check.
     toolkit::ScopedEventHandler tabSwitch;
     tabSwitch.install(d.tabs, {{toolkit::kEventClassControl, toolkit::kEventControlValueChanged}},

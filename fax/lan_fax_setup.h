@@ -82,8 +82,7 @@ bool CheckMaxDialingStringExceeded(_LANFaxSetupContext* setup);
 // ---- recipient dialogs ------------------------------------------------------
 
 /// A new recipient typed in. 1 when one was added through `adder`, else 2.
-int32_t RunModalAddFaxRecipientDialog(bundle::Bundle* bundle, FaxRecipientList* recipients,
-                                      FaxRecipientAdder* adder);
+int32_t RunModalAddFaxRecipientDialog(bundle::Bundle* bundle, FaxRecipientList* recipients, FaxRecipientAdder* adder);
 /// Edits `recipient` (in `recipients`); a kept edit moves it to the end of
 /// the list. 1 when the changes were kept, else 2.
 int32_t RunModalEditFaxRecipientDialog(bundle::Bundle* bundle, FaxRecipientList* recipients, FaxRecipient* recipient,

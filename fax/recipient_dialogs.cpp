@@ -17,8 +17,8 @@
 #include "vocabulary/help.h"
 #include "vocabulary/localized_text.h"
 
-using faxui::Find;
 using faxui::FieldText;
+using faxui::Find;
 using faxui::SetFieldText;
 using toolkit::FourCC;
 using toolkit::FourCharCode;
@@ -27,8 +27,7 @@ using toolkit::View;
 namespace {
 
 constexpr const char* kRecipientHelpPage = "How_to/m_ht_Manage_Fax_Recipients.htm";
-constexpr const char* kSaveGroupHelpPage =
-    "Paper_Output/Job_Type/Fax/Fax_Recipients/idh_add_to_apple_address_book.htm";
+constexpr const char* kSaveGroupHelpPage = "Paper_Output/Job_Type/Fax/Fax_Recipients/idh_add_to_apple_address_book.htm";
 
 constexpr FourCharCode kNameColumn = FourCC("name");
 constexpr FourCharCode kFaxColumn = FourCC("faxn");
@@ -50,9 +49,9 @@ std::u16string Folded(const std::string& utf8)
     const std::u16string in = toolkit::Utf8ToUtf16(utf8);
     std::u16string out(in.size() * 3 + 1, u'\0');
     UErrorCode error = U_ZERO_ERROR;
-    const int32_t n = u_strFoldCase(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
-                                    reinterpret_cast<const UChar*>(in.data()), int32_t(in.size()),
-                                    U_FOLD_CASE_DEFAULT, &error);
+    const int32_t n =
+        u_strFoldCase(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
+                      reinterpret_cast<const UChar*>(in.data()), int32_t(in.size()), U_FOLD_CASE_DEFAULT, &error);
     if (U_FAILURE(error))
         return in;
     out.resize(size_t(n));
@@ -280,9 +279,8 @@ int32_t RunModalFaxABPicker(bundle::Bundle* bundle, FaxRecipientList* recipients
         if (name != allName)
             names.push_back(name);
     auto groupName = [&](toolkit::ListItemID item) -> const std::string& { return names[item - 1]; };
-    groupList->setDataCallback([&](toolkit::ListView&, toolkit::ListItemID item, FourCharCode) {
-        return groupName(item);
-    });
+    groupList->setDataCallback(
+        [&](toolkit::ListView&, toolkit::ListItemID item, FourCharCode) { return groupName(item); });
     groupList->setCompareCallback([&](toolkit::ListView&, toolkit::ListItemID a, toolkit::ListItemID b, FourCharCode) {
         if (groupName(a) == allName || groupName(b) == allName)
             return groupName(a) == allName ? (groupName(b) == allName ? 0 : -1) : 1;
@@ -304,12 +302,12 @@ int32_t RunModalFaxABPicker(bundle::Bundle* bundle, FaxRecipientList* recipients
             return FormatLocalizedString("%@ (%@)", {r->faxNumber(), r->faxNumberLabel()});
         return {};
     });
-    people->setCompareCallback([&](toolkit::ListView&, toolkit::ListItemID a, toolkit::ListItemID b,
-                                   FourCharCode property) {
-        if (property == kFaxColumn)
-            return Text(candidate(a)->faxNumber()).compare(Text(candidate(b)->faxNumber()));
-        return sortName(candidate(a)).compare(sortName(candidate(b)));
-    });
+    people->setCompareCallback(
+        [&](toolkit::ListView&, toolkit::ListItemID a, toolkit::ListItemID b, FourCharCode property) {
+            if (property == kFaxColumn)
+                return Text(candidate(a)->faxNumber()).compare(Text(candidate(b)->faxNumber()));
+            return sortName(candidate(a)).compare(sortName(candidate(b)));
+        });
     people->setSortColumn(kNameColumn);
 
     auto selectedGroups = [&] {
@@ -385,11 +383,10 @@ int32_t RunModalFaxABPicker(bundle::Bundle* bundle, FaxRecipientList* recipients
                     toAdd.push_back(g->recipientAtIndex(i));
         }
         if (recipients->count() + toAdd.size() > kMaxFaxRecipients) {
-            faxui::ShowFaxNotice(
-                bundle, "Max Recipients Header", "Max Recipients Message",
-                FormatLocalizedString(CopyFaxString(bundle, "Max Recipients Message"),
-                                      {int64_t(toAdd.size()), int64_t(kMaxFaxRecipients),
-                                       int64_t(kMaxFaxRecipients) - int64_t(recipients->count())}));
+            faxui::ShowFaxNotice(bundle, "Max Recipients Header", "Max Recipients Message",
+                                 FormatLocalizedString(CopyFaxString(bundle, "Max Recipients Message"),
+                                                       {int64_t(toAdd.size()), int64_t(kMaxFaxRecipients),
+                                                        int64_t(kMaxFaxRecipients) - int64_t(recipients->count())}));
             return 0;
         }
         bool refusedOne = false;

@@ -103,10 +103,20 @@ const std::map<std::string, std::vector<int>> kFinishings = {
 };
 
 const std::map<int, const char*> kFinishingNames = {
-    {3, "none"},          {5, "punch"},          {8, "saddle-stitch"},     {13, "booklet-maker"},
-    {14, "jog-offset"},   {20, "staple-top-left"}, {28, "staple-dual-left"}, {74, "punch-dual-left"},
-    {78, "punch-triple-left"}, {82, "punch-quad-left"}, {93, "fold-half"}, {94, "fold-half-z"},
-    {96, "fold-letter"},  {100, "fold-z"},
+    {3, "none"},
+    {5, "punch"},
+    {8, "saddle-stitch"},
+    {13, "booklet-maker"},
+    {14, "jog-offset"},
+    {20, "staple-top-left"},
+    {28, "staple-dual-left"},
+    {74, "punch-dual-left"},
+    {78, "punch-triple-left"},
+    {82, "punch-quad-left"},
+    {93, "fold-half"},
+    {94, "fold-half-z"},
+    {96, "fold-letter"},
+    {100, "fold-z"},
 };
 
 const char* SidesFor(int64_t plex)
@@ -186,7 +196,8 @@ std::string DescribeMedia(const Media& m)
             s += ' ';
         s += std::string(k) + "=" + v;
     };
-    put("media-size-name", m.size.empty() ? "" : (pwgMediaForPPD(m.size.c_str()) ? pwgMediaForPPD(m.size.c_str())->pwg : m.size));
+    put("media-size-name",
+        m.size.empty() ? "" : (pwgMediaForPPD(m.size.c_str()) ? pwgMediaForPPD(m.size.c_str())->pwg : m.size));
     if (m.widthHmm && m.size.empty())
         put("media-size", std::to_string(m.widthHmm) + "x" + std::to_string(m.lengthHmm));
     put("media-type", m.type);
@@ -367,15 +378,16 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
                 if (std::find(finishings.begin(), finishings.end(), f) == finishings.end())
                     finishings.push_back(f);
     }
-    if (const auto* booklet = plist::As<plist::Boolean>(item("com.ondak.print.BookletLayout")); booklet && booklet->value())
+    if (const auto* booklet = plist::As<plist::Boolean>(item("com.ondak.print.BookletLayout"));
+        booklet && booklet->value())
         finishings.push_back(13);
     if (!finishings.empty()) {
         std::string shown;
         for (int f : finishings)
             shown += (shown.empty() ? "" : ",") + std::string(kFinishingNames.count(f) ? kFinishingNames.at(f) : "?");
         plan.attributes.push_back({"finishings", shown, false, false, [finishings](ipp_t* r) {
-                                       ippAddIntegers(r, IPP_TAG_JOB, IPP_TAG_ENUM, "finishings", int(finishings.size()),
-                                                      finishings.data());
+                                       ippAddIntegers(r, IPP_TAG_JOB, IPP_TAG_ENUM, "finishings",
+                                                      int(finishings.size()), finishings.data());
                                    }});
     }
 
@@ -406,8 +418,8 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
     }
 
     // Accounting codes.
-    for (const auto& [key, name] : {std::pair{"com.ondak.Act.AID", "job-account-id"},
-                                    std::pair{"com.ondak.Act.UID", "job-accounting-user-id"}}) {
+    for (const auto& [key, name] :
+         {std::pair{"com.ondak.Act.AID", "job-account-id"}, std::pair{"com.ondak.Act.UID", "job-accounting-user-id"}}) {
         const std::string code = Text(item(key));
         if (code.empty())
             continue;
@@ -428,8 +440,8 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
         const std::string coverType = sides >= 1 && sides <= 4 ? kCoverTypes[sides] : "print-none";
         const Media media = MediaOfStock(plist::As<plist::Dictionary>(cover->get("Stock")), values);
         plan.attributes.push_back(
-            {name, "{cover-type=" + coverType + (media.empty() ? "" : " media-col=" + DescribeMedia(media)) + "}", true, false,
-             [name = std::string(name), coverType, media](ipp_t* r) {
+            {name, "{cover-type=" + coverType + (media.empty() ? "" : " media-col=" + DescribeMedia(media)) + "}", true,
+             false, [name = std::string(name), coverType, media](ipp_t* r) {
                  ipp_t* col = ippNew();
                  ippAddString(col, IPP_TAG_ZERO, IPP_TAG_KEYWORD, "cover-type", nullptr, coverType.c_str());
                  if (!media.empty())
@@ -451,7 +463,8 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
                 int64_t after = 0, count = 1;
                 Number(d->get("StartPage"), &after);
                 Number(d->get("Quantity"), &count);
-                inserts.push_back({int(after), int(count), MediaOfStock(plist::As<plist::Dictionary>(d->get("Stock")), values)});
+                inserts.push_back(
+                    {int(after), int(count), MediaOfStock(plist::As<plist::Dictionary>(d->get("Stock")), values)});
             }
     if (!inserts.empty()) {
         std::string shown;
@@ -459,23 +472,22 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
             shown += std::string(shown.empty() ? "" : ",") + "{insert-after-page-number=" + std::to_string(s.after) +
                      " insert-count=" + std::to_string(s.count) +
                      (s.media.empty() ? "" : " media-col=" + DescribeMedia(s.media)) + "}";
-        plan.attributes.push_back({"insert-sheet", shown, true, false, [inserts](ipp_t* r) {
-                                       ipp_attribute_t* attr = nullptr;
-                                       for (size_t i = 0; i < inserts.size(); ++i) {
-                                           ipp_t* col = ippNew();
-                                           ippAddInteger(col, IPP_TAG_ZERO, IPP_TAG_INTEGER, "insert-after-page-number",
-                                                         inserts[i].after);
-                                           ippAddInteger(col, IPP_TAG_ZERO, IPP_TAG_INTEGER, "insert-count",
-                                                         inserts[i].count);
-                                           if (!inserts[i].media.empty())
-                                               AddMediaCol(col, IPP_TAG_ZERO, "media-col", inserts[i].media);
-                                           if (!attr)
-                                               attr = ippAddCollection(r, IPP_TAG_JOB, "insert-sheet", col);
-                                           else
-                                               ippSetCollection(r, &attr, int(i), col);
-                                           ippDelete(col);
-                                       }
-                                   }});
+        plan.attributes.push_back(
+            {"insert-sheet", shown, true, false, [inserts](ipp_t* r) {
+                 ipp_attribute_t* attr = nullptr;
+                 for (size_t i = 0; i < inserts.size(); ++i) {
+                     ipp_t* col = ippNew();
+                     ippAddInteger(col, IPP_TAG_ZERO, IPP_TAG_INTEGER, "insert-after-page-number", inserts[i].after);
+                     ippAddInteger(col, IPP_TAG_ZERO, IPP_TAG_INTEGER, "insert-count", inserts[i].count);
+                     if (!inserts[i].media.empty())
+                         AddMediaCol(col, IPP_TAG_ZERO, "media-col", inserts[i].media);
+                     if (!attr)
+                         attr = ippAddCollection(r, IPP_TAG_JOB, "insert-sheet", col);
+                     else
+                         ippSetCollection(r, &attr, int(i), col);
+                     ippDelete(col);
+                 }
+             }});
     }
 
     // Exception page ranges: their own paper and two-sided printing.
@@ -494,7 +506,8 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
                 Number(d->get("SidesImaged"), &plex);
                 if (first < 1 || last < first)
                     continue;
-                overrides.push_back({int(first), int(last), MediaOfStock(plist::As<plist::Dictionary>(d->get("Stock")), values),
+                overrides.push_back({int(first), int(last),
+                                     MediaOfStock(plist::As<plist::Dictionary>(d->get("Stock")), values),
                                      SidesFor(plex)});
             }
     if (!overrides.empty()) {
@@ -503,23 +516,23 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
             shown += std::string(shown.empty() ? "" : ",") + "{pages=" + std::to_string(o.first) + "-" +
                      std::to_string(o.last) + (o.media.empty() ? "" : " media-col=" + DescribeMedia(o.media)) +
                      (o.sides ? std::string(" sides=") + o.sides : "") + "}";
-        plan.attributes.push_back({"overrides", shown, true, false, [overrides](ipp_t* r) {
-                                       ipp_attribute_t* attr = nullptr;
-                                       for (size_t i = 0; i < overrides.size(); ++i) {
-                                           ipp_t* col = ippNew();
-                                           ippAddRange(col, IPP_TAG_ZERO, "pages", overrides[i].first, overrides[i].last);
-                                           if (!overrides[i].media.empty())
-                                               AddMediaCol(col, IPP_TAG_ZERO, "media-col", overrides[i].media);
-                                           if (overrides[i].sides)
-                                               ippAddString(col, IPP_TAG_ZERO, IPP_TAG_KEYWORD, "sides", nullptr,
-                                                            overrides[i].sides);
-                                           if (!attr)
-                                               attr = ippAddCollection(r, IPP_TAG_JOB, "overrides", col);
-                                           else
-                                               ippSetCollection(r, &attr, int(i), col);
-                                           ippDelete(col);
-                                       }
-                                   }});
+        plan.attributes.push_back(
+            {"overrides", shown, true, false, [overrides](ipp_t* r) {
+                 ipp_attribute_t* attr = nullptr;
+                 for (size_t i = 0; i < overrides.size(); ++i) {
+                     ipp_t* col = ippNew();
+                     ippAddRange(col, IPP_TAG_ZERO, "pages", overrides[i].first, overrides[i].last);
+                     if (!overrides[i].media.empty())
+                         AddMediaCol(col, IPP_TAG_ZERO, "media-col", overrides[i].media);
+                     if (overrides[i].sides)
+                         ippAddString(col, IPP_TAG_ZERO, IPP_TAG_KEYWORD, "sides", nullptr, overrides[i].sides);
+                     if (!attr)
+                         attr = ippAddCollection(r, IPP_TAG_JOB, "overrides", col);
+                     else
+                         ippSetCollection(r, &attr, int(i), col);
+                     ippDelete(col);
+                 }
+             }});
     }
 
     // Transparency separators (2 blank, 3 printed): slip sheets of a colour.
@@ -553,21 +566,21 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
                     numbers.push_back(digits);
             }
     if (!numbers.empty()) {
-        plan.attributes.push_back(
-            {"destination-uris", std::to_string(numbers.size()) + " recipient(s), numbers hidden", true, false,
-             [numbers](ipp_t* r) {
-                 ipp_attribute_t* attr = nullptr;
-                 for (size_t i = 0; i < numbers.size(); ++i) {
-                     ipp_t* col = ippNew();
-                     const std::string uri = "tel:" + numbers[i];
-                     ippAddString(col, IPP_TAG_ZERO, IPP_TAG_URI, "destination-uri", nullptr, uri.c_str());
-                     if (!attr)
-                         attr = ippAddCollection(r, IPP_TAG_JOB, "destination-uris", col);
-                     else
-                         ippSetCollection(r, &attr, int(i), col);
-                     ippDelete(col);
-                 }
-             }});
+        plan.attributes.push_back({"destination-uris", std::to_string(numbers.size()) + " recipient(s), numbers hidden",
+                                   true, false, [numbers](ipp_t* r) {
+                                       ipp_attribute_t* attr = nullptr;
+                                       for (size_t i = 0; i < numbers.size(); ++i) {
+                                           ipp_t* col = ippNew();
+                                           const std::string uri = "tel:" + numbers[i];
+                                           ippAddString(col, IPP_TAG_ZERO, IPP_TAG_URI, "destination-uri", nullptr,
+                                                        uri.c_str());
+                                           if (!attr)
+                                               attr = ippAddCollection(r, IPP_TAG_JOB, "destination-uris", col);
+                                           else
+                                               ippSetCollection(r, &attr, int(i), col);
+                                           ippDelete(col);
+                                       }
+                                   }});
     }
     return plan;
 }
@@ -600,7 +613,7 @@ using Http = std::unique_ptr<http_t, HttpDeleter>;
 using Ipp = std::unique_ptr<ipp_t, IppDeleter>;
 
 struct Target {
-    std::string uri;      // printer-uri of the requests
+    std::string uri; // printer-uri of the requests
     std::string host;
     int port = 0;
     std::string resource;
@@ -617,8 +630,8 @@ bool ParseTarget(const std::string& uri, Target* t, std::string* error)
         return false;
     }
     if (strcmp(scheme, "ipp") && strcmp(scheme, "ipps")) {
-        *error = std::string("cannot send a job to a \"") + scheme +
-                 "\" address without a CUPS queue; use --printer NAME";
+        *error =
+            std::string("cannot send a job to a \"") + scheme + "\" address without a CUPS queue; use --printer NAME";
         return false;
     }
     t->uri = uri;
@@ -712,9 +725,9 @@ int Prepare(const printing::Printer& printer, const std::string& queue, const Jo
         return 1;
     }
     std::string connectError;
-    p->http = viaQueue ? Http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000,
-                                           nullptr))
-                       : Connect(target, &connectError);
+    p->http = viaQueue
+                  ? Http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr))
+                  : Connect(target, &connectError);
     if (!p->http) {
         *error = viaQueue ? std::string("cannot reach CUPS at ") + cupsServer() + ": " + cupsLastErrorString()
                           : connectError;
@@ -777,7 +790,8 @@ int SubmitJob(const printing::Printer& printer, const std::string& queue, const 
     ipp_t* r = job.get();
     ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, target.uri.c_str());
     ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    const std::string name = document.substr(document.find_last_of('/') == std::string::npos ? 0 : document.find_last_of('/') + 1);
+    const std::string name =
+        document.substr(document.find_last_of('/') == std::string::npos ? 0 : document.find_last_of('/') + 1);
     ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, name.c_str());
     ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format.c_str());
     if (viaQueue) {

@@ -33,10 +33,10 @@ private:
 };
 
 struct JobAttribute {
-    std::string name;        // the IPP attribute, e.g. "media-col"
-    std::string shown;       // the value as text; secrets masked
-    bool collection = false; // cupsd does not forward collections
-    bool inPPD = false;      // the PPD choices say the same; a queue applies those instead
+    std::string name;                // the IPP attribute, e.g. "media-col"
+    std::string shown;               // the value as text; secrets masked
+    bool collection = false;         // cupsd does not forward collections
+    bool inPPD = false;              // the PPD choices say the same; a queue applies those instead
     std::function<void(ipp_t*)> add; // adds it to a request's job group
 };
 

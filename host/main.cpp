@@ -184,7 +184,6 @@ bool ParseOptions(int argc, char** argv, Options* o)
     return true;
 }
 
-
 // Standard output is checked on every write: a full disk or a closed pipe is
 // a failed run, never a silent exit 0.
 bool WriteStandardOutput(const std::string& text)
@@ -406,8 +405,9 @@ int main(int argc, char** argv)
                 return 1;
             }
             if (recorder->secretCount() > 0)
-                fprintf(stderr, "ondak-print-dialog: %s: secrets were left out; the replay takes them from "
-                                "ONDAK_SECRET_1..%d or asks for them\n",
+                fprintf(stderr,
+                        "ondak-print-dialog: %s: secrets were left out; the replay takes them from "
+                        "ONDAK_SECRET_1..%d or asks for them\n",
                         options.recordScript.c_str(), recorder->secretCount());
         }
     }

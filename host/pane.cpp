@@ -41,8 +41,7 @@ int32_t Pane::load(const std::string& bundlePath, std::string* error)
 int32_t Pane::prologue()
 {
     OndakValueRef kind = nullptr, title = nullptr;
-    const int32_t status =
-        interface()->vtable->Prologue(&context_, &creator_, &kind, &title, &maxWidth_, &maxHeight_);
+    const int32_t status = interface()->vtable->Prologue(&context_, &creator_, &kind, &title, &maxWidth_, &maxHeight_);
     kind_ = TakeString(kind);
     title_ = TakeString(title);
     prologued_ = status == 0;
@@ -53,8 +52,7 @@ int32_t Pane::initialize(printing::PrintSession* session, OndakViewRef parentVie
 {
     PMPDEFlags flags = 0;
     const int32_t status = interface()->vtable->Initialize(context_, &flags, reinterpret_cast<PMPDERef>(this),
-                                                           parentView,
-                                                           reinterpret_cast<OndakPrintSessionRef>(session));
+                                                           parentView, reinterpret_cast<OndakPrintSessionRef>(session));
     initialized_ = status == 0;
     return status;
 }

@@ -72,8 +72,7 @@ int32_t PrintDialog::build(std::string* error)
         root->addSubview(std::move(popup));
     }
 
-    auto chooser = toolkit::View::create(toolkit::ViewKind::PopupButton, {kDialogSignature, 2},
-                                         {kMargin, 30, 260, 20});
+    auto chooser = toolkit::View::create(toolkit::ViewKind::PopupButton, {kDialogSignature, 2}, {kMargin, 30, 260, 20});
     chooser->setName("pane");
     chooser_ = chooser.get();
     fillChooser();
@@ -84,8 +83,8 @@ int32_t PrintDialog::build(std::string* error)
                                          {kMargin, kHeaderHeight, paneWidth, paneHeight});
     summary->setName("pane.Summary");
     summary->setVisible(panes_.empty());
-    auto list = toolkit::View::create(toolkit::ViewKind::ListView, {kDialogSignature, 7},
-                                      {0, 0, paneWidth, paneHeight});
+    auto list =
+        toolkit::View::create(toolkit::ViewKind::ListView, {kDialogSignature, 7}, {0, 0, paneWidth, paneHeight});
     list->setName("summary");
     summaryList_ = toolkit::AsKind<toolkit::ListView>(list.get());
     summaryList_->addColumn({kSummaryTitleColumn, "Setting", "Setting", paneWidth * 0.4f});
@@ -101,8 +100,8 @@ int32_t PrintDialog::build(std::string* error)
     root->addSubview(std::move(summary));
 
     // The dialog's help button sends 'help' to whichever pane handles it.
-    auto help = toolkit::View::create(toolkit::ViewKind::PushButton, {kDialogSignature, 5},
-                                      {kMargin, height - 40, 60, 24});
+    auto help =
+        toolkit::View::create(toolkit::ViewKind::PushButton, {kDialogSignature, 5}, {kMargin, height - 40, 60, 24});
     help->setLocalizedTitle("Help", "Help");
     help->setCommand(toolkit::FourCC("help"));
     help->setName("help");
@@ -131,15 +130,15 @@ int32_t PrintDialog::build(std::string* error)
                             });
 
     if (printerPopup_)
-        printerHandler_.install(printerPopup_, {{toolkit::kEventClassControl, toolkit::kEventControlHit}},
-                                [this](toolkit::Event&) {
-                                    const int32_t index = printerPopup_->value();
-                                    if (index >= 1 && static_cast<size_t>(index) <= printerChoice_.destinations.size()) {
-                                        std::string why;
-                                        switchPrinter(printerChoice_.destinations[static_cast<size_t>(index) - 1], &why);
-                                    }
-                                    return toolkit::kNoErr;
-                                });
+        printerHandler_.install(
+            printerPopup_, {{toolkit::kEventClassControl, toolkit::kEventControlHit}}, [this](toolkit::Event&) {
+                const int32_t index = printerPopup_->value();
+                if (index >= 1 && static_cast<size_t>(index) <= printerChoice_.destinations.size()) {
+                    std::string why;
+                    switchPrinter(printerChoice_.destinations[static_cast<size_t>(index) - 1], &why);
+                }
+                return toolkit::kNoErr;
+            });
 
     for (size_t i = 0; i < panes_.size(); ++i) {
         auto* parent = reinterpret_cast<OndakViewRef>(containers_[i]);
@@ -172,9 +171,9 @@ void PrintDialog::makeContainers()
 {
     toolkit::View* root = window_->root();
     for (size_t i = 0; i < panes_.size(); ++i) {
-        auto container = toolkit::View::create(toolkit::ViewKind::Container,
-                                               {kDialogSignature, static_cast<int32_t>(100 + i)},
-                                               {kMargin, kHeaderHeight, paneWidth_, paneHeight_});
+        auto container =
+            toolkit::View::create(toolkit::ViewKind::Container, {kDialogSignature, static_cast<int32_t>(100 + i)},
+                                  {kMargin, kHeaderHeight, paneWidth_, paneHeight_});
         container->setName("pane." + panes_[i]->title());
         container->setVisible(i == 0);
         containers_.push_back(container.get());

@@ -47,8 +47,8 @@ int FindPrinter(const std::string& ppdPath, const std::string& deviceURI, const 
     const size_t slash = cupsName.find('/');
     const std::string queue = cupsName.substr(0, slash);
     const std::string instance = slash == std::string::npos ? std::string() : cupsName.substr(slash + 1);
-    cups_dest_t* dest = cupsGetDest(queue.empty() ? nullptr : queue.c_str(), instance.empty() ? nullptr : instance.c_str(),
-                                    count, dests);
+    cups_dest_t* dest = cupsGetDest(queue.empty() ? nullptr : queue.c_str(),
+                                    instance.empty() ? nullptr : instance.c_str(), count, dests);
     if (!dest) {
         cupsFreeDests(count, dests);
         *error = cupsName.empty() ? "no printer: give --ppd FILE, or --printer NAME of a CUPS queue"
@@ -148,8 +148,7 @@ int CupsOptionsFromTickets(const printing::PrintSession& session, std::string* l
             continue;
         const std::string& choice = s->utf8();
         const bool custom = choice.rfind("Custom.", 0) == 0;
-        if (!IsPPDName(keyword) || (!custom && !IsPPDName(choice)) ||
-            (custom && !IsCustomValue(choice.substr(7)))) {
+        if (!IsPPDName(keyword) || (!custom && !IsPPDName(choice)) || (custom && !IsCustomValue(choice.substr(7)))) {
             *error = "--cups-options: the PPD choice of the tickets is not a PPD name (keyword \"" + keyword +
                      "\"); no options written";
             status = 1;
@@ -159,7 +158,8 @@ int CupsOptionsFromTickets(const printing::PrintSession& session, std::string* l
         const bool known = option && (custom ? ppdFindCustomOption(ppd, keyword.c_str()) != nullptr
                                              : ppdFindChoice(option, choice.c_str()) != nullptr);
         if (!known) {
-            fprintf(stderr, "ondak-print-dialog: --cups-options: %s=%s is not a choice of the printer's PPD; left out\n",
+            fprintf(stderr,
+                    "ondak-print-dialog: --cups-options: %s=%s is not a choice of the printer's PPD; left out\n",
                     keyword.c_str(), choice.c_str());
             continue;
         }

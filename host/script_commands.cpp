@@ -65,7 +65,8 @@ bool IsSecretKey(const std::string& key)
         if (key == secret)
             return true;
     constexpr std::string_view kFaxNumber = "FaxNumber";
-    return key.size() >= kFaxNumber.size() && key.compare(key.size() - kFaxNumber.size(), kFaxNumber.size(), kFaxNumber) == 0;
+    return key.size() >= kFaxNumber.size() &&
+           key.compare(key.size() - kFaxNumber.size(), kFaxNumber.size(), kFaxNumber) == 0;
 }
 
 bool HoldsSecret(const plist::Value* value)
@@ -111,7 +112,7 @@ bool SecretValue(const std::string& variable, std::string* value)
         return true;
     }
     const bool terminal = isatty(STDIN_FILENO);
-    termios saved {};
+    termios saved{};
     if (terminal) {
         fprintf(stderr, "ondak-print-dialog: %s: ", variable.c_str());
         tcgetattr(STDIN_FILENO, &saved);
@@ -195,8 +196,8 @@ const plist::Value* FindTicketValue(const printing::Ticket& ticket, const std::s
     return v;
 }
 
-int32_t RunHostScriptCommand(PrintDialog& dialog, printing::PrintSession& session,
-                             const toolkit::ScriptCommand& c, std::string* message)
+int32_t RunHostScriptCommand(PrintDialog& dialog, printing::PrintSession& session, const toolkit::ScriptCommand& c,
+                             std::string* message)
 {
     const std::string& name = c.name;
     const bool open = dialog.outcome() == PrintDialog::Outcome::Open;
@@ -242,7 +243,8 @@ int32_t RunHostScriptCommand(PrintDialog& dialog, printing::PrintSession& sessio
         }
         std::string secret;
         if (!SecretValue(variable, &secret))
-            return Fail(message, "no value for " + variable + ": set it in the environment or give it on standard input");
+            return Fail(message,
+                        "no value for " + variable + ": set it in the environment or give it on standard input");
         return toolkit::UserTypeText(window, toolkit::Utf8ToUtf16(secret));
     }
     if (name == "panel") {
@@ -284,9 +286,9 @@ int32_t RunHostScriptCommand(PrintDialog& dialog, printing::PrintSession& sessio
     if (name == "check-printed" || name == "check-open" || name == "check-cancelled") {
         if (!NeedArgs(c, 0, message))
             return kFailed;
-        const PrintDialog::Outcome wanted = name == "check-printed"  ? PrintDialog::Outcome::Printed
-                                            : name == "check-open"   ? PrintDialog::Outcome::Open
-                                                                      : PrintDialog::Outcome::Cancelled;
+        const PrintDialog::Outcome wanted = name == "check-printed" ? PrintDialog::Outcome::Printed
+                                            : name == "check-open"  ? PrintDialog::Outcome::Open
+                                                                    : PrintDialog::Outcome::Cancelled;
         if (dialog.outcome() == wanted)
             return 0;
         static const char* kNames[] = {"open", "printed", "cancelled"};
@@ -310,10 +312,10 @@ int32_t RunHostScriptCommand(PrintDialog& dialog, printing::PrintSession& sessio
             return Fail(message, "no address was opened");
         const std::string opened = urls.front();
         urls.erase(urls.begin());
-        const bool matches = suffix ? opened.size() >= c.args[0].size() &&
-                                          opened.compare(opened.size() - c.args[0].size(), c.args[0].size(),
-                                                         c.args[0]) == 0
-                                    : opened == c.args[0];
+        const bool matches =
+            suffix ? opened.size() >= c.args[0].size() &&
+                         opened.compare(opened.size() - c.args[0].size(), c.args[0].size(), c.args[0]) == 0
+                   : opened == c.args[0];
         return matches ? 0 : Fail(message, "the dialog opened " + opened + ", not " + c.args[0]);
     }
     if (name == "check-ticket" || name == "check-no-ticket" || name == "check-ppd") {

@@ -34,12 +34,19 @@ std::string KeyWord(char16_t key, uint32_t modifiers)
         return "shift-tab";
     if (modifiers != 0)
         return {};
-    static const std::pair<char16_t, const char*> kNames[] = {
-        {toolkit::kKeyReturn, "return"},    {toolkit::kKeyEnter, "enter"},      {toolkit::kKeyTab, "tab"},
-        {toolkit::kKeyEscape, "escape"},    {toolkit::kKeyBackspace, "backspace"}, {toolkit::kKeyDelete, "delete"},
-        {toolkit::kKeyLeftArrow, "left"},   {toolkit::kKeyRightArrow, "right"}, {toolkit::kKeyUpArrow, "up"},
-        {toolkit::kKeyDownArrow, "down"},   {toolkit::kKeyHome, "home"},        {toolkit::kKeyEnd, "end"},
-        {u' ', "space"}};
+    static const std::pair<char16_t, const char*> kNames[] = {{toolkit::kKeyReturn, "return"},
+                                                              {toolkit::kKeyEnter, "enter"},
+                                                              {toolkit::kKeyTab, "tab"},
+                                                              {toolkit::kKeyEscape, "escape"},
+                                                              {toolkit::kKeyBackspace, "backspace"},
+                                                              {toolkit::kKeyDelete, "delete"},
+                                                              {toolkit::kKeyLeftArrow, "left"},
+                                                              {toolkit::kKeyRightArrow, "right"},
+                                                              {toolkit::kKeyUpArrow, "up"},
+                                                              {toolkit::kKeyDownArrow, "down"},
+                                                              {toolkit::kKeyHome, "home"},
+                                                              {toolkit::kKeyEnd, "end"},
+                                                              {u' ', "space"}};
     for (const auto& [code, name] : kNames)
         if (code == key)
             return name;
@@ -81,10 +88,18 @@ std::string ScriptQuote(const std::string& text)
     std::string out = "\"";
     for (unsigned char c : text) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 32) {
                 char buf[8];

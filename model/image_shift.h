@@ -11,7 +11,7 @@
 /// Image shift options. The four offsets are in tenths of an inch when
 /// `inches` is true, in whole millimetres otherwise.
 struct _IS_Options {
-    bool valid = true;           ///< false: the record holds no options
+    bool valid = true;            ///< false: the record holds no options
     int32_t option = kUnsetValue; ///< unset: no image shift; 1: shift on
     bool inches = true;
     int32_t x1 = 0; ///< horizontal shift of side 1

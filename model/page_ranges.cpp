@@ -197,8 +197,7 @@ private:
 
 } // namespace
 
-int32_t CreatePageRangesBySeparatingString(std::string_view utf8, bool separate,
-                                           std::unique_ptr<PageRangeArray>* out)
+int32_t CreatePageRangesBySeparatingString(std::string_view utf8, bool separate, std::unique_ptr<PageRangeArray>* out)
 {
     if (!out)
         return kPageRangeParamErr;

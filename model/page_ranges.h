@@ -64,7 +64,9 @@ public:
     private:
         friend class PageRangeArray;
         const_iterator(const PageRangeArray* array, size_t run, int32_t offset)
-            : array_(array), run_(run), offset_(offset) {}
+            : array_(array), run_(run), offset_(offset)
+        {
+        }
         const PageRangeArray* array_ = nullptr;
         size_t run_ = 0;
         int32_t offset_ = 0;
@@ -103,8 +105,7 @@ private:
 int32_t CreatePageRangesBySeparatingString(const plist::String* text, bool separate,
                                            std::unique_ptr<PageRangeArray>* out);
 /// The same for UTF-8 text.
-int32_t CreatePageRangesBySeparatingString(std::string_view utf8, bool separate,
-                                           std::unique_ptr<PageRangeArray>* out);
+int32_t CreatePageRangesBySeparatingString(std::string_view utf8, bool separate, std::unique_ptr<PageRangeArray>* out);
 
 /// Shows the caution alert for a non-zero page field status (1000 to 1003)
 /// with texts from `bundle`'s (borrowed) "Localizable" table; any other status

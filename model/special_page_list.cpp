@@ -70,8 +70,7 @@ plist::Ref<plist::Array> SpecialPageList::asTicket() const
 
 bool SpecialPageList::acceptsAll(SpecialPageArray pages) const
 {
-    return std::all_of(pages.begin(), pages.end(),
-                       [this](const SpecialPage* page) { return page && accepts(*page); });
+    return std::all_of(pages.begin(), pages.end(), [this](const SpecialPage* page) { return page && accepts(*page); });
 }
 
 std::vector<const SpecialPage*> SpecialPageList::borrowedPages() const
@@ -126,9 +125,8 @@ bool InsertList::accepts(const SpecialPage& page) const
 bool InsertList::sorted()
 {
     if (!orderTrusted_) {
-        orderTrusted_ = std::is_sorted(pages_.begin(), pages_.end(), [](const auto& a, const auto& b) {
-            return a->startPage_ < b->startPage_;
-        });
+        orderTrusted_ = std::is_sorted(pages_.begin(), pages_.end(),
+                                       [](const auto& a, const auto& b) { return a->startPage_ < b->startPage_; });
     }
     return orderTrusted_;
 }
@@ -143,11 +141,10 @@ int32_t InsertList::add(SpecialPageArray pages)
         const int32_t start = clone->startPage_;
         // The first insert that starts later; newer inserts go after older
         // ones with the same start page.
-        auto position = inOrder
-            ? std::upper_bound(pages_.begin(), pages_.end(), start,
-                               [](int32_t s, const auto& page) { return s < page->startPage_; })
-            : std::find_if(pages_.begin(), pages_.end(),
-                           [start](const auto& page) { return page->startPage_ > start; });
+        auto position = inOrder ? std::upper_bound(pages_.begin(), pages_.end(), start,
+                                                   [](int32_t s, const auto& page) { return s < page->startPage_; })
+                                : std::find_if(pages_.begin(), pages_.end(),
+                                               [start](const auto& page) { return page->startPage_ > start; });
         adopt(static_cast<size_t>(position - pages_.begin()), std::move(clone));
     }
     return 0;
@@ -245,12 +242,11 @@ void ExceptionPageList::addRange(std::unique_ptr<SpecialPage> range)
     // In a sorted, disjoint list the ends rise, so the ranges that end before
     // the new one starts (the walk's first step) are found by bisection.
     if (ordered()) {
-        i = static_cast<size_t>(
-            std::partition_point(pages_.begin(), pages_.end(),
-                                 [ns](const auto& page) {
-                                     return static_cast<const ExceptionPage&>(*page).endPage_ < ns;
-                                 }) -
-            pages_.begin());
+        i = static_cast<size_t>(std::partition_point(pages_.begin(), pages_.end(),
+                                                     [ns](const auto& page) {
+                                                         return static_cast<const ExceptionPage&>(*page).endPage_ < ns;
+                                                     }) -
+                                pages_.begin());
     }
 
     // N covers E: the walk would delete E and look at the same place again.

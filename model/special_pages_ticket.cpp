@@ -8,7 +8,6 @@
 
 namespace {
 
-
 int32_t StoreOrRemove(printing::Ticket& ticket, std::string_view key, plist::Value* value)
 {
     if (value)

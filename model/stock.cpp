@@ -130,13 +130,11 @@ Stock& Stock::operator=(const Stock& other)
 
 bool Stock::operator==(const Stock& other) const
 {
-    return size_ == other.size_ && width_ == other.width_ && length_ == other.length_ &&
-           color_ == other.color_ && type_ == other.type_ && modulus_ == other.modulus_ &&
-           weight_ == other.weight_ && punched_ == other.punched_ &&
-           sidesCoated_ == other.sidesCoated_ && coatingType_ == other.coatingType_ &&
-           finish_ == other.finish_ && grain_ == other.grain_ &&
-           customNameOnly_ == other.customNameOnly_ && source_ == other.source_ &&
-           EqualStringsIgnoringCase(customColor_.get(), other.customColor_.get()) &&
+    return size_ == other.size_ && width_ == other.width_ && length_ == other.length_ && color_ == other.color_ &&
+           type_ == other.type_ && modulus_ == other.modulus_ && weight_ == other.weight_ &&
+           punched_ == other.punched_ && sidesCoated_ == other.sidesCoated_ && coatingType_ == other.coatingType_ &&
+           finish_ == other.finish_ && grain_ == other.grain_ && customNameOnly_ == other.customNameOnly_ &&
+           source_ == other.source_ && EqualStringsIgnoringCase(customColor_.get(), other.customColor_.get()) &&
            EqualStringsIgnoringCase(customType_.get(), other.customType_.get()) &&
            EqualStringsIgnoringCase(description_.get(), other.description_.get()) &&
            EqualStringsIgnoringCase(customName_.get(), other.customName_.get()) &&
@@ -219,28 +217,88 @@ void Stock::setType(int32_t type)
         color_ = kStockColorClear;
 }
 
-void Stock::setColor(int32_t color) { color_ = color; }
-void Stock::setModulus(int32_t modulus) { modulus_ = modulus; }
-void Stock::setPunched(int32_t punched) { punched_ = punched; }
-void Stock::setWeight(int32_t weight) { weight_ = weight; }
-void Stock::setSidesCoated(int32_t sidesCoated) { sidesCoated_ = sidesCoated; }
-void Stock::setCoatingType(int32_t coatingType) { coatingType_ = coatingType; }
-void Stock::setFinish(int32_t finish) { finish_ = finish; }
-void Stock::setGrain(int32_t grain) { grain_ = grain; }
-void Stock::setCustomNameOnly(bool customNameOnly) { customNameOnly_ = customNameOnly; }
-void Stock::setSource(int32_t source) { source_ = source; }
+void Stock::setColor(int32_t color)
+{
+    color_ = color;
+}
+void Stock::setModulus(int32_t modulus)
+{
+    modulus_ = modulus;
+}
+void Stock::setPunched(int32_t punched)
+{
+    punched_ = punched;
+}
+void Stock::setWeight(int32_t weight)
+{
+    weight_ = weight;
+}
+void Stock::setSidesCoated(int32_t sidesCoated)
+{
+    sidesCoated_ = sidesCoated;
+}
+void Stock::setCoatingType(int32_t coatingType)
+{
+    coatingType_ = coatingType;
+}
+void Stock::setFinish(int32_t finish)
+{
+    finish_ = finish;
+}
+void Stock::setGrain(int32_t grain)
+{
+    grain_ = grain;
+}
+void Stock::setCustomNameOnly(bool customNameOnly)
+{
+    customNameOnly_ = customNameOnly;
+}
+void Stock::setSource(int32_t source)
+{
+    source_ = source;
+}
 
-void Stock::setCustomType(plist::String* text) { ReplaceString(customType_, text); }
-void Stock::setCustomColor(plist::String* text) { ReplaceString(customColor_, text); }
-void Stock::setDescription(plist::String* text) { ReplaceString(description_, text); }
-void Stock::setCustomName(plist::String* text) { ReplaceString(customName_, text); }
-void Stock::setComment(plist::String* text) { ReplaceString(comment_, text); }
+void Stock::setCustomType(plist::String* text)
+{
+    ReplaceString(customType_, text);
+}
+void Stock::setCustomColor(plist::String* text)
+{
+    ReplaceString(customColor_, text);
+}
+void Stock::setDescription(plist::String* text)
+{
+    ReplaceString(description_, text);
+}
+void Stock::setCustomName(plist::String* text)
+{
+    ReplaceString(customName_, text);
+}
+void Stock::setComment(plist::String* text)
+{
+    ReplaceString(comment_, text);
+}
 
-void Stock::setCustomType(std::string_view utf8) { customType_ = plist::String::create(utf8); }
-void Stock::setCustomColor(std::string_view utf8) { customColor_ = plist::String::create(utf8); }
-void Stock::setDescription(std::string_view utf8) { description_ = plist::String::create(utf8); }
-void Stock::setCustomName(std::string_view utf8) { customName_ = plist::String::create(utf8); }
-void Stock::setComment(std::string_view utf8) { comment_ = plist::String::create(utf8); }
+void Stock::setCustomType(std::string_view utf8)
+{
+    customType_ = plist::String::create(utf8);
+}
+void Stock::setCustomColor(std::string_view utf8)
+{
+    customColor_ = plist::String::create(utf8);
+}
+void Stock::setDescription(std::string_view utf8)
+{
+    description_ = plist::String::create(utf8);
+}
+void Stock::setCustomName(std::string_view utf8)
+{
+    customName_ = plist::String::create(utf8);
+}
+void Stock::setComment(std::string_view utf8)
+{
+    comment_ = plist::String::create(utf8);
+}
 
 void DefaultStock(Stock& stock, JobContext context)
 {

@@ -116,8 +116,8 @@ void AddSubmenuItem(Menu* menu, bundle::Bundle* bundle, const char* key, toolkit
     menu->setItemSubmenu(menu->count(), std::move(submenu));
 }
 
-int32_t InstallOn(toolkit::EventTarget* target, std::vector<toolkit::EventType> types,
-                  toolkit::EventHandlerProc proc, _StockMenuCommandEventHandlerData* data)
+int32_t InstallOn(toolkit::EventTarget* target, std::vector<toolkit::EventType> types, toolkit::EventHandlerProc proc,
+                  _StockMenuCommandEventHandlerData* data)
 {
     toolkit::EventHandlerRef ref;
     const int32_t status = toolkit::InstallEventHandler(target, std::move(types), proc, data, &ref);
@@ -414,8 +414,8 @@ int32_t ShowStockSummary(bundle::Bundle* bundle, View* view, const Stock* stock,
     if (!summary)
         return 0;
     if (summary->utf8().empty())
-        UpdateSummaryTextView(view, CopyLocalizedString(
-                                        bundle, context == kJobContextJobLevel ? "PrinterDefault" : "UseJobSetting"));
+        UpdateSummaryTextView(
+            view, CopyLocalizedString(bundle, context == kJobContextJobLevel ? "PrinterDefault" : "UseJobSetting"));
     else
         UpdateSummaryTextView(view, summary.get());
     return 0;
@@ -424,18 +424,30 @@ int32_t ShowStockSummary(bundle::Bundle* bundle, View* view, const Stock* stock,
 const char* StockColorImageName(int32_t color)
 {
     switch (color) {
-    case 2: return "Blue";
-    case 3: return "Yellow";
-    case 4: return "Green";
-    case 5: return "Pink";
-    case 6: return "Clear";
-    case 7: return "Buff";
-    case 8: return "Goldenrod";
-    case 9: return "Red";
-    case 11: return "Ivory";
-    case 12: return "Gray";
-    case 13: return "Orange";
-    default: return "White";
+    case 2:
+        return "Blue";
+    case 3:
+        return "Yellow";
+    case 4:
+        return "Green";
+    case 5:
+        return "Pink";
+    case 6:
+        return "Clear";
+    case 7:
+        return "Buff";
+    case 8:
+        return "Goldenrod";
+    case 9:
+        return "Red";
+    case 11:
+        return "Ivory";
+    case 12:
+        return "Gray";
+    case 13:
+        return "Orange";
+    default:
+        return "White";
     }
 }
 
@@ -444,18 +456,23 @@ namespace {
 const char* StockFamily(int32_t type)
 {
     switch (type) {
-    case 8: return "Envelope";
-    case 5: return "FullCutTab";
+    case 8:
+        return "Envelope";
+    case 5:
+        return "FullCutTab";
     case 4:
     case 24:
-    case 33: return "Pre-CutTab";
+    case 33:
+        return "Pre-CutTab";
     case 26:
     case 28:
     case 30:
     case 32:
     case 36:
-    case 38: return "Reloaded";
-    default: return "Plain";
+    case 38:
+        return "Reloaded";
+    default:
+        return "Plain";
     }
 }
 
@@ -477,37 +494,64 @@ std::vector<std::string> StockIconImageNames(const Stock& stock)
         if (stock.color() != kStockColorClear)
             names.push_back("Paper_Overlay-LightweightGloss.gif");
         break;
-    case 3: names.push_back("Paper_Overlay-Pre-Printed.gif"); break;
-    case 6: names.push_back("Paper_Overlay-OrderedStock.gif"); break;
+    case 3:
+        names.push_back("Paper_Overlay-Pre-Printed.gif");
+        break;
+    case 6:
+        names.push_back("Paper_Overlay-OrderedStock.gif");
+        break;
     case 12:
     case 27:
-    case 35: names.push_back("Paper_Overlay-Heavyweight.gif"); break;
-    case 14: names.push_back("Paper_Overlay-Letterhead.gif"); break;
+    case 35:
+        names.push_back("Paper_Overlay-Heavyweight.gif");
+        break;
+    case 14:
+        names.push_back("Paper_Overlay-Letterhead.gif");
+        break;
     case 15:
     case 16:
     case 17:
     case 18:
     case 19:
     case 20:
-    case 21: names.push_back("Paper_Overlay-Custom" + std::to_string(type - 14) + ".gif"); break;
-    case 22: names.push_back("Paper_Overlay-Other.gif"); break;
+    case 21:
+        names.push_back("Paper_Overlay-Custom" + std::to_string(type - 14) + ".gif");
+        break;
+    case 22:
+        names.push_back("Paper_Overlay-Other.gif");
+        break;
     case 25:
-    case 39: names.push_back("Paper_Overlay-LablesHeavyweight.gif"); break;
+    case 39:
+        names.push_back("Paper_Overlay-LablesHeavyweight.gif");
+        break;
     case 26:
     case 28:
-    case 36: names.push_back("Paper_Overlay-HeavyweightReloaded.gif"); break;
-    case 29: names.push_back("Paper_Overlay-LightweightGloss.gif"); break;
-    case 30: names.push_back("Paper_Overlay-LightweightGlossReloaded.gif"); break;
+    case 36:
+        names.push_back("Paper_Overlay-HeavyweightReloaded.gif");
+        break;
+    case 29:
+        names.push_back("Paper_Overlay-LightweightGloss.gif");
+        break;
+    case 30:
+        names.push_back("Paper_Overlay-LightweightGlossReloaded.gif");
+        break;
     case 31:
-    case 37: names.push_back("Paper_Overlay-HeavyweightGloss.gif"); break;
+    case 37:
+        names.push_back("Paper_Overlay-HeavyweightGloss.gif");
+        break;
     case 32:
-    case 38: names.push_back("Paper_Overlay-HeavyweightGlossReloaded.gif"); break;
-    case 40: names.push_back("Paper_Overlay-RoughSurface.gif"); break;
+    case 38:
+        names.push_back("Paper_Overlay-HeavyweightGlossReloaded.gif");
+        break;
+    case 40:
+        names.push_back("Paper_Overlay-RoughSurface.gif");
+        break;
     case 45:
         names.push_back("Paper_Overlay-Archival.gif");
         names.push_back("Paper_Overlay-Heavyweight.gif");
         break;
-    default: break;
+    default:
+        break;
     }
     return names;
 }

@@ -36,14 +36,14 @@ inline constexpr const char* kPostPrintInserterFeatureKey = "PostPrintInserterKe
 /// One per stock menu button; filled by the hosting dialog before
 /// InitializeStockMenuButton and owned by it. Every pointer is borrowed.
 struct _StockMenuCommandEventHandlerData {
-    bundle::Bundle* bundle = nullptr;      ///< for localized strings
-    Stock* stock = nullptr;                ///< the stock being edited (owned by the dialog)
-    int32_t dialogMode = 0;                ///< DialogMode of the host: 0 add, 1 edit
+    bundle::Bundle* bundle = nullptr; ///< for localized strings
+    Stock* stock = nullptr;           ///< the stock being edited (owned by the dialog)
+    int32_t dialogMode = 0;           ///< DialogMode of the host: 0 add, 1 edit
     JobContext context = kJobContextJobLevel;
-    toolkit::View* summaryView = nullptr;  ///< set up with SetupTextViewControl, or null
-    toolkit::View* iconView = nullptr;     ///< draws the stock icon, or null
-    toolkit::Menu* menu = nullptr;         ///< the button's menu (set at installation)
-    std::vector<toolkit::EventHandlerRef> handlers;  ///< installed handlers (released by finalisation)
+    toolkit::View* summaryView = nullptr;           ///< set up with SetupTextViewControl, or null
+    toolkit::View* iconView = nullptr;              ///< draws the stock icon, or null
+    toolkit::Menu* menu = nullptr;                  ///< the button's menu (set at installation)
+    std::vector<toolkit::EventHandlerRef> handlers; ///< installed handlers (released by finalisation)
 };
 
 /// Replaces the items of `menu` with the choices of the current PPD's

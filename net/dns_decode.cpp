@@ -44,11 +44,11 @@ int32_t decode_name(const uint8_t** readPosition, const uint8_t* message, size_t
         return FailName(kDecodeNamePastEnd, "\ndecode error, name extends past end of packet\n", output, outputSize);
 
     const size_t nameStart = current;
-    size_t resumeAt = nameStart;     // where the caller continues once a pointer was followed
-    size_t lastTarget = nameStart;   // where decoding last continued from a pointer
+    size_t resumeAt = nameStart;   // where the caller continues once a pointer was followed
+    size_t lastTarget = nameStart; // where decoding last continued from a pointer
     bool followedPointer = false;
     size_t jumps = 0;
-    size_t wireLength = 1;           // the final zero byte
+    size_t wireLength = 1; // the final zero byte
     size_t outputLength = 0;
 
     for (;;) {
@@ -74,8 +74,8 @@ int32_t decode_name(const uint8_t** readPosition, const uint8_t* message, size_t
             // A chain without a cycle visits each pointer once, so more jumps
             // than bytes in the message can only be a cycle.
             if (target == lastTarget || ++jumps > messageLength)
-                return FailName(kDecodeNameBadCompression, "\ndecode error, compression offset yields loop!\n",
-                                output, outputSize);
+                return FailName(kDecodeNameBadCompression, "\ndecode error, compression offset yields loop!\n", output,
+                                outputSize);
             lastTarget = target;
             current = target;
             continue;
@@ -179,8 +179,8 @@ int32_t decode_srv(const uint8_t** readPosition, const uint8_t* message, size_t 
 
 namespace {
 
-bool ReadQuestion(const uint8_t** position, const uint8_t* message, size_t messageLength, char* name,
-                  size_t nameSize, uint16_t* type, uint16_t* queryClass)
+bool ReadQuestion(const uint8_t** position, const uint8_t* message, size_t messageLength, char* name, size_t nameSize,
+                  uint16_t* type, uint16_t* queryClass)
 {
     if (decode_name(position, message, messageLength, name, nameSize) != 0)
         return false;
@@ -212,8 +212,7 @@ bool DNSNamesEqualIgnoringCase(const char* a, const char* b)
 
 bool DNSAnswerMatchesQuery(const uint8_t* query, size_t queryLength, const uint8_t* answer, size_t answerLength)
 {
-    if (query == nullptr || answer == nullptr || queryLength <= kDNSHeaderLength ||
-        answerLength <= kDNSHeaderLength)
+    if (query == nullptr || answer == nullptr || queryLength <= kDNSHeaderLength || answerLength <= kDNSHeaderLength)
         return false;
     if (query[0] != answer[0] || query[1] != answer[1] || (answer[2] & 0x80) == 0)
         return false;
@@ -227,8 +226,7 @@ bool DNSAnswerMatchesQuery(const uint8_t* query, size_t queryLength, const uint8
     char answerName[kDecodedNameBufferSize];
     for (uint16_t i = 0; i < questions; ++i) {
         uint16_t queryType = 0, queryClass = 0, answerType = 0, answerClass = 0;
-        if (!ReadQuestion(&queryPosition, query, queryLength, queryName, sizeof queryName, &queryType,
-                          &queryClass) ||
+        if (!ReadQuestion(&queryPosition, query, queryLength, queryName, sizeof queryName, &queryType, &queryClass) ||
             !ReadQuestion(&answerPosition, answer, answerLength, answerName, sizeof answerName, &answerType,
                           &answerClass))
             return false;
@@ -236,8 +234,7 @@ bool DNSAnswerMatchesQuery(const uint8_t* query, size_t queryLength, const uint8
             return false;
         // The last question may end the message exactly; decode_name refuses a
         // position at the end, so stop before asking for more.
-        if (i + 1 < questions &&
-            (queryPosition >= query + queryLength || answerPosition >= answer + answerLength))
+        if (i + 1 < questions && (queryPosition >= query + queryLength || answerPosition >= answer + answerLength))
             return false;
     }
     return true;

@@ -21,8 +21,7 @@ constexpr int32_t kServiceResolutionFailed = -1;
 /// destination of GetMulticastDNSDestination); other names go to the standard
 /// resolver. Returns the answer length, or -1 with errno set (ETIMEDOUT after
 /// three rounds without an answer), or the negative result of a failed wait.
-int32_t mDNS_res_query(const char* name, int32_t queryClass, int32_t queryType, uint8_t* answer,
-                       int32_t answerLength);
+int32_t mDNS_res_query(const char* name, int32_t queryClass, int32_t queryType, uint8_t* answer, int32_t answerLength);
 
 /// When `*hostName` is a Bonjour service name (it contains "._tcp.local."),
 /// queries its SRV record and replaces `*hostName` by the record's target host
@@ -41,5 +40,5 @@ int32_t CheckForLocalHost(std::string* hostName);
 /// answers, otherwise our own SRV and address queries; gives up after
 /// `timeoutSeconds` (our own queries need three seconds each to give up).
 /// Returns 0, kServiceResolutionFailed, or -50 for a missing argument.
-int32_t ResolveBonjourServiceIPv4(std::string_view instanceName, std::string_view serviceType,
-                                  std::string_view domain, int32_t timeoutSeconds, std::string* address);
+int32_t ResolveBonjourServiceIPv4(std::string_view instanceName, std::string_view serviceType, std::string_view domain,
+                                  int32_t timeoutSeconds, std::string* address);

@@ -12,9 +12,9 @@ constexpr const char* kMulticastDNSGroup = "224.0.0.251";
 constexpr uint16_t kMulticastDNSPort = 5353;
 
 struct MulticastDNSDestination {
-    in_addr address;   // network byte order
-    uint16_t port;     // host byte order
-    bool overridden;   // set by SetMulticastDNSDestinationForTesting
+    in_addr address; // network byte order
+    uint16_t port;   // host byte order
+    bool overridden; // set by SetMulticastDNSDestinationForTesting
 };
 
 /// Sends every later multicast DNS query to `address` (dotted IPv4) and

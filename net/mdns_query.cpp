@@ -30,8 +30,16 @@ constexpr bool kResolverHandlesMulticastNames = false;
 
 class ResolverState {
 public:
-    ResolverState() { std::memset(&state_, 0, sizeof state_); ok_ = res_ninit(&state_) == 0; }
-    ~ResolverState() { if (ok_) res_nclose(&state_); }
+    ResolverState()
+    {
+        std::memset(&state_, 0, sizeof state_);
+        ok_ = res_ninit(&state_) == 0;
+    }
+    ~ResolverState()
+    {
+        if (ok_)
+            res_nclose(&state_);
+    }
     ResolverState(const ResolverState&) = delete;
     ResolverState& operator=(const ResolverState&) = delete;
     bool ok() const { return ok_; }
@@ -45,7 +53,11 @@ private:
 class Socket {
 public:
     explicit Socket(int fd) : fd_(fd) {}
-    ~Socket() { if (fd_ >= 0) close(fd_); }
+    ~Socket()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
     int get() const { return fd_; }
@@ -53,7 +65,6 @@ public:
 private:
     int fd_;
 };
-
 
 // True when the last label of `name`, ignoring one final dot, is "local".
 bool IsMulticastName(const char* name)
@@ -103,15 +114,15 @@ bool SendQuery(int fd, const uint8_t* query, size_t queryLength, const Multicast
 
 // `*timedOut` tells the caller to report ETIMEDOUT once the socket and the
 // lists are released (their release may touch errno).
-int32_t MulticastQuery(const char* name, int32_t queryClass, int32_t queryType, uint8_t* answer,
-                       int32_t answerLength, bool* timedOut)
+int32_t MulticastQuery(const char* name, int32_t queryClass, int32_t queryType, uint8_t* answer, int32_t answerLength,
+                       bool* timedOut)
 {
     ResolverState resolver;
     if (!resolver.ok())
         return -1;
     uint8_t query[kDNSQueryBufferSize];
-    const int queryLength = res_nmkquery(resolver.get(), ns_o_query, name, queryClass, queryType, nullptr, 0,
-                                         nullptr, query, sizeof query);
+    const int queryLength =
+        res_nmkquery(resolver.get(), ns_o_query, name, queryClass, queryType, nullptr, 0, nullptr, query, sizeof query);
     if (queryLength <= 0)
         return -1;
 
@@ -147,8 +158,7 @@ int32_t MulticastQuery(const char* name, int32_t queryClass, int32_t queryType, 
             const ssize_t received = recv(socket.get(), answer, static_cast<size_t>(answerLength), 0);
             if (received <= 0)
                 return -1;
-            if (DNSAnswerMatchesQuery(query, static_cast<size_t>(queryLength), answer,
-                                      static_cast<size_t>(received)))
+            if (DNSAnswerMatchesQuery(query, static_cast<size_t>(queryLength), answer, static_cast<size_t>(received)))
                 return static_cast<int32_t>(received);
         }
     }
@@ -178,8 +188,7 @@ bool ConvertToLatin1(const std::string& utf8, std::string* latin1)
 
 } // namespace
 
-int32_t mDNS_res_query(const char* name, int32_t queryClass, int32_t queryType, uint8_t* answer,
-                       int32_t answerLength)
+int32_t mDNS_res_query(const char* name, int32_t queryClass, int32_t queryType, uint8_t* answer, int32_t answerLength)
 {
     if (name == nullptr || answer == nullptr || answerLength <= 0) {
         errno = EINVAL;
@@ -235,7 +244,7 @@ int32_t CheckForLocalHost(std::string* hostName)
     for (const char* c = target; *c != '\0'; ++c) {
         const unsigned char byte = static_cast<unsigned char>(*c);
         if (byte < 0x21 || byte > 0x7E)
-            return length;   // not a printable ASCII host name
+            return length; // not a printable ASCII host name
     }
     *hostName = target;
     return length;

@@ -30,7 +30,8 @@ std::string PercentDecode(std::string_view text)
 {
     std::string decoded;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && utf::HexValue(text[i + 1]) >= 0 && utf::HexValue(text[i + 2]) >= 0) {
+        if (text[i] == '%' && i + 2 < text.size() && utf::HexValue(text[i + 1]) >= 0 &&
+            utf::HexValue(text[i + 2]) >= 0) {
             decoded.push_back(static_cast<char>(utf::HexValue(text[i + 1]) * 16 + utf::HexValue(text[i + 2])));
             i += 2;
         } else {
@@ -42,7 +43,7 @@ std::string PercentDecode(std::string_view text)
 
 struct ServiceName {
     std::string instance;
-    std::string type;  // "_printer._tcp"
+    std::string type; // "_printer._tcp"
 };
 
 // Splits "Instance._type._tcp.local[.]" at its service type; false when the
@@ -73,8 +74,8 @@ int32_t WebPageOfService(const std::string& host, std::string* address)
     if (!SplitServiceName(host, &service))
         return kNoPrinterWebPage;
     std::string ip;
-    if (ResolveBonjourServiceIPv4(service.instance, service.type, kServiceDomain, kPrinterServiceTimeoutSeconds,
-                                  &ip) != 0)
+    if (ResolveBonjourServiceIPv4(service.instance, service.type, kServiceDomain, kPrinterServiceTimeoutSeconds, &ip) !=
+        0)
         return kPrinterServiceUnresolved;
     *address = "https://" + ip;
     return 0;

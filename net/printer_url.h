@@ -11,9 +11,9 @@ namespace printing {
 class PrintSession;
 }
 
-constexpr int32_t kNoPrinterWebPage = -1;          // no device URI, or a printer without a web page
-constexpr int32_t kPrinterServiceUnresolved = -2;  // the Bonjour service did not resolve in time
-constexpr int32_t kPrinterWebPageURLTooLong = -3;  // the address would exceed 1023 bytes
+constexpr int32_t kNoPrinterWebPage = -1;         // no device URI, or a printer without a web page
+constexpr int32_t kPrinterServiceUnresolved = -2; // the Bonjour service did not resolve in time
+constexpr int32_t kPrinterWebPageURLTooLong = -3; // the address would exceed 1023 bytes
 
 constexpr int32_t kPrinterServiceTimeoutSeconds = 10;
 constexpr size_t kPrinterWebPageURLMaxLength = 1023;

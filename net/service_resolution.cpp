@@ -23,8 +23,7 @@ using Clock = std::chrono::steady_clock;
 
 long MillisecondsLeft(Clock::time_point deadline)
 {
-    return static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
 }
 
 // ---- the system's multicast DNS daemon --------------------------------------
@@ -49,8 +48,8 @@ struct DaemonAnswer {
 void OnClientState(AvahiClient*, AvahiClientState, void*) {}
 
 void OnServiceResolved(AvahiServiceResolver*, AvahiIfIndex, AvahiProtocol, AvahiResolverEvent event, const char*,
-                       const char*, const char*, const char*, const AvahiAddress* address, uint16_t,
-                       AvahiStringList*, AvahiLookupResultFlags, void* context)
+                       const char*, const char*, const char*, const AvahiAddress* address, uint16_t, AvahiStringList*,
+                       AvahiLookupResultFlags, void* context)
 {
     auto* answer = static_cast<DaemonAnswer*>(context);
     if (event == AVAHI_RESOLVER_FOUND && address != nullptr && address->proto == AVAHI_PROTO_INET) {
@@ -215,8 +214,8 @@ bool ResolveWithOwnQueries(const std::string& instance, const std::string& type,
 
 } // namespace
 
-int32_t ResolveBonjourServiceIPv4(std::string_view instanceName, std::string_view serviceType,
-                                  std::string_view domain, int32_t timeoutSeconds, std::string* address)
+int32_t ResolveBonjourServiceIPv4(std::string_view instanceName, std::string_view serviceType, std::string_view domain,
+                                  int32_t timeoutSeconds, std::string* address)
 {
     if (address == nullptr || instanceName.empty() || serviceType.empty() || domain.empty() || timeoutSeconds <= 0)
         return kParamErr;

@@ -9,8 +9,9 @@
 /// The session of the most recent Initialize, or null.
 extern OndakPrintSessionRef gCurrentPrintSession;
 
-ONDAK_EXTERN_C ONDAK_EXPORT OSStatus OndakPDEProlog(PMPDEContext* context, OSType* creator, OndakValueRef* userOptionKind,
-                                                    OndakValueRef* title, uint32_t* maxH, uint32_t* maxV);
+ONDAK_EXTERN_C ONDAK_EXPORT OSStatus OndakPDEProlog(PMPDEContext* context, OSType* creator,
+                                                    OndakValueRef* userOptionKind, OndakValueRef* title, uint32_t* maxH,
+                                                    uint32_t* maxV);
 ONDAK_EXTERN_C ONDAK_EXPORT OSStatus OndakPDEInitialize(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref,
                                                         OndakViewRef parentView, OndakPrintSessionRef printSession);
 ONDAK_EXTERN_C ONDAK_EXPORT OSStatus OndakPDESync(PMPDEContext context, OndakPrintSessionRef printSession,

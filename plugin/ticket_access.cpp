@@ -71,17 +71,23 @@ namespace {
 const char* KindOf(const plist::Value* value)
 {
     switch (value->type()) {
-    case plist::Type::String: return "a string";
+    case plist::Type::String:
+        return "a string";
     case plist::Type::Number: {
         const auto* n = plist::As<plist::Number>(value);
         int32_t v = 0;
         return n->isFloat() ? "a real number" : n->getInt32(v) ? "a number out of range" : "a number beyond 32 bits";
     }
-    case plist::Type::Boolean: return "a boolean";
-    case plist::Type::Date: return "a date";
-    case plist::Type::Data: return "data";
-    case plist::Type::Array: return "an array";
-    case plist::Type::Dictionary: return "a dictionary";
+    case plist::Type::Boolean:
+        return "a boolean";
+    case plist::Type::Date:
+        return "a date";
+    case plist::Type::Data:
+        return "data";
+    case plist::Type::Array:
+        return "an array";
+    case plist::Type::Dictionary:
+        return "a dictionary";
     }
     return "a value";
 }

@@ -20,7 +20,10 @@ constexpr int32_t Code(const char (&s)[5])
 
 // ---- the maps -------------------------------------------------------------------
 
-#define END {nullptr, 0, 0, nullptr, false}
+#define END                                                                                                            \
+    {                                                                                                                  \
+        nullptr, 0, 0, nullptr, false                                                                                  \
+    }
 
 ONDAK_EXTERN_C ONDAK_EXPORT const SettingMap JobTypeMap[] = {
     {"Normal", 1, 0, nullptr, false},
@@ -40,12 +43,9 @@ ONDAK_EXTERN_C ONDAK_EXPORT const SettingMap PlexMap[] = {
 };
 
 ONDAK_EXTERN_C ONDAK_EXPORT const SettingMap CoverOptionMap[] = {
-    {"No Covers", 1, 0, nullptr, false},
-    {"Front Cover Only", 2, 0, nullptr, false},
-    {"Back Cover Only", 3, 0, nullptr, false},
-    {"Same Covers", 4, 0, nullptr, false},
-    {"Different Covers", 5, 0, nullptr, false},
-    END,
+    {"No Covers", 1, 0, nullptr, false},        {"Front Cover Only", 2, 0, nullptr, false},
+    {"Back Cover Only", 3, 0, nullptr, false},  {"Same Covers", 4, 0, nullptr, false},
+    {"Different Covers", 5, 0, nullptr, false}, END,
 };
 
 ONDAK_EXTERN_C ONDAK_EXPORT const SettingMap InsertOptionMap[] = {

@@ -25,16 +25,19 @@ ImageLoader::ImageLoader(const std::string& resourcesDirectory)
     std::filesystem::recursive_directory_iterator it(resourcesDirectory, ec), end;
     for (; !ec && it != end && files.size() < kMaxIndexedFiles; it.increment(ec)) {
         std::error_code typeError;
-        if (!it->is_directory(typeError)) files.push_back(it->path());
+        if (!it->is_directory(typeError))
+            files.push_back(it->path());
     }
     std::sort(files.begin(), files.end());
-    for (const auto& p : files) index_[p.filename().string()] = p.string();
+    for (const auto& p : files)
+        index_[p.filename().string()] = p.string();
     gImageLoader = this;
 }
 
 ImageLoader::~ImageLoader()
 {
-    if (gImageLoader == this) gImageLoader = nullptr;
+    if (gImageLoader == this)
+        gImageLoader = nullptr;
 }
 
 std::string ImageLoader::pathForName(const std::string& fileName) const
@@ -46,11 +49,13 @@ std::string ImageLoader::pathForName(const std::string& fileName) const
 std::shared_ptr<toolkit::Image> ImageLoader::image(const std::string& fileName)
 {
     auto cached = decoded_.find(fileName);
-    if (cached != decoded_.end()) return cached->second;
+    if (cached != decoded_.end())
+        return cached->second;
     std::string path = pathForName(fileName);
-    if (path.empty()) return nullptr;
+    if (path.empty())
+        return nullptr;
     std::shared_ptr<toolkit::Image> img = toolkit::Image::load(path);
-    decoded_[fileName] = img;  // a file that cannot be decoded is not tried again
+    decoded_[fileName] = img; // a file that cannot be decoded is not tried again
     return img;
 }
 
@@ -59,21 +64,28 @@ std::unique_ptr<ImageLoader> CreateImageLoader(const std::string& resourcesDirec
     return std::make_unique<ImageLoader>(resourcesDirectory);
 }
 
-ImageLoader* GetImageLoader() { return gImageLoader; }
+ImageLoader* GetImageLoader()
+{
+    return gImageLoader;
+}
 
 void DrawImage(const char* fileName, toolkit::View* control, bool keepBackground)
 {
-    if (!control) return;
+    if (!control)
+        return;
     cairo_t* cr = control->currentDrawContext();
     if (!cr) {
         control->setNeedsDisplay();
         return;
     }
     toolkit::Rect bounds = control->bounds();
-    if (!keepBackground) toolkit::EraseBackground(cr, bounds);
-    if (!fileName || !gImageLoader) return;
+    if (!keepBackground)
+        toolkit::EraseBackground(cr, bounds);
+    if (!fileName || !gImageLoader)
+        return;
     std::shared_ptr<toolkit::Image> img = gImageLoader->image(fileName);
-    if (!img) return;
+    if (!img)
+        return;
     int32_t dx = (int32_t(bounds.width) - img->width()) / 2;
     int32_t dy = (int32_t(bounds.height) - img->height()) / 2;
     img->draw(cr, dx, dy);
@@ -81,8 +93,10 @@ void DrawImage(const char* fileName, toolkit::View* control, bool keepBackground
 
 int32_t InitializeIcon(toolkit::View* control)
 {
-    if (!control) return toolkit::kParamErr;
-    if (control->hasProperty(kIconPropertyCreator, kIconInstalledTag)) return toolkit::kNoErr;
+    if (!control)
+        return toolkit::kParamErr;
+    if (control->hasProperty(kIconPropertyCreator, kIconInstalledTag))
+        return toolkit::kNoErr;
     uint8_t mark = 1;
     control->setProperty(kIconPropertyCreator, kIconInstalledTag, &mark, 1);
     return toolkit::InstallEventHandler(control, {{toolkit::kEventClassControl, toolkit::kEventControlDraw}},
@@ -92,9 +106,11 @@ int32_t InitializeIcon(toolkit::View* control)
 int32_t DrawIconEventHandler(toolkit::Event& event, void*)
 {
     toolkit::View* control = event.view;
-    if (!event.is(toolkit::kEventClassControl, toolkit::kEventControlDraw) || !control) return toolkit::kEventNotHandledErr;
+    if (!event.is(toolkit::kEventClassControl, toolkit::kEventControlDraw) || !control)
+        return toolkit::kEventNotHandledErr;
     const std::vector<uint8_t>* bytes = control->propertyBytes(kIconPropertyCreator, kIconPropertyTag);
-    if (!bytes) return toolkit::kEventNotHandledErr;
+    if (!bytes)
+        return toolkit::kEventNotHandledErr;
     std::u16string name(bytes->size() / 2, u'\0');
     std::memcpy(name.data(), bytes->data(), name.size() * 2);
     DrawImage(toolkit::Utf16ToUtf8(name).c_str(), control, false);

@@ -20,11 +20,7 @@ const PPDChoiceValue BannerPageMap[] = {
 };
 
 const PPDChoiceValue ODKGrayLineMap[] = {
-    {"PrinterDefault", 0},
-    {"Automatic", 1},
-    {"PureBlack", 2},
-    {"Composite", 3},
-    {nullptr, 0},
+    {"PrinterDefault", 0}, {"Automatic", 1}, {"PureBlack", 2}, {"Composite", 3}, {nullptr, 0},
 };
 
 const PPDChoiceValue RequestOffsetMap[] = {
@@ -46,18 +42,8 @@ const PPDChoiceValue JCLTrueGrayImagesMap[] = {
 };
 
 const PPDChoiceValue LightenDarkenMap[] = {
-    {"Lighten5", -5},
-    {"Lighten4", -4},
-    {"Lighten3", -3},
-    {"Lighten2", -2},
-    {"Lighten1", -1},
-    {"Normal", 0},
-    {"Darken1", 1},
-    {"Darken2", 2},
-    {"Darken3", 3},
-    {"Darken4", 4},
-    {"Darken5", 5},
-    {nullptr, 0},
+    {"Lighten5", -5}, {"Lighten4", -4}, {"Lighten3", -3}, {"Lighten2", -2}, {"Lighten1", -1}, {"Normal", 0},
+    {"Darken1", 1},   {"Darken2", 2},   {"Darken3", 3},   {"Darken4", 4},   {"Darken5", 5},   {nullptr, 0},
 };
 
 const PPDChoiceValue MediaColorMap[] = {
@@ -146,40 +132,20 @@ const PPDChoiceValue PPDDuplexMap[] = {
 };
 
 const PPDChoiceValue JCLPrintQualityMap[] = {
-    {"TonerSaver", 1},
-    {"Standard", 2},
-    {"Enhanced", 3},
-    {"HighSpeed", 4},
-    {"HighQuality", 5},
-    {"HighResolution", 6},
-    {nullptr, 0},
+    {"TonerSaver", 1},  {"Standard", 2},       {"Enhanced", 3}, {"HighSpeed", 4},
+    {"HighQuality", 5}, {"HighResolution", 6}, {nullptr, 0},
 };
 
 const PPDChoiceValue ODRGBColorSpaceMap[] = {
-    {"OndakRGB", 1},
-    {"sRGB", 2},
-    {"AppleRGB", 3},
-    {"AdobeRGB", 4},
-    {nullptr, 0},
+    {"OndakRGB", 1}, {"sRGB", 2}, {"AppleRGB", 3}, {"AdobeRGB", 4}, {nullptr, 0},
 };
 
 const PPDChoiceValue ODCMYKColorSpaceMap[] = {
-    {"SNAP", 1},
-    {"SWOP", 2},
-    {"EuroScale", 3},
-    {"Commercial", 4},
-    {"JapanColor", 5},
-    {nullptr, 0},
+    {"SNAP", 1}, {"SWOP", 2}, {"EuroScale", 3}, {"Commercial", 4}, {"JapanColor", 5}, {nullptr, 0},
 };
 
 const PPDChoiceValue JCLColorCorrectionMap[] = {
-    {"Auto", 1},
-    {"sRGB", 2},
-    {"BlackWhite", 3},
-    {"PressMatch", 4},
-    {"None", 5},
-    {"Standard", 6},
-    {nullptr, 0},
+    {"Auto", 1}, {"sRGB", 2}, {"BlackWhite", 3}, {"PressMatch", 4}, {"None", 5}, {"Standard", 6}, {nullptr, 0},
 };
 
 const PPDChoiceValue PageSizeMap[] = {
@@ -270,30 +236,15 @@ const PPDChoiceValue OutputBinMap[] = {
 };
 
 const PPDChoiceValue ODFoldMap[] = {
-    {"None", 1},
-    {"C", 19},
-    {"Z", 20},
-    {"ZFoldHalfSheet", 36},
-    {"BiFold", 43},
-    {"BiFoldStaple", 53},
-    {nullptr, 0},
+    {"None", 1}, {"C", 19}, {"Z", 20}, {"ZFoldHalfSheet", 36}, {"BiFold", 43}, {"BiFoldStaple", 53}, {nullptr, 0},
 };
 
 const PPDChoiceValue ODPunchMap[] = {
-    {"None", 1},
-    {"HolePunch", 2},
-    {"2HolePunch", 3},
-    {"3HolePunch", 4},
-    {"4HolePunch", 5},
-    {nullptr, 0},
+    {"None", 1}, {"HolePunch", 2}, {"2HolePunch", 3}, {"3HolePunch", 4}, {"4HolePunch", 5}, {nullptr, 0},
 };
 
 const PPDChoiceValue ODStapleMap[] = {
-    {"None", 1},
-    {"SinglePortrait", 5},
-    {"DualLandscape", 10},
-    {"MultipleStaples", 54},
-    {nullptr, 0},
+    {"None", 1}, {"SinglePortrait", 5}, {"DualLandscape", 10}, {"MultipleStaples", 54}, {nullptr, 0},
 };
 
 const PPDChoiceValue DraftModeMap[] = {
@@ -309,14 +260,8 @@ const PPDChoiceValue PPDOutputOptionMap[] = {
 };
 
 const PPDChoiceValue PPDResolutionMap[] = {
-    {"200x100dpi", 6},
-    {"200x200dpi", 5},
-    {"300x300dpi", 1},
-    {"600x600dpi", 2},
-    {"1200x600dpi", 3},
-    {"1200x1200dpi", 4},
-    {"1800x1800dpi", 7},
-    {nullptr, 0},
+    {"200x100dpi", 6},  {"200x200dpi", 5},   {"300x300dpi", 1},   {"600x600dpi", 2},
+    {"1200x600dpi", 3}, {"1200x1200dpi", 4}, {"1800x1800dpi", 7}, {nullptr, 0},
 };
 
 const PPDChoiceValue ColorModeMap[] = {
@@ -326,15 +271,8 @@ const PPDChoiceValue ColorModeMap[] = {
 };
 
 const PPDChoiceValue InputSlotMap[] = {
-    {"Auto", 0},
-    {"Tray1", 1},
-    {"Tray2", 2},
-    {"Tray3", 3},
-    {"Tray4", 4},
-    {"Tray5", 5},
-    {"Tray6", 6},
-    {"Bypass", 100},
-    {nullptr, 0},
+    {"Auto", 0},  {"Tray1", 1}, {"Tray2", 2},    {"Tray3", 3}, {"Tray4", 4},
+    {"Tray5", 5}, {"Tray6", 6}, {"Bypass", 100}, {nullptr, 0},
 };
 
 const PPDChoiceValue FeedEdgeMap[] = {

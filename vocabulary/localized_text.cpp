@@ -20,9 +20,11 @@ struct Conversion {
 
 std::string Pad(std::string body, const Conversion& s, bool numeric)
 {
-    if (int(body.size()) >= s.width) return body;
+    if (int(body.size()) >= s.width)
+        return body;
     size_t fill = size_t(s.width) - body.size();
-    if (s.left) return body + std::string(fill, ' ');
+    if (s.left)
+        return body + std::string(fill, ' ');
     if (s.zero && numeric) {
         size_t at = (!body.empty() && (body[0] == '-' || body[0] == '+' || body[0] == ' ')) ? 1 : 0;
         return body.insert(at, std::string(fill, '0'));
@@ -33,38 +35,46 @@ std::string Pad(std::string body, const Conversion& s, bool numeric)
 int64_t AsInteger(const FormatArgument& a)
 {
     const auto& v = a.value();
-    if (auto* i = std::get_if<int64_t>(&v)) return *i;
-    if (auto* d = std::get_if<double>(&v)) return (*d >= -9.2e18 && *d <= 9.2e18) ? int64_t(*d) : 0;
+    if (auto* i = std::get_if<int64_t>(&v))
+        return *i;
+    if (auto* d = std::get_if<double>(&v))
+        return (*d >= -9.2e18 && *d <= 9.2e18) ? int64_t(*d) : 0;
     return std::strtoll(std::get<std::string>(v).c_str(), nullptr, 10);
 }
 
 double AsReal(const FormatArgument& a)
 {
     const auto& v = a.value();
-    if (auto* i = std::get_if<int64_t>(&v)) return double(*i);
-    if (auto* d = std::get_if<double>(&v)) return *d;
+    if (auto* i = std::get_if<int64_t>(&v))
+        return double(*i);
+    if (auto* d = std::get_if<double>(&v))
+        return *d;
     return std::strtod(std::get<std::string>(v).c_str(), nullptr);
 }
 
 std::string Real(double d, char conv, int precision)
 {
-    if (precision < 0) precision = 6;
-    if (precision > 60) precision = 60;
+    if (precision < 0)
+        precision = 6;
+    if (precision > 60)
+        precision = 60;
     char buf[400];
-    std::chars_format f = (conv == 'e' || conv == 'E') ? std::chars_format::scientific
+    std::chars_format f = (conv == 'e' || conv == 'E')   ? std::chars_format::scientific
                           : (conv == 'g' || conv == 'G') ? std::chars_format::general
                                                          : std::chars_format::fixed;
     auto r = std::to_chars(buf, buf + sizeof buf, d, f, precision);
     std::string s(buf, r.ec == std::errc() ? r.ptr : buf);
     if (conv == 'E' || conv == 'G')
-        for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+        for (char& c : s)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
 std::string Text(const FormatArgument& a)
 {
     const auto& v = a.value();
-    if (auto* i = std::get_if<int64_t>(&v)) return std::to_string(*i);
+    if (auto* i = std::get_if<int64_t>(&v))
+        return std::to_string(*i);
     if (auto* d = std::get_if<double>(&v)) {
         char buf[64];
         auto r = std::to_chars(buf, buf + sizeof buf, *d);
@@ -90,7 +100,7 @@ std::string Localized(const bundle::Bundle* bundle, const char* key, const std::
 std::string FormatLocalizedString(const std::string& format, const std::vector<FormatArgument>& args)
 {
     std::string out;
-    size_t next = 0;  // the next argument taken in order
+    size_t next = 0; // the next argument taken in order
     size_t i = 0;
     while (i < format.size()) {
         char c = format[i];
@@ -108,7 +118,8 @@ std::string FormatLocalizedString(const std::string& format, const std::vector<F
         // Optional position "N$".
         size_t position = 0;
         size_t j = i;
-        while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j])) && j - i < 4) ++j;
+        while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j])) && j - i < 4)
+            ++j;
         if (j > i && j < format.size() && format[j] == '$') {
             position = size_t(std::atoi(format.substr(i, j - i).c_str()));
             i = j + 1;
@@ -116,11 +127,16 @@ std::string FormatLocalizedString(const std::string& format, const std::vector<F
         Conversion s;
         for (; i < format.size(); ++i) {
             char f = format[i];
-            if (f == '-') s.left = true;
-            else if (f == '0') s.zero = true;
-            else if (f == '+') s.plus = true;
-            else if (f == ' ') s.space = true;
-            else break;
+            if (f == '-')
+                s.left = true;
+            else if (f == '0')
+                s.zero = true;
+            else if (f == '+')
+                s.plus = true;
+            else if (f == ' ')
+                s.space = true;
+            else
+                break;
         }
         while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i])) && s.width < 1000)
             s.width = s.width * 10 + (format[i++] - '0');
@@ -132,7 +148,8 @@ std::string FormatLocalizedString(const std::string& format, const std::vector<F
         }
         while (i < format.size() && (format[i] == 'h' || format[i] == 'l' || format[i] == 'q' || format[i] == 'z' ||
                                      format[i] == 't' || format[i] == 'j' || format[i] == 'L')) {
-            if (format[i] == 'l' || format[i] == 'q') s.longLength = true;
+            if (format[i] == 'l' || format[i] == 'q')
+                s.longLength = true;
             ++i;
         }
         if (i >= format.size()) {
@@ -143,10 +160,11 @@ std::string FormatLocalizedString(const std::string& format, const std::vector<F
         static const std::string kConversions = "diuxXofFeEgGcs@";
         size_t index = position ? position - 1 : next;
         if (kConversions.find(conv) == std::string::npos || index >= args.size()) {
-            out += format.substr(start, i - start);  // copied as it stands
+            out += format.substr(start, i - start); // copied as it stands
             continue;
         }
-        if (!position) ++next;
+        if (!position)
+            ++next;
         const FormatArgument& a = args[index];
         std::string body;
         bool numeric = true;
@@ -154,10 +172,13 @@ std::string FormatLocalizedString(const std::string& format, const std::vector<F
         case 'd':
         case 'i': {
             int64_t v = AsInteger(a);
-            if (!s.longLength) v = int32_t(v);
+            if (!s.longLength)
+                v = int32_t(v);
             body = std::to_string(v);
-            if (v >= 0 && s.plus) body.insert(0, "+");
-            else if (v >= 0 && s.space) body.insert(0, " ");
+            if (v >= 0 && s.plus)
+                body.insert(0, "+");
+            else if (v >= 0 && s.space)
+                body.insert(0, " ");
             break;
         }
         case 'u':
@@ -165,13 +186,15 @@ std::string FormatLocalizedString(const std::string& format, const std::vector<F
         case 'X':
         case 'o': {
             uint64_t v = uint64_t(AsInteger(a));
-            if (!s.longLength) v = uint32_t(v);
+            if (!s.longLength)
+                v = uint32_t(v);
             char buf[32];
             int base = conv == 'u' ? 10 : conv == 'o' ? 8 : 16;
             auto r = std::to_chars(buf, buf + sizeof buf, v, base);
             body.assign(buf, r.ptr);
             if (conv == 'X')
-                for (char& ch : body) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+                for (char& ch : body)
+                    ch = char(std::toupper(static_cast<unsigned char>(ch)));
             break;
         }
         case 'f':
@@ -182,17 +205,20 @@ std::string FormatLocalizedString(const std::string& format, const std::vector<F
         case 'G': {
             double v = AsReal(a);
             body = Real(v, conv, s.precision);
-            if (v >= 0 && s.plus) body.insert(0, "+");
-            else if (v >= 0 && s.space) body.insert(0, " ");
+            if (v >= 0 && s.plus)
+                body.insert(0, "+");
+            else if (v >= 0 && s.space)
+                body.insert(0, " ");
             break;
         }
         case 'c':
             body = Utf8Of(uint32_t(AsInteger(a)));
             numeric = false;
             break;
-        default:  // 's', '@'
+        default: // 's', '@'
             body = Text(a);
-            if (s.precision >= 0 && size_t(s.precision) < body.size()) body.resize(size_t(s.precision));
+            if (s.precision >= 0 && size_t(s.precision) < body.size())
+                body.resize(size_t(s.precision));
             numeric = false;
             break;
         }
@@ -203,16 +229,19 @@ std::string FormatLocalizedString(const std::string& format, const std::vector<F
 
 std::string CopyLocalizedString(const bundle::Bundle* bundle, const char* key)
 {
-    if (!bundle || !key) return kStringNotFound;
+    if (!bundle || !key)
+        return kStringNotFound;
     return bundle->localizedString(key, kStringNotFound, "Localizable");
 }
 
 void SetLocalizedStaticTextWithArguments(const bundle::Bundle* bundle, const char* key, toolkit::View* control,
                                          const std::vector<FormatArgument>& arguments)
 {
-    if (!bundle || !key || !control) return;
+    if (!bundle || !key || !control)
+        return;
     std::string text = Localized(bundle, key, arguments);
-    if (auto* field = toolkit::AsKind<toolkit::TextField>(control)) field->setText(text);
+    if (auto* field = toolkit::AsKind<toolkit::TextField>(control))
+        field->setText(text);
     control->setLocalizedTitle(std::move(text), key);
     control->setNeedsDisplay();
 }
@@ -220,7 +249,8 @@ void SetLocalizedStaticTextWithArguments(const bundle::Bundle* bundle, const cha
 void SetLocalizedControlTitleWithArguments(const bundle::Bundle* bundle, const char* key, toolkit::View* control,
                                            const std::vector<FormatArgument>& arguments)
 {
-    if (!bundle || !key || !control) return;
+    if (!bundle || !key || !control)
+        return;
     control->setLocalizedTitle(Localized(bundle, key, arguments), key);
     control->setNeedsDisplay();
 }
@@ -228,15 +258,19 @@ void SetLocalizedControlTitleWithArguments(const bundle::Bundle* bundle, const c
 void SetLocalizedWindowTitleWithArguments(const bundle::Bundle* bundle, const char* key, toolkit::Window* window,
                                           const std::vector<FormatArgument>& arguments)
 {
-    if (!bundle || !key || !window) return;
+    if (!bundle || !key || !window)
+        return;
     window->setLocalizedTitle(Localized(bundle, key, arguments), key);
 }
 
 void SetLocalizedMenuTitleWithArguments(const bundle::Bundle* bundle, const char* key, toolkit::Menu* menu,
                                         uint16_t itemIndex, const std::vector<FormatArgument>& arguments)
 {
-    if (!bundle || !key || !menu) return;
+    if (!bundle || !key || !menu)
+        return;
     std::string text = Localized(bundle, key, arguments);
-    if (itemIndex == 0) menu->setTitle(std::move(text));
-    else menu->setItemText(itemIndex, std::move(text), key);
+    if (itemIndex == 0)
+        menu->setTitle(std::move(text));
+    else
+        menu->setItemText(itemIndex, std::move(text), key);
 }

@@ -51,12 +51,18 @@ const char* DeclaredEncoding(const ppd_file_t* ppd)
 const char* CharsetName(PPDTextEncoding encoding)
 {
     switch (encoding) {
-    case PPDTextEncoding::ISOLatin1: return "ISO-8859-1";
-    case PPDTextEncoding::ISOLatin2: return "ISO-8859-2";
-    case PPDTextEncoding::ISOLatin5: return "ISO-8859-9";
-    case PPDTextEncoding::ShiftJIS: return "Shift_JIS";
-    case PPDTextEncoding::UTF8: return "UTF-8";
-    case PPDTextEncoding::MacRoman: break;
+    case PPDTextEncoding::ISOLatin1:
+        return "ISO-8859-1";
+    case PPDTextEncoding::ISOLatin2:
+        return "ISO-8859-2";
+    case PPDTextEncoding::ISOLatin5:
+        return "ISO-8859-9";
+    case PPDTextEncoding::ShiftJIS:
+        return "Shift_JIS";
+    case PPDTextEncoding::UTF8:
+        return "UTF-8";
+    case PPDTextEncoding::MacRoman:
+        break;
     }
     return "macintosh";
 }
@@ -105,13 +111,20 @@ PPDTextEncoding EncodingForDeclaration(const char* name)
 const char* CharsetName(CupsReading reading)
 {
     switch (reading) {
-    case CupsReading::Latin1: return "ISO-8859-1";
-    case CupsReading::Latin2: return "ISO-8859-2";
-    case CupsReading::Cyrillic: return "ISO-8859-5";
-    case CupsReading::ShiftJIS: return "Shift_JIS";
-    case CupsReading::MacRoman: return "macintosh";
-    case CupsReading::Windows1252: return "windows-1252";
-    case CupsReading::Copied: break;
+    case CupsReading::Latin1:
+        return "ISO-8859-1";
+    case CupsReading::Latin2:
+        return "ISO-8859-2";
+    case CupsReading::Cyrillic:
+        return "ISO-8859-5";
+    case CupsReading::ShiftJIS:
+        return "Shift_JIS";
+    case CupsReading::MacRoman:
+        return "macintosh";
+    case CupsReading::Windows1252:
+        return "windows-1252";
+    case CupsReading::Copied:
+        break;
     }
     return nullptr;
 }
@@ -119,12 +132,18 @@ const char* CharsetName(CupsReading reading)
 bool SameReading(PPDTextEncoding ours, CupsReading cups)
 {
     switch (ours) {
-    case PPDTextEncoding::ISOLatin1: return cups == CupsReading::Latin1;
-    case PPDTextEncoding::ISOLatin2: return cups == CupsReading::Latin2;
-    case PPDTextEncoding::ShiftJIS: return cups == CupsReading::ShiftJIS;
-    case PPDTextEncoding::MacRoman: return cups == CupsReading::MacRoman;
-    case PPDTextEncoding::UTF8: return cups == CupsReading::Copied;
-    case PPDTextEncoding::ISOLatin5: return false;
+    case PPDTextEncoding::ISOLatin1:
+        return cups == CupsReading::Latin1;
+    case PPDTextEncoding::ISOLatin2:
+        return cups == CupsReading::Latin2;
+    case PPDTextEncoding::ShiftJIS:
+        return cups == CupsReading::ShiftJIS;
+    case PPDTextEncoding::MacRoman:
+        return cups == CupsReading::MacRoman;
+    case PPDTextEncoding::UTF8:
+        return cups == CupsReading::Copied;
+    case PPDTextEncoding::ISOLatin5:
+        return false;
     }
     return false;
 }

@@ -33,7 +33,6 @@ enum class PPDTextEncoding : int32_t {
     UTF8,      ///< "UTF-8" or "UTF8"
 };
 
-
 /// The current PPD, opened on first use from the current print session's
 /// printer. Borrowed: it stays open until PPDCloseCurrent. Null when there is
 /// no session, no printer PPD, a path longer than 1023 bytes or a file that
@@ -87,8 +86,7 @@ int32_t PPDPopulateMenuWithChoices(toolkit::Menu* menu, ppd_file_t* ppd, const c
 /// PPDPopulateMenuWithChoices (command 0), sets the popup's maximum to the
 /// number of items and returns it; 0 when an argument is missing or the view
 /// has no menu.
-int32_t PPDPopulatePopupWithChoices(toolkit::View* popup, ppd_file_t* ppd, const char* keyword,
-                                    bool markDefaults);
+int32_t PPDPopulatePopupWithChoices(toolkit::View* popup, ppd_file_t* ppd, const char* keyword, bool markDefaults);
 
 /// Reads the choice of `keyword` from the ticket's PPD dictionary, or the
 /// PPD's default choice when the ticket has none, and stores its

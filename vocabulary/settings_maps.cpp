@@ -50,8 +50,9 @@ int32_t PopulateMenuFromMap(bundle::Bundle* bundle, toolkit::Menu* menu, const S
             menu->setItemCommand(index, itemCommand);
             menu->setItemStoredValue(index, row->value);
         } else {
-            const char* key = row->value == kUnsetValue ? (jobContext == kJobContextJobLevel ? "PrinterDefault" : "UseJobSetting")
-                                                   : row->labelKey;
+            const char* key = row->value == kUnsetValue
+                                  ? (jobContext == kJobContextJobLevel ? "PrinterDefault" : "UseJobSetting")
+                                  : row->labelKey;
             std::string text = bundle ? bundle->localizedString(key, kStringNotFound) : kStringNotFound;
             index = menu->appendItem(text, itemCommand, row->value);
             menu->setItemText(index, std::move(text), key);

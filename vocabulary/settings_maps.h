@@ -16,11 +16,11 @@ class View;
 
 /// One row of a settings map. A row whose label key is null ends the map.
 struct SettingMap {
-    const char* labelKey;  ///< key in the bundle's "Localizable" table; "-" marks a separator
-    int32_t value;         ///< the ticket number; INT32_MIN (not set) is labelled by context
-    uint32_t command;      ///< four-character command, or 0
-    const char* gateKey;   ///< installed-feature key, or null (always shown)
-    bool requiredState;    ///< shown only when the gate's installed state equals this
+    const char* labelKey; ///< key in the bundle's "Localizable" table; "-" marks a separator
+    int32_t value;        ///< the ticket number; INT32_MIN (not set) is labelled by context
+    uint32_t command;     ///< four-character command, or 0
+    const char* gateKey;  ///< installed-feature key, or null (always shown)
+    bool requiredState;   ///< shown only when the gate's installed state equals this
 };
 
 /// Appends one item per shown row of `map`, in map order, to `menu`: the

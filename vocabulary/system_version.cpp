@@ -20,13 +20,15 @@ bool AtLeast(int major, int minor, systeminfo::SystemVersion fallback)
 
 bool RunningOn104OrLater()
 {
-    if (!g104) g104 = AtLeast(10, 4, {10, 3, 0});
+    if (!g104)
+        g104 = AtLeast(10, 4, {10, 3, 0});
     return *g104;
 }
 
 bool RunningOn105OrLater()
 {
-    if (!g105) g105 = AtLeast(10, 5, {10, 4, 0});
+    if (!g105)
+        g105 = AtLeast(10, 5, {10, 4, 0});
     return *g105;
 }
 

@@ -12,11 +12,14 @@ constexpr toolkit::FourCharCode kKitTextViewTag = toolkit::FourCC("TXNv");
 
 toolkit::TextView* TextViewOf(toolkit::View* control)
 {
-    if (auto* tv = toolkit::AsKind<toolkit::TextView>(control)) return tv;
-    if (!control) return nullptr;
+    if (auto* tv = toolkit::AsKind<toolkit::TextView>(control))
+        return tv;
+    if (!control)
+        return nullptr;
     for (const auto& child : control->children())
         if (child->hasProperty(kKitCreator, kKitTextViewTag))
-            if (auto* tv = toolkit::AsKind<toolkit::TextView>(child.get())) return tv;
+            if (auto* tv = toolkit::AsKind<toolkit::TextView>(child.get()))
+                return tv;
     return nullptr;
 }
 
@@ -24,7 +27,8 @@ toolkit::TextView* TextViewOf(toolkit::View* control)
 
 int32_t SetupTextViewControl(toolkit::View* control, float fontSize)
 {
-    if (!control) return toolkit::kParamErr;
+    if (!control)
+        return toolkit::kParamErr;
     toolkit::TextView* tv = TextViewOf(control);
     if (!tv) {
         toolkit::ViewPtr made = toolkit::View::create(toolkit::ViewKind::TextView, {}, control->bounds());
@@ -32,7 +36,8 @@ int32_t SetupTextViewControl(toolkit::View* control, float fontSize)
         uint8_t mark = 1;
         made->setProperty(kKitCreator, kKitTextViewTag, &mark, 1);
         tv = toolkit::AsKind<toolkit::TextView>(made.get());
-        if (int32_t st = control->addSubview(std::move(made))) return st;
+        if (int32_t st = control->addSubview(std::move(made)))
+            return st;
     }
     tv->setFontSize(fontSize);
     tv->setOption(kTextViewOptionWordWrapDefault, false);
@@ -44,14 +49,16 @@ int32_t SetupTextViewControl(toolkit::View* control, float fontSize)
 
 int32_t UpdateSummaryTextView(toolkit::View* view, const plist::String* text)
 {
-    if (!text) return toolkit::kParamErr;
+    if (!text)
+        return toolkit::kParamErr;
     return UpdateSummaryTextView(view, std::string_view(text->utf8()));
 }
 
 int32_t UpdateSummaryTextView(toolkit::View* view, std::string_view text)
 {
     toolkit::TextView* tv = TextViewOf(view);
-    if (!tv) return toolkit::kParamErr;
+    if (!tv)
+        return toolkit::kParamErr;
     tv->setReadOnly(false);
     tv->setText(text);
     tv->setReadOnly(true);
@@ -60,7 +67,8 @@ int32_t UpdateSummaryTextView(toolkit::View* view, std::string_view text)
 
 int32_t EmbedAndShowControl(toolkit::View* control, toolkit::View* parent)
 {
-    if (!control || !parent) return toolkit::kParamErr;
+    if (!control || !parent)
+        return toolkit::kParamErr;
     int32_t st = control->embedIn(parent);
     control->setVisible(true);
     return st;
@@ -68,11 +76,13 @@ int32_t EmbedAndShowControl(toolkit::View* control, toolkit::View* parent)
 
 int32_t UpdateTabControl(toolkit::View* tabControl, int32_t count, toolkit::View* const* panes)
 {
-    if (!tabControl || (!panes && count > 0)) return toolkit::kParamErr;
+    if (!tabControl || (!panes && count > 0))
+        return toolkit::kParamErr;
     int32_t chosen = tabControl->value();
     for (int32_t i = 0; i < count; ++i) {
         toolkit::View* pane = panes[i];
-        if (!pane) continue;
+        if (!pane)
+            continue;
         bool on = i + 1 == chosen;
         pane->setVisible(on);
         pane->setActive(on);
@@ -84,7 +94,8 @@ int32_t UpdateTabControl(toolkit::View* tabControl, int32_t count, toolkit::View
 
 int32_t SetControlBestRect(toolkit::View* control, uint32_t flags, float* ioH, float* ioV)
 {
-    if (!control) return toolkit::kParamErr;
+    if (!control)
+        return toolkit::kParamErr;
     toolkit::Rect old = control->frame();
     toolkit::Size best = control->bestSize();
     toolkit::Rect r = old;
@@ -93,7 +104,8 @@ int32_t SetControlBestRect(toolkit::View* control, uint32_t flags, float* ioH, f
     float height = best.height;
     if (left && right) {
         // Keeps both edges; a text wider than the room wraps onto more height.
-        if (best.width > old.width && old.width > 0) height = old.height + old.height * best.width / old.width;
+        if (best.width > old.width && old.width > 0)
+            height = old.height + old.height * best.width / old.width;
     } else if (left) {
         r.width = best.width;
     } else if (right) {
@@ -129,9 +141,11 @@ int32_t SetControlBestRect(toolkit::View* control, uint32_t flags, float* ioH, f
 int32_t AppendViewFromWindowAndUnpack(toolkit::View* parent, toolkit::Window* window, toolkit::ViewID id,
                                       float* ioVertical)
 {
-    if (!parent || !window || !ioVertical) return toolkit::kParamErr;
+    if (!parent || !window || !ioVertical)
+        return toolkit::kParamErr;
     toolkit::View* group = window->findView(id);
-    if (!group) return toolkit::kViewNotFoundErr;
+    if (!group)
+        return toolkit::kViewNotFoundErr;
     toolkit::Rect f = group->frame();
     float top = *ioVertical;
     group->setFrame({0, top, f.width, f.height});
@@ -140,12 +154,14 @@ int32_t AppendViewFromWindowAndUnpack(toolkit::View* parent, toolkit::Window* wi
     while (group->childCount() > 0) {
         toolkit::View* child = group->childAt(0);
         child->setFrame(child->frame().offsetBy(0, top));
-        if (int32_t st = child->embedIn(parent)) return st;
+        if (int32_t st = child->embedIn(parent))
+            return st;
     }
     return toolkit::kNoErr;
 }
 
 void TranslateView(toolkit::View* view, float dx, float dy)
 {
-    if (view) view->moveBy(dx, dy);
+    if (view)
+        view->moveBy(dx, dy);
 }

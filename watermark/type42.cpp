@@ -24,8 +24,8 @@ namespace {
 
 constexpr uint32_t MakeTag(const char (&s)[5])
 {
-    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 |
-           uint32_t(uint8_t(s[2])) << 8 | uint32_t(uint8_t(s[3]));
+    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 |
+           uint32_t(uint8_t(s[3]));
 }
 
 constexpr uint32_t kTagCollection = MakeTag("ttcf");
@@ -52,10 +52,7 @@ public:
 
     size_t size() const { return size_; }
     const uint8_t* data() const { return data_; }
-    bool contains(uint64_t offset, uint64_t length) const
-    {
-        return offset <= size_ && length <= size_ - offset;
-    }
+    bool contains(uint64_t offset, uint64_t length) const { return offset <= size_ && length <= size_ - offset; }
     bool u8(uint64_t offset, uint8_t& value) const
     {
         if (!contains(offset, 1))
@@ -82,15 +79,12 @@ public:
     {
         if (!contains(offset, 4))
             return false;
-        value = uint32_t(data_[offset]) << 24 | uint32_t(data_[offset + 1]) << 16 |
-                uint32_t(data_[offset + 2]) << 8 | uint32_t(data_[offset + 3]);
+        value = uint32_t(data_[offset]) << 24 | uint32_t(data_[offset + 1]) << 16 | uint32_t(data_[offset + 2]) << 8 |
+                uint32_t(data_[offset + 3]);
         return true;
     }
     // Only after contains(offset, length).
-    ByteView sub(uint64_t offset, uint64_t length) const
-    {
-        return ByteView(data_ + offset, size_t(length));
-    }
+    ByteView sub(uint64_t offset, uint64_t length) const { return ByteView(data_ + offset, size_t(length)); }
     std::string_view text(uint64_t offset, uint64_t length) const
     {
         return std::string_view(reinterpret_cast<const char*>(data_ + offset), size_t(length));
@@ -139,11 +133,9 @@ int32_t ReadDirectory(const ByteView& font, std::vector<TableRecord>& records, b
         return kType42CollectionErr;
     }
     uint16_t numTables = 0;
-    if (!font.u16(4, numTables) ||
-        !font.contains(kDirectoryHeaderBytes, uint64_t(numTables) * kTableRecordBytes)) {
+    if (!font.u16(4, numTables) || !font.contains(kDirectoryHeaderBytes, uint64_t(numTables) * kTableRecordBytes)) {
         return quiet ? kType42MalformedErr
-                     : Malformed("table directory runs past the end of the file (%zu bytes)",
-                                 font.size());
+                     : Malformed("table directory runs past the end of the file (%zu bytes)", font.size());
     }
     records.resize(numTables);
     for (uint16_t i = 0; i < numTables; ++i) {
@@ -169,9 +161,22 @@ bool IsPostScriptName(std::string_view name)
 {
     for (unsigned char c : name) {
         switch (c) {
-        case 0x00: case '\t': case '\n': case '\f': case '\r': case ' ':
-        case '(': case ')': case '<': case '>': case '[': case ']':
-        case '{': case '}': case '/': case '%':
+        case 0x00:
+        case '\t':
+        case '\n':
+        case '\f':
+        case '\r':
+        case ' ':
+        case '(':
+        case ')':
+        case '<':
+        case '>':
+        case '[':
+        case ']':
+        case '{':
+        case '}':
+        case '/':
+        case '%':
             return false;
         default:
             break;
@@ -198,7 +203,8 @@ void Append(std::string& out, std::string_view text)
     out.append(text);
 }
 
-template <typename Int> void AppendInt(std::string& out, Int value)
+template <typename Int>
+void AppendInt(std::string& out, Int value)
 {
     char digits[24];
     auto result = std::to_chars(digits, digits + sizeof digits, value);
@@ -224,8 +230,7 @@ void AppendFixed(std::string& out, int32_t fixed, int decimals)
     AppendInt(out, q / scale);
     out += '.';
     char fraction[24];
-    snprintf(fraction, sizeof fraction, "%0*llu", decimals,
-             static_cast<unsigned long long>(q % scale));
+    snprintf(fraction, sizeof fraction, "%0*llu", decimals, static_cast<unsigned long long>(q % scale));
     out.append(fraction);
 }
 
@@ -262,8 +267,7 @@ int32_t LocateTables(const ByteView& font, FontTables& tables)
         if (!font.contains(record.offset, record.length))
             return Malformed("table '%s' (offset %u, length %u) runs past the end of the file "
                              "(%zu bytes)",
-                             TagText(record.tag).c_str(), record.offset, record.length,
-                             font.size());
+                             TagText(record.tag).c_str(), record.offset, record.length, font.size());
     }
     const TableRecord* glyf = FindRecord(tables.records, kTagGlyf);
     if (!glyf) {
@@ -294,9 +298,8 @@ int32_t ReadHead(const ByteView& head, HeadFields& fields, uint32_t& magic)
 {
     uint32_t version, revision;
     uint16_t format;
-    if (!head.u32(0, version) || !head.u32(4, revision) || !head.u32(12, magic) ||
-        !head.u16(18, fields.unitsPerEm) || !head.s16(36, fields.xMin) ||
-        !head.s16(38, fields.yMin) || !head.s16(40, fields.xMax) ||
+    if (!head.u32(0, version) || !head.u32(4, revision) || !head.u32(12, magic) || !head.u16(18, fields.unitsPerEm) ||
+        !head.s16(36, fields.xMin) || !head.s16(38, fields.yMin) || !head.s16(40, fields.xMax) ||
         !head.s16(42, fields.yMax) || !head.u16(50, format))
         return Malformed("'head' table is %zu bytes, too short", head.size());
     fields.version = int32_t(version);
@@ -306,13 +309,11 @@ int32_t ReadHead(const ByteView& head, HeadFields& fields, uint32_t& magic)
 }
 
 // One name per glyph, as views into the static table or into the font data.
-int32_t BuildGlyphNames(const ByteView& post, uint16_t numGlyphs,
-                        std::vector<std::string_view>& names)
+int32_t BuildGlyphNames(const ByteView& post, uint16_t numGlyphs, std::vector<std::string_view>& names)
 {
     uint64_t namesStart = 34 + 2 * uint64_t(numGlyphs);
     if (!post.contains(0, namesStart))
-        return Malformed("'post' table is %zu bytes, too short for %u glyph name indices",
-                         post.size(), numGlyphs);
+        return Malformed("'post' table is %zu bytes, too short for %u glyph name indices", post.size(), numGlyphs);
     // The strings are found by counting, so index them once, but no further
     // than the last one a glyph refers to.
     size_t wanted = 0;
@@ -342,11 +343,9 @@ int32_t BuildGlyphNames(const ByteView& post, uint16_t numGlyphs,
         }
         size_t stringIndex = index - kStandardMacNames;
         if (stringIndex >= strings.size())
-            return Malformed("name %zu of glyph %u lies past the end of the 'post' table",
-                             stringIndex, glyph);
+            return Malformed("name %zu of glyph %u lies past the end of the 'post' table", stringIndex, glyph);
         if (!IsPostScriptName(strings[stringIndex]))
-            return Malformed("name of glyph %u in the 'post' table is not a PostScript name",
-                             glyph);
+            return Malformed("name of glyph %u in the 'post' table is not a PostScript name", glyph);
         names[glyph] = strings[stringIndex];
     }
     return kType42NoErr;
@@ -445,8 +444,7 @@ void SortEven(std::vector<uint64_t>& points, size_t sortedFrom)
 // starts are kept for fonts whose glyphs are only 2-byte aligned. Odd
 // offsets are dropped: an odd-length string is taken as one with a pad byte,
 // which would shift every later byte of the font.
-int32_t CollectBreakPoints(const FontTables& tables, uint16_t numGlyphs, int16_t locFormat,
-                           BreakPoints& points)
+int32_t CollectBreakPoints(const FontTables& tables, uint16_t numGlyphs, int16_t locFormat, BreakPoints& points)
 {
     points.primary.reserve(tables.records.size() + numGlyphs);
     for (const TableRecord& record : tables.records)
@@ -454,8 +452,7 @@ int32_t CollectBreakPoints(const FontTables& tables, uint16_t numGlyphs, int16_t
     if (locFormat == 0 || locFormat == 1) {
         uint64_t entryBytes = locFormat == 0 ? 2 : 4;
         if (!tables.loca.contains(0, entryBytes * numGlyphs))
-            return Malformed("'loca' table is %zu bytes, too short for %u glyphs",
-                             tables.loca.size(), numGlyphs);
+            return Malformed("'loca' table is %zu bytes, too short for %u glyphs", tables.loca.size(), numGlyphs);
         for (uint16_t glyph = 0; glyph < numGlyphs; ++glyph) {
             uint64_t offset;
             if (locFormat == 0) {
@@ -467,8 +464,7 @@ int32_t CollectBreakPoints(const FontTables& tables, uint16_t numGlyphs, int16_t
                 tables.loca.u32(4 * uint64_t(glyph), full);
                 offset = full;
             }
-            (offset % 4 == 0 ? points.primary : points.glyphStarts)
-                .push_back(tables.glyfOffset + offset);
+            (offset % 4 == 0 ? points.primary : points.glyphStarts).push_back(tables.glyfOffset + offset);
         }
     } else if (numGlyphs > 0) {
         points.primary.push_back(tables.glyfOffset);
@@ -540,8 +536,7 @@ uint64_t StringTextBytes(uint64_t p, uint64_t e, uint64_t k)
 // to a byte of its own, then '0' or 'A' - 10 is added to all of them at once.
 inline void HexFour(char* out, const uint8_t* src)
 {
-    uint64_t v = uint64_t(src[0]) | uint64_t(src[1]) << 8 | uint64_t(src[2]) << 16 |
-                 uint64_t(src[3]) << 24;
+    uint64_t v = uint64_t(src[0]) | uint64_t(src[1]) << 8 | uint64_t(src[2]) << 16 | uint64_t(src[3]) << 24;
     uint64_t x = (v & 0xFFFF) | (v & 0xFFFF0000) << 16;
     x = (x & 0x000000FF000000FF) | (x & 0x0000FF000000FF00) << 8;
     uint64_t n = (x >> 4 & 0x000F000F000F000F) | (x & 0x000F000F000F000F) << 8;
@@ -566,8 +561,7 @@ inline void HexSixteen(char* out, const uint8_t* src)
     __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), mask);
     __m128i low = _mm_and_si128(v, mask);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), HexDigits(_mm_unpacklo_epi8(high, low)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
-                     HexDigits(_mm_unpackhi_epi8(high, low)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), HexDigits(_mm_unpackhi_epi8(high, low)));
 }
 #endif
 
@@ -615,8 +609,8 @@ char* WriteString(char* out, const uint8_t* bytes, uint64_t p, uint64_t e, uint6
     return out + 3;
 }
 
-void AppendHeader(std::string& out, const HeadFields& head, const PostFields& post,
-                  std::string_view fontName, const std::array<std::string_view, 256>& encoding)
+void AppendHeader(std::string& out, const HeadFields& head, const PostFields& post, std::string_view fontName,
+                  const std::array<std::string_view, 256>& encoding)
 {
     Append(out, "%!PS-TrueTypeFont-");
     AppendFixed(out, head.version, 4);
@@ -662,8 +656,7 @@ void AppendHeader(std::string& out, const HeadFields& head, const PostFields& po
     Append(out, "/sfnts [\n");
 }
 
-void AppendCharStrings(std::string& out, uint16_t numGlyphs,
-                       const std::vector<std::string_view>& names)
+void AppendCharStrings(std::string& out, uint16_t numGlyphs, const std::vector<std::string_view>& names)
 {
     Append(out, "] def\n");
     Append(out, "/CharStrings ");
@@ -683,8 +676,7 @@ void AppendCharStrings(std::string& out, uint16_t numGlyphs,
     Append(out, "FontName currentdict end definefont pop\n");
 }
 
-int32_t ConvertFont(const uint8_t* fontData, size_t fontSize, std::string_view fontName,
-                    std::vector<uint8_t>& output)
+int32_t ConvertFont(const uint8_t* fontData, size_t fontSize, std::string_view fontName, std::vector<uint8_t>& output)
 {
     ByteView font(fontData, fontSize);
 
@@ -779,8 +771,7 @@ int32_t convertTTFtoPS42(const uint8_t* fontData, size_t fontSize, std::string_v
     } catch (const std::bad_alloc&) {
         // Only the single resize of the output can fail once writing starts,
         // and it leaves the buffer as it was.
-        fprintf(stderr, "DEBUG: Out of memory converting a TrueType font of %zu bytes.\n",
-                fontSize);
+        fprintf(stderr, "DEBUG: Out of memory converting a TrueType font of %zu bytes.\n", fontSize);
         return kType42MemoryErr;
     }
 }
@@ -872,9 +863,8 @@ int32_t ReadPostScriptName(const uint8_t* fontData, size_t fontSize, std::string
     for (uint16_t i = 0; i < count; ++i) {
         uint64_t at = 6 + 12 * uint64_t(i);
         uint16_t platform, encoding, language, nameID, length, offset;
-        if (!table.u16(at, platform) || !table.u16(at + 2, encoding) ||
-            !table.u16(at + 4, language) || !table.u16(at + 6, nameID) ||
-            !table.u16(at + 8, length) || !table.u16(at + 10, offset))
+        if (!table.u16(at, platform) || !table.u16(at + 2, encoding) || !table.u16(at + 4, language) ||
+            !table.u16(at + 6, nameID) || !table.u16(at + 8, length) || !table.u16(at + 10, offset))
             return kType42MalformedErr;
         if (nameID != 6)
             continue;
@@ -905,8 +895,7 @@ int32_t ReadPostScriptName(const uint8_t* fontData, size_t fontSize, std::string
 
 } // namespace
 
-int32_t CopyTrueTypePostScriptName(const uint8_t* fontData, size_t fontSize,
-                                   std::string& postScriptName)
+int32_t CopyTrueTypePostScriptName(const uint8_t* fontData, size_t fontSize, std::string& postScriptName)
 {
     if (!fontData && fontSize)
         return kType42ParamErr;
@@ -920,18 +909,31 @@ int32_t CopyTrueTypePostScriptName(const uint8_t* fontData, size_t fontSize,
 const char* GetType42StatusText(int32_t status)
 {
     switch (status) {
-    case kType42NoErr: return "converted";
-    case kType42MissingTableErr: return "a vital table is missing";
-    case kType42BadMagicErr: return "bad magic number in the 'head' table";
-    case kType42GlyphCountErr: return "'post' glyph count differs from 'maxp'";
-    case kType42NameFormatErr: return "'name' table format is not 0";
-    case kType42MalformedErr: return "malformed TrueType data";
-    case kType42CollectionErr: return "TrueType collections are not converted";
-    case kType42NoOutlinesErr: return "no TrueType ('glyf') outlines";
-    case kType42BadFontNameErr: return "the font name is not a PostScript name";
-    case kType42NoPostScriptNameErr: return "no PostScript name in the 'name' table";
-    case kType42ParamErr: return "missing font data";
-    case kType42MemoryErr: return "out of memory";
-    default: return "unknown status";
+    case kType42NoErr:
+        return "converted";
+    case kType42MissingTableErr:
+        return "a vital table is missing";
+    case kType42BadMagicErr:
+        return "bad magic number in the 'head' table";
+    case kType42GlyphCountErr:
+        return "'post' glyph count differs from 'maxp'";
+    case kType42NameFormatErr:
+        return "'name' table format is not 0";
+    case kType42MalformedErr:
+        return "malformed TrueType data";
+    case kType42CollectionErr:
+        return "TrueType collections are not converted";
+    case kType42NoOutlinesErr:
+        return "no TrueType ('glyf') outlines";
+    case kType42BadFontNameErr:
+        return "the font name is not a PostScript name";
+    case kType42NoPostScriptNameErr:
+        return "no PostScript name in the 'name' table";
+    case kType42ParamErr:
+        return "missing font data";
+    case kType42MemoryErr:
+        return "out of memory";
+    default:
+        return "unknown status";
     }
 }

@@ -71,8 +71,7 @@ const uint8_t* find_table(uint32_t tag, const uint8_t* fontData, size_t fontSize
 /// kType42NoPostScriptNameErr when there is no usable record, or
 /// kType42MalformedErr / kType42CollectionErr for data it cannot read; the
 /// name is left unchanged on failure.
-int32_t CopyTrueTypePostScriptName(const uint8_t* fontData, size_t fontSize,
-                                   std::string& postScriptName);
+int32_t CopyTrueTypePostScriptName(const uint8_t* fontData, size_t fontSize, std::string& postScriptName);
 
 /// A short English description of a status code of this module, for
 /// diagnostics ("bad magic number in the 'head' table"). Static text.

@@ -25,22 +25,22 @@ struct WatermarkData {
     float fontColorGreen;
     float fontColorBlue;
     float fontColorAlpha;
-    float wellColorRed;                    // swatch colour, 0.0 to 1.0 each
+    float wellColorRed; // swatch colour, 0.0 to 1.0 each
     float wellColorGreen;
     float wellColorBlue;
     float wellColorAlpha;
-    int32_t angle;                         // degrees, counter-clockwise
-    int32_t density;                       // percent; previews use opacity density/100
-    int32_t scale;                         // picture size in percent of its natural size
-    int32_t units;                         // offsets shown in 0 inches (tenths), 1 millimetres
-    int32_t fontSize;                      // points
-    int32_t isText;                        // 1 text, 0 picture; not stored in the file
-    double pageHeight;                     // preview page, points; not stored
-    double pageWidth;                      // not stored
-    double xPos;                           // origin of the text line where last drawn, points
+    int32_t angle;     // degrees, counter-clockwise
+    int32_t density;   // percent; previews use opacity density/100
+    int32_t scale;     // picture size in percent of its natural size
+    int32_t units;     // offsets shown in 0 inches (tenths), 1 millimetres
+    int32_t fontSize;  // points
+    int32_t isText;    // 1 text, 0 picture; not stored in the file
+    double pageHeight; // preview page, points; not stored
+    double pageWidth;  // not stored
+    double xPos;       // origin of the text line where last drawn, points
     double yPos;
-    uint16_t* glyphs;                      // laid-out glyph ids, owned (malloc); null when none
-    int32_t glyphCount;                    // entries in glyphs
+    uint16_t* glyphs;   // laid-out glyph ids, owned (malloc); null when none
+    int32_t glyphCount; // entries in glyphs
 };
 
 /// Frees the record's glyph array (if any) and sets `glyphs` to null and

@@ -39,7 +39,8 @@ WatermarkLineBounds RotatedBounds(const graphics::TextLayout& layout, int32_t an
 {
     graphics::InkBounds ink = layout.rotatedInkBounds(double(angle));
     auto clamp = [](double v) { return int32_t(std::clamp(v, -1.0e6, 1.0e6)); };
-    if (!(ink.right > ink.left) || !(ink.bottom > ink.top)) return {0, 0, 0, 0};
+    if (!(ink.right > ink.left) || !(ink.bottom > ink.top))
+        return {0, 0, 0, 0};
     return {clamp(std::floor(ink.left)), clamp(std::floor(ink.top)), clamp(std::ceil(ink.right)),
             clamp(std::ceil(ink.bottom))};
 }
@@ -47,12 +48,17 @@ WatermarkLineBounds RotatedBounds(const graphics::TextLayout& layout, int32_t an
 int32_t FixedTruncate(float v)
 {
     double scaled = double(v * 65536.0f);
-    if (!(scaled > -2147483648.0)) return INT32_MIN;
-    if (!(scaled < 2147483647.0)) return INT32_MAX;
+    if (!(scaled > -2147483648.0))
+        return INT32_MIN;
+    if (!(scaled < 2147483647.0))
+        return INT32_MAX;
     return int32_t(scaled);
 }
 
-int32_t SaturatedFixed(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t SaturatedFixed(int64_t v)
+{
+    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 // The origin of the line so that the centre of its image lands on the
 // rectangle's centre moved by the offsets.
@@ -68,12 +74,16 @@ void Origin(const WatermarkData& data, WatermarkRect rect, const WatermarkLineBo
 
 // A page coordinate (y up, the rectangle mirrored about its own middle) in
 // the context's y-down units.
-double ContextY(WatermarkRect rect, double pageY) { return 2.0 * double(rect.y) + double(rect.height) - pageY; }
+double ContextY(WatermarkRect rect, double pageY)
+{
+    return 2.0 * double(rect.y) + double(rect.height) - pageY;
+}
 
 void DrawText(cairo_t* cr, WatermarkRect rect, WatermarkData* data, bool save)
 {
     graphics::FontFace face;
-    if (!ResolveWatermarkFont(*data, &face)) return;
+    if (!ResolveWatermarkFont(*data, &face))
+        return;
     std::string text = SanitizedUTF8(WatermarkString(data->textString));
     graphics::TextStyle style = StyleFor(*data, face);
 
@@ -94,13 +104,17 @@ void DrawText(cairo_t* cr, WatermarkRect rect, WatermarkData* data, bool save)
     cairo_restore(cr);
 
     std::vector<uint32_t> ids;
-    if (!layout.glyphs(&ids)) return;
+    if (!layout.glyphs(&ids))
+        return;
     std::vector<uint16_t> glyphs(ids.size());
-    for (size_t i = 0; i < ids.size(); ++i) glyphs[i] = uint16_t(ids[i] > 0xFFFF ? 0 : ids[i]);
-    if (SetWatermarkGlyphs(data, glyphs.data(), int32_t(glyphs.size())) != 0) return;
+    for (size_t i = 0; i < ids.size(); ++i)
+        glyphs[i] = uint16_t(ids[i] > 0xFFFF ? 0 : ids[i]);
+    if (SetWatermarkGlyphs(data, glyphs.data(), int32_t(glyphs.size())) != 0)
+        return;
     data->xPos = originX;
     data->yPos = originY;
-    if (!save) return;
+    if (!save)
+        return;
     // Stored under its text whatever isText says: the text is what was drawn.
     WatermarkData named = *data;
     named.isText = 1;
@@ -110,12 +124,15 @@ void DrawText(cairo_t* cr, WatermarkRect rect, WatermarkData* data, bool save)
 void DrawPicture(cairo_t* cr, WatermarkRect rect, const WatermarkData& data)
 {
     std::string path(WatermarkString(data.filePath));
-    if (path.empty()) return;
+    if (path.empty())
+        return;
     std::shared_ptr<graphics::Image> image = graphics::Image::load(path);
-    if (!image) return;
+    if (!image)
+        return;
     double w = double(image->width()) * double(data.scale) / 100.0;
     double h = double(image->height()) * double(data.scale) / 100.0;
-    if (!(w > 0) || !(h > 0)) return;
+    if (!(w > 0) || !(h > 0))
+        return;
     double cx = double(rect.x) + double(rect.width) / 2;
     double cy = double(rect.y) + double(rect.height) / 2;
     image->drawScaled(cr, cx - w / 2, cy - h / 2, w, h);
@@ -129,19 +146,24 @@ bool ResolveWatermarkFont(const WatermarkData& data, graphics::FontFace* face, b
     return graphics::ResolveFontByPostScriptName(name, face, exact);
 }
 
-bool MeasureWatermarkLine(const WatermarkData& data, WatermarkRect rect, WatermarkLineBounds* bounds,
-                          int32_t* originX, int32_t* originY)
+bool MeasureWatermarkLine(const WatermarkData& data, WatermarkRect rect, WatermarkLineBounds* bounds, int32_t* originX,
+                          int32_t* originY)
 {
-    if (data.textString[0] == '\0') return false;
+    if (data.textString[0] == '\0')
+        return false;
     graphics::FontFace face;
-    if (!ResolveWatermarkFont(data, &face)) return false;
+    if (!ResolveWatermarkFont(data, &face))
+        return false;
     graphics::TextLayout layout(nullptr, SanitizedUTF8(WatermarkString(data.textString)), StyleFor(data, face));
     WatermarkLineBounds b = RotatedBounds(layout, data.angle);
     int32_t x = 0, y = 0;
     Origin(data, rect, b, &x, &y);
-    if (bounds) *bounds = b;
-    if (originX) *originX = x;
-    if (originY) *originY = y;
+    if (bounds)
+        *bounds = b;
+    if (originX)
+        *originX = x;
+    if (originY)
+        *originY = y;
     return true;
 }
 
@@ -149,26 +171,42 @@ namespace {
 
 void Draw(cairo_t* cr, WatermarkRect rect, WatermarkData* data, bool save)
 {
-    if (!cr || !data) return;
-    if (data->textString[0] != '\0') DrawText(cr, rect, data, save);
-    else if (data->filename[0] != '\0') DrawPicture(cr, rect, *data);
+    if (!cr || !data)
+        return;
+    if (data->textString[0] != '\0')
+        DrawText(cr, rect, data, save);
+    else if (data->filename[0] != '\0')
+        DrawPicture(cr, rect, *data);
 }
 
 } // namespace
 
-void DrawWatermark(cairo_t* cr, WatermarkRect rect, WatermarkData* data) { Draw(cr, rect, data, true); }
+void DrawWatermark(cairo_t* cr, WatermarkRect rect, WatermarkData* data)
+{
+    Draw(cr, rect, data, true);
+}
 
-void DrawWatermarkUnsaved(cairo_t* cr, WatermarkRect rect, WatermarkData* data) { Draw(cr, rect, data, false); }
+void DrawWatermarkUnsaved(cairo_t* cr, WatermarkRect rect, WatermarkData* data)
+{
+    Draw(cr, rect, data, false);
+}
 
 // The preview buffer.
 
-uint32_t MemoryConsumer::capacity() const { return buffer ? uint32_t(buffer->bytes.size()) : 0; }
+uint32_t MemoryConsumer::capacity() const
+{
+    return buffer ? uint32_t(buffer->bytes.size()) : 0;
+}
 
-const unsigned char* MemoryConsumer::bytes() const { return buffer ? buffer->bytes.data() : nullptr; }
+const unsigned char* MemoryConsumer::bytes() const
+{
+    return buffer ? buffer->bytes.data() : nullptr;
+}
 
 int32_t CreateMemoryConsumer(int32_t initialCapacity, MemoryConsumer* consumer)
 {
-    if (!consumer || initialCapacity < 1) return kParamErr;
+    if (!consumer || initialCapacity < 1)
+        return kParamErr;
     try {
         auto storage = std::make_shared<MemoryBufferStorage>();
         storage->bytes.resize(size_t(initialCapacity));
@@ -182,22 +220,26 @@ int32_t CreateMemoryConsumer(int32_t initialCapacity, MemoryConsumer* consumer)
 
 size_t MemoryConsumerPutBytes(MemoryConsumer* consumer, const void* bytes, size_t count)
 {
-    if (!consumer || !consumer->buffer || (!bytes && count)) return 0;
+    if (!consumer || !consumer->buffer || (!bytes && count))
+        return 0;
     MemoryBufferStorage& s = *consumer->buffer;
     uint64_t capacity = s.bytes.size();
     uint64_t position = consumer->position;
     if (uint64_t(count) > capacity - position - 1) {
         uint64_t grown = capacity * 2;
-        while (uint64_t(count) > grown - position - 1) grown *= 2;
+        while (uint64_t(count) > grown - position - 1)
+            grown *= 2;
         // Positions are 32-bit.
-        if (grown > UINT32_MAX) return 0;
+        if (grown > UINT32_MAX)
+            return 0;
         try {
             s.bytes.resize(size_t(grown));
         } catch (const std::bad_alloc&) {
             return 0;
         }
     }
-    if (count) std::memcpy(s.bytes.data() + position, bytes, count);
+    if (count)
+        std::memcpy(s.bytes.data() + position, bytes, count);
     consumer->position = uint32_t(position + count);
     s.end = consumer->position;
     return count;
@@ -205,19 +247,23 @@ size_t MemoryConsumerPutBytes(MemoryConsumer* consumer, const void* bytes, size_
 
 void MemoryConsumerReset(MemoryConsumer* consumer)
 {
-    if (!consumer) return;
+    if (!consumer)
+        return;
     consumer->position = 0;
-    if (consumer->buffer) consumer->buffer->end = 0;
+    if (consumer->buffer)
+        consumer->buffer->end = 0;
 }
 
 void MemoryConsumerReleaseInfo(MemoryConsumer* consumer)
 {
-    if (consumer) consumer->buffer.reset();
+    if (consumer)
+        consumer->buffer.reset();
 }
 
 int32_t CreateMemoryProvider(const MemoryConsumer* consumer, MemoryProvider* provider)
 {
-    if (!consumer || !consumer->buffer || !provider) return kParamErr;
+    if (!consumer || !consumer->buffer || !provider)
+        return kParamErr;
     provider->buffer = consumer->buffer;
     provider->readPosition = 0;
     return 0;
@@ -225,37 +271,45 @@ int32_t CreateMemoryProvider(const MemoryConsumer* consumer, MemoryProvider* pro
 
 size_t MemoryProviderGetBytes(MemoryProvider* provider, void* dest, size_t count)
 {
-    if (!provider) return 0;
-    if (!provider->buffer) return count;
+    if (!provider)
+        return 0;
+    if (!provider->buffer)
+        return count;
     const MemoryBufferStorage& s = *provider->buffer;
     uint32_t available = s.end > provider->readPosition ? s.end - provider->readPosition : 0;
     size_t n = std::min<size_t>(count, available);
-    if (n && dest) std::memcpy(dest, s.bytes.data() + provider->readPosition, n);
+    if (n && dest)
+        std::memcpy(dest, s.bytes.data() + provider->readPosition, n);
     provider->readPosition += uint32_t(n);
     return n;
 }
 
 size_t MemoryProviderSkipBytes(MemoryProvider* provider, size_t count)
 {
-    if (provider) provider->readPosition = uint32_t(std::min<uint64_t>(uint64_t(provider->readPosition) + count, UINT32_MAX));
+    if (provider)
+        provider->readPosition = uint32_t(std::min<uint64_t>(uint64_t(provider->readPosition) + count, UINT32_MAX));
     return count;
 }
 
 void MemoryProviderRewind(MemoryProvider* provider)
 {
-    if (provider) provider->readPosition = 0;
+    if (provider)
+        provider->readPosition = 0;
 }
 
 void MemoryProviderReleaseInfo(MemoryProvider* provider)
 {
-    if (provider) provider->buffer.reset();
+    if (provider)
+        provider->buffer.reset();
 }
 
 int32_t CreateWatermarkPreviewBuffer(WatermarkPreviewBuffer* preview)
 {
-    if (!preview) return kParamErr;
+    if (!preview)
+        return kParamErr;
     int32_t st = CreateMemoryConsumer(kPreviewBufferCapacity, &preview->writer);
-    if (st) return st;
+    if (st)
+        return st;
     st = CreateMemoryProvider(&preview->writer, &preview->reader);
     preview->outOfDate = true;
     return st;
@@ -263,7 +317,8 @@ int32_t CreateWatermarkPreviewBuffer(WatermarkPreviewBuffer* preview)
 
 void ReleaseWatermarkPreviewBuffer(WatermarkPreviewBuffer* preview)
 {
-    if (!preview) return;
+    if (!preview)
+        return;
     MemoryProviderReleaseInfo(&preview->reader);
     MemoryConsumerReleaseInfo(&preview->writer);
 }
@@ -279,7 +334,8 @@ size_t GetThrough(void* closure, unsigned char* dest, size_t count)
 {
     auto* provider = static_cast<MemoryProvider*>(closure);
     // A released buffer answers as if full; reading must stop then.
-    if (!provider->buffer) return 0;
+    if (!provider->buffer)
+        return 0;
     return MemoryProviderGetBytes(provider, dest, count);
 }
 
@@ -288,17 +344,20 @@ size_t GetThrough(void* closure, unsigned char* dest, size_t count)
 int32_t RenderPreviewPage(WatermarkPreviewBuffer* preview, double width, double height,
                           const std::function<void(cairo_t*)>& draw)
 {
-    if (!preview || !preview->writer.buffer || !(width > 0) || !(height > 0)) return kParamErr;
+    if (!preview || !preview->writer.buffer || !(width > 0) || !(height > 0))
+        return kParamErr;
     // Each rendering replaces the last: the display reads from the start.
     MemoryConsumerReset(&preview->writer);
     cairo_status_t status;
     {
         graphics::SurfacePtr surface = graphics::CreatePdfSurface(width, height, PutThrough, &preview->writer);
-        if (!surface) return kMemFullErr;
+        if (!surface)
+            return kMemFullErr;
         graphics::CairoPtr cr(cairo_create(surface.get()));
         cairo_set_source_rgb(cr.get(), 1, 1, 1);
         cairo_paint(cr.get());
-        if (draw) draw(cr.get());
+        if (draw)
+            draw(cr.get());
         cairo_show_page(cr.get());
         cr.reset();
         cairo_surface_finish(surface.get());
@@ -313,7 +372,8 @@ int32_t RenderPreviewPage(WatermarkPreviewBuffer* preview, double width, double 
 
 int32_t RenderWatermarkPreview(WatermarkPreviewBuffer* preview, WatermarkData* data)
 {
-    if (!preview || !data) return kParamErr;
+    if (!preview || !data)
+        return kParamErr;
     double w = data->pageWidth, h = data->pageHeight;
     int32_t st = RenderPreviewPage(preview, w, h, [data, w, h](cairo_t* cr) {
         bool text = data->textString[0] != '\0';
@@ -323,14 +383,16 @@ int32_t RenderWatermarkPreview(WatermarkPreviewBuffer* preview, WatermarkData* d
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, opacity);
     });
-    if (st == 0) preview->outOfDate = false;
+    if (st == 0)
+        preview->outOfDate = false;
     return st;
 }
 
 bool DrawPreviewFromBuffer(cairo_t* cr, WatermarkRect area, WatermarkPreviewBuffer* preview, double eraseRed,
                            double eraseGreen, double eraseBlue)
 {
-    if (!cr || !preview) return false;
+    if (!cr || !preview)
+        return false;
     cairo_save(cr);
     cairo_rectangle(cr, area.x, area.y, area.width, area.height);
     cairo_set_source_rgb(cr, eraseRed, eraseGreen, eraseBlue);
@@ -340,9 +402,11 @@ bool DrawPreviewFromBuffer(cairo_t* cr, WatermarkRect area, WatermarkPreviewBuff
     MemoryProviderRewind(&preview->reader);
     std::unique_ptr<graphics::PdfDocument> doc = graphics::PdfDocument::open(GetThrough, &preview->reader);
     double pw = 0, ph = 0;
-    if (!doc || !doc->pageSize(0, &pw, &ph) || !(pw > 0) || !(ph > 0)) return false;
+    if (!doc || !doc->pageSize(0, &pw, &ph) || !(pw > 0) || !(ph > 0))
+        return false;
     double scale = std::min(double(area.width) / pw, double(area.height) / ph);
-    if (!(scale > 0)) return false;
+    if (!(scale > 0))
+        return false;
     double x = double(area.x) + (double(area.width) - pw * scale) / 2;
     double y = double(area.y) + (double(area.height) - ph * scale) / 2;
     cairo_save(cr);

@@ -60,15 +60,15 @@ void DrawWatermarkUnsaved(cairo_t* cr, WatermarkRect rect, WatermarkData* data);
 /// The bounds of `data`'s text line as DrawWatermark measures them, and its
 /// origin in 16.16 fixed point for `rect` (either out pointer may be null).
 /// False for a record without text or a font.
-bool MeasureWatermarkLine(const WatermarkData& data, WatermarkRect rect, WatermarkLineBounds* bounds,
-                          int32_t* originX, int32_t* originY);
+bool MeasureWatermarkLine(const WatermarkData& data, WatermarkRect rect, WatermarkLineBounds* bounds, int32_t* originX,
+                          int32_t* originY);
 
 /// The bytes behind a writer and its readers.
 struct MemoryBufferStorage;
 
 /// The writer of a preview buffer. Set up with CreateMemoryConsumer.
 struct MemoryConsumer {
-    uint32_t position = 0;     ///< bytes written; the next write goes here
+    uint32_t position = 0; ///< bytes written; the next write goes here
     std::shared_ptr<MemoryBufferStorage> buffer;
     /// Current size of the buffer in bytes; 0 once released.
     uint32_t capacity() const;
@@ -145,5 +145,5 @@ int32_t RenderWatermarkPreview(WatermarkPreviewBuffer* preview, WatermarkData* d
 /// ratio, centred, clips to the media box, draws the page and strokes the
 /// media box in black, 5 page units wide. False (only the erase done) when
 /// the buffer holds no readable document.
-bool DrawPreviewFromBuffer(cairo_t* cr, WatermarkRect area, WatermarkPreviewBuffer* preview,
-                           double eraseRed = 0.925, double eraseGreen = 0.925, double eraseBlue = 0.925);
+bool DrawPreviewFromBuffer(cairo_t* cr, WatermarkRect area, WatermarkPreviewBuffer* preview, double eraseRed = 0.925,
+                           double eraseGreen = 0.925, double eraseBlue = 0.925);

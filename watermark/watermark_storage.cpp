@@ -80,11 +80,8 @@ struct IntKey {
     int32_t WatermarkData::*field;
 };
 constexpr IntKey kIntKeys[] = {
-    {"angle", &WatermarkData::angle},
-    {"density", &WatermarkData::density},
-    {"scale", &WatermarkData::scale},
-    {"units", &WatermarkData::units},
-    {"fontSize", &WatermarkData::fontSize},
+    {"angle", &WatermarkData::angle}, {"density", &WatermarkData::density},   {"scale", &WatermarkData::scale},
+    {"units", &WatermarkData::units}, {"fontSize", &WatermarkData::fontSize},
 };
 
 } // namespace
@@ -142,8 +139,8 @@ void ApplyWatermarkEntry(const plist::Dictionary* entry, WatermarkData* data)
             glyphs[i] = uint16_t(bytes[i * 2] | (bytes[i * 2 + 1] << 8));
         int32_t count = int32_t(available);
         int32_t stored = 0;
-        if (auto* n = entry->getAs<plist::Number>("glyphCount"); n && n->getInt32(stored) && stored >= 0 &&
-                                                                 stored <= count)
+        if (auto* n = entry->getAs<plist::Number>("glyphCount");
+            n && n->getInt32(stored) && stored >= 0 && stored <= count)
             count = stored;
         SetWatermarkGlyphs(data, glyphs.data(), count);
     }
@@ -312,8 +309,8 @@ int32_t CreateDefaultWatermarks(const bundle::Bundle* bundle)
     for (const DefaultWatermark& builtIn : kDefaultWatermarks) {
         // A bundle without the key falls back to the English name rather than
         // giving all three watermarks the same placeholder name.
-        std::string name = bundle ? bundle->localizedString(builtIn.nameKey, builtIn.englishName)
-                                  : std::string(builtIn.englishName);
+        std::string name =
+            bundle ? bundle->localizedString(builtIn.nameKey, builtIn.englishName) : std::string(builtIn.englishName);
         CopyWatermarkString(data->textString, sizeof data->textString, name);
         list->append(plist::String::create(WatermarkString(data->textString)).get());
         data->xPos = builtIn.xPos;

@@ -64,15 +64,14 @@ int RunChild(const std::vector<std::string>& argv)
     if (spawned != 0)
         return -1;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Records the watermark's glyphs in the file, as a preview does.
 bool Prepare(const BenchFont& font)
 {
-    WatermarkData data {};
+    WatermarkData data{};
     SetNewWatermarkDefaults(&data, kWatermarkUnitsInches);
     CopyWatermarkString(data.textString, sizeof data.textString, font.text);
     CopyWatermarkString(data.fontName, sizeof data.fontName, font.postScriptName);
@@ -145,8 +144,7 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("ondak-type42/") + font.label).c_str(), WholeFontCommand, &font)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("convertTTFtoPS42/") + font.label).c_str(), WholeFontInProcess,
-                                     &font)
+        benchmark::RegisterBenchmark((std::string("convertTTFtoPS42/") + font.label).c_str(), WholeFontInProcess, &font)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

@@ -248,8 +248,8 @@ public:
                 continue; // filtered out of this run
             std::printf("%8ld %12.1f %10.2f %10.2f %10.2f %10.2f %12.2f %12.4f\n", n, asc / static_cast<double>(n),
                         asc / floor, get(Join("ExceptionAdd/descending", suffix)) / floor,
-                        get(Join("ExceptionAdd/shuffled", suffix)) / floor, get(Join("ExceptionAdd/splitting", suffix)) / floor,
-                        peer / floor, asc / peer);
+                        get(Join("ExceptionAdd/shuffled", suffix)) / floor,
+                        get(Join("ExceptionAdd/splitting", suffix)) / floor, peer / floor, asc / peer);
         }
         std::printf("\nCreatePageRangesBySeparatingString on about 1,000,000 bytes\n");
         std::printf("%-24s %14s %14s\n", "text", "MB/s", "time/scan");

@@ -122,8 +122,8 @@ public:
     {
         for (const Run& run : runs)
             if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime() *
-                                                    (run.time_unit == benchmark::kMicrosecond ? 1e3 : 1.0);
+                nanoseconds[run.benchmark_name()] =
+                    run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMicrosecond ? 1e3 : 1.0);
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -135,7 +135,8 @@ int main(int argc, char** argv)
     char folder[] = "/tmp/ondak-bench-ppd-XXXXXX";
     if (!mkdtemp(folder))
         return 1;
-    std::vector<Sample> samples = {{"example-mfp", std::string(ONDAK_SOURCE_DIR) + "/examples/ppd/ondak-c4050-mfp.ppd"}};
+    std::vector<Sample> samples = {
+        {"example-mfp", std::string(ONDAK_SOURCE_DIR) + "/examples/ppd/ondak-c4050-mfp.ppd"}};
     if (const char* given = getenv("ONDAK_BENCH_PPD"); given && *given)
         samples.push_back({"given", given});
     else if (std::string corpus = LargestCorpusPPD(); !corpus.empty())

@@ -44,8 +44,7 @@ std::vector<BenchFont>& Fonts()
 std::vector<uint8_t> ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
-                                std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Runs argv with all output to /dev/null; 0, or -1 when it could not run or
@@ -68,8 +67,7 @@ long long RunChild(const std::vector<std::string>& argv)
         return -1;
     int status = 0;
     pid_t waited;
-    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-    }
+    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {}
     return waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
 }
 
@@ -103,8 +101,7 @@ long long PeakRss(const std::vector<std::string>& argv)
     if (spawned != 0)
         return -1;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? atoll(text.c_str()) : -1;
 }
 
@@ -124,8 +121,7 @@ int ReportChildRss(char** argv)
     }
     int status = 0;
     struct rusage usage {};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return 1;
     printf("%lld\n", (long long)usage.ru_maxrss * 1024);
@@ -229,18 +225,20 @@ int main(int argc, char** argv)
     bool havePeer = !kPeer.empty() && access(kPeer.c_str(), X_OK) == 0;
     for (const BenchFont& font : Fonts()) {
         benchmark::RegisterBenchmark(("Library/" + font.label).c_str(), BM_Library, &font)
-            ->UseRealTime()->Unit(benchmark::kMillisecond);
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("HexFloor/" + font.label).c_str(), BM_HexFloor, &font)
-            ->UseRealTime()->Unit(benchmark::kMillisecond);
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Command/" + font.label).c_str(), BM_Process, &font,
-                                     std::vector<std::string>{kCommand, font.path, "Bench", "-o",
-                                                              "/dev/null"})
-            ->UseRealTime()->Unit(benchmark::kMillisecond);
+                                     std::vector<std::string>{kCommand, font.path, "Bench", "-o", "/dev/null"})
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
         if (havePeer)
-            benchmark::RegisterBenchmark(("ttftotype42/" + font.label).c_str(), BM_Process,
-                                         &font,
+            benchmark::RegisterBenchmark(("ttftotype42/" + font.label).c_str(), BM_Process, &font,
                                          std::vector<std::string>{kPeer, font.path, "/dev/null"})
-                ->UseRealTime()->Unit(benchmark::kMillisecond);
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
     }
 
     benchmark::Initialize(&argc, argv);
@@ -252,25 +250,22 @@ int main(int argc, char** argv)
     // The command's fixed cost: its resident set when it converts nothing.
     long long baseline = PeakRss({kCommand, "--help"});
     printf("\nType 42 conversion, input MB/s (10^6 bytes) and ratios from this run\n");
-    printf("%-18s %9s %9s %9s %9s %9s %8s %8s %8s %8s %8s\n", "font", "size KiB", "library",
-           "command", "ttftot42", "hexfloor", "lib/hex", "cmd/peer", "rss x", "net x",
-           "peer x");
+    printf("%-18s %9s %9s %9s %9s %9s %8s %8s %8s %8s %8s\n", "font", "size KiB", "library", "command", "ttftot42",
+           "hexfloor", "lib/hex", "cmd/peer", "rss x", "net x", "peer x");
     for (const BenchFont& font : Fonts()) {
         auto get = [&](const std::string& kind) {
             auto it = reporter.figures.find(kind + "/" + font.label + "/real_time");
             return it == reporter.figures.end() ? SummaryReporter::Figures{} : it->second;
         };
-        SummaryReporter::Figures lib = get("Library"), hex = get("HexFloor"),
-                                 cmd = get("Command"), peer = get("ttftotype42");
+        SummaryReporter::Figures lib = get("Library"), hex = get("HexFloor"), cmd = get("Command"),
+                                 peer = get("ttftotype42");
         double size = double(font.bytes.size());
         double mib = 1024.0 * 1024.0;
         auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-        printf("%-18s %9.0f %9.1f %9.1f %9.1f %9.1f %8.2f %8.2f %8.2f %8.2f %8.2f\n",
-               font.label.c_str(), size / 1024, lib.bytesPerSecond / 1e6,
-               cmd.bytesPerSecond / 1e6, peer.bytesPerSecond / 1e6, hex.bytesPerSecond / 1e6,
-               ratio(lib.bytesPerSecond, hex.bytesPerSecond),
-               ratio(cmd.bytesPerSecond, peer.bytesPerSecond), cmd.peakMiB * mib / size,
-               baseline > 0 ? (cmd.peakMiB * mib - double(baseline)) / size : 0.0,
+        printf("%-18s %9.0f %9.1f %9.1f %9.1f %9.1f %8.2f %8.2f %8.2f %8.2f %8.2f\n", font.label.c_str(), size / 1024,
+               lib.bytesPerSecond / 1e6, cmd.bytesPerSecond / 1e6, peer.bytesPerSecond / 1e6, hex.bytesPerSecond / 1e6,
+               ratio(lib.bytesPerSecond, hex.bytesPerSecond), ratio(cmd.bytesPerSecond, peer.bytesPerSecond),
+               cmd.peakMiB * mib / size, baseline > 0 ? (cmd.peakMiB * mib - double(baseline)) / size : 0.0,
                peer.peakMiB * mib / size);
     }
     printf("rss x: the command's peak resident set / font size; net x: the same less its "

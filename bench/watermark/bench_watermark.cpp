@@ -63,13 +63,15 @@ void BM_BareCairoPango(benchmark::State& state)
 void BM_DrawWatermark(benchmark::State& state)
 {
     graphics::ImageCanvas canvas(612, 792);
-    for (auto _ : state) DrawWatermarkUnsaved(canvas.context(), {0, 0, 612, 792}, BenchRecord());
+    for (auto _ : state)
+        DrawWatermarkUnsaved(canvas.context(), {0, 0, 612, 792}, BenchRecord());
 }
 
 void BM_DrawWatermarkAndStore(benchmark::State& state)
 {
     graphics::ImageCanvas canvas(612, 792);
-    for (auto _ : state) DrawWatermark(canvas.context(), {0, 0, 612, 792}, BenchRecord());
+    for (auto _ : state)
+        DrawWatermark(canvas.context(), {0, 0, 612, 792}, BenchRecord());
 }
 
 void BM_PreviewWatermark(benchmark::State& state)
@@ -90,10 +92,13 @@ public:
     {
         for (const Run& run : runs) {
             bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median)) continue;
+            if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median))
+                continue;
             std::string name = run.run_name.function_name;
-            if (!median && medians.count(name)) continue;
-            if (median) medians[name] = true;
+            if (!median && medians.count(name))
+                continue;
+            if (median)
+                medians[name] = true;
             nanoseconds[name] = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMicrosecond ? 1e3 : 1);
         }
         ConsoleReporter::ReportRuns(runs);
@@ -108,16 +113,19 @@ int main(int argc, char** argv)
 {
     // Stored records go to a temporary support folder, never the machine's.
     std::string root = (std::filesystem::temp_directory_path() / "ondak-bench-XXXXXX").string();
-    if (!mkdtemp(root.data())) return 1;
+    if (!mkdtemp(root.data()))
+        return 1;
     systemfolders::SetSupportFolder(root);
 
     benchmark::RegisterBenchmark("BareCairoPango", BM_BareCairoPango)->UseRealTime()->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("DrawWatermark", BM_DrawWatermark)->UseRealTime()->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("DrawWatermarkAndStore", BM_DrawWatermarkAndStore)
-        ->UseRealTime()->Unit(benchmark::kMicrosecond);
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("PreviewWatermark", BM_PreviewWatermark)->UseRealTime()->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 

@@ -33,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     int64_t pages = 0;
     for (const PageRange& r : out->ranges()) {
-        if (r.count < 1 || r.first < 0 || r.first > kMaxPageNumber ||
-            int64_t{r.first} + r.count - 1 > kMaxPageNumber)
+        if (r.count < 1 || r.first < 0 || r.first > kMaxPageNumber || int64_t{r.first} + r.count - 1 > kMaxPageNumber)
             abort();
         pages += r.count;
     }

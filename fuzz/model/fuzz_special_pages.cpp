@@ -19,13 +19,42 @@
 namespace {
 
 const char* const kKeys[] = {
-    "Size", "Width", "Length", "Type", "CustomType", "Modulus", "Color", "CustomColor", "Weight", "Punched",
-    "Description", "SidesCoated", "kCoatingType", "Finish", "kGrain", "CustomName", "CustomNameOnly",
-    "CustomComment", "Source", "StartPage", "Stock", "SidesImaged", "Quantity", "EndPage", "LightenDarken",
-    "com.ondak.print.ImageShiftOptionsPage", "Option", "Inches", "FullPrecision", "X1", "Y1", "X2", "Y2",
+    "Size",
+    "Width",
+    "Length",
+    "Type",
+    "CustomType",
+    "Modulus",
+    "Color",
+    "CustomColor",
+    "Weight",
+    "Punched",
+    "Description",
+    "SidesCoated",
+    "kCoatingType",
+    "Finish",
+    "kGrain",
+    "CustomName",
+    "CustomNameOnly",
+    "CustomComment",
+    "Source",
+    "StartPage",
+    "Stock",
+    "SidesImaged",
+    "Quantity",
+    "EndPage",
+    "LightenDarken",
+    "com.ondak.print.ImageShiftOptionsPage",
+    "Option",
+    "Inches",
+    "FullPrecision",
+    "X1",
+    "Y1",
+    "X2",
+    "Y2",
 };
-const int32_t kInteresting[] = {0, 1, 2, 3, 4, 5, 6, 7, 10, 13, 24, 75, -1, INT32_MIN, INT32_MAX, INT32_MIN + 1,
-                                INT32_MAX - 1, 99999};
+const int32_t kInteresting[] = {
+    0, 1, 2, 3, 4, 5, 6, 7, 10, 13, 24, 75, -1, INT32_MIN, INT32_MAX, INT32_MIN + 1, INT32_MAX - 1, 99999};
 
 class Reader {
 public:
@@ -88,7 +117,8 @@ plist::Ref<plist::Dictionary> MakeDictionary(Reader& in, int depth)
     plist::Ref<plist::Dictionary> d = plist::Dictionary::createMutable();
     for (int n = in.byte() % 16; n > 0 && !in.done(); --n) {
         const uint8_t k = in.byte();
-        const std::string key = k < 240 ? kKeys[k % (sizeof kKeys / sizeof *kKeys)] : std::string(1, static_cast<char>(k));
+        const std::string key =
+            k < 240 ? kKeys[k % (sizeof kKeys / sizeof *kKeys)] : std::string(1, static_cast<char>(k));
         d->set(key, MakeValue(in, depth).get());
     }
     return d;

@@ -21,7 +21,7 @@ typedef struct _GtkWidget GtkWidget;
 namespace toolkit {
 class View;
 class Window;
-}
+} // namespace toolkit
 
 namespace host::gtk {
 

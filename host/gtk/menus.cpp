@@ -21,13 +21,17 @@ struct MenuChoice {
     std::vector<uint16_t> path;
 };
 
-void FreeChoice(gpointer data, GClosure*) { delete static_cast<MenuChoice*>(data); }
+void FreeChoice(gpointer data, GClosure*)
+{
+    delete static_cast<MenuChoice*>(data);
+}
 
 void OnItemActivated(GtkMenuItem*, gpointer data)
 {
     // The menu (and this choice with it) may go away during the action.
     MenuChoice choice = *static_cast<MenuChoice*>(data);
-    if (choice.presenter->updating() || !IsLiveView(choice.control)) return;
+    if (choice.presenter->updating() || !IsLiveView(choice.control))
+        return;
     UserChooseSubmenuItem(choice.control, choice.path);
     choice.presenter->afterUserAction();
 }
@@ -37,9 +41,12 @@ GtkWidget* MakeItem(const std::string& text, char16_t mark, bool current)
     GtkWidget* item;
     if (current || mark == kMarkCheck || mark == kMarkDash || mark == kMarkDiamond) {
         item = gtk_check_menu_item_new_with_label(text.c_str());
-        if (mark == kMarkDiamond) gtk_check_menu_item_set_draw_as_radio(GTK_CHECK_MENU_ITEM(item), TRUE);
-        if (mark == kMarkDash && !current) gtk_check_menu_item_set_inconsistent(GTK_CHECK_MENU_ITEM(item), TRUE);
-        else gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), TRUE);
+        if (mark == kMarkDiamond)
+            gtk_check_menu_item_set_draw_as_radio(GTK_CHECK_MENU_ITEM(item), TRUE);
+        if (mark == kMarkDash && !current)
+            gtk_check_menu_item_set_inconsistent(GTK_CHECK_MENU_ITEM(item), TRUE);
+        else
+            gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), TRUE);
     } else if (mark != kMarkNone) {
         char16_t m[1] = {mark};
         item = gtk_menu_item_new_with_label((Utf16ToUtf8(std::u16string_view(m, 1)) + " " + text).c_str());
@@ -56,7 +63,8 @@ void Activates(GtkWidget* item, Presenter* p, View* control, std::vector<uint16_
                           FreeChoice, GConnectFlags(0));
 }
 
-GtkWidget* BuildMenu(Presenter* p, View* control, const Menu& menu, const std::vector<uint16_t>& prefix, uint16_t current)
+GtkWidget* BuildMenu(Presenter* p, View* control, const Menu& menu, const std::vector<uint16_t>& prefix,
+                     uint16_t current)
 {
     GtkWidget* m = gtk_menu_new();
     for (uint16_t i = 1; i <= menu.count(); ++i) {
@@ -77,7 +85,8 @@ GtkWidget* BuildMenu(Presenter* p, View* control, const Menu& menu, const std::v
         gtk_widget_show(item);
         gtk_menu_shell_append(GTK_MENU_SHELL(m), item);
     }
-    if (!menu.title().empty()) atk_object_set_name(gtk_widget_get_accessible(m), menu.title().c_str());
+    if (!menu.title().empty())
+        atk_object_set_name(gtk_widget_get_accessible(m), menu.title().c_str());
     return m;
 }
 
@@ -86,7 +95,8 @@ GtkWidget* BuildMenu(Presenter* p, View* control, const Menu& menu, const std::v
 void PopUpMenu(ViewRecord& rec, GtkWidget* anchor, const GdkEvent* trigger)
 {
     View* v = rec.liveView();
-    if (!v) return;
+    if (!v)
+        return;
     Presenter* p = rec.presenter;
     GtkWidget* menu = nullptr;
     if (auto* mc = AsKind<MenuControl>(v)) {

@@ -32,24 +32,28 @@ std::vector<View*> AlertButtons(Window& w)
     std::vector<std::pair<int, View*>> numbered;
     std::vector<View*> all;
     w.root()->forEach([&](View& v) {
-        if (v.kind() != ViewKind::PushButton || !v.isVisibleInWindow()) return;
+        if (v.kind() != ViewKind::PushButton || !v.isVisibleInWindow())
+            return;
         all.push_back(&v);
         FourCharCode c = v.command();
         int tens = int((c >> 8) & 0xFF) - '0', ones = int(c & 0xFF) - '0';
         if ((c >> 16) == ((FourCharCode('b') << 8) | 't') && tens >= 0 && tens <= 9 && ones >= 0 && ones <= 9)
             numbered.emplace_back(tens * 10 + ones, &v);
     });
-    if (numbered.empty()) return all;
+    if (numbered.empty())
+        return all;
     std::sort(numbered.begin(), numbered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<View*> out;
-    for (auto& [n, v] : numbered) out.push_back(v);
+    for (auto& [n, v] : numbered)
+        out.push_back(v);
     return out;
 }
 
 gboolean OnIconDraw(GtkWidget*, cairo_t* cr, gpointer data)
 {
     auto* icon = static_cast<View*>(data);
-    if (IsLiveView(icon)) DrawView(*icon, cr);
+    if (IsLiveView(icon))
+        DrawView(*icon, cr);
     return FALSE;
 }
 
@@ -65,18 +69,21 @@ int RunDialog(Presenter& p, GtkWidget* dialog, GtkWidget** running)
 
 void Press(View* button)
 {
-    if (button && IsLiveView(button)) UserClick(button);
+    if (button && IsLiveView(button))
+        UserClick(button);
 }
 
 // No cancel button: the dialog asks again.
 void Cancel(Window& w)
 {
-    if (View* c = w.cancelButton()) Press(c);
+    if (View* c = w.cancelButton())
+        Press(c);
 }
 
 void SetField(Window& w, const char* name, const std::string& text)
 {
-    if (auto* f = AsKind<TextField>(w.findViewByName(name))) f->setText(text);
+    if (auto* f = AsKind<TextField>(w.findViewByName(name)))
+        f->setText(text);
 }
 
 int32_t RunAlertDialog(Presenter& p, Window& w, GtkWidget** running)
@@ -87,15 +94,21 @@ int32_t RunAlertDialog(Presenter& p, Window& w, GtkWidget** running)
         // Not one of ours: the window's first texts say it.
         std::vector<View*> texts;
         w.root()->forEach([&texts](View& v) {
-            if (v.kind() == ViewKind::StaticText && v.isVisibleInWindow()) texts.push_back(&v);
+            if (v.kind() == ViewKind::StaticText && v.isVisibleInWindow())
+                texts.push_back(&v);
         });
-        if (!texts.empty()) title = texts[0]->title();
-        if (texts.size() > 1) message = texts[1]->title();
-        if (title.empty()) title = w.title();
+        if (!texts.empty())
+            title = texts[0]->title();
+        if (texts.size() > 1)
+            message = texts[1]->title();
+        if (title.empty())
+            title = w.title();
     }
-    GtkWidget* d = gtk_message_dialog_new(p.parentFor(&w), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                          GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", title.c_str());
-    if (!message.empty()) gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(d), "%s", message.c_str());
+    GtkWidget* d =
+        gtk_message_dialog_new(p.parentFor(&w), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                               GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", title.c_str());
+    if (!message.empty())
+        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(d), "%s", message.c_str());
     // The message is the alert's title; a window title of its own goes above.
     gtk_window_set_title(GTK_WINDOW(d), w.title() != title ? w.title().c_str() : "");
     atk_object_set_name(gtk_widget_get_accessible(d), title.c_str());
@@ -117,13 +130,17 @@ int32_t RunAlertDialog(Presenter& p, Window& w, GtkWidget** running)
         G_GNUC_END_IGNORE_DEPRECATIONS
     }
     // Button 1 is the default and sits at the right, as GTK orders them.
-    for (size_t i = buttons.size(); i-- > 0;) gtk_dialog_add_button(GTK_DIALOG(d), buttons[i]->title().c_str(), int(i));
+    for (size_t i = buttons.size(); i-- > 0;)
+        gtk_dialog_add_button(GTK_DIALOG(d), buttons[i]->title().c_str(), int(i));
     View* def = w.defaultButton();
     auto it = std::find(buttons.begin(), buttons.end(), def);
-    if (it != buttons.end()) gtk_dialog_set_default_response(GTK_DIALOG(d), int(it - buttons.begin()));
+    if (it != buttons.end())
+        gtk_dialog_set_default_response(GTK_DIALOG(d), int(it - buttons.begin()));
     int r = RunDialog(p, d, running);
-    if (r >= 0 && size_t(r) < buttons.size()) Press(buttons[size_t(r)]);
-    else Cancel(w);
+    if (r >= 0 && size_t(r) < buttons.size())
+        Press(buttons[size_t(r)]);
+    else
+        Cancel(w);
     p.afterUserAction();
     return kNoErr;
 }
@@ -153,7 +170,8 @@ int32_t RunFileDialog(Presenter& p, Window& w, GtkWidget** running)
     auto* field = AsKind<TextField>(w.findViewByName("path"));
     FileChooserOptions options;
     if (field)
-        if (auto o = field->objectProperty<FileChooserOptions>(kOptionsCreator, kOptionsTag)) options = *o;
+        if (auto o = field->objectProperty<FileChooserOptions>(kOptionsCreator, kOptionsTag))
+            options = *o;
     GtkFileChooserAction action = options.chooseFolder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                   : options.mustExist  ? GTK_FILE_CHOOSER_ACTION_OPEN
                                                        : GTK_FILE_CHOOSER_ACTION_SAVE;
@@ -178,8 +196,10 @@ int32_t RunFileDialog(Presenter& p, Window& w, GtkWidget** running)
     }
     if (field && !field->text().empty()) {
         std::string now = field->text();
-        if (g_file_test(now.c_str(), G_FILE_TEST_EXISTS)) gtk_file_chooser_set_filename(chooser, now.c_str());
-        else if (action == GTK_FILE_CHOOSER_ACTION_SAVE) gtk_file_chooser_set_current_name(chooser, now.c_str());
+        if (g_file_test(now.c_str(), G_FILE_TEST_EXISTS))
+            gtk_file_chooser_set_filename(chooser, now.c_str());
+        else if (action == GTK_FILE_CHOOSER_ACTION_SAVE)
+            gtk_file_chooser_set_current_name(chooser, now.c_str());
     }
     std::string chosen;
     *running = d;
@@ -195,7 +215,7 @@ int32_t RunFileDialog(Presenter& p, Window& w, GtkWidget** running)
     gtk_widget_destroy(d);
     if (!chosen.empty()) {
         SetField(w, "path", chosen);
-        Press(w.defaultButton());  // a path the chooser refuses beeps and the dialog comes again
+        Press(w.defaultButton()); // a path the chooser refuses beeps and the dialog comes again
     } else {
         Cancel(w);
     }
@@ -206,7 +226,8 @@ int32_t RunFileDialog(Presenter& p, Window& w, GtkWidget** running)
 uint16_t FieldNumber(Window& w, const char* name)
 {
     auto* f = AsKind<TextField>(w.findViewByName(name));
-    if (!f) return 0;
+    if (!f)
+        return 0;
     long v = std::strtol(f->text().c_str(), nullptr, 10);
     return uint16_t(std::clamp(v, 0L, 65535L));
 }
@@ -216,7 +237,8 @@ int32_t RunColorDialog(Presenter& p, Window& w, GtkWidget** running)
     std::string prompt = TitleOf(w, "prompt");
     GtkWidget* d = gtk_color_chooser_dialog_new(prompt.empty() ? w.title().c_str() : prompt.c_str(), p.parentFor(&w));
     gtk_color_chooser_set_use_alpha(GTK_COLOR_CHOOSER(d), FALSE);
-    GdkRGBA initial{FieldNumber(w, "red") / 65535.0, FieldNumber(w, "green") / 65535.0, FieldNumber(w, "blue") / 65535.0, 1};
+    GdkRGBA initial{FieldNumber(w, "red") / 65535.0, FieldNumber(w, "green") / 65535.0,
+                    FieldNumber(w, "blue") / 65535.0, 1};
     gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(d), &initial);
     *running = d;
     p.writeDump();
@@ -247,7 +269,8 @@ int32_t RunFontDialog(Presenter& p, Window& w, GtkWidget** running)
         PangoFontDescription* fd = pango_font_description_new();
         pango_font_description_set_family(fd, family->text().c_str());
         double points = size ? std::strtod(size->text().c_str(), nullptr) : 0;
-        if (points > 0 && points <= 1000) pango_font_description_set_size(fd, int(points * PANGO_SCALE));
+        if (points > 0 && points <= 1000)
+            pango_font_description_set_size(fd, int(points * PANGO_SCALE));
         gtk_font_chooser_set_font_desc(GTK_FONT_CHOOSER(d), fd);
         pango_font_description_free(fd);
     }
@@ -269,7 +292,8 @@ int32_t RunFontDialog(Presenter& p, Window& w, GtkWidget** running)
     } else {
         Cancel(w);
     }
-    if (chosen) pango_font_description_free(chosen);
+    if (chosen)
+        pango_font_description_free(chosen);
     p.afterUserAction();
     return kNoErr;
 }
@@ -285,11 +309,16 @@ bool IsNativeKind(WindowKind kind)
 int32_t RunNativeDialog(Presenter& presenter, Window& modal, GtkWidget** running)
 {
     switch (modal.kind()) {
-    case WindowKind::Alert: return RunAlertDialog(presenter, modal, running);
-    case WindowKind::FileChooser: return RunFileDialog(presenter, modal, running);
-    case WindowKind::ColorPicker: return RunColorDialog(presenter, modal, running);
-    case WindowKind::FontPanel: return RunFontDialog(presenter, modal, running);
-    default: return kParamErr;
+    case WindowKind::Alert:
+        return RunAlertDialog(presenter, modal, running);
+    case WindowKind::FileChooser:
+        return RunFileDialog(presenter, modal, running);
+    case WindowKind::ColorPicker:
+        return RunColorDialog(presenter, modal, running);
+    case WindowKind::FontPanel:
+        return RunFontDialog(presenter, modal, running);
+    default:
+        return kParamErr;
     }
 }
 

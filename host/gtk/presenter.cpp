@@ -36,14 +36,17 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data)
 {
     auto* pw = static_cast<PresentedWindow*>(data);
     Presenter* p = pw->presenter;
-    if (p->updating()) return TRUE;
+    if (p->updating())
+        return TRUE;
     // The close button of a dialog is its Cancel button, so the code behind
     // the dialog takes its cancel path; other windows get the close event.
     View* cancel = pw->model->cancelButton();
-    if (cancel && cancel->isVisibleInWindow() && cancel->isEnabledInWindow()) UserClick(cancel);
-    else UserCloseWindow(pw->model);
+    if (cancel && cancel->isVisibleInWindow() && cancel->isEnabledInWindow())
+        UserClick(cancel);
+    else
+        UserCloseWindow(pw->model);
     p->afterUserAction();
-    return TRUE;  // the model decides whether the window goes
+    return TRUE; // the model decides whether the window goes
 }
 
 bool TakesKeys(const View* v)
@@ -66,14 +69,16 @@ bool TakesKeys(const View* v)
 // default and cancel buttons and the focus order.
 bool IsTextKind(const View* v)
 {
-    return v && (v->kind() == ViewKind::TextField || v->kind() == ViewKind::ComboBox || v->kind() == ViewKind::TextView);
+    return v &&
+           (v->kind() == ViewKind::TextField || v->kind() == ViewKind::ComboBox || v->kind() == ViewKind::TextView);
 }
 
 gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer data)
 {
     auto* pw = static_cast<PresentedWindow*>(data);
     Presenter* p = pw->presenter;
-    if (p->updating()) return FALSE;
+    if (p->updating())
+        return FALSE;
     Window* w = pw->model;
     GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(widget));
     ViewRecord* rec = focus ? pw->recordForWidget(focus) : nullptr;
@@ -84,30 +89,38 @@ gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer data)
     // compose sequences make their letters; what it commits is typed.
     if (IsTextKind(v) && !key.shortcut && (key.kind == MappedKey::Printable || key.kind == MappedKey::None)) {
         p->inputMethodFocus(v, gtk_widget_get_window(widget));
-        if (p->inputMethodFilter(event)) return TRUE;
+        if (p->inputMethodFilter(event))
+            return TRUE;
     } else {
         p->inputMethodBlur();
     }
-    if (event->is_modifier || key.kind == MappedKey::None) return FALSE;
+    if (event->is_modifier || key.kind == MappedKey::None)
+        return FALSE;
 
     if (v && TakesKeys(v)) {
-        if (key.shortcut) return FALSE;  // clipboard and selection shortcuts come back as edits
+        if (key.shortcut)
+            return FALSE; // clipboard and selection shortcuts come back as edits
         if (key.kind == MappedKey::Navigate && (key.modifiers & kModifierShift) && v->kind() != ViewKind::Custom)
-            return FALSE;                // GTK extends the selection; we follow it
+            return FALSE; // GTK extends the selection; we follow it
         EnsureFocus(v);
-        if (p->presented(w)) PressKey(w, key);
+        if (p->presented(w))
+            PressKey(w, key);
         p->afterUserAction();
         return TRUE;
     }
-    if (key.kind != MappedKey::Window || key.shortcut) return FALSE;
+    if (key.kind != MappedKey::Window || key.shortcut)
+        return FALSE;
     if (v && v->kind() == ViewKind::TimeField) {
         CommitTimeField(*rec);
-        if (!p->presented(w)) return TRUE;
+        if (!p->presented(w))
+            return TRUE;
     } else if (key.character == kKeyTab && !(v && v->acceptsFocus())) {
-        return FALSE;  // GTK's own focus chain among buttons
+        return FALSE; // GTK's own focus chain among buttons
     }
-    if (v && v->acceptsFocus()) EnsureFocus(v);
-    if (p->presented(w)) PressKey(w, key);
+    if (v && v->acceptsFocus())
+        EnsureFocus(v);
+    if (p->presented(w))
+        PressKey(w, key);
     p->afterUserAction();
     return TRUE;
 }
@@ -152,7 +165,10 @@ std::string Quote(const std::string& s)
     return out + "\"";
 }
 
-std::string ViewKindLabel(ViewKind k) { return ViewKindName(k); }
+std::string ViewKindLabel(ViewKind k)
+{
+    return ViewKindName(k);
+}
 
 } // namespace
 
@@ -165,36 +181,44 @@ ViewRecord::ViewRecord(Presenter* p, PresentedWindow* w, View* v, GtkWidget* par
     keep(holder);
     CreateControl(*this);
     gtk_fixed_put(GTK_FIXED(parentFixed), holder, 0, 0);
-    if (control) gtk_widget_show(control);
+    if (control)
+        gtk_widget_show(control);
 }
 
 ViewRecord::~ViewRecord()
 {
-    if (repeatSource) g_source_remove(repeatSource);
+    if (repeatSource)
+        g_source_remove(repeatSource);
     for (auto& [object, id] : connections_)
-        if (g_signal_handler_is_connected(object, id)) g_signal_handler_disconnect(object, id);
+        if (g_signal_handler_is_connected(object, id))
+            g_signal_handler_disconnect(object, id);
     connections_.clear();
     if (menu) {
-        if (presenter->openMenu() == menu) presenter->setOpenMenu(nullptr);
+        if (presenter->openMenu() == menu)
+            presenter->setOpenMenu(nullptr);
         gtk_widget_destroy(menu);
         g_object_unref(menu);
         menu = nullptr;
     }
-    if (radioDummy) gtk_widget_destroy(radioDummy);
+    if (radioDummy)
+        gtk_widget_destroy(radioDummy);
     gtk_widget_destroy(holder);
-    for (GObject* o : refs_) g_object_unref(o);
+    for (GObject* o : refs_)
+        g_object_unref(o);
 }
 
 void ViewRecord::connect(gpointer object, const char* signal, GCallback callback, bool after)
 {
     keep(object);
-    gulong id = g_signal_connect_data(object, signal, callback, this, nullptr, after ? G_CONNECT_AFTER : GConnectFlags(0));
+    gulong id =
+        g_signal_connect_data(object, signal, callback, this, nullptr, after ? G_CONNECT_AFTER : GConnectFlags(0));
     connections_.emplace_back(G_OBJECT(object), id);
 }
 
 void ViewRecord::keep(gpointer object)
 {
-    if (std::find(refs_.begin(), refs_.end(), G_OBJECT(object)) != refs_.end()) return;
+    if (std::find(refs_.begin(), refs_.end(), G_OBJECT(object)) != refs_.end())
+        return;
     refs_.push_back(G_OBJECT(g_object_ref_sink(object)));
 }
 
@@ -219,10 +243,11 @@ PresentedWindow::PresentedWindow(Presenter* p, Window* w) : presenter(p), model(
 
 PresentedWindow::~PresentedWindow()
 {
-    presenter->inputMethodBlur();  // it may hold this window's GdkWindow
+    presenter->inputMethodBlur(); // it may hold this window's GdkWindow
     records.clear();
     for (gulong id : handlers)
-        if (g_signal_handler_is_connected(window, id)) g_signal_handler_disconnect(window, id);
+        if (g_signal_handler_is_connected(window, id))
+            g_signal_handler_disconnect(window, id);
     gtk_widget_destroy(window);
     g_object_unref(window);
 }
@@ -236,7 +261,8 @@ ViewRecord* PresentedWindow::record(const View* v) const
 ViewRecord* PresentedWindow::recordForWidget(GtkWidget* w) const
 {
     for (const auto& [view, rec] : records)
-        if (rec->focusWidget == w || rec->primary == w) return rec.get();
+        if (rec->focusWidget == w || rec->primary == w)
+            return rec.get();
     return nullptr;
 }
 
@@ -251,24 +277,31 @@ Presenter::Presenter()
     if (GdkScreen* screen = gdk_screen_get_default())
         gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css_),
                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    if (const char* d = getenv("ONDAK_GTK_DUMP"); d && *d) dumpPath_ = d;
-    if (const char* s = getenv("ONDAK_GTK_SCREENSHOT"); s && *s) screenshotPath_ = s;
+    if (const char* d = getenv("ONDAK_GTK_DUMP"); d && *d)
+        dumpPath_ = d;
+    if (const char* s = getenv("ONDAK_GTK_SCREENSHOT"); s && *s)
+        screenshotPath_ = s;
     // A disposed view's address may come back for a new view: forget the
     // record at once so nothing acts on the wrong view.
     observer_ = Application::shared().addEventObserver([this](EventTarget& target, const Event& e) {
-        if (!e.is(kEventClassControl, kEventControlDispose)) return;
+        if (!e.is(kEventClassControl, kEventControlDispose))
+            return;
         const View* v = e.view ? e.view : dynamic_cast<const View*>(&target);
-        if (ViewRecord* r = findRecord(v)) r->view = nullptr;
+        if (ViewRecord* r = findRecord(v))
+            r->view = nullptr;
     });
 }
 
 Presenter::~Presenter()
 {
     Application& app = Application::shared();
-    if (app.eventSource() == this) app.setEventSource(nullptr);
+    if (app.eventSource() == this)
+        app.setEventSource(nullptr);
     app.removeEventObserver(observer_);
-    if (idle_) g_source_remove(idle_);
-    if (screenshotIdle_) g_source_remove(screenshotIdle_);
+    if (idle_)
+        g_source_remove(idle_);
+    if (screenshotIdle_)
+        g_source_remove(screenshotIdle_);
     windows_.clear();
     inputMethodBlur();
     g_signal_handlers_disconnect_by_data(im_, this);
@@ -281,36 +314,45 @@ Presenter::~Presenter()
 PresentedWindow* Presenter::presented(const Window* w) const
 {
     for (const auto& pw : windows_)
-        if (pw->model == w) return pw.get();
+        if (pw->model == w)
+            return pw.get();
     return nullptr;
 }
 
 ViewRecord* Presenter::findRecord(const View* v) const
 {
-    if (!v) return nullptr;
+    if (!v)
+        return nullptr;
     for (const auto& pw : windows_)
-        if (ViewRecord* r = pw->record(v)) return r;
+        if (ViewRecord* r = pw->record(v))
+            return r;
     return nullptr;
 }
 
 GtkWindow* Presenter::parentFor(const Window* model) const
 {
     for (Window* w : Application::shared().windows()) {
-        if (w == model || !w->isVisible()) continue;
-        if (PresentedWindow* pw = presented(w)) return GTK_WINDOW(pw->window);
+        if (w == model || !w->isVisible())
+            continue;
+        if (PresentedWindow* pw = presented(w))
+            return GTK_WINDOW(pw->window);
     }
     return nullptr;
 }
 
 int32_t Presenter::runNextEvent(Window& modal)
 {
-    if (dirty_) syncAll();
-    if (IsNativeKind(modal.kind())) return RunNativeDialog(*this, modal, &nativeDialog_);
-    if (!modal.isVisible()) return kModalAbandonedErr;  // nobody could ever answer it
+    if (dirty_)
+        syncAll();
+    if (IsNativeKind(modal.kind()))
+        return RunNativeDialog(*this, modal, &nativeDialog_);
+    if (!modal.isVisible())
+        return kModalAbandonedErr; // nobody could ever answer it
     gtk_main_iteration_do(TRUE);
     // Most iterations are pointer motion and redraws: only a changed model
     // (or a user action, which syncs by itself) needs the walk.
-    if (dirty_) syncAll();
+    if (dirty_)
+        syncAll();
     return kNoErr;
 }
 
@@ -330,7 +372,8 @@ void Presenter::windowHidden(Window& window)
 
 void Presenter::windowChanged(Window& window, View* view)
 {
-    if (drawing_) return;  // a draw handler asking for another draw would never end
+    if (drawing_)
+        return; // a draw handler asking for another draw would never end
     dirty_ = true;
     if (PresentedWindow* pw = presented(&window)) {
         ViewRecord* rec = view ? pw->record(view) : nullptr;
@@ -341,12 +384,14 @@ void Presenter::windowChanged(Window& window, View* view)
                 if ((r->kind == ViewKind::Custom || r->kind == ViewKind::ImageView) && r->control)
                     gtk_widget_queue_draw(r->control);
     }
-    if (!updating()) scheduleSync();
+    if (!updating())
+        scheduleSync();
 }
 
 void Presenter::inputMethodFocus(View* view, GdkWindow* client)
 {
-    if (imTarget_ == view && imClient_ == client) return;
+    if (imTarget_ == view && imClient_ == client)
+        return;
     inputMethodBlur();
     imTarget_ = view;
     imClient_ = client;
@@ -356,7 +401,8 @@ void Presenter::inputMethodFocus(View* view, GdkWindow* client)
 
 void Presenter::inputMethodBlur()
 {
-    if (!imClient_) return;
+    if (!imClient_)
+        return;
     gtk_im_context_reset(im_);
     gtk_im_context_focus_out(im_);
     gtk_im_context_set_client_window(im_, nullptr);
@@ -373,7 +419,8 @@ void Presenter::onInputMethodCommit(GtkIMContext*, gchar* text, gpointer data)
 {
     auto* p = static_cast<Presenter*>(data);
     View* v = p->imTarget_;
-    if (p->updating() || !v || !IsLiveView(v) || !v->window()) return;
+    if (p->updating() || !v || !IsLiveView(v) || !v->window())
+        return;
     EnsureFocus(v);
     if (IsLiveView(v) && v->window() && v->window()->focus() == v)
         UserTypeText(v->window(), PastedTextAsKeys(text, -1, v->kind() == ViewKind::TextView));
@@ -382,28 +429,35 @@ void Presenter::onInputMethodCommit(GtkIMContext*, gchar* text, gpointer data)
 
 void Presenter::beeped()
 {
-    if (GdkDisplay* d = gdk_display_get_default()) gdk_display_beep(d);
+    if (GdkDisplay* d = gdk_display_get_default())
+        gdk_display_beep(d);
 }
 
 void Presenter::scheduleSync()
 {
-    if (!idle_) idle_ = g_idle_add_full(G_PRIORITY_HIGH_IDLE, onIdleSync, this, nullptr);
+    if (!idle_)
+        idle_ = g_idle_add_full(G_PRIORITY_HIGH_IDLE, onIdleSync, this, nullptr);
 }
 
 gboolean Presenter::onIdleSync(gpointer data)
 {
     auto* p = static_cast<Presenter*>(data);
     p->idle_ = 0;
-    if (p->dirty_) p->syncAll();
+    if (p->dirty_)
+        p->syncAll();
     return G_SOURCE_REMOVE;
 }
 
-void Presenter::afterUserAction() { syncAll(); }
+void Presenter::afterUserAction()
+{
+    syncAll();
+}
 
 void Presenter::dropPresented(const Window* w)
 {
     auto it = std::find_if(windows_.begin(), windows_.end(), [w](const auto& pw) { return pw->model == w; });
-    if (it == windows_.end()) return;
+    if (it == windows_.end())
+        return;
     std::unique_ptr<PresentedWindow> gone = std::move(*it);
     windows_.erase(it);
     gone.reset();
@@ -411,7 +465,8 @@ void Presenter::dropPresented(const Window* w)
 
 void Presenter::syncAll()
 {
-    if (updating()) return;
+    if (updating())
+        return;
     dirty_ = false;
     {
         Updating u(this);
@@ -421,15 +476,18 @@ void Presenter::syncAll()
             if (std::find(list.begin(), list.end(), pw->model) == list.end() || !pw->model->isVisible() ||
                 IsNativeKind(pw->model->kind()))
                 stale.push_back(pw->model);
-        for (const Window* w : stale) dropPresented(w);
+        for (const Window* w : stale)
+            dropPresented(w);
         // Back to front, so the front window is shown last and ends up on top.
         std::vector<Window*> order(list.rbegin(), list.rend());
         for (Window* w : order) {
-            if (!w->isVisible() || IsNativeKind(w->kind()) || presented(w)) continue;
+            if (!w->isVisible() || IsNativeKind(w->kind()) || presented(w))
+                continue;
             windows_.push_back(std::make_unique<PresentedWindow>(this, w));
         }
         for (Window* w : order)
-            if (PresentedWindow* pw = presented(w)) syncWindow(*pw);
+            if (PresentedWindow* pw = presented(w))
+                syncWindow(*pw);
     }
     writeDump();
 }
@@ -448,10 +506,12 @@ void Presenter::syncWindow(PresentedWindow& pw)
     int width = std::max(1, int(f.width + 0.5f)), height = std::max(1, int(f.height + 0.5f));
     int rw = 0, rh = 0;
     gtk_widget_get_size_request(pw.top, &rw, &rh);
-    if (rw != width || rh != height) gtk_widget_set_size_request(pw.top, width, height);
+    if (rw != width || rh != height)
+        gtk_widget_set_size_request(pw.top, width, height);
 
     bool modal = w.isRunningModal() || w.kind() == WindowKind::Modal || w.kind() == WindowKind::Sheet;
-    if (bool(gtk_window_get_modal(gw)) != modal) gtk_window_set_modal(gw, modal);
+    if (bool(gtk_window_get_modal(gw)) != modal)
+        gtk_window_set_modal(gw, modal);
     if (modal) {
         GtkWindow* parent = parentFor(&w);
         if (gtk_window_get_transient_for(gw) != parent) {
@@ -469,8 +529,10 @@ void Presenter::syncWindow(PresentedWindow& pw)
     syncView(pw, *w.root(), pw.top);
     std::vector<const View*> unseen;
     for (const auto& [v, rec] : pw.records)
-        if (rec->seen != pw.generation) unseen.push_back(v);
-    for (const View* v : unseen) pw.records.erase(v);
+        if (rec->seen != pw.generation)
+            unseen.push_back(v);
+    for (const View* v : unseen)
+        pw.records.erase(v);
 
     if (View* d = w.defaultButton()) {
         ViewRecord* rec = pw.record(d);
@@ -489,9 +551,11 @@ void Presenter::syncWindow(PresentedWindow& pw)
         pw.lastFocus = focus;
         pw.focusSynced = true;
         if (ViewRecord* rec = pw.record(focus); rec && rec->focusWidget && !gtk_widget_is_focus(rec->focusWidget)) {
-            if (GTK_IS_ENTRY(rec->focusWidget)) gtk_entry_grab_focus_without_selecting(GTK_ENTRY(rec->focusWidget));
-            else gtk_widget_grab_focus(rec->focusWidget);
-            UpdateControl(*rec);  // the model's selection, not GTK's select-on-focus
+            if (GTK_IS_ENTRY(rec->focusWidget))
+                gtk_entry_grab_focus_without_selecting(GTK_ENTRY(rec->focusWidget));
+            else
+                gtk_widget_grab_focus(rec->focusWidget);
+            UpdateControl(*rec); // the model's selection, not GTK's select-on-focus
         }
     }
 }
@@ -501,8 +565,10 @@ void Presenter::syncView(PresentedWindow& pw, View& v, GtkWidget* parentFixed)
     ViewRecord* rec = nullptr;
     if (auto it = pw.records.find(&v); it != pw.records.end()) {
         ViewRecord* r = it->second.get();
-        if (r->view == &v && r->kind == v.kind() && r->parentFixed == parentFixed) rec = r;
-        else pw.records.erase(it);
+        if (r->view == &v && r->kind == v.kind() && r->parentFixed == parentFixed)
+            rec = r;
+        else
+            pw.records.erase(it);
     }
     if (!rec) {
         auto made = std::make_unique<ViewRecord>(this, &pw, &v, parentFixed);
@@ -511,16 +577,20 @@ void Presenter::syncView(PresentedWindow& pw, View& v, GtkWidget* parentFixed)
     }
     rec->seen = pw.generation;
     UpdateControl(*rec);
-    for (const auto& child : v.children()) syncView(pw, *child, rec->holder);
+    for (const auto& child : v.children())
+        syncView(pw, *child, rec->holder);
 }
 
 void Presenter::noteDrawn(PresentedWindow& pw)
 {
     pw.drawn = true;
-    if (screenshotPath_.empty() || screenshotDone_ || screenshotIdle_) return;
+    if (screenshotPath_.empty() || screenshotDone_ || screenshotIdle_)
+        return;
     for (Window* w : Application::shared().windows()) {
-        if (!w->isVisible()) continue;
-        if (presented(w) == &pw) screenshotIdle_ = g_idle_add_full(G_PRIORITY_LOW, onScreenshot, this, nullptr);
+        if (!w->isVisible())
+            continue;
+        if (presented(w) == &pw)
+            screenshotIdle_ = g_idle_add_full(G_PRIORITY_LOW, onScreenshot, this, nullptr);
         break;
     }
 }
@@ -530,12 +600,15 @@ gboolean Presenter::onScreenshot(gpointer data)
     auto* p = static_cast<Presenter*>(data);
     p->screenshotIdle_ = 0;
     for (Window* w : Application::shared().windows()) {
-        if (!w->isVisible()) continue;
+        if (!w->isVisible())
+            continue;
         PresentedWindow* pw = p->presented(w);
-        if (!pw || !pw->drawn) break;  // its mapping or drawing tries again
+        if (!pw || !pw->drawn)
+            break; // its mapping or drawing tries again
         p->screenshotDone_ = true;
         int32_t st = SaveWindowWithTitleBarPNG(pw->window, p->screenshotPath_);
-        if (st != kNoErr) fprintf(stderr, "ondak gtk: cannot save the screenshot %s (%d)\n", p->screenshotPath_.c_str(), st);
+        if (st != kNoErr)
+            fprintf(stderr, "ondak gtk: cannot save the screenshot %s (%d)\n", p->screenshotPath_.c_str(), st);
         break;
     }
     return G_SOURCE_REMOVE;
@@ -593,7 +666,8 @@ void DescribeRecord(std::ostringstream& out, const ViewRecord& rec, int depth)
     case ViewKind::RadioButton:
         out << " label=" << Quote(gtk_button_get_label(GTK_BUTTON(w)) ? gtk_button_get_label(GTK_BUTTON(w)) : "")
             << " on=" << (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w)) ? 1 : 0);
-        if (gtk_toggle_button_get_inconsistent(GTK_TOGGLE_BUTTON(w))) out << " mixed=1";
+        if (gtk_toggle_button_get_inconsistent(GTK_TOGGLE_BUTTON(w)))
+            out << " mixed=1";
         break;
     case ViewKind::PopupButton:
     case ViewKind::MenuButton:
@@ -635,7 +709,8 @@ void DescribeRecord(std::ostringstream& out, const ViewRecord& rec, int depth)
         char* t = gtk_text_buffer_get_text(rec.buffer, &a, &b, TRUE);
         std::string s = t ? t : "";
         g_free(t);
-        if (s.size() > 400) s = s.substr(0, 400) + "...";
+        if (s.size() > 400)
+            s = s.substr(0, 400) + "...";
         out << " text=" << Quote(s);
         break;
     }
@@ -657,12 +732,14 @@ void DescribeRecord(std::ostringstream& out, const ViewRecord& rec, int depth)
         int columns = rec.store ? gtk_tree_model_get_n_columns(m) - 1 : 0;
         for (int r = 0; r < n; ++r) {
             GtkTreeIter it;
-            if (!gtk_tree_model_iter_nth_child(m, &it, nullptr, r)) break;
+            if (!gtk_tree_model_iter_nth_child(m, &it, nullptr, r))
+                break;
             out << "\n" << indent << "  row " << r << ":";
             for (int c = 0; c < columns; ++c) {
                 gchar* cell = nullptr;
                 gtk_tree_model_get(m, &it, c + 1, &cell, -1);
-                out << (c ? " | " : " ") << (isPrivate && cell && *cell ? std::string("(hidden)") : Quote(cell ? cell : ""));
+                out << (c ? " | " : " ")
+                    << (isPrivate && cell && *cell ? std::string("(hidden)") : Quote(cell ? cell : ""));
                 g_free(cell);
             }
         }
@@ -677,9 +754,11 @@ void DescribeRecord(std::ostringstream& out, const ViewRecord& rec, int depth)
 void DescribeTree(std::ostringstream& out, const PresentedWindow& pw, View& v, int depth)
 {
     const ViewRecord* rec = pw.record(&v);
-    if (!rec) return;
+    if (!rec)
+        return;
     DescribeRecord(out, *rec, depth);
-    for (const auto& c : v.children()) DescribeTree(out, pw, *c, depth + 1);
+    for (const auto& c : v.children())
+        DescribeTree(out, pw, *c, depth + 1);
 }
 
 } // namespace
@@ -689,10 +768,11 @@ std::string Presenter::describe() const
     std::ostringstream out;
     for (Window* w : Application::shared().windows()) {
         PresentedWindow* pw = presented(w);
-        if (!pw) continue;
+        if (!pw)
+            continue;
         const char* title = gtk_window_get_title(GTK_WINDOW(pw->window));
-        out << "window " << Quote(w->name()) << " title=" << Quote(title ? title : "") << " kind=" << WindowKindName(w->kind())
-            << " visible=" << (gtk_widget_get_visible(pw->window) ? 1 : 0)
+        out << "window " << Quote(w->name()) << " title=" << Quote(title ? title : "")
+            << " kind=" << WindowKindName(w->kind()) << " visible=" << (gtk_widget_get_visible(pw->window) ? 1 : 0)
             << " modal=" << (gtk_window_get_modal(GTK_WINDOW(pw->window)) ? 1 : 0) << "\n";
         DescribeTree(out, *pw, *w->root(), 1);
     }
@@ -716,9 +796,11 @@ std::string Presenter::describe() const
 
 void Presenter::writeDump()
 {
-    if (dumpPath_.empty()) return;
+    if (dumpPath_.empty())
+        return;
     std::string text = describe();
-    if (text == lastDump_) return;
+    if (text == lastDump_)
+        return;
     lastDump_ = text;
     std::string tmp = dumpPath_ + ".tmp";
     {
@@ -739,7 +821,8 @@ namespace {
 // out: draw their buttons again where they sit, clipped to the list.
 void DrawListHeaders(GtkWidget* top, GtkWidget* w, cairo_t* cr)
 {
-    if (!gtk_widget_is_drawable(w)) return;
+    if (!gtk_widget_is_drawable(w))
+        return;
     if (GTK_IS_TREE_VIEW(w) && gtk_tree_view_get_headers_visible(GTK_TREE_VIEW(w))) {
         GtkWidget* frame = gtk_widget_get_parent(w) ? gtk_widget_get_parent(w) : w;
         int fx = 0, fy = 0;
@@ -759,9 +842,11 @@ void DrawListHeaders(GtkWidget* top, GtkWidget* w, cairo_t* cr)
         }
         return;
     }
-    if (!GTK_IS_CONTAINER(w)) return;
+    if (!GTK_IS_CONTAINER(w))
+        return;
     GList* children = gtk_container_get_children(GTK_CONTAINER(w));
-    for (GList* l = children; l; l = l->next) DrawListHeaders(top, GTK_WIDGET(l->data), cr);
+    for (GList* l = children; l; l = l->next)
+        DrawListHeaders(top, GTK_WIDGET(l->data), cr);
     g_list_free(children);
 }
 
@@ -770,9 +855,11 @@ void DrawListHeaders(GtkWidget* top, GtkWidget* w, cairo_t* cr)
 // other windows on top of it do not matter.
 cairo_surface_t* CaptureWidget(GtkWidget* widget)
 {
-    if (!widget || !gtk_widget_get_realized(widget)) return nullptr;
+    if (!widget || !gtk_widget_get_realized(widget))
+        return nullptr;
     int w = gtk_widget_get_allocated_width(widget), h = gtk_widget_get_allocated_height(widget);
-    if (w <= 1 || h <= 1) return nullptr;
+    if (w <= 1 || h <= 1)
+        return nullptr;
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(s);
     gtk_widget_draw(widget, cr);
@@ -805,7 +892,8 @@ int32_t SaveWidgetPNG(GtkWidget* widget, const std::string& path)
 int32_t SaveWindowWithTitleBarPNG(GtkWidget* window, const std::string& path)
 {
     cairo_surface_t* content = CaptureWidget(window);
-    if (!content) return kParamErr;
+    if (!content)
+        return kParamErr;
     int w = cairo_image_surface_get_width(content), h = cairo_image_surface_get_height(content);
     // A bare X server has no window manager: GTK's own title bar, drawn
     // off screen, stands in for the frame a desktop would put around it.
@@ -850,11 +938,15 @@ std::unique_ptr<EventSource> CreateGtkPresenter(int* argc, char*** argv, std::st
     return std::make_unique<Presenter>();
 }
 
-static Presenter* AsPresenter(EventSource& s) { return dynamic_cast<Presenter*>(&s); }
+static Presenter* AsPresenter(EventSource& s)
+{
+    return dynamic_cast<Presenter*>(&s);
+}
 
 void GtkPresenterSync(EventSource& presenter)
 {
-    if (Presenter* p = AsPresenter(presenter)) p->syncAll();
+    if (Presenter* p = AsPresenter(presenter))
+        p->syncAll();
 }
 
 GtkWidget* GtkPresenterWindowWidget(EventSource& presenter, const Window& window)
@@ -868,7 +960,8 @@ GtkWidget* GtkPresenterWidgetForView(EventSource& presenter, const View& view)
 {
     Presenter* p = AsPresenter(presenter);
     ViewRecord* rec = p ? p->findRecord(&view) : nullptr;
-    if (!rec || rec->view != &view) return nullptr;
+    if (!rec || rec->view != &view)
+        return nullptr;
     return rec->primary ? rec->primary : rec->holder;
 }
 

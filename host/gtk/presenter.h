@@ -40,24 +40,24 @@ struct ViewRecord {
 
     Presenter* presenter;
     PresentedWindow* window;
-    toolkit::View* view;          ///< null once the view is disposed
+    toolkit::View* view; ///< null once the view is disposed
     toolkit::ViewKind kind;
-    GtkWidget* parentFixed;       ///< the GtkFixed the holder sits in (borrowed)
-    GtkWidget* holder = nullptr;  ///< GtkFixed: the control, then the subviews' holders
-    GtkWidget* control = nullptr; ///< the outer widget of the control (sized to the frame)
-    GtkWidget* primary = nullptr; ///< the widget a person works with (named for accessibility)
-    GtkWidget* focusWidget = nullptr;  ///< the widget that takes the keyboard focus, if any
+    GtkWidget* parentFixed;           ///< the GtkFixed the holder sits in (borrowed)
+    GtkWidget* holder = nullptr;      ///< GtkFixed: the control, then the subviews' holders
+    GtkWidget* control = nullptr;     ///< the outer widget of the control (sized to the frame)
+    GtkWidget* primary = nullptr;     ///< the widget a person works with (named for accessibility)
+    GtkWidget* focusWidget = nullptr; ///< the widget that takes the keyboard focus, if any
 
     // Kind-specific parts (borrowed; alive while `holder` is).
-    GtkWidget* label = nullptr;       ///< popup/menu button label
-    GtkWidget* entry = nullptr;       ///< text, combo and time fields
-    GtkWidget* radioDummy = nullptr;  ///< hidden partner that lets a radio button show "off"
+    GtkWidget* label = nullptr;      ///< popup/menu button label
+    GtkWidget* entry = nullptr;      ///< text, combo and time fields
+    GtkWidget* radioDummy = nullptr; ///< hidden partner that lets a radio button show "off"
     GtkWidget* upButton = nullptr;
     GtkWidget* downButton = nullptr;
     GtkTextBuffer* buffer = nullptr;
     GtkTextTag* sizeTag = nullptr;
     GtkListStore* store = nullptr;
-    GtkWidget* menu = nullptr;        ///< the menu last popped up (own reference)
+    GtkWidget* menu = nullptr; ///< the menu last popped up (own reference)
 
     uint64_t seen = 0;
     toolkit::Rect frame{-1, -1, -1, -1};
@@ -66,16 +66,16 @@ struct ViewRecord {
     std::vector<std::vector<std::string>> rowCells;
     std::string tabsSignature;
     std::vector<std::string> comboItems; ///< combo boxes: the items the list shows
-    std::string timeShown;            ///< the model's time text last put in the entry
+    std::string timeShown;               ///< the model's time text last put in the entry
     float fontSize = 0;
     int32_t ticks = -1;
-    bool timeDirty = true;            ///< time fields: show the model's time again
-    bool editPending = false;         ///< text views: an edit went to the model, the buffer follows
-    bool pressed = false;             ///< custom views: button 1 went down inside
+    bool timeDirty = true;               ///< time fields: show the model's time again
+    bool editPending = false;            ///< text views: an edit went to the model, the buffer follows
+    bool pressed = false;                ///< custom views: button 1 went down inside
     std::shared_ptr<toolkit::Drag> drag; ///< custom views: the drag they started, while it runs
-    guint repeatSource = 0;           ///< little arrows: held down, clicking again and again
+    guint repeatSource = 0;              ///< little arrows: held down, clicking again and again
     int16_t repeatPart = 0;
-    bool repeated = false;            ///< the held arrow already clicked: its release is no click
+    bool repeated = false; ///< the held arrow already clicked: its release is no click
 
 private:
     std::vector<std::pair<GObject*, gulong>> connections_;
@@ -95,14 +95,14 @@ struct PresentedWindow {
 
     Presenter* presenter;
     toolkit::Window* model;
-    GtkWidget* window = nullptr;  ///< GtkWindow (own reference)
-    GtkWidget* top = nullptr;     ///< GtkFixed holding the root view
+    GtkWidget* window = nullptr; ///< GtkWindow (own reference)
+    GtkWidget* top = nullptr;    ///< GtkFixed holding the root view
     std::unordered_map<const toolkit::View*, std::unique_ptr<ViewRecord>> records;
     /// Layout name of a labelled view -> the text of the static text labelling it.
     std::unordered_map<std::string, std::string> labels;
     const toolkit::View* lastFocus = nullptr;
     bool focusSynced = false;
-    bool drawn = false;  ///< mapped or drawn once: ready for a screenshot
+    bool drawn = false; ///< mapped or drawn once: ready for a screenshot
     uint64_t generation = 0;
     std::vector<gulong> handlers;
 };
@@ -168,12 +168,12 @@ private:
     uint64_t observer_ = 0;
     int updating_ = 0;
     int drawing_ = 0;
-    bool dirty_ = true;  ///< the model changed since the last walk (or nothing was walked yet)
+    bool dirty_ = true; ///< the model changed since the last walk (or nothing was walked yet)
     guint idle_ = 0;
     guint screenshotIdle_ = 0;
     GtkCssProvider* css_ = nullptr;
     GtkIMContext* im_ = nullptr;
-    toolkit::View* imTarget_ = nullptr;  ///< checked with IsLiveView before use
+    toolkit::View* imTarget_ = nullptr; ///< checked with IsLiveView before use
     GdkWindow* imClient_ = nullptr;
     GtkWidget* openMenu_ = nullptr;
     GtkWidget* nativeDialog_ = nullptr;
@@ -217,7 +217,7 @@ struct MappedKey {
     enum Kind { None, Printable, Edit, Navigate, Window } kind = None;
     char32_t character = 0;
     uint32_t modifiers = 0;
-    bool shortcut = false;  ///< Control, Alt or Super held: GTK's shortcuts
+    bool shortcut = false; ///< Control, Alt or Super held: GTK's shortcuts
 };
 MappedKey MapKey(const GdkEventKey* event);
 

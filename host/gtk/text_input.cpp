@@ -10,8 +10,14 @@ using namespace toolkit;
 
 namespace {
 
-bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsHigh(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLow(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 } // namespace
 
@@ -33,17 +39,20 @@ long UnitsToChars(const std::u16string& text, size_t units)
 
 std::u16string PastedTextAsKeys(const char* utf8, long length, bool multiLine)
 {
-    if (!utf8) return {};
+    if (!utf8)
+        return {};
     std::u16string in = Utf8ToUtf16(length < 0 ? std::string_view(utf8) : std::string_view(utf8, size_t(length)));
     std::u16string out;
     out.reserve(in.size());
     for (size_t i = 0; i < in.size(); ++i) {
         char16_t c = in[i];
         if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < in.size() && in[i + 1] == u'\n') ++i;
+            if (c == u'\r' && i + 1 < in.size() && in[i + 1] == u'\n')
+                ++i;
             out += multiLine ? char16_t(kKeyReturn) : u' ';
         } else if (c == u'\t') {
-            if (!multiLine) out += u' ';  // a typed Tab would move the focus
+            if (!multiLine)
+                out += u' '; // a typed Tab would move the focus
         } else if (!IsControlCharacter(c)) {
             out += c;
         }
@@ -55,10 +64,14 @@ MappedKey MapKey(const GdkEventKey* event)
 {
     MappedKey k;
     guint state = event->state;
-    if (state & GDK_SHIFT_MASK) k.modifiers |= kModifierShift;
-    if (state & GDK_CONTROL_MASK) k.modifiers |= kModifierControl;
-    if (state & GDK_MOD1_MASK) k.modifiers |= kModifierOption;
-    if (state & (GDK_SUPER_MASK | GDK_META_MASK)) k.modifiers |= kModifierCommand;
+    if (state & GDK_SHIFT_MASK)
+        k.modifiers |= kModifierShift;
+    if (state & GDK_CONTROL_MASK)
+        k.modifiers |= kModifierControl;
+    if (state & GDK_MOD1_MASK)
+        k.modifiers |= kModifierOption;
+    if (state & (GDK_SUPER_MASK | GDK_META_MASK))
+        k.modifiers |= kModifierCommand;
     k.shortcut = (state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK | GDK_META_MASK)) != 0;
     auto set = [&k](MappedKey::Kind kind, char32_t c) {
         k.kind = kind;
@@ -106,35 +119,42 @@ MappedKey MapKey(const GdkEventKey* event)
         break;
     }
     guint32 u = gdk_keyval_to_unicode(event->keyval);
-    if (u >= 0x20 && u != 0x7F && u <= 0x10FFFF && !(u >= 0xD800 && u <= 0xDFFF)) return set(MappedKey::Printable, u);
+    if (u >= 0x20 && u != 0x7F && u <= 0x10FFFF && !(u >= 0xD800 && u <= 0xDFFF))
+        return set(MappedKey::Printable, u);
     return k;
 }
 
 void EnsureFocus(View* view)
 {
     Window* w = view ? view->window() : nullptr;
-    if (w && w->focus() != view && view->acceptsFocus()) UserFocus(view);
+    if (w && w->focus() != view && view->acceptsFocus())
+        UserFocus(view);
 }
 
 void TypeIntoField(View* view, size_t caretUnits, const std::u16string& text)
 {
     auto* tf = AsKind<TextField>(view);
     Window* w = view ? view->window() : nullptr;
-    if (!tf || !w) return;
+    if (!tf || !w)
+        return;
     EnsureFocus(view);
     // Refused the focus (disabled, hidden): the text must not land elsewhere.
-    if (!IsLiveView(view) || w->focus() != view) return;
+    if (!IsLiveView(view) || w->focus() != view)
+        return;
     tf->setSelection(caretUnits, caretUnits);
-    if (!text.empty()) UserTypeText(w, text);
+    if (!text.empty())
+        UserTypeText(w, text);
 }
 
 void DeleteFromField(View* view, size_t startUnits, size_t endUnits)
 {
     auto* tf = AsKind<TextField>(view);
     Window* w = view ? view->window() : nullptr;
-    if (!tf || !w || startUnits == endUnits) return;
+    if (!tf || !w || startUnits == endUnits)
+        return;
     EnsureFocus(view);
-    if (!IsLiveView(view) || w->focus() != view) return;
+    if (!IsLiveView(view) || w->focus() != view)
+        return;
     tf->setSelection(startUnits, endUnits);
     UserPressKey(w, kKeyDelete);
 }

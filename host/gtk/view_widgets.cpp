@@ -15,13 +15,22 @@ using namespace toolkit;
 
 namespace {
 
-ViewRecord* Rec(gpointer data) { return static_cast<ViewRecord*>(data); }
+ViewRecord* Rec(gpointer data)
+{
+    return static_cast<ViewRecord*>(data);
+}
 
 // The view a handler acts for; null while the presenter itself changes
 // widgets (GTK then just does its work) or once the view is gone.
-View* Acting(ViewRecord* rec) { return rec->presenter->updating() ? nullptr : rec->liveView(); }
+View* Acting(ViewRecord* rec)
+{
+    return rec->presenter->updating() ? nullptr : rec->liveView();
+}
 
-int Round(float f) { return int(std::lround(f)); }
+int Round(float f)
+{
+    return int(std::lround(f));
+}
 
 // ---- buttons ----------------------------------------------------------------
 
@@ -29,7 +38,8 @@ void OnButtonClicked(GtkButton*, gpointer data)
 {
     ViewRecord* rec = Rec(data);
     View* v = Acting(rec);
-    if (!v) return;
+    if (!v)
+        return;
     Presenter* p = rec->presenter;
     UserClick(v);
     p->afterUserAction();
@@ -39,8 +49,9 @@ void OnArrowClicked(GtkButton* button, gpointer data)
 {
     ViewRecord* rec = Rec(data);
     View* v = Acting(rec);
-    if (!v) return;
-    if (rec->repeated) {  // held down: it clicked while held
+    if (!v)
+        return;
+    if (rec->repeated) { // held down: it clicked while held
         rec->repeated = false;
         return;
     }
@@ -71,7 +82,8 @@ gboolean OnArrowFirstRepeat(gpointer data)
     ViewRecord* rec = Rec(data);
     rec->repeatSource = 0;
     View* v = Acting(rec);
-    if (!v) return G_SOURCE_REMOVE;
+    if (!v)
+        return G_SOURCE_REMOVE;
     rec->repeatSource = g_timeout_add(70, OnArrowRepeat, rec);
     rec->repeated = true;
     Presenter* p = rec->presenter;
@@ -83,8 +95,10 @@ gboolean OnArrowFirstRepeat(gpointer data)
 gboolean OnArrowPress(GtkWidget* button, GdkEventButton* event, gpointer data)
 {
     ViewRecord* rec = Rec(data);
-    if (!Acting(rec) || event->button != 1 || event->type != GDK_BUTTON_PRESS) return FALSE;
-    if (rec->repeatSource) g_source_remove(rec->repeatSource);
+    if (!Acting(rec) || event->button != 1 || event->type != GDK_BUTTON_PRESS)
+        return FALSE;
+    if (rec->repeatSource)
+        g_source_remove(rec->repeatSource);
     rec->repeated = false;
     rec->repeatPart = button == rec->upButton ? kPartUpButton : kPartDownButton;
     rec->repeatSource = g_timeout_add(400, OnArrowFirstRepeat, rec);
@@ -104,10 +118,12 @@ gboolean OnArrowRelease(GtkWidget*, GdkEventButton* event, gpointer data)
 void OnMenuButtonClicked(GtkButton* button, gpointer data)
 {
     ViewRecord* rec = Rec(data);
-    if (!Acting(rec)) return;
+    if (!Acting(rec))
+        return;
     GdkEvent* trigger = gtk_get_current_event();
     PopUpMenu(*rec, rec->kind == ViewKind::ComboBox ? rec->control : GTK_WIDGET(button), trigger);
-    if (trigger) gdk_event_free(trigger);
+    if (trigger)
+        gdk_event_free(trigger);
 }
 
 void OnComboChanged(GtkComboBox* combo, gpointer data)
@@ -115,7 +131,8 @@ void OnComboChanged(GtkComboBox* combo, gpointer data)
     ViewRecord* rec = Rec(data);
     View* v = Acting(rec);
     const gint index = gtk_combo_box_get_active(combo);
-    if (!v || index < 0) return;
+    if (!v || index < 0)
+        return;
     UserChooseMenuItem(v, uint16_t(index + 1));
     rec->presenter->afterUserAction();
 }
@@ -128,29 +145,36 @@ void OnEntryInsert(GtkEditable* editable, gchar* text, gint length, gpointer pos
 {
     ViewRecord* rec = Rec(data);
     Presenter* p = rec->presenter;
-    if (p->updating()) return;
+    if (p->updating())
+        return;
     g_signal_stop_emission_by_name(editable, "insert-text");
     View* v = rec->liveView();
     auto* tf = AsKind<TextField>(v);
-    if (!tf) return;
+    if (!tf)
+        return;
     gint* pos = static_cast<gint*>(position);
     TypeIntoField(v, CharsToUnits(tf->textUtf16(), *pos), PastedTextAsKeys(text, length, false));
     p->afterUserAction();
-    if (IsLiveView(v)) *pos = gint(UnitsToChars(tf->textUtf16(), tf->selectionEnd()));
+    if (IsLiveView(v))
+        *pos = gint(UnitsToChars(tf->textUtf16(), tf->selectionEnd()));
 }
 
 void OnEntryDelete(GtkEditable* editable, gint start, gint end, gpointer data)
 {
     ViewRecord* rec = Rec(data);
     Presenter* p = rec->presenter;
-    if (p->updating()) return;
+    if (p->updating())
+        return;
     g_signal_stop_emission_by_name(editable, "delete-text");
     View* v = rec->liveView();
     auto* tf = AsKind<TextField>(v);
-    if (!tf) return;
+    if (!tf)
+        return;
     const std::u16string& t = tf->textUtf16();
-    if (end < 0) end = gint(UnitsToChars(t, t.size()));
-    if (start > end) std::swap(start, end);
+    if (end < 0)
+        end = gint(UnitsToChars(t, t.size()));
+    if (start > end)
+        std::swap(start, end);
     DeleteFromField(v, CharsToUnits(t, start), CharsToUnits(t, end));
     p->afterUserAction();
 }
@@ -159,7 +183,8 @@ void OnEntrySelection(GObject* object, GParamSpec*, gpointer data)
 {
     ViewRecord* rec = Rec(data);
     auto* tf = AsKind<TextField>(Acting(rec));
-    if (!tf) return;
+    if (!tf)
+        return;
     gint s = 0, e = 0;
     gtk_editable_get_selection_bounds(GTK_EDITABLE(object), &s, &e);
     const std::u16string& t = tf->textUtf16();
@@ -172,7 +197,8 @@ void OnFocusChanged(GObject* object, GParamSpec*, gpointer data)
 {
     ViewRecord* rec = Rec(data);
     View* v = Acting(rec);
-    if (!v || !gtk_widget_is_focus(GTK_WIDGET(object)) || !v->window() || v->window()->focus() == v) return;
+    if (!v || !gtk_widget_is_focus(GTK_WIDGET(object)) || !v->window() || v->window()->focus() == v)
+        return;
     Presenter* p = rec->presenter;
     EnsureFocus(v);
     p->afterUserAction();
@@ -183,10 +209,12 @@ void OnFocusChanged(GObject* object, GParamSpec*, gpointer data)
 void OnTimeInsert(GtkEditable* editable, gchar* text, gint length, gpointer, gpointer data)
 {
     ViewRecord* rec = Rec(data);
-    if (rec->presenter->updating()) return;
+    if (rec->presenter->updating())
+        return;
     size_t n = length < 0 ? strlen(text) : size_t(length);
     for (size_t i = 0; i < n; ++i) {
-        if ((text[i] >= '0' && text[i] <= '9') || text[i] == ':') continue;
+        if ((text[i] >= '0' && text[i] <= '9') || text[i] == ':')
+            continue;
         g_signal_stop_emission_by_name(editable, "insert-text");
         gtk_widget_error_bell(GTK_WIDGET(editable));
         return;
@@ -206,16 +234,21 @@ bool ParseTime(const std::string& text, int32_t* h, int32_t* m, int32_t* s)
     size_t i = 0;
     while (i <= text.size() && count < 3) {
         size_t j = text.find(':', i);
-        if (j == std::string::npos) j = text.size();
+        if (j == std::string::npos)
+            j = text.size();
         std::string piece = text.substr(i, j - i);
-        if (piece.empty() || piece.size() > 2) return false;
+        if (piece.empty() || piece.size() > 2)
+            return false;
         for (char c : piece)
-            if (c < '0' || c > '9') return false;
+            if (c < '0' || c > '9')
+                return false;
         parts[count++] = std::atoi(piece.c_str());
         i = j + 1;
-        if (j == text.size()) break;
+        if (j == text.size())
+            break;
     }
-    if (count < 2 || i < text.size()) return false;
+    if (count < 2 || i < text.size())
+        return false;
     *h = parts[0];
     *m = parts[1];
     *s = parts[2];
@@ -228,13 +261,15 @@ void OnBufferInsert(GtkTextBuffer* buffer, GtkTextIter* location, gchar* text, g
 {
     ViewRecord* rec = Rec(data);
     Presenter* p = rec->presenter;
-    if (p->updating()) return;
+    if (p->updating())
+        return;
     // The caller's iterator must stay valid: the buffer follows the model
     // from the next idle, not from inside this emission.
     g_signal_stop_emission_by_name(buffer, "insert-text");
     View* v = rec->liveView();
     auto* tf = AsKind<TextField>(v);
-    if (!tf) return;
+    if (!tf)
+        return;
     rec->editPending = true;
     TypeIntoField(v, CharsToUnits(tf->textUtf16(), gtk_text_iter_get_offset(location)),
                   PastedTextAsKeys(text, length, true));
@@ -245,21 +280,25 @@ void OnBufferDelete(GtkTextBuffer* buffer, GtkTextIter* start, GtkTextIter* end,
 {
     ViewRecord* rec = Rec(data);
     Presenter* p = rec->presenter;
-    if (p->updating()) return;
+    if (p->updating())
+        return;
     g_signal_stop_emission_by_name(buffer, "delete-range");
     View* v = rec->liveView();
     auto* tf = AsKind<TextField>(v);
-    if (!tf) return;
+    if (!tf)
+        return;
     rec->editPending = true;
     const std::u16string& t = tf->textUtf16();
-    DeleteFromField(v, CharsToUnits(t, gtk_text_iter_get_offset(start)), CharsToUnits(t, gtk_text_iter_get_offset(end)));
+    DeleteFromField(v, CharsToUnits(t, gtk_text_iter_get_offset(start)),
+                    CharsToUnits(t, gtk_text_iter_get_offset(end)));
     p->scheduleSync();
 }
 
 void OnBufferMarkSet(GtkTextBuffer* buffer, GtkTextIter*, GtkTextMark* mark, gpointer data)
 {
     ViewRecord* rec = Rec(data);
-    if (rec->editPending) return;
+    if (rec->editPending)
+        return;
     auto* tf = AsKind<TextField>(Acting(rec));
     if (!tf || (mark != gtk_text_buffer_get_insert(buffer) && mark != gtk_text_buffer_get_selection_bound(buffer)))
         return;
@@ -275,9 +314,11 @@ void OnSliderChanged(GtkRange* range, gpointer data)
 {
     ViewRecord* rec = Rec(data);
     View* v = Acting(rec);
-    if (!v) return;
+    if (!v)
+        return;
     int32_t value = int32_t(std::lround(gtk_range_get_value(range)));
-    if (value == v->value()) return;
+    if (value == v->value())
+        return;
     Presenter* p = rec->presenter;
     UserMoveSlider(v, value);
     p->afterUserAction();
@@ -289,7 +330,8 @@ std::vector<size_t> SelectedRows(GtkTreeSelection* selection)
     GList* paths = gtk_tree_selection_get_selected_rows(selection, nullptr);
     for (GList* l = paths; l; l = l->next) {
         auto* path = static_cast<GtkTreePath*>(l->data);
-        if (gtk_tree_path_get_depth(path) >= 1) rows.push_back(size_t(gtk_tree_path_get_indices(path)[0]));
+        if (gtk_tree_path_get_depth(path) >= 1)
+            rows.push_back(size_t(gtk_tree_path_get_indices(path)[0]));
     }
     g_list_free_full(paths, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
     std::sort(rows.begin(), rows.end());
@@ -301,7 +343,8 @@ std::vector<size_t> ModelSelectedRows(ListView& list)
     std::vector<size_t> rows;
     for (ListItemID item : list.selectedItems()) {
         int64_t r = list.rowOfItem(item);
-        if (r >= 0) rows.push_back(size_t(r));
+        if (r >= 0)
+            rows.push_back(size_t(r));
     }
     std::sort(rows.begin(), rows.end());
     return rows;
@@ -311,9 +354,11 @@ void OnListSelection(GtkTreeSelection* selection, gpointer data)
 {
     ViewRecord* rec = Rec(data);
     auto* list = AsKind<ListView>(Acting(rec));
-    if (!list) return;
+    if (!list)
+        return;
     std::vector<size_t> rows = SelectedRows(selection);
-    if (rows == ModelSelectedRows(*list)) return;
+    if (rows == ModelSelectedRows(*list))
+        return;
     Presenter* p = rec->presenter;
     UserSelectListRows(list, rows);
     p->afterUserAction();
@@ -323,7 +368,8 @@ void OnRowActivated(GtkTreeView*, GtkTreePath* path, GtkTreeViewColumn*, gpointe
 {
     ViewRecord* rec = Rec(data);
     View* v = Acting(rec);
-    if (!v || gtk_tree_path_get_depth(path) < 1) return;
+    if (!v || gtk_tree_path_get_depth(path) < 1)
+        return;
     Presenter* p = rec->presenter;
     UserDoubleClickListRow(v, size_t(gtk_tree_path_get_indices(path)[0]));
     p->afterUserAction();
@@ -334,7 +380,8 @@ void OnColumnClicked(GtkTreeViewColumn* column, gpointer data)
 {
     ViewRecord* rec = Rec(data);
     auto* list = AsKind<ListView>(Acting(rec));
-    if (!list || !list->isEnabledInWindow()) return;
+    if (!list || !list->isEnabledInWindow())
+        return;
     auto property = FourCharCode(GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(column), "ondak-property")));
     Presenter* p = rec->presenter;
     list->setSortColumn(property, list->sortColumn() == property ? !list->sortAscending() : true);
@@ -345,7 +392,8 @@ void OnSwitchPage(GtkNotebook*, GtkWidget*, guint page, gpointer data)
 {
     ViewRecord* rec = Rec(data);
     View* v = Acting(rec);
-    if (!v || int32_t(page) + 1 == v->value()) return;
+    if (!v || int32_t(page) + 1 == v->value())
+        return;
     Presenter* p = rec->presenter;
     UserSelectTab(v, int32_t(page) + 1);
     p->afterUserAction();
@@ -357,7 +405,8 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data)
 {
     ViewRecord* rec = Rec(data);
     View* v = rec->liveView();
-    if (!v) return FALSE;
+    if (!v)
+        return FALSE;
     rec->presenter->setDrawing(true);
     DrawView(*v, cr);
     rec->presenter->setDrawing(false);
@@ -368,9 +417,11 @@ gboolean OnCustomPress(GtkWidget* widget, GdkEventButton* event, gpointer data)
 {
     ViewRecord* rec = Rec(data);
     View* v = Acting(rec);
-    if (!v || event->button != 1 || event->type != GDK_BUTTON_PRESS) return FALSE;
+    if (!v || event->button != 1 || event->type != GDK_BUTTON_PRESS)
+        return FALSE;
     rec->pressed = true;
-    if (v->acceptsFocus()) gtk_widget_grab_focus(widget);
+    if (v->acceptsFocus())
+        gtk_widget_grab_focus(widget);
     return TRUE;
 }
 
@@ -378,10 +429,12 @@ gboolean OnCustomRelease(GtkWidget* widget, GdkEventButton* event, gpointer data
 {
     ViewRecord* rec = Rec(data);
     View* v = Acting(rec);
-    if (!v || event->button != 1 || !rec->pressed) return FALSE;
+    if (!v || event->button != 1 || !rec->pressed)
+        return FALSE;
     rec->pressed = false;
     int w = gtk_widget_get_allocated_width(widget), h = gtk_widget_get_allocated_height(widget);
-    if (event->x < 0 || event->y < 0 || event->x >= w || event->y >= h) return TRUE;  // let go outside
+    if (event->x < 0 || event->y < 0 || event->x >= w || event->y >= h)
+        return TRUE; // let go outside
     Presenter* p = rec->presenter;
     UserClick(v, kPartContent);
     p->afterUserAction();
@@ -396,14 +449,16 @@ constexpr FourCharCode kDraggedFlavors[] = {FourCC("colr")};
 std::string FlavorTarget(FourCharCode code)
 {
     std::string s = "application/x-ondak-flavor-";
-    for (int i = 3; i >= 0; --i) s += char((code >> (8 * i)) & 0xFF);
+    for (int i = 3; i >= 0; --i)
+        s += char((code >> (8 * i)) & 0xFF);
     return s;
 }
 
 std::vector<GtkTargetEntry> DragTargets(std::vector<std::string>* names)
 {
     names->clear();
-    for (FourCharCode f : kDraggedFlavors) names->push_back(FlavorTarget(f));
+    for (FourCharCode f : kDraggedFlavors)
+        names->push_back(FlavorTarget(f));
     std::vector<GtkTargetEntry> entries;
     for (size_t i = 0; i < names->size(); ++i)
         entries.push_back({const_cast<gchar*>((*names)[i].c_str()), GTK_TARGET_SAME_APP, guint(i)});
@@ -447,13 +502,18 @@ void OnCustomDragBegin(GtkWidget*, GdkDragContext* context, gpointer data)
 void OnCustomDragDataGet(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint info, guint, gpointer data)
 {
     ViewRecord* rec = Rec(data);
-    if (!rec->drag || rec->drag->items.empty() || info >= std::size(kDraggedFlavors)) return;
+    if (!rec->drag || rec->drag->items.empty() || info >= std::size(kDraggedFlavors))
+        return;
     const std::vector<uint8_t>* bytes = rec->drag->items[0].flavor(kDraggedFlavors[info]);
-    if (!bytes) return;
+    if (!bytes)
+        return;
     gtk_selection_data_set(selection, gtk_selection_data_get_target(selection), 8, bytes->data(), gint(bytes->size()));
 }
 
-void OnCustomDragEnd(GtkWidget*, GdkDragContext*, gpointer data) { Rec(data)->drag.reset(); }
+void OnCustomDragEnd(GtkWidget*, GdkDragContext*, gpointer data)
+{
+    Rec(data)->drag.reset();
+}
 
 void OnCustomDragDataReceived(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* selection, guint info,
                               guint time, gpointer data)
@@ -571,7 +631,7 @@ void CreateControl(ViewRecord& rec)
     case ViewKind::PushButton: {
         GtkWidget* b = gtk_button_new_with_label("");
         gtk_widget_set_focus_on_click(b, FALSE);
-        gtk_widget_set_receives_default(b, FALSE);  // Return is the toolkit's default button
+        gtk_widget_set_receives_default(b, FALSE); // Return is the toolkit's default button
         rec.connect(b, "clicked", G_CALLBACK(OnButtonClicked));
         PutControl(rec, b, nullptr);
         break;
@@ -640,10 +700,11 @@ void CreateControl(ViewRecord& rec)
     }
     case ViewKind::Slider: {
         Rect f = v->frame();
-        GtkWidget* scale = gtk_scale_new_with_range(f.height > f.width ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL,
-                                                    0, 1, 1);
+        GtkWidget* scale = gtk_scale_new_with_range(
+            f.height > f.width ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL, 0, 1, 1);
         gtk_scale_set_draw_value(GTK_SCALE(scale), FALSE);
-        if (f.height > f.width) gtk_range_set_inverted(GTK_RANGE(scale), TRUE);
+        if (f.height > f.width)
+            gtk_range_set_inverted(GTK_RANGE(scale), TRUE);
         gtk_widget_set_focus_on_click(scale, FALSE);
         rec.connect(scale, "value-changed", G_CALLBACK(OnSliderChanged));
         PutControl(rec, scale, nullptr);
@@ -679,7 +740,8 @@ void CreateControl(ViewRecord& rec)
         if (rec.kind == ViewKind::Custom) {
             gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
             // The drag source sees the press first; a plain click still reaches the view.
-            if (v->acceptsFocus()) MakeDragPartner(rec, area);
+            if (v->acceptsFocus())
+                MakeDragPartner(rec, area);
             rec.connect(area, "button-press-event", G_CALLBACK(OnCustomPress));
             rec.connect(area, "button-release-event", G_CALLBACK(OnCustomRelease));
             if (v->acceptsFocus()) {
@@ -724,27 +786,33 @@ std::string AccessibleName(const PresentedWindow& pw, View& v)
     case ViewKind::GroupBox:
     case ViewKind::StaticText:
     case ViewKind::MenuButton:
-        if (!v.title().empty()) return v.title();
+        if (!v.title().empty())
+            return v.title();
         break;
     default:
         break;
     }
     if (!v.name().empty()) {
         auto it = pw.labels.find(v.name());
-        if (it != pw.labels.end()) return it->second;
+        if (it != pw.labels.end())
+            return it->second;
     }
     switch (v.kind()) {
     case ViewKind::TextField:
     case ViewKind::ComboBox:
     case ViewKind::TextView:
-        break;  // their title is their content
+        break; // their title is their content
     default:
-        if (!v.title().empty()) return v.title();
+        if (!v.title().empty())
+            return v.title();
         break;
     }
-    if (!v.name().empty()) return v.name();
-    if (!v.labelKey().empty()) return v.labelKey();
-    if (auto* iv = AsKind<ImageView>(&v); iv && !iv->imageName().empty()) return iv->imageName();
+    if (!v.name().empty())
+        return v.name();
+    if (!v.labelKey().empty())
+        return v.labelKey();
+    if (auto* iv = AsKind<ImageView>(&v); iv && !iv->imageName().empty())
+        return iv->imageName();
     return ViewKindName(v.kind());
 }
 
@@ -753,13 +821,15 @@ namespace {
 void SetLabel(GtkWidget* label, const std::string& text)
 {
     const char* now = gtk_label_get_text(GTK_LABEL(label));
-    if (!now || text != now) gtk_label_set_text(GTK_LABEL(label), text.c_str());
+    if (!now || text != now)
+        gtk_label_set_text(GTK_LABEL(label), text.c_str());
 }
 
 void SetButtonLabel(GtkWidget* button, const std::string& text)
 {
     const char* now = gtk_button_get_label(GTK_BUTTON(button));
-    if (!now || text != now) gtk_button_set_label(GTK_BUTTON(button), text.c_str());
+    if (!now || text != now)
+        gtk_button_set_label(GTK_BUTTON(button), text.c_str());
 }
 
 void SetActive(GtkWidget* toggle, bool active)
@@ -771,20 +841,24 @@ void SetActive(GtkWidget* toggle, bool active)
 void UpdateEntry(ViewRecord& rec, TextField& tf)
 {
     GtkEntry* entry = GTK_ENTRY(rec.entry);
-    if (tf.text() != gtk_entry_get_text(entry)) gtk_entry_set_text(entry, tf.text().c_str());
-    if (bool(gtk_entry_get_visibility(entry)) == tf.isPassword()) gtk_entry_set_visibility(entry, !tf.isPassword());
+    if (tf.text() != gtk_entry_get_text(entry))
+        gtk_entry_set_text(entry, tf.text().c_str());
+    if (bool(gtk_entry_get_visibility(entry)) == tf.isPassword())
+        gtk_entry_set_visibility(entry, !tf.isPassword());
     if (bool(gtk_editable_get_editable(GTK_EDITABLE(entry))) == tf.isReadOnly())
         gtk_editable_set_editable(GTK_EDITABLE(entry), !tf.isReadOnly());
     const std::u16string& t = tf.textUtf16();
     gint want0 = gint(UnitsToChars(t, tf.selectionStart())), want1 = gint(UnitsToChars(t, tf.selectionEnd()));
     gint s = 0, e = 0;
     gtk_editable_get_selection_bounds(GTK_EDITABLE(entry), &s, &e);
-    if (s != want0 || e != want1) gtk_editable_select_region(GTK_EDITABLE(entry), want0, want1);
+    if (s != want0 || e != want1)
+        gtk_editable_select_region(GTK_EDITABLE(entry), want0, want1);
 }
 
 std::string TimeText(const TimeField& tf)
 {
-    if (tf.isCleared()) return {};
+    if (tf.isCleared())
+        return {};
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tf.hour(), tf.minute(), tf.second());
     return buf;
@@ -802,20 +876,22 @@ void UpdateList(ViewRecord& rec, ListView& list)
     }
     if (!rec.store || sig != rec.columnsSignature) {
         rec.columnsSignature = sig;
-        while (GtkTreeViewColumn* c = gtk_tree_view_get_column(tree, 0)) gtk_tree_view_remove_column(tree, c);
+        while (GtkTreeViewColumn* c = gtk_tree_view_get_column(tree, 0))
+            gtk_tree_view_remove_column(tree, c);
         std::vector<GType> types(columns.size() + 1, G_TYPE_STRING);
         types[0] = G_TYPE_UINT64;
         GtkListStore* store = gtk_list_store_newv(gint(types.size()), types.data());
         gtk_tree_view_set_model(tree, GTK_TREE_MODEL(store));
         rec.store = store;
         rec.keep(store);
-        g_object_unref(store);  // the record's reference is the one that stays
+        g_object_unref(store); // the record's reference is the one that stays
         rec.rowItems.clear();
         rec.rowCells.clear();
         bool titled = false;
         for (size_t i = 0; i < columns.size(); ++i) {
             GtkCellRenderer* cell = gtk_cell_renderer_text_new();
-            g_object_set(cell, "ellipsize", columns[i].truncateEnd ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_MIDDLE, nullptr);
+            g_object_set(cell, "ellipsize", columns[i].truncateEnd ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_MIDDLE,
+                         nullptr);
             GtkTreeViewColumn* col =
                 gtk_tree_view_column_new_with_attributes(columns[i].title.c_str(), cell, "text", gint(i + 1), nullptr);
             gtk_tree_view_column_set_sizing(col, GTK_TREE_VIEW_COLUMN_FIXED);
@@ -831,12 +907,14 @@ void UpdateList(ViewRecord& rec, ListView& list)
     }
     GtkTreeSelection* selection = gtk_tree_view_get_selection(tree);
     GtkSelectionMode mode = list.allowsMultipleSelection() ? GTK_SELECTION_MULTIPLE : GTK_SELECTION_SINGLE;
-    if (gtk_tree_selection_get_mode(selection) != mode) gtk_tree_selection_set_mode(selection, mode);
+    if (gtk_tree_selection_get_mode(selection) != mode)
+        gtk_tree_selection_set_mode(selection, mode);
 
     std::vector<ListItemID> items = list.rows();
     std::vector<std::vector<std::string>> cells(items.size());
     for (size_t r = 0; r < items.size(); ++r)
-        for (const ListColumn& c : columns) cells[r].push_back(list.cellText(items[r], c.property));
+        for (const ListColumn& c : columns)
+            cells[r].push_back(list.cellText(items[r], c.property));
     if (items.size() != rec.rowItems.size()) {
         gtk_list_store_clear(rec.store);
         rec.rowItems.clear();
@@ -852,7 +930,8 @@ void UpdateList(ViewRecord& rec, ListView& list)
         GtkTreeIter it;
         bool ok = gtk_tree_model_get_iter_first(GTK_TREE_MODEL(rec.store), &it);
         for (size_t r = 0; r < items.size() && ok; ++r, ok = gtk_tree_model_iter_next(GTK_TREE_MODEL(rec.store), &it)) {
-            if (items[r] != rec.rowItems[r]) gtk_list_store_set(rec.store, &it, 0, guint64(items[r]), -1);
+            if (items[r] != rec.rowItems[r])
+                gtk_list_store_set(rec.store, &it, 0, guint64(items[r]), -1);
             for (size_t c = 0; c < cells[r].size(); ++c)
                 if (c >= rec.rowCells[r].size() || cells[r][c] != rec.rowCells[r][c])
                     gtk_list_store_set(rec.store, &it, gint(c + 1), cells[r][c].c_str(), -1);
@@ -863,7 +942,8 @@ void UpdateList(ViewRecord& rec, ListView& list)
 
     for (size_t i = 0; i < columns.size(); ++i) {
         GtkTreeViewColumn* col = gtk_tree_view_get_column(tree, gint(i));
-        if (!col) break;
+        if (!col)
+            break;
         bool sorted = list.sortColumn() != 0 && list.sortColumn() == columns[i].property;
         gtk_tree_view_column_set_sort_indicator(col, sorted);
         if (sorted)
@@ -885,10 +965,12 @@ void UpdateTabs(ViewRecord& rec, TabControl& tabs)
 {
     GtkNotebook* nb = GTK_NOTEBOOK(rec.control);
     std::string sig;
-    for (const TabControl::Tab& t : tabs.tabs()) sig += t.title + (t.enabled ? "\x1f" : "\x1e");
+    for (const TabControl::Tab& t : tabs.tabs())
+        sig += t.title + (t.enabled ? "\x1f" : "\x1e");
     if (sig != rec.tabsSignature) {
         rec.tabsSignature = sig;
-        while (gtk_notebook_get_n_pages(nb) > 0) gtk_notebook_remove_page(nb, -1);
+        while (gtk_notebook_get_n_pages(nb) > 0)
+            gtk_notebook_remove_page(nb, -1);
         for (const TabControl::Tab& t : tabs.tabs()) {
             GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
             gtk_widget_show(page);
@@ -910,7 +992,8 @@ void UpdateTextView(ViewRecord& rec, TextView& tv)
     char* now = gtk_text_buffer_get_text(rec.buffer, &a, &b, TRUE);
     bool changed = tv.text() != (now ? now : "");
     g_free(now);
-    if (changed) gtk_text_buffer_set_text(rec.buffer, tv.text().c_str(), -1);
+    if (changed)
+        gtk_text_buffer_set_text(rec.buffer, tv.text().c_str(), -1);
     if (changed || tv.fontSize() != rec.fontSize) {
         if (tv.fontSize() != rec.fontSize) {
             PangoFontDescription* fd = pango_font_description_new();
@@ -923,7 +1006,8 @@ void UpdateTextView(ViewRecord& rec, TextView& tv)
         gtk_text_buffer_apply_tag(rec.buffer, rec.sizeTag, &a, &b);
     }
     GtkWrapMode wrap = tv.wrapsLines() ? GTK_WRAP_WORD_CHAR : GTK_WRAP_NONE;
-    if (gtk_text_view_get_wrap_mode(view) != wrap) gtk_text_view_set_wrap_mode(view, wrap);
+    if (gtk_text_view_get_wrap_mode(view) != wrap)
+        gtk_text_view_set_wrap_mode(view, wrap);
     bool editable = !tv.isReadOnly();
     if (bool(gtk_text_view_get_editable(view)) != editable) {
         gtk_text_view_set_editable(view, editable);
@@ -945,13 +1029,15 @@ void UpdateTextView(ViewRecord& rec, TextView& tv)
 void UpdateControl(ViewRecord& rec)
 {
     View* v = rec.liveView();
-    if (!v) return;
+    if (!v)
+        return;
     Rect f = v->frame();
     int w = std::max(0, Round(f.width)), h = std::max(0, Round(f.height));
     if (!(f == rec.frame)) {
         gtk_fixed_move(GTK_FIXED(rec.parentFixed), rec.holder, Round(f.x), Round(f.y));
         gtk_widget_set_size_request(rec.holder, w, h);
-        if (rec.control) gtk_widget_set_size_request(rec.control, w, h);
+        if (rec.control)
+            gtk_widget_set_size_request(rec.control, w, h);
         if (rec.upButton) {
             gtk_widget_set_size_request(rec.upButton, w, h / 2);
             gtk_widget_set_size_request(rec.downButton, w, h - h / 2);
@@ -959,18 +1045,22 @@ void UpdateControl(ViewRecord& rec)
         rec.frame = f;
     }
     bool visible = v->isVisible() && w > 0 && h > 0;
-    if (bool(gtk_widget_get_visible(rec.holder)) != visible) gtk_widget_set_visible(rec.holder, visible);
+    if (bool(gtk_widget_get_visible(rec.holder)) != visible)
+        gtk_widget_set_visible(rec.holder, visible);
     bool sensitive = v->isEnabled() && v->isActive();
-    if (bool(gtk_widget_get_sensitive(rec.holder)) != sensitive) gtk_widget_set_sensitive(rec.holder, sensitive);
+    if (bool(gtk_widget_get_sensitive(rec.holder)) != sensitive)
+        gtk_widget_set_sensitive(rec.holder, sensitive);
 
     GtkWidget* named = rec.primary ? rec.primary : rec.holder;
     std::string name = AccessibleName(*rec.window, *v);
     AtkObject* acc = gtk_widget_get_accessible(named);
     const char* had = atk_object_get_name(acc);
-    if (!had || name != had) atk_object_set_name(acc, name.c_str());
+    if (!had || name != had)
+        atk_object_set_name(acc, name.c_str());
     const std::string& help = v->helpTag();
     gchar* tip = gtk_widget_get_tooltip_text(named);
-    if (help != (tip ? tip : "")) gtk_widget_set_tooltip_text(named, help.empty() ? nullptr : help.c_str());
+    if (help != (tip ? tip : ""))
+        gtk_widget_set_tooltip_text(named, help.empty() ? nullptr : help.c_str());
     g_free(tip);
 
     switch (rec.kind) {
@@ -980,14 +1070,16 @@ void UpdateControl(ViewRecord& rec)
         break;
     case ViewKind::GroupBox: {
         const char* now = gtk_frame_get_label(GTK_FRAME(rec.control));
-        if (v->title() != (now ? now : "")) gtk_frame_set_label(GTK_FRAME(rec.control), v->title().empty() ? nullptr : v->title().c_str());
+        if (v->title() != (now ? now : ""))
+            gtk_frame_set_label(GTK_FRAME(rec.control), v->title().empty() ? nullptr : v->title().c_str());
         break;
     }
     case ViewKind::StaticText: {
         SetLabel(rec.control, v->title());
         // As the toolkit draws it: one line centred, a block from the top.
         float y = f.height < 22 ? 0.5f : 0.0f;
-        if (gtk_label_get_yalign(GTK_LABEL(rec.control)) != y) gtk_label_set_yalign(GTK_LABEL(rec.control), y);
+        if (gtk_label_get_yalign(GTK_LABEL(rec.control)) != y)
+            gtk_label_set_yalign(GTK_LABEL(rec.control), y);
         break;
     }
     case ViewKind::PushButton: {
@@ -995,8 +1087,10 @@ void UpdateControl(ViewRecord& rec)
         bool prominent = v->window() && v->window()->defaultButton() == v;
         GtkStyleContext* sc = gtk_widget_get_style_context(rec.control);
         if (bool(gtk_style_context_has_class(sc, GTK_STYLE_CLASS_SUGGESTED_ACTION)) != prominent) {
-            if (prominent) gtk_style_context_add_class(sc, GTK_STYLE_CLASS_SUGGESTED_ACTION);
-            else gtk_style_context_remove_class(sc, GTK_STYLE_CLASS_SUGGESTED_ACTION);
+            if (prominent)
+                gtk_style_context_add_class(sc, GTK_STYLE_CLASS_SUGGESTED_ACTION);
+            else
+                gtk_style_context_remove_class(sc, GTK_STYLE_CLASS_SUGGESTED_ACTION);
         }
         break;
     }
@@ -1010,8 +1104,10 @@ void UpdateControl(ViewRecord& rec)
     }
     case ViewKind::RadioButton:
         SetButtonLabel(rec.control, v->title());
-        if (v->value() == 1) SetActive(rec.control, true);
-        else SetActive(rec.radioDummy, true);
+        if (v->value() == 1)
+            SetActive(rec.control, true);
+        else
+            SetActive(rec.radioDummy, true);
         break;
     case ViewKind::PopupButton:
     case ViewKind::MenuButton: {
@@ -1048,7 +1144,8 @@ void UpdateControl(ViewRecord& rec)
         if (rec.timeDirty || want != rec.timeShown) {
             rec.timeShown = want;
             rec.timeDirty = false;
-            if (want != gtk_entry_get_text(GTK_ENTRY(rec.entry))) gtk_entry_set_text(GTK_ENTRY(rec.entry), want.c_str());
+            if (want != gtk_entry_get_text(GTK_ENTRY(rec.entry)))
+                gtk_entry_set_text(GTK_ENTRY(rec.entry), want.c_str());
         }
         break;
     }
@@ -1056,8 +1153,10 @@ void UpdateControl(ViewRecord& rec)
         GtkRange* range = GTK_RANGE(rec.control);
         GtkAdjustment* adj = gtk_range_get_adjustment(range);
         double lo = v->minimum(), hi = std::max(v->maximum(), v->minimum() + 1);
-        if (gtk_adjustment_get_lower(adj) != lo || gtk_adjustment_get_upper(adj) != hi) gtk_range_set_range(range, lo, hi);
-        if (gtk_range_get_value(range) != double(v->value())) gtk_range_set_value(range, v->value());
+        if (gtk_adjustment_get_lower(adj) != lo || gtk_adjustment_get_upper(adj) != hi)
+            gtk_range_set_range(range, lo, hi);
+        if (gtk_range_get_value(range) != double(v->value()))
+            gtk_range_set_value(range, v->value());
         auto* slider = AsKind<Slider>(v);
         if (slider->tickCount() != rec.ticks) {
             rec.ticks = slider->tickCount();
@@ -1087,13 +1186,16 @@ void UpdateControl(ViewRecord& rec)
 void CommitTimeField(ViewRecord& rec)
 {
     View* v = Acting(&rec);
-    if (!v) return;
+    if (!v)
+        return;
     std::string typed = gtk_entry_get_text(GTK_ENTRY(rec.entry));
-    if (typed == rec.timeShown) return;  // untouched
+    if (typed == rec.timeShown)
+        return; // untouched
     Presenter* p = rec.presenter;
-    rec.timeDirty = true;  // whatever happens, show the model's time afterwards
+    rec.timeDirty = true; // whatever happens, show the model's time afterwards
     int32_t h = 0, m = 0, s = 0;
-    if (!ParseTime(typed, &h, &m, &s) || UserSetTime(v, h, m, s) != kNoErr) Beep();
+    if (!ParseTime(typed, &h, &m, &s) || UserSetTime(v, h, m, s) != kNoErr)
+        Beep();
     p->afterUserAction();
 }
 

@@ -29,14 +29,13 @@ std::string UserLanguage()
 int32_t RunDialog(toolkit::Window& window, const std::function<int32_t(toolkit::FourCharCode)>& command)
 {
     toolkit::ScopedEventHandler handler;
-    handler.install(&window, {{toolkit::kEventClassCommand, toolkit::kEventCommandProcess}},
-                    [&](toolkit::Event& e) {
-                        if (e.command.id == kCloseCommand) {
-                            window.quitModal(1);
-                            return toolkit::kNoErr;
-                        }
-                        return command ? command(e.command.id) : toolkit::kEventNotHandledErr;
-                    });
+    handler.install(&window, {{toolkit::kEventClassCommand, toolkit::kEventCommandProcess}}, [&](toolkit::Event& e) {
+        if (e.command.id == kCloseCommand) {
+            window.quitModal(1);
+            return toolkit::kNoErr;
+        }
+        return command ? command(e.command.id) : toolkit::kEventNotHandledErr;
+    });
     int32_t result = 0;
     window.runModal(&result);
     return 1;

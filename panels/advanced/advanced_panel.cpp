@@ -97,7 +97,8 @@ OSStatus AdvancedSync(PMPDEContext context, OndakPrintSessionRef session, uint8_
         auto mirror = plist::Dictionary::createMutable();
         WriteTicketValue(mirror.get(), "MirrorImage", c->mirroredOutput == 1 ? 1 : 0);
         ticket->setItem(kInvertImageKey, mirror.get(), "O");
-        fprintf(stderr, "**  context->printingOptimizationValue = %ld\n", static_cast<long>(c->printingOptimizationValue));
+        fprintf(stderr, "**  context->printingOptimizationValue = %ld\n",
+                static_cast<long>(c->printingOptimizationValue));
         WriteNumber(ticket, kPrintingOptimizationKey, c->printingOptimizationValue);
         return 0;
     }
@@ -220,7 +221,10 @@ OSStatus AdvancedOpen(PMPDEContext context)
     struct Row {
         int32_t id;
         const char* labelKey;
-    } rows[] = {{1, "Booklet Image Order:"}, {2, "Banner Sheet:"}, {3, "Request Offset:"}, {4, "Mirrored Output:"},
+    } rows[] = {{1, "Booklet Image Order:"},
+                {2, "Banner Sheet:"},
+                {3, "Request Offset:"},
+                {4, "Mirrored Output:"},
                 {5, "Printing Optimization:"}};
     float top = 0;
     for (const Row& row : rows) {
@@ -283,7 +287,7 @@ OSStatus AdvancedTerminate(PMPDEContext context, OSStatus)
 
 OSStatus GetAdvancedPanelInterface(PanelInterface** out)
 {
-    static PanelInterfaceStorage storage({AdvancedPrologue, AdvancedInitialize, AdvancedSync, AdvancedGetSummaryText, AdvancedOpen,
-                                          AdvancedClose, AdvancedTerminate});
+    static PanelInterfaceStorage storage({AdvancedPrologue, AdvancedInitialize, AdvancedSync, AdvancedGetSummaryText,
+                                          AdvancedOpen, AdvancedClose, AdvancedTerminate});
     return storage.provide(out);
 }

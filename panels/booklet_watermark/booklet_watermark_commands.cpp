@@ -85,7 +85,7 @@ void ShowChosen(BookletWatermarkContext* c)
 
 void NewWatermark(BookletWatermarkContext* c)
 {
-    WatermarkData data {};
+    WatermarkData data{};
     SetNewWatermarkDefaults(&data, DefaultWatermarkUnits());
     data.pageHeight = c->pageHeight;
     data.pageWidth = c->pageWidth;
@@ -130,7 +130,7 @@ void EditWatermark(BookletWatermarkContext* c)
     const std::string oldName = BookletWatermarkList()[index];
     ReloadList();
     std::vector<std::string>& list = BookletWatermarkList();
-    WatermarkData data {};
+    WatermarkData data{};
     if (index < list.size() && loadWatermarkData(kWatermarksFileName, oldName, &data)) {
         data.isText = WatermarkString(data.textString).empty() ? 0 : 1;
         data.pageHeight = c->pageHeight;
@@ -336,7 +336,7 @@ void renderWatermark(BookletWatermarkContext* c)
         RenderPreviewPage(&c->preview, c->pageWidth, c->pageHeight, [](cairo_t*) {});
         return;
     }
-    WatermarkData data {};
+    WatermarkData data{};
     if (!loadWatermarkData(kWatermarksFileName, BookletWatermarkList()[size_t(index)], &data)) {
         RenderPreviewPage(&c->preview, c->pageWidth, c->pageHeight, [](cairo_t*) {});
         return;
@@ -359,7 +359,8 @@ void RedrawBookletPicture(BookletWatermarkContext* c)
         return;
     const char* name = BookletWatermarkPictureName(c);
     const std::string text = name ? name : "";
-    c->bookletPicture->setProperty(kBookletPicturePropertyCreator, kBookletPicturePropertyTag, text.data(), text.size());
+    c->bookletPicture->setProperty(kBookletPicturePropertyCreator, kBookletPicturePropertyTag, text.data(),
+                                   text.size());
     c->bookletPicture->setNeedsDisplay();
 }
 
@@ -398,7 +399,8 @@ int32_t bookletWatermarkDrawEventHandler(toolkit::Event& event, void* userData)
         c->bookletPicture->isVisible()) {
         const char* name = BookletWatermarkPictureName(c);
         const std::string text = name ? name : "";
-        c->bookletPicture->setProperty(kBookletPicturePropertyCreator, kBookletPicturePropertyTag, text.data(), text.size());
+        c->bookletPicture->setProperty(kBookletPicturePropertyCreator, kBookletPicturePropertyTag, text.data(),
+                                       text.size());
         if (name && *name)
             DrawImage(name, c->bookletPicture, false);
     }

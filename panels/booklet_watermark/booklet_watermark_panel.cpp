@@ -108,8 +108,8 @@ void WritePPDValue(PMTicketRef ticket, const char* keyword, int32_t value)
 PMTicketRef PrintSettings(OndakPrintSessionRef session, OSStatus* status)
 {
     PMTicketRef ticket = nullptr;
-    *status = GetTicketFromSession(reinterpret_cast<PMPrintSession>(session), printing::kPrintSettingsTicketName,
-                                   &ticket);
+    *status =
+        GetTicketFromSession(reinterpret_cast<PMPrintSession>(session), printing::kPrintSettingsTicketName, &ticket);
     if (*status == 0 && !ticket)
         *status = printing::kItemNotFound;
     return *status == 0 ? ticket : nullptr;
@@ -198,8 +198,9 @@ OSStatus SyncWrite(BookletWatermarkContext* c, PMTicketRef ticket)
     }
     if (c->watermarkPopup) {
         std::vector<std::string>& list = BookletWatermarkList();
-        const toolkit::MenuItem* item = PopupMenuOf(c->watermarkPopup) ?
-            PopupMenuOf(c->watermarkPopup)->item(uint16_t(c->watermarkPopup->value())) : nullptr;
+        const toolkit::MenuItem* item = PopupMenuOf(c->watermarkPopup)
+                                            ? PopupMenuOf(c->watermarkPopup)->item(uint16_t(c->watermarkPopup->value()))
+                                            : nullptr;
         const int64_t index = item ? item->storedValue : -1;
         if (index >= 0 && size_t(index) < list.size()) {
             ticket->setItem(kWatermarkKey, plist::String::create(list[size_t(index)]).get(), kClient);
@@ -327,7 +328,7 @@ void LoadWatermarkNames(BookletWatermarkContext* c)
             names.push_back(s->utf8());
     if (names.empty())
         return;
-    WatermarkData first {};
+    WatermarkData first{};
     loadWatermarkData(kWatermarksFileName, names.front(), &first);
     if (WatermarkString(first.textString).empty() && WatermarkString(first.filename).empty())
         names.erase(names.begin());

@@ -51,29 +51,29 @@ struct _BookletWatermarkContext {
     std::string title;
     toolkit::Window* window = nullptr;
     OndakPrintSessionRef session = nullptr;
-    toolkit::View* pane = nullptr;          // the view the shell made for the panel
-    toolkit::View* panelView = nullptr;     // the description's root view, in the pane
+    toolkit::View* pane = nullptr;      // the view the shell made for the panel
+    toolkit::View* panelView = nullptr; // the description's root view, in the pane
     toolkit::View* bookletLayoutPopup = nullptr;
     toolkit::View* pageBordersPopup = nullptr;
     toolkit::View* bookletPicture = nullptr;
     toolkit::View* bookletOptionsButton = nullptr;
     toolkit::View* watermarkPopup = nullptr;
     toolkit::View* watermarkPreview = nullptr;
-    int32_t bookletLayout = 2;               // 1 on, 2 off
-    int32_t drawOutlines = 1;                // 1 no page borders, 2 page borders
-    int32_t newSize = INT32_MIN;             // kUnsetValue: no new size
+    int32_t bookletLayout = 2;   // 1 on, 2 off
+    int32_t drawOutlines = 1;    // 1 no page borders, 2 page borders
+    int32_t newSize = INT32_MIN; // kUnsetValue: no new size
     int32_t gutter = 24;
     int32_t creep = 0;
-    int32_t fold = 0;                        // "ODFold" value
-    int32_t watermarkItem = 1;               // menu position shown; 1 "NoWatermark"
-    int32_t layering = 2;                    // 1 background, 2 blend, 3 foreground
-    int32_t pages = 4;                       // 4 all pages, 5 first page only
+    int32_t fold = 0;          // "ODFold" value
+    int32_t watermarkItem = 1; // menu position shown; 1 "NoWatermark"
+    int32_t layering = 2;      // 1 background, 2 blend, 3 foreground
+    int32_t pages = 4;         // 4 all pages, 5 first page only
     bool hasBookletFolder = false;
-    double pageHeight = 0;                   // points
+    double pageHeight = 0; // points
     double pageWidth = 0;
-    std::string subsetFontName;              // empty: none stored yet
-    bool bookletLayoutAllowed = true;        // false while the job has inserts or exceptions
-    std::string pendingWatermark;            // the ticket's watermark, read before the menu was built
+    std::string subsetFontName;       // empty: none stored yet
+    bool bookletLayoutAllowed = true; // false while the job has inserts or exceptions
+    std::string pendingWatermark;     // the ticket's watermark, read before the menu was built
     WatermarkPreviewBuffer preview;
     bool previewBufferReady = false;
     toolkit::EventHandlerRef paneHandler;

@@ -29,7 +29,7 @@ bool KeyHoldsWatermarks(std::string_view key)
     for (const std::string& name : BookletWatermarkList())
         if (name == key)
             return true;
-    WatermarkData entry {};
+    WatermarkData entry{};
     const bool found = loadWatermarkData(kWatermarksFileName, key, &entry);
     FreeWatermarkGlyphs(&entry);
     return found;
@@ -87,8 +87,8 @@ int32_t CreateType42Subset(const std::vector<uint8_t>& subsetFont, uint32_t glyp
     auto name = [](uint32_t glyph) { return glyph == 0 ? std::string(".notdef") : "g" + std::to_string(glyph); };
     std::string program(Between(text, 0, encoding + kEncodingStart.size()));
     for (size_t code = 0; code < 256; ++code)
-        program += "dup " + std::to_string(code) + " /" + name(code < codeGlyphs.size() ? codeGlyphs[code] : 0) +
-                   " put\n";
+        program +=
+            "dup " + std::to_string(code) + " /" + name(code < codeGlyphs.size() ? codeGlyphs[code] : 0) + " put\n";
     program += Between(text, encodingEnd, charStrings);
     program += "] def\n/CharStrings " + std::to_string(glyphCount) + " dict dup begin\n";
     for (uint32_t glyph = 0; glyph < glyphCount; ++glyph)
@@ -102,13 +102,13 @@ int32_t convertFont(BookletWatermarkContext* c, std::string_view watermarkName)
 {
     if (!c)
         return platformstatus::kParamErr;
-    WatermarkData data {};
+    WatermarkData data{};
     if (!loadWatermarkData(kWatermarksFileName, watermarkName, &data))
         return kNoFontErr;
     struct GlyphsFreed {
         WatermarkData* d;
         ~GlyphsFreed() { FreeWatermarkGlyphs(d); }
-    } freed {&data};
+    } freed{&data};
     if (WatermarkString(data.textString).empty())
         return 1;
 
@@ -140,10 +140,9 @@ int32_t convertFont(BookletWatermarkContext* c, std::string_view watermarkName)
     const std::string name = "OD-" + postScriptName + "-OD";
     // TrueType outlines go into a Type 42 font, PostScript outlines into Type 1.
     std::vector<uint8_t> program;
-    const int32_t status =
-        subset.outlines == graphics::FontOutlines::TrueType
-            ? CreateType42Subset(subset.fontData, subset.glyphCount, name, subset.newGlyphs, program)
-            : CreateType1Subset(subset.cffTable, name, subset.newGlyphs, program);
+    const int32_t status = subset.outlines == graphics::FontOutlines::TrueType
+                               ? CreateType42Subset(subset.fontData, subset.glyphCount, name, subset.newGlyphs, program)
+                               : CreateType1Subset(subset.cffTable, name, subset.newGlyphs, program);
     if (status != 0) {
         fprintf(stderr, "convertFont: %s: %s\n", face.filePath.c_str(), GetType42StatusText(status));
         return status;

@@ -219,8 +219,7 @@ public:
 };
 
 // Converts one Type 2 charstring (no subroutine calls) into a Type 1 one.
-bool ConvertCharString(const uint8_t* p, size_t n, double defaultWidth, double nominalWidth,
-                       std::vector<uint8_t>* out)
+bool ConvertCharString(const uint8_t* p, size_t n, double defaultWidth, double nominalWidth, std::vector<uint8_t>* out)
 {
     std::vector<double> stack;
     std::vector<std::pair<int, std::vector<double>>> ops; // collected first, for the width
@@ -280,12 +279,16 @@ bool ConvertCharString(const uint8_t* p, size_t n, double defaultWidth, double n
             op = 1200 + p[at++];
         }
         switch (op) {
-        case 1: case 3: case 18: case 23: // stems
+        case 1:
+        case 3:
+        case 18:
+        case 23: // stems
             takeWidth(stack.size() % 2 == 1);
             stems += stack.size() / 2;
             stack.clear();
             break;
-        case 19: case 20: { // hintmask, cntrmask (with implicit vstems)
+        case 19:
+        case 20: { // hintmask, cntrmask (with implicit vstems)
             takeWidth(stack.size() % 2 == 1);
             stems += stack.size() / 2;
             stack.clear();
@@ -294,8 +297,17 @@ bool ConvertCharString(const uint8_t* p, size_t n, double defaultWidth, double n
                 return false;
             break;
         }
-        case 21: takeWidth(stack.size() > 2); ops.push_back({op, stack}); stack.clear(); break;
-        case 4: case 22: takeWidth(stack.size() > 1); ops.push_back({op, stack}); stack.clear(); break;
+        case 21:
+            takeWidth(stack.size() > 2);
+            ops.push_back({op, stack});
+            stack.clear();
+            break;
+        case 4:
+        case 22:
+            takeWidth(stack.size() > 1);
+            ops.push_back({op, stack});
+            stack.clear();
+            break;
         case 14:
             takeWidth(stack.size() == 1 || stack.size() == 5);
             if (!stack.empty())
@@ -303,7 +315,9 @@ bool ConvertCharString(const uint8_t* p, size_t n, double defaultWidth, double n
             ops.push_back({op, {}});
             at = n;
             break;
-        case 10: case 29: case 11:
+        case 10:
+        case 29:
+        case 11:
             return false; // subroutines: the subset has none
         default:
             ops.push_back({op, stack});
@@ -315,50 +329,78 @@ bool ConvertCharString(const uint8_t* p, size_t n, double defaultWidth, double n
     for (auto& [op, a] : ops) {
         const size_t k = a.size();
         switch (op) {
-        case 21: if (k != 2) return false; w.moveTo(a[0], a[1]); break;
-        case 22: if (k != 1) return false; w.moveTo(a[0], 0); break;
-        case 4: if (k != 1) return false; w.moveTo(0, a[0]); break;
-        case 5:
-            if (k % 2) return false;
-            for (size_t i = 0; i < k; i += 2) w.lineTo(a[i], a[i + 1]);
+        case 21:
+            if (k != 2)
+                return false;
+            w.moveTo(a[0], a[1]);
             break;
-        case 6: case 7: {
+        case 22:
+            if (k != 1)
+                return false;
+            w.moveTo(a[0], 0);
+            break;
+        case 4:
+            if (k != 1)
+                return false;
+            w.moveTo(0, a[0]);
+            break;
+        case 5:
+            if (k % 2)
+                return false;
+            for (size_t i = 0; i < k; i += 2)
+                w.lineTo(a[i], a[i + 1]);
+            break;
+        case 6:
+        case 7: {
             bool horizontal = op == 6;
             for (size_t i = 0; i < k; ++i, horizontal = !horizontal)
                 horizontal ? w.lineTo(a[i], 0) : w.lineTo(0, a[i]);
             break;
         }
         case 8:
-            if (k % 6) return false;
-            for (size_t i = 0; i < k; i += 6) w.curveTo(a[i], a[i + 1], a[i + 2], a[i + 3], a[i + 4], a[i + 5]);
+            if (k % 6)
+                return false;
+            for (size_t i = 0; i < k; i += 6)
+                w.curveTo(a[i], a[i + 1], a[i + 2], a[i + 3], a[i + 4], a[i + 5]);
             break;
         case 24: // rcurveline
-            if (k < 8 || (k - 2) % 6) return false;
-            for (size_t i = 0; i + 2 < k; i += 6) w.curveTo(a[i], a[i + 1], a[i + 2], a[i + 3], a[i + 4], a[i + 5]);
+            if (k < 8 || (k - 2) % 6)
+                return false;
+            for (size_t i = 0; i + 2 < k; i += 6)
+                w.curveTo(a[i], a[i + 1], a[i + 2], a[i + 3], a[i + 4], a[i + 5]);
             w.lineTo(a[k - 2], a[k - 1]);
             break;
         case 25: // rlinecurve
-            if (k < 8 || (k - 6) % 2) return false;
-            for (size_t i = 0; i + 6 < k; i += 2) w.lineTo(a[i], a[i + 1]);
+            if (k < 8 || (k - 6) % 2)
+                return false;
+            for (size_t i = 0; i + 6 < k; i += 2)
+                w.lineTo(a[i], a[i + 1]);
             w.curveTo(a[k - 6], a[k - 5], a[k - 4], a[k - 3], a[k - 2], a[k - 1]);
             break;
         case 26: { // vvcurveto
             size_t i = 0;
             double dx1 = 0;
-            if (k % 4 == 1) dx1 = a[i++];
-            if ((k - i) % 4) return false;
-            for (; i < k; i += 4, dx1 = 0) w.curveTo(dx1, a[i], a[i + 1], a[i + 2], 0, a[i + 3]);
+            if (k % 4 == 1)
+                dx1 = a[i++];
+            if ((k - i) % 4)
+                return false;
+            for (; i < k; i += 4, dx1 = 0)
+                w.curveTo(dx1, a[i], a[i + 1], a[i + 2], 0, a[i + 3]);
             break;
         }
         case 27: { // hhcurveto
             size_t i = 0;
             double dy1 = 0;
-            if (k % 4 == 1) dy1 = a[i++];
-            if ((k - i) % 4) return false;
-            for (; i < k; i += 4, dy1 = 0) w.curveTo(a[i], dy1, a[i + 1], a[i + 2], a[i + 3], 0);
+            if (k % 4 == 1)
+                dy1 = a[i++];
+            if ((k - i) % 4)
+                return false;
+            for (; i < k; i += 4, dy1 = 0)
+                w.curveTo(a[i], dy1, a[i + 1], a[i + 2], a[i + 3], 0);
             break;
         }
-        case 30: case 31: { // vhcurveto, hvcurveto: alternating, the last with its final delta
+        case 30:
+        case 31: { // vhcurveto, hvcurveto: alternating, the last with its final delta
             size_t i = 0;
             bool horizontal = op == 31;
             while (i + 4 <= k) {
@@ -376,26 +418,31 @@ bool ConvertCharString(const uint8_t* p, size_t n, double defaultWidth, double n
                     break;
                 }
             }
-            if (i != k) return false;
+            if (i != k)
+                return false;
             break;
         }
         case 1235: // flex
-            if (k != 13) return false;
+            if (k != 13)
+                return false;
             w.curveTo(a[0], a[1], a[2], a[3], a[4], a[5]);
             w.curveTo(a[6], a[7], a[8], a[9], a[10], a[11]);
             break;
         case 1234: // hflex
-            if (k != 7) return false;
+            if (k != 7)
+                return false;
             w.curveTo(a[0], 0, a[1], a[2], a[3], 0);
             w.curveTo(a[4], 0, a[5], -a[2], a[6], 0);
             break;
         case 1236: // hflex1
-            if (k != 9) return false;
+            if (k != 9)
+                return false;
             w.curveTo(a[0], a[1], a[2], a[3], a[4], 0);
             w.curveTo(a[5], 0, a[6], a[7], a[8], -(a[1] + a[3] + a[7]));
             break;
         case 1237: { // flex1
-            if (k != 11) return false;
+            if (k != 11)
+                return false;
             const double dx = a[0] + a[2] + a[4] + a[6] + a[8], dy = a[1] + a[3] + a[5] + a[7] + a[9];
             w.curveTo(a[0], a[1], a[2], a[3], a[4], a[5]);
             if (std::fabs(dx) > std::fabs(dy))
@@ -404,7 +451,9 @@ bool ConvertCharString(const uint8_t* p, size_t n, double defaultWidth, double n
                 w.curveTo(a[6], a[7], a[8], a[9], -dx, a[10]);
             break;
         }
-        case 14: w.end(); break;
+        case 14:
+            w.end();
+            break;
         default:
             return false; // arithmetic and storage operators are not used by subsets
         }

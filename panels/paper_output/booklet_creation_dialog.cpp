@@ -291,7 +291,8 @@ void InitializeUI(BookletCreationContext& d, int32_t mode)
     for (View* v : {d.layoutOn, d.fold, d.foldStaple})
         SetEnabled(v, !restricted);
 
-    const auto* stored = ticket ? plist::As<plist::Dictionary>(ticket->getItem("com.ondak.print.JobLevelStock")) : nullptr;
+    const auto* stored =
+        ticket ? plist::As<plist::Dictionary>(ticket->getItem("com.ondak.print.JobLevelStock")) : nullptr;
     d.sizeStock = stored ? std::make_unique<Stock>(stored) : std::make_unique<Stock>();
     d.sizeData.bundle = bundle;
     d.sizeData.stock = d.sizeStock.get();
@@ -316,13 +317,13 @@ void InitializeUI(BookletCreationContext& d, int32_t mode)
         d.creepArrows->setMinimum(kBookletCreepMinimum);
         d.creepArrows->setMaximum(kBookletCreepMaximum);
     }
-    InitializeSpin(d, bundle, kGutterLabelID, "Gutter Label", kGutterRangeID, "Gutter Range Label", kBookletGutterMinimum,
-                   kBookletGutterMaximum,
-                   d.gutterArrows, kGutterPictureID, "BookletCreation_Gutter.gif");
+    InitializeSpin(d, bundle, kGutterLabelID, "Gutter Label", kGutterRangeID, "Gutter Range Label",
+                   kBookletGutterMinimum, kBookletGutterMaximum, d.gutterArrows, kGutterPictureID,
+                   "BookletCreation_Gutter.gif");
     InitializeSpin(d, bundle, kCreepLabelID, "Creep Label", kCreepRangeID, "Creep Range Label",
                    CreateLocalizedCFStringFromNumberWithDecimals(kBookletCreepMinimum, 1),
-                   CreateLocalizedCFStringFromNumberWithDecimals(kBookletCreepMaximum, 1), d.creepArrows, kCreepPictureID,
-                   "BookletCreation_Creep.gif");
+                   CreateLocalizedCFStringFromNumberWithDecimals(kBookletCreepMaximum, 1), d.creepArrows,
+                   kCreepPictureID, "BookletCreation_Creep.gif");
     if (d.picture)
         InitializeIcon(d.picture);
     SetLocalizedControlTitle(bundle, "OK Command", Find(w, kOKID));
@@ -375,14 +376,16 @@ const char* BookletCreationPictureName(int32_t fold, int32_t layout, int32_t dra
     const bool on = layout == 1;
     const bool outlines = drawOutlines == 2;
     if (fold == 43)
-        return !on ? "BookletCreation_Fold.gif"
-               : outlines ? "BookletCreation_Booklet-Fold-Outlines.gif" : "BookletCreation_Booklet-Fold.gif";
+        return !on        ? "BookletCreation_Fold.gif"
+               : outlines ? "BookletCreation_Booklet-Fold-Outlines.gif"
+                          : "BookletCreation_Booklet-Fold.gif";
     if (fold == 53)
-        return !on ? "BookletCreation_Fold-Staple.gif"
+        return !on        ? "BookletCreation_Fold-Staple.gif"
                : outlines ? "BookletCreation_Booklet-Fold-Staple-Outlines.gif"
                           : "BookletCreation_Booklet-Fold-Staple.gif";
-    return !on ? "BookletCreation_None.gif"
-           : outlines ? "BookletCreation_Booklet-Outlines.gif" : "BookletCreation_Booklet.gif";
+    return !on        ? "BookletCreation_None.gif"
+           : outlines ? "BookletCreation_Booklet-Outlines.gif"
+                      : "BookletCreation_Booklet.gif";
 }
 
 int32_t RunModalBookletCreationDialog(BookletCreationParams* params, PaperOutputContext*)
@@ -394,5 +397,6 @@ int32_t RunModalBookletOptionsDialog(BookletCreationParams* params)
 {
     const bool finisher = getInstalledFeature("BookletFoldKey") || getInstalledFeature("BiFoldMultiple") ||
                           getInstalledFeature("BiFoldStapleMultiple");
-    return RunBookletDialog(params, finisher ? "BookletFinishingOptions" : "BookletOptions", "Booklet Options Title", 2);
+    return RunBookletDialog(params, finisher ? "BookletFinishingOptions" : "BookletOptions", "Booklet Options Title",
+                            2);
 }

@@ -37,8 +37,8 @@ constexpr const char* kFolderNamesKey = "folderNames";
 constexpr int32_t kHistoryLimit = 10;
 constexpr int32_t kJobNameMaximumLength = 40;
 constexpr int32_t kFolderMaximumLength = 63;
-constexpr int32_t kUseJobNameValue = 0x4F756A6E;     // 'Oujn'
-constexpr int32_t kPublicFolderValue = 0x4F666C6E;  // 'Ofln'
+constexpr int32_t kUseJobNameValue = 0x4F756A6E;   // 'Oujn'
+constexpr int32_t kPublicFolderValue = 0x4F666C6E; // 'Ofln'
 
 View* Find(toolkit::Window* w, FourCharCode signature, int32_t id)
 {
@@ -547,7 +547,8 @@ int32_t RunModalSecurePrintSetup(bundle::Bundle* bundle, plist::Ref<plist::Strin
     InitializeSecurePrintSetup(s, passcode->get());
     int32_t result = 2;
     {
-        auto handler = InstallDialogHandler(window.get(), [&s](toolkit::Event& e) { return SecurePrintEventHandler(s, e); });
+        auto handler =
+            InstallDialogHandler(window.get(), [&s](toolkit::Event& e) { return SecurePrintEventHandler(s, e); });
         status = window->runModal(&result);
     }
     // FinalizeSecurePrintSetup: only a confirmed dialog changes the passcode.
@@ -570,7 +571,8 @@ int32_t RunModalDelayedPrintSetup(bundle::Bundle* bundle, int64_t* when)
     InitializeDelayedPrintSetup(d, *when);
     int32_t result = 2;
     {
-        auto handler = InstallDialogHandler(window.get(), [&d](toolkit::Event& e) { return DelayedPrintEventHandler(d, e); });
+        auto handler =
+            InstallDialogHandler(window.get(), [&d](toolkit::Event& e) { return DelayedPrintEventHandler(d, e); });
         status = window->runModal(&result);
     }
     if (status == 0 && result == 1)
@@ -602,7 +604,8 @@ int32_t RunModalSavedJobDialog(PaperOutputContext* context)
     TurnSecureOn(s);
     int32_t result = 2;
     {
-        auto handler = InstallDialogHandler(window.get(), [&s](toolkit::Event& e) { return savedJobEventHandler(s, e); });
+        auto handler =
+            InstallDialogHandler(window.get(), [&s](toolkit::Event& e) { return savedJobEventHandler(s, e); });
         status = window->runModal(&result);
     }
     if (status == 0 && !s.cancelled)

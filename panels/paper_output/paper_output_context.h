@@ -25,20 +25,20 @@ class Stock;
 class FaxRecipientList;
 
 struct _PaperOutputContext {
-    uint32_t state = 0;                         ///< 0 until the first Open, then 1
-    bundle::Bundle* bundle = nullptr;           ///< strings and pictures
-    std::string title;                          ///< localized "PaperOutput"
-    toolkit::Window* window = nullptr;          ///< the dialog window, taken at the first Open
-    OndakPrintSessionRef session = nullptr;     ///< set by Initialize
-    uint8_t manageDuplex = 0;                   ///< two-sided is written only once set (first Open)
+    uint32_t state = 0;                     ///< 0 until the first Open, then 1
+    bundle::Bundle* bundle = nullptr;       ///< strings and pictures
+    std::string title;                      ///< localized "PaperOutput"
+    toolkit::Window* window = nullptr;      ///< the dialog window, taken at the first Open
+    OndakPrintSessionRef session = nullptr; ///< set by Initialize
+    uint8_t manageDuplex = 0;               ///< two-sided is written only once set (first Open)
     int32_t jobType = 0;
     int32_t printQuality = 0;
     uint8_t hasStapler = 0;
     uint8_t hasPuncher = 0;
     uint8_t hasBookletFolder = 0;
     int32_t separatorOption = 0;
-    Stock* separatorStock = nullptr;            ///< owned
-    toolkit::View* pane = nullptr;              ///< the view the shell made for the panel
+    Stock* separatorStock = nullptr; ///< owned
+    toolkit::View* pane = nullptr;   ///< the view the shell made for the panel
 
     // Controls (borrowed; built by the first Open).
     toolkit::View* jobTypeLabel = nullptr;
@@ -68,23 +68,23 @@ struct _PaperOutputContext {
     toolkit::View* outputDestinationLabel = nullptr;
     toolkit::View* outputDestinationPopup = nullptr;
 
-    toolkit::Rect paperSummaryFrame{};          ///< kept by Close
+    toolkit::Rect paperSummaryFrame{}; ///< kept by Close
     toolkit::Rect finishingSummaryFrame{};
 
     _StockMenuCommandEventHandlerData stockMenuData;
-    Stock* jobStock = nullptr;                  ///< owned
+    Stock* jobStock = nullptr; ///< owned
     uint8_t stockMenuReady = 0;
     int32_t jobMediaType = 0;
-    plist::Ref<plist::String> savedJobName;     ///< none or the name
+    plist::Ref<plist::String> savedJobName; ///< none or the name
     plist::Ref<plist::String> savedJobFolder;
     uint8_t useJobName = 1;
     uint8_t usePublicFolder = 1;
     uint32_t securedSavedJob = 0;
     int32_t saveDisposition = 0;
-    plist::Ref<plist::Dictionary> faxOptions;   ///< LAN fax options, or none
-    FaxRecipientList* faxRecipients = nullptr;  ///< owned, or none
-    plist::Ref<plist::String> passcode;         ///< never logged
-    int64_t delayedPrintTime = 0;               ///< seconds since 1904-01-01 00:00:00 local time
+    plist::Ref<plist::Dictionary> faxOptions;  ///< LAN fax options, or none
+    FaxRecipientList* faxRecipients = nullptr; ///< owned, or none
+    plist::Ref<plist::String> passcode;        ///< never logged
+    int64_t delayedPrintTime = 0;              ///< seconds since 1904-01-01 00:00:00 local time
     int32_t finishingOptions = 0;
     int32_t stapleSingle = 0;
     int32_t stapleDual = 0;

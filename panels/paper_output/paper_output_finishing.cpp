@@ -80,7 +80,8 @@ bool AppendFeatureRow(Menu* menu, bundle::Bundle* bundle, const FinishingRow& ro
     if (menu) {
         if (row.textKey) {
             AppendKeyed(menu, bundle, row.textKey, row.command, row.value);
-        } else if (plist::Ref<plist::String> name = CopyLocalizedStringForInstalledFeatureFromPlugin(row.featureKey, bundle)) {
+        } else if (plist::Ref<plist::String> name =
+                       CopyLocalizedStringForInstalledFeatureFromPlugin(row.featureKey, bundle)) {
             menu->appendItem(name->utf8(), row.command, row.value);
         }
     }
@@ -136,8 +137,8 @@ void BuildFinishingMenu(PaperOutputContext* c, Menu* menu)
             AppendFeatureRow(menu, c->bundle, row);
     }
     AppendSeparator(menu);
-    const uint16_t item = menu->appendItem(CopyLocalizedString(c->bundle, "Booklet Creation..."),
-                                           kBookletCreationCommand, 0);
+    const uint16_t item =
+        menu->appendItem(CopyLocalizedString(c->bundle, "Booklet Creation..."), kBookletCreationCommand, 0);
     menu->setItemText(item, CopyLocalizedString(c->bundle, "Booklet Creation..."), "Booklet Creation...");
 }
 
@@ -177,10 +178,14 @@ const char* PunchPicture(int32_t punch, const char* three, const char* two, cons
 {
     switch (punch) {
     case 2:
-    case 4: return three;
-    case 3: return two;
-    case 5: return four;
-    default: return other;
+    case 4:
+        return three;
+    case 3:
+        return two;
+    case 5:
+        return four;
+    default:
+        return other;
     }
 }
 
@@ -206,16 +211,22 @@ const char* FinishingPicture(const PaperOutputContext* c)
         return "";
     }
     switch (c->fold) {
-    case 19: return "OfficeFinishing_CFold.gif";
-    case 20: return "OfficeFinishing_ZFold.gif";
-    case 36: return "ProductionFinishing_ZFold_Half_Left.gif";
+    case 19:
+        return "OfficeFinishing_CFold.gif";
+    case 20:
+        return "OfficeFinishing_ZFold.gif";
+    case 36:
+        return "ProductionFinishing_ZFold_Half_Left.gif";
     case 43:
-        return c->bookletLayout == 1 ? "OfficeFinishing_Bklt_Fold_Layout.gif"
-               : c->bookletLayout == 2 ? "OfficeFinishing_Bklt_Fold.gif" : "";
+        return c->bookletLayout == 1   ? "OfficeFinishing_Bklt_Fold_Layout.gif"
+               : c->bookletLayout == 2 ? "OfficeFinishing_Bklt_Fold.gif"
+                                       : "";
     case 53:
-        return c->bookletLayout == 1 ? "OfficeFinishing_Bklt_Fold&Stpl_Layout.gif"
-               : c->bookletLayout == 2 ? "OfficeFinishing_BKlt_Fold&Stple.gif" : "";
-    default: return "";
+        return c->bookletLayout == 1   ? "OfficeFinishing_Bklt_Fold&Stpl_Layout.gif"
+               : c->bookletLayout == 2 ? "OfficeFinishing_BKlt_Fold&Stple.gif"
+                                       : "";
+    default:
+        return "";
     }
 }
 
@@ -488,21 +499,24 @@ int32_t CreateFinishingString(PaperOutputContext* c, plist::Ref<plist::String>* 
     } else {
         if (c->hasStapler)
             AppendLine(text, c->bundle,
-                       c->stapleSingle != 1 ? "1 Staple"
-                       : c->stapleDual != 1 ? "2 Staples"
-                       : c->stapleMultiple != 1 ? "Multiple Staples" : "No Staple Value");
+                       c->stapleSingle != 1     ? "1 Staple"
+                       : c->stapleDual != 1     ? "2 Staples"
+                       : c->stapleMultiple != 1 ? "Multiple Staples"
+                                                : "No Staple Value");
         if (c->hasPuncher) {
-            const char* key = c->punch == 2 ? "HolePunch"
+            const char* key = c->punch == 2   ? "HolePunch"
                               : c->punch == 3 ? "2 Hole Punch"
                               : c->punch == 4 ? "3 Hole Punch"
-                              : c->punch == 5 ? "4 Hole Punch" : "NoHolePunch";
+                              : c->punch == 5 ? "4 Hole Punch"
+                                              : "NoHolePunch";
             AppendLine(text, c->bundle, key);
         }
         if (c->hasBookletFolder) {
-            const char* key = c->fold == 19 ? "FoldCFold"
+            const char* key = c->fold == 19   ? "FoldCFold"
                               : c->fold == 20 ? "FoldZFold"
                               : c->fold == 36 ? "Z Fold Half Sheet"
-                              : c->fold == 43 ? "BiFoldNoStaple" : "No Fold";
+                              : c->fold == 43 ? "BiFoldNoStaple"
+                                              : "No Fold";
             AppendLine(text, c->bundle, key);
         }
     }
@@ -540,34 +554,52 @@ std::string PaperOutputPictureName(const PaperOutputContext* c, PaperOutputPictu
     switch (picture) {
     case kPictureJobType:
         switch (c->jobTypePopup ? GetPopupButtonTicketValue(c->jobTypePopup) : c->jobType) {
-        case 1: return "JobType_NormalPrint.gif";
-        case 2: return "JobType_HoldJob.gif";
-        case 3: return "JobType_SavedJob.gif";
-        case 5: return "JobType_Fax.gif";
-        case 6: return "JobType_SecurePrint.gif";
-        case 7: return "JobType_DelayPrint.gif";
-        case 8: return "JobType_SampleSet.gif";
-        case 9: return "JobType_BackgroundForm.gif";
-        default: return {};
+        case 1:
+            return "JobType_NormalPrint.gif";
+        case 2:
+            return "JobType_HoldJob.gif";
+        case 3:
+            return "JobType_SavedJob.gif";
+        case 5:
+            return "JobType_Fax.gif";
+        case 6:
+            return "JobType_SecurePrint.gif";
+        case 7:
+            return "JobType_DelayPrint.gif";
+        case 8:
+            return "JobType_SampleSet.gif";
+        case 9:
+            return "JobType_BackgroundForm.gif";
+        default:
+            return {};
         }
     case kPictureDuplex:
         if (c->bookletLayout == 1)
             return "2SidedPrinting_2Sided.gif";
         switch (c->duplex) {
-        case 1: return "2SidedPrinting_1Sided.gif";
-        case 2: return "2SidedPrinting_2Sided.gif";
-        case 3: return "2SidedPrinting_2SidedFlip.gif";
-        default: return {};
+        case 1:
+            return "2SidedPrinting_1Sided.gif";
+        case 2:
+            return "2SidedPrinting_2Sided.gif";
+        case 3:
+            return "2SidedPrinting_2SidedFlip.gif";
+        default:
+            return {};
         }
     case kPictureStaple:
         switch (c->staplePopup ? GetPopupButtonTicketValue(c->staplePopup) : CurrentStapleValue(c)) {
-        case 1: return "OfficeFinishing_None.gif";
+        case 1:
+            return "OfficeFinishing_None.gif";
         case 5:
-        case 6: return "OfficeFinishing_1St-Port.gif";
+        case 6:
+            return "OfficeFinishing_1St-Port.gif";
         case 10:
-        case 12: return "OfficeFinishing_2St.gif";
-        case 54: return "OfficeFinishing_4St.gif";
-        default: return {};
+        case 12:
+            return "OfficeFinishing_2St.gif";
+        case 54:
+            return "OfficeFinishing_4St.gif";
+        default:
+            return {};
         }
     case kPicturePunch:
         return PunchPicture(c->punchPopup ? GetPopupButtonTicketValue(c->punchPopup) : c->punch,
@@ -575,18 +607,25 @@ std::string PaperOutputPictureName(const PaperOutputContext* c, PaperOutputPictu
                             (c->punchPopup ? GetPopupButtonTicketValue(c->punchPopup) : c->punch) == 1
                                 ? "OfficeFinishing_None.gif"
                                 : "");
-    case kPictureFinishing: return FinishingPicture(c);
+    case kPictureFinishing:
+        return FinishingPicture(c);
     case kPicturePrintQuality:
         switch (c->printQuality) {
-        case 2: return "ImageOptions_ImgQual_Standard.gif";
+        case 2:
+            return "ImageOptions_ImgQual_Standard.gif";
         case 3:
-        case 201: return "ImageOptions_ImgQual_Enhanced.gif";
-        case 8: return "ImageOptions_ImgQual_FastColor.gif";
+        case 201:
+            return "ImageOptions_ImgQual_Enhanced.gif";
+        case 8:
+            return "ImageOptions_ImgQual_FastColor.gif";
         case 6:
-        case 200: return "ImageOptions_ImgQual_Photo.gif";
-        default: return {};
+        case 200:
+            return "ImageOptions_ImgQual_Photo.gif";
+        default:
+            return {};
         }
-    default: return {};
+    default:
+        return {};
     }
 }
 

@@ -480,7 +480,8 @@ OSStatus PaperOutputTerminate(PMPDEContext context, OSStatus)
 
 OSStatus GetPaperOutputPanelInterface(PanelInterface** out)
 {
-    static PanelInterfaceStorage storage({PaperOutputPrologue, PaperOutputInitialize, PaperOutputSync, PaperOutputGetSummaryText, PaperOutputOpen,
-                                          PaperOutputClose, PaperOutputTerminate});
+    static PanelInterfaceStorage storage({PaperOutputPrologue, PaperOutputInitialize, PaperOutputSync,
+                                          PaperOutputGetSummaryText, PaperOutputOpen, PaperOutputClose,
+                                          PaperOutputTerminate});
     return storage.provide(out);
 }

@@ -103,12 +103,12 @@ void BuildFinishingControls(PaperOutputContext* context);
 /// What the booklet dialogs edit; the caller owns it.
 struct BookletCreationParams {
     bundle::Bundle* bundle = nullptr;
-    int32_t fold = 1;          ///< "ODFold": 1 none, 43 booklet fold, 53 booklet fold and staple
-    int32_t layout = 2;        ///< 1 booklet layout on, 2 off
-    int32_t drawOutlines = 1;  ///< 1 no page borders, 2 page borders
+    int32_t fold = 1;            ///< "ODFold": 1 none, 43 booklet fold, 53 booklet fold and staple
+    int32_t layout = 2;          ///< 1 booklet layout on, 2 off
+    int32_t drawOutlines = 1;    ///< 1 no page borders, 2 page borders
     int32_t newSize = INT32_MIN; ///< "PageSize" value of the new size, kUnsetValue for off
-    int32_t gutter = 0;        ///< whole points
-    int32_t creep = 0;         ///< tenths
+    int32_t gutter = 0;          ///< whole points
+    int32_t creep = 0;           ///< tenths
 };
 
 // Spin ranges of the booklet dialogs.

@@ -50,13 +50,20 @@ View* Find(PaperOutputContext* c, int32_t id)
 View* PictureView(PaperOutputContext* c, PaperOutputPicture picture)
 {
     switch (picture) {
-    case kPictureJobType: return c->jobTypePicture;
-    case kPictureDuplex: return c->duplexPicture;
-    case kPictureStaple: return c->staplePicture;
-    case kPicturePunch: return c->punchPicture;
-    case kPictureFinishing: return c->finishingPicture;
-    case kPicturePrintQuality: return c->printQualityPicture;
-    default: return nullptr;
+    case kPictureJobType:
+        return c->jobTypePicture;
+    case kPictureDuplex:
+        return c->duplexPicture;
+    case kPictureStaple:
+        return c->staplePicture;
+    case kPicturePunch:
+        return c->punchPicture;
+    case kPictureFinishing:
+        return c->finishingPicture;
+    case kPicturePrintQuality:
+        return c->printQualityPicture;
+    default:
+        return nullptr;
     }
 }
 
@@ -121,8 +128,8 @@ void InstallStockMenu(PaperOutputContext* c)
         return;
     c->stockMenuReady = 1;
     if (toolkit::Menu* menu = c->stockMenuData.menu) {
-        const uint16_t item = menu->appendItem(CopyLocalizedString(c->bundle, "Separators Option"),
-                                               kSeparatorsOptionCommand, 0);
+        const uint16_t item =
+            menu->appendItem(CopyLocalizedString(c->bundle, "Separators Option"), kSeparatorsOptionCommand, 0);
         menu->setItemText(item, CopyLocalizedString(c->bundle, "Separators Option"), "Separators Option");
     }
 }
@@ -141,11 +148,10 @@ void HideOutputDestinationWithoutFinisher(PaperOutputContext* c)
 
 void InstallHandlers(PaperOutputContext* c)
 {
-    toolkit::InstallEventHandler(
-        c->pane,
-        {{toolkit::kEventClassControl, toolkit::kEventControlHit},
-         {toolkit::kEventClassCommand, toolkit::kEventCommandProcess}},
-        pdeShellPaperOutputEventHandler, c, &c->paneHandler);
+    toolkit::InstallEventHandler(c->pane,
+                                 {{toolkit::kEventClassControl, toolkit::kEventControlHit},
+                                  {toolkit::kEventClassCommand, toolkit::kEventCommandProcess}},
+                                 pdeShellPaperOutputEventHandler, c, &c->paneHandler);
     for (int32_t p = 0; p < kPictureCount; ++p)
         if (View* picture = PictureView(c, PaperOutputPicture(p)))
             toolkit::InstallEventHandler(picture, {{toolkit::kEventClassControl, toolkit::kEventControlDraw}},
@@ -159,7 +165,12 @@ void EnableDisableJobTypeSetupButton(PaperOutputContext* c)
     if (!c->setupButton)
         return;
     switch (c->jobType) {
-    case 3: case 4: case 5: case 6: case 7: case 9:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 9:
         c->setupButton->setEnabled(true);
         break;
     default:

@@ -289,8 +289,8 @@ void SetUpSide(CoversDialog& d, Side& s, int32_t base, FourCharCode printingComm
         s.source->setMaximum(popup->menu()->count());
         s.source->setValue(1);
     }
-    s.stockArea.setUp(d.bundle, w, s.cover ? &s.cover->stock() : nullptr, 0, kJobContextCover, base + 1, base,
-                      base + 4, 0);
+    s.stockArea.setUp(d.bundle, w, s.cover ? &s.cover->stock() : nullptr, 0, kJobContextCover, base + 1, base, base + 4,
+                      0);
     if (s.cover) {
         SetPopupButtonToTicketValue(s.source, s.cover->stock().source());
         EnableInputs(s, true);
@@ -304,8 +304,7 @@ void SetUpSide(CoversDialog& d, Side& s, int32_t base, FourCharCode printingComm
 } // namespace
 
 int32_t RunModalCoversDialog(bundle::Bundle* bundle, int32_t mode, const Stock* jobStock,
-                             std::unique_ptr<Cover>* frontCover, std::unique_ptr<Cover>* backCover,
-                             int32_t* outResult)
+                             std::unique_ptr<Cover>* frontCover, std::unique_ptr<Cover>* backCover, int32_t* outResult)
 {
     if (!bundle || (mode == kDialogModeEdit && !frontCover && !backCover))
         return kPDEParamErr;
@@ -355,8 +354,8 @@ int32_t RunModalCoversDialog(bundle::Bundle* bundle, int32_t mode, const Stock* 
     if (option == kSameCovers)
         EnableInputs(d.back, false);
     SetPicture(d.optionImage, OptionPicture(option));
-    SetLocalizedWindowTitle(bundle, d.front.cover || d.back.cover ? "Covers Dialog Title Edit" : "Covers Dialog Title Add",
-                            d.window);
+    SetLocalizedWindowTitle(
+        bundle, d.front.cover || d.back.cover ? "Covers Dialog Title Edit" : "Covers Dialog Title Add", d.window);
     const auto* booklet = ticket ? plist::As<plist::Boolean>(ticket->getItem(kBookletLayoutTicketKey)) : nullptr;
     if (booklet && booklet->value())
         if (auto* popup = toolkit::AsKind<toolkit::MenuControl>(d.option))

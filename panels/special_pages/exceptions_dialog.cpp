@@ -71,8 +71,7 @@ void ShowImageShift(ExceptionsDialog& d)
     if (!shift.valid || shift.option == kUnsetValue)
         text = CopyLocalizedString(d.bundle, "ImageShiftNone");
     else if (shift.inches)
-        text = FormatLocalizedString(CopyLocalizedString(d.bundle, "ImageShiftTenthsInch"),
-                                     {shift.x1 / 10.0});
+        text = FormatLocalizedString(CopyLocalizedString(d.bundle, "ImageShiftTenthsInch"), {shift.x1 / 10.0});
     else
         text = FormatLocalizedString(CopyLocalizedString(d.bundle, "ImageShiftMillimetres"), {shift.x1});
     UpdateSummaryTextView(d.shiftSummary, text);
@@ -272,8 +271,7 @@ int32_t RunModalExceptionsDialog(bundle::Bundle* bundle, int32_t mode, const Sto
     status = d.window->runModal(&result);
     toolkit::RemoveEventHandler(handler);
     *outResult = result == kSpecialPagesDialogOK ? kSpecialPagesDialogOK : kSpecialPagesDialogCancel;
-    if (*outResult == kSpecialPagesDialogOK && _specialPagesContext &&
-        list == _specialPagesContext->exceptions.get())
+    if (*outResult == kSpecialPagesDialogOK && _specialPagesContext && list == _specialPagesContext->exceptions.get())
         RebuildSpecialPagesList(_specialPagesContext);
     return status;
 }

@@ -23,8 +23,8 @@ toolkit::View* Find(toolkit::Window* window, int32_t id)
     return window->findView({kSignature, id});
 }
 
-void JobSettingsArea::setUp(bundle::Bundle* bundle, toolkit::Window* window, const Stock* jobStock,
-                            int32_t summaryID, int32_t iconID, int32_t labelID)
+void JobSettingsArea::setUp(bundle::Bundle* bundle, toolkit::Window* window, const Stock* jobStock, int32_t summaryID,
+                            int32_t iconID, int32_t labelID)
 {
     present = jobStock != nullptr;
     if (jobStock)
@@ -40,8 +40,8 @@ void JobSettingsArea::setUp(bundle::Bundle* bundle, toolkit::Window* window, con
     InitializeStockMenuButton(nullptr, &data);
 }
 
-void StockArea::setUp(bundle::Bundle* bundle, toolkit::Window* window, Stock* stock, int32_t mode,
-                      JobContext context, int32_t buttonID, int32_t summaryID, int32_t iconID, int32_t labelID)
+void StockArea::setUp(bundle::Bundle* bundle, toolkit::Window* window, Stock* stock, int32_t mode, JobContext context,
+                      int32_t buttonID, int32_t summaryID, int32_t iconID, int32_t labelID)
 {
     data.bundle = bundle;
     data.stock = stock;

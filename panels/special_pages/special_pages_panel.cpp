@@ -689,7 +689,8 @@ int32_t StoreSpecialPagesToTicket(SpecialPagesContext* c, PMTicketRef ticket)
 
 OSStatus GetSpecialPagesPanelInterface(PanelInterface** out)
 {
-    static PanelInterfaceStorage storage({SpecialPagesPrologue, SpecialPagesInitialize, SpecialPagesSync, SpecialPagesGetSummaryText, SpecialPagesOpen,
-                                          SpecialPagesClose, SpecialPagesTerminate});
+    static PanelInterfaceStorage storage({SpecialPagesPrologue, SpecialPagesInitialize, SpecialPagesSync,
+                                          SpecialPagesGetSummaryText, SpecialPagesOpen, SpecialPagesClose,
+                                          SpecialPagesTerminate});
     return storage.provide(out);
 }

@@ -135,8 +135,7 @@ void RebuildSpecialPagesList(SpecialPagesContext* context);
 /// two slots (owned by the caller) are updated. -50 without a bundle, or in
 /// edit mode when both slots are missing.
 int32_t RunModalCoversDialog(bundle::Bundle* bundle, int32_t mode, const Stock* jobStock,
-                             std::unique_ptr<Cover>* frontCover, std::unique_ptr<Cover>* backCover,
-                             int32_t* outResult);
+                             std::unique_ptr<Cover>* frontCover, std::unique_ptr<Cover>* backCover, int32_t* outResult);
 
 /// Adds inserts to `list` or replaces `insert` (in edit mode). -50 without a
 /// bundle, list or result, or in edit mode without an insert.

@@ -189,9 +189,9 @@ int32_t HandleCommand(CustomSizeDialog& d, toolkit::Event& event, int32_t* ioWid
 {
     const FourCharCode command = event.command.id;
     if (command == kUnitsCommand) {
-        SetUnits(d, d.unitButtons->value() == kCustomSizeUnitsInches ? kCustomSizeUnitsInches
-                                                                     : kCustomSizeUnitsMillimetres,
-                 false);
+        SetUnits(
+            d, d.unitButtons->value() == kCustomSizeUnitsInches ? kCustomSizeUnitsInches : kCustomSizeUnitsMillimetres,
+            false);
         d.preview->setNeedsDisplay();
         return 0;
     }
@@ -232,8 +232,8 @@ int32_t RunCustomSizeForStockMenu(bundle::Bundle* bundle, int32_t* outResult, in
     return RunModalCustomStockSizeDialog(bundle, outResult, ioWidth, ioLength);
 }
 
-int32_t RunAdvancedForStockMenu(bundle::Bundle* bundle, int32_t mode, JobContext context, bool namedPaper,
-                                Stock* stock, int32_t* outResult)
+int32_t RunAdvancedForStockMenu(bundle::Bundle* bundle, int32_t mode, JobContext context, bool namedPaper, Stock* stock,
+                                int32_t* outResult)
 {
     return RunModalAdvancedStockSelection(bundle, mode, context, namedPaper, stock, outResult);
 }
@@ -250,8 +250,7 @@ void InstallStockSelectionDialogs()
     SetStockSelectionDialogs(&RunCustomSizeForStockMenu, &RunAdvancedForStockMenu);
 }
 
-int32_t RunModalCustomStockSizeDialog(bundle::Bundle* bundle, int32_t* outResult, int32_t* ioWidth,
-                                      int32_t* ioLength)
+int32_t RunModalCustomStockSizeDialog(bundle::Bundle* bundle, int32_t* outResult, int32_t* ioWidth, int32_t* ioLength)
 {
     if (!outResult || !ioWidth || !ioLength)
         return -50;
@@ -296,7 +295,8 @@ int32_t RunModalCustomStockSizeDialog(bundle::Bundle* bundle, int32_t* outResult
         gCurrentUnits = CustomSizeDefaultUnits();
     int32_t defaultWidth = 0, defaultLength = 0;
     CustomSizeDefaultSize(&defaultWidth, &defaultLength);
-    ShowSize(d, *ioWidth == kUnsetValue ? defaultWidth : *ioWidth, *ioLength == kUnsetValue ? defaultLength : *ioLength);
+    ShowSize(d, *ioWidth == kUnsetValue ? defaultWidth : *ioWidth,
+             *ioLength == kUnsetValue ? defaultLength : *ioLength);
 
     int32_t width = *ioWidth, length = *ioLength;
     toolkit::ScopedEventHandler commandHandler;

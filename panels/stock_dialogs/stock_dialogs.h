@@ -51,8 +51,7 @@ int32_t RunModalAdvancedStockSelection(bundle::Bundle* bundle, int32_t mode, Job
 /// Cancel. Unset (kUnsetValue) inputs open as the locale's default size.
 /// Limits come from GetMediaLimits. `outResult` 1 (OK) or 2 (Cancel). -50
 /// when any pointer is missing, else 0 or the window's status.
-int32_t RunModalCustomStockSizeDialog(bundle::Bundle* bundle, int32_t* outResult, int32_t* ioWidth,
-                                      int32_t* ioLength);
+int32_t RunModalCustomStockSizeDialog(bundle::Bundle* bundle, int32_t* outResult, int32_t* ioWidth, int32_t* ioLength);
 
 /// Edits the separator option (in/out) and, unless it ends as 1 (none),
 /// the colour of `stock` (in/out) in the window "Transparency Separators".

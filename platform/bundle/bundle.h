@@ -48,8 +48,7 @@ public:
     /// Full path of resource `name`.`type` (type may be empty when the name
     /// carries its extension) in `subdir`, looked up in the language folders
     /// first, then the Resources folder. Empty when not found.
-    std::string resourcePath(const std::string& name, const std::string& type,
-                             const std::string& subdir = {}) const;
+    std::string resourcePath(const std::string& name, const std::string& type, const std::string& subdir = {}) const;
 
     /// Loads the shared object on first use. Null when there is none.
     void* loadedHandle(std::string* error = nullptr);

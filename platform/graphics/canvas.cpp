@@ -4,18 +4,22 @@ namespace graphics {
 
 ImageCanvas::ImageCanvas(int32_t width, int32_t height) : width_(width), height_(height)
 {
-    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return;
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
+        return;
     SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-    if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return;
+    if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS)
+        return;
     CairoPtr cr(cairo_create(s.get()));
-    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return;
+    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
+        return;
     surface_ = std::move(s);
     context_ = std::move(cr);
 }
 
 bool ImageCanvas::encodePNG(std::vector<unsigned char>* out) const
 {
-    if (!ok() || !out) return false;
+    if (!ok() || !out)
+        return false;
     out->clear();
     cairo_surface_flush(surface_.get());
     auto write = [](void* closure, const unsigned char* data, unsigned int length) {
@@ -28,7 +32,8 @@ bool ImageCanvas::encodePNG(std::vector<unsigned char>* out) const
 
 int32_t ImageCanvas::writePNG(const std::string& path) const
 {
-    if (!ok()) return -50;
+    if (!ok())
+        return -50;
     cairo_surface_flush(surface_.get());
     return cairo_surface_write_to_png(surface_.get(), path.c_str()) == CAIRO_STATUS_SUCCESS ? 0 : -5;
 }

@@ -75,8 +75,8 @@ FontOutlines FontFileOutlines(const std::string& path, int32_t faceIndex)
     return face ? OutlinesOf(face.get()) : FontOutlines::None;
 }
 
-bool SubsetFontFile(const std::string& path, int32_t faceIndex, const std::vector<uint16_t>& glyphs,
-                    FontSubset* out, std::string* error)
+bool SubsetFontFile(const std::string& path, int32_t faceIndex, const std::vector<uint16_t>& glyphs, FontSubset* out,
+                    std::string* error)
 {
     if (!out) {
         Fail(error, "no place for the subset");

@@ -13,20 +13,20 @@ namespace graphics {
 
 /// The outline format of a font face.
 enum class FontOutlines {
-    None,      ///< neither (or the file could not be read)
-    TrueType,  ///< 'glyf' outlines
-    CFF,       ///< PostScript outlines ('CFF ' or 'CFF2')
+    None,     ///< neither (or the file could not be read)
+    TrueType, ///< 'glyf' outlines
+    CFF,      ///< PostScript outlines ('CFF ' or 'CFF2')
 };
 
 /// A subset font file and how its glyphs were renumbered.
 struct FontSubset {
-    std::vector<uint8_t> fontData;  ///< the subset font file (sfnt)
+    std::vector<uint8_t> fontData; ///< the subset font file (sfnt)
     FontOutlines outlines = FontOutlines::None;
     /// New glyph number of each glyph asked for, in the order asked (the
     /// subsetter keeps glyph 0 and the components composites need, and
     /// numbers the kept glyphs in their old order).
     std::vector<uint32_t> newGlyphs;
-    uint32_t glyphCount = 0;        ///< glyphs in the subset
+    uint32_t glyphCount = 0; ///< glyphs in the subset
     /// For PostScript outlines: the subset's 'CFF ' table, without
     /// subroutines (every charstring holds its whole outline); empty else.
     std::vector<uint8_t> cffTable;

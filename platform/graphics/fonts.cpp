@@ -18,12 +18,16 @@ namespace graphics {
 
 namespace {
 
-const FcChar8* U(const char* s) { return reinterpret_cast<const FcChar8*>(s); }
+const FcChar8* U(const char* s)
+{
+    return reinterpret_cast<const FcChar8*>(s);
+}
 
 std::string StringOf(FcPattern* p, const char* object)
 {
     FcChar8* v = nullptr;
-    if (FcPatternGetString(p, object, 0, &v) == FcResultMatch && v) return reinterpret_cast<const char*>(v);
+    if (FcPatternGetString(p, object, 0, &v) == FcResultMatch && v)
+        return reinterpret_cast<const char*>(v);
     return {};
 }
 
@@ -40,21 +44,29 @@ FontFace FaceOf(FcPattern* p)
     f.style = StringOf(p, FC_STYLE);
     f.filePath = StringOf(p, FC_FILE);
     int index = 0;
-    if (FcPatternGetInteger(p, FC_INDEX, 0, &index) == FcResultMatch) f.faceIndex = index;
+    if (FcPatternGetInteger(p, FC_INDEX, 0, &index) == FcResultMatch)
+        f.faceIndex = index;
     FcPatternReference(p);
     f.pattern = Share(p);
     return f;
 }
 
-bool IsTrueType(FcPattern* p) { return StringOf(p, FC_FONTFORMAT) == "TrueType"; }
+bool IsTrueType(FcPattern* p)
+{
+    return StringOf(p, FC_FONTFORMAT) == "TrueType";
+}
 
-bool Contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+bool Contains(std::string_view s, std::string_view part)
+{
+    return s.find(part) != std::string_view::npos;
+}
 
 } // namespace
 
 std::string FontFace::displayName() const
 {
-    if (style.empty() || style == "Regular" || style == "Book" || style == "Roman") return family;
+    if (style.empty() || style == "Regular" || style == "Book" || style == "Roman")
+        return family;
     return family + " " + style;
 }
 
@@ -73,7 +85,8 @@ std::string FallbackFamilyFor(std::string_view postScriptName)
         {"Times", "Times"},
         {"Courier", "Courier"},
     };
-    if (auto it = known.find(base); it != known.end()) return it->second;
+    if (auto it = known.find(base); it != known.end())
+        return it->second;
     std::string family(base);
     for (const char* suffix : {"PSMT", "MT"}) {
         size_t n = std::strlen(suffix);
@@ -110,11 +123,15 @@ bool ResolveUncached(std::string_view postScriptName, FontFace* face, bool* exac
 
 } // namespace
 
-void ForgetResolvedFonts() { Cache().byName.clear(); }
+void ForgetResolvedFonts()
+{
+    Cache().byName.clear();
+}
 
 bool ResolveFontByPostScriptName(std::string_view postScriptName, FontFace* face, bool* exact)
 {
-    if (!face) return false;
+    if (!face)
+        return false;
     ResolutionCache& cache = Cache();
     FcConfig* current = FcConfigGetCurrent();
     // Looking at the font folders costs a stat of each; once a second is
@@ -132,13 +149,16 @@ bool ResolveFontByPostScriptName(std::string_view postScriptName, FontFace* face
     }
     if (auto it = cache.byName.find(postScriptName); it != cache.byName.end()) {
         *face = it->second.face;
-        if (exact) *exact = it->second.exact;
+        if (exact)
+            *exact = it->second.exact;
         return true;
     }
     Resolution r;
-    if (!ResolveUncached(postScriptName, &r.face, &r.exact)) return false;
+    if (!ResolveUncached(postScriptName, &r.face, &r.exact))
+        return false;
     *face = r.face;
-    if (exact) *exact = r.exact;
+    if (exact)
+        *exact = r.exact;
     cache.byName.emplace(std::string(postScriptName), std::move(r));
     return true;
 }
@@ -162,7 +182,8 @@ bool ResolveUncached(std::string_view postScriptName, FontFace* face, bool* exac
                 continue;
             }
             bool tt = IsTrueType(p), bestTT = IsTrueType(best);
-            if (tt != bestTT ? tt : StringOf(p, FC_FILE) < StringOf(best, FC_FILE)) best = p;
+            if (tt != bestTT ? tt : StringOf(p, FC_FILE) < StringOf(best, FC_FILE))
+                best = p;
         }
         if (best) {
             // Matching the listed face fills in what layout needs (size, hinting).
@@ -171,24 +192,30 @@ bool ResolveUncached(std::string_view postScriptName, FontFace* face, bool* exac
             FcDefaultSubstitute(full.get());
             FcPatternPtr rendered(FcFontRenderPrepare(nullptr, full.get(), best));
             *face = FaceOf(rendered ? rendered.get() : best);
-            if (exact) *exact = true;
+            if (exact)
+                *exact = true;
             return true;
         }
     }
     std::string family = FallbackFamilyFor(name);
     FcPatternPtr query(FcPatternCreate());
-    if (!family.empty()) FcPatternAddString(query.get(), FC_FAMILY, U(family.c_str()));
+    if (!family.empty())
+        FcPatternAddString(query.get(), FC_FAMILY, U(family.c_str()));
     std::string_view style = postScriptName.substr(std::min(postScriptName.find('-'), postScriptName.size()));
-    if (Contains(style, "Bold")) FcPatternAddInteger(query.get(), FC_WEIGHT, FC_WEIGHT_BOLD);
-    if (Contains(style, "Italic") || Contains(style, "Oblique")) FcPatternAddInteger(query.get(), FC_SLANT, FC_SLANT_ITALIC);
+    if (Contains(style, "Bold"))
+        FcPatternAddInteger(query.get(), FC_WEIGHT, FC_WEIGHT_BOLD);
+    if (Contains(style, "Italic") || Contains(style, "Oblique"))
+        FcPatternAddInteger(query.get(), FC_SLANT, FC_SLANT_ITALIC);
     FcConfigSubstitute(nullptr, query.get(), FcMatchPattern);
     FcDefaultSubstitute(query.get());
     FcResult res;
     FcPattern* match = FcFontMatch(nullptr, query.get(), &res);
-    if (!match) return false;
+    if (!match)
+        return false;
     *face = FaceOf(match);
     FcPatternDestroy(match);
-    if (exact) *exact = false;
+    if (exact)
+        *exact = false;
     return true;
 }
 
@@ -197,33 +224,41 @@ bool ResolveUncached(std::string_view postScriptName, FontFace* face, bool* exac
 std::string PostScriptNameOfFamily(const std::string& family)
 {
     FcPatternPtr pat(FcPatternCreate());
-    if (!pat) return {};
+    if (!pat)
+        return {};
     FcPatternAddString(pat.get(), FC_FAMILY, U(family.c_str()));
     FcConfigSubstitute(nullptr, pat.get(), FcMatchPattern);
     FcDefaultSubstitute(pat.get());
     FcResult res;
     FcPatternPtr match(FcFontMatch(nullptr, pat.get(), &res));
-    if (!match) return {};
+    if (!match)
+        return {};
     // Only a font of the asked family counts, not a substitute.
     std::string fam = StringOf(match.get(), FC_FAMILY);
-    if (fam.empty() || strcasecmp(fam.c_str(), family.c_str()) != 0) return {};
+    if (fam.empty() || strcasecmp(fam.c_str(), family.c_str()) != 0)
+        return {};
     return StringOf(match.get(), FC_POSTSCRIPT_NAME);
 }
 
 bool AddApplicationFontFile(const std::string& path, int32_t index, FontFace* face)
 {
-    if (!face || index < 0) return false;
+    if (!face || index < 0)
+        return false;
     int count = 0;
     FcPatternPtr described(FcFreeTypeQuery(U(path.c_str()), index, nullptr, &count));
-    if (!described) return false;
-    if (!FcConfigAppFontAddFile(nullptr, U(path.c_str()))) return false;
+    if (!described)
+        return false;
+    if (!FcConfigAppFontAddFile(nullptr, U(path.c_str())))
+        return false;
     ForgetResolvedFonts();
     // Pango keeps its own view of the font set.
     PangoFontMap* map = pango_cairo_font_map_get_default();
-    if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
+    if (PANGO_IS_FC_FONT_MAP(map))
+        pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
     std::string name = StringOf(described.get(), FC_POSTSCRIPT_NAME);
     bool exact = false;
-    if (!name.empty() && ResolveFontByPostScriptName(name, face, &exact) && exact && face->filePath == path) return true;
+    if (!name.empty() && ResolveFontByPostScriptName(name, face, &exact) && exact && face->filePath == path)
+        return true;
     *face = FaceOf(described.get());
     return true;
 }
@@ -232,14 +267,15 @@ std::vector<FontFace> ListInstalledFonts()
 {
     for (int attempt = 0;; ++attempt) {
         FcConfig* config = FcConfigGetCurrent();
-        FcObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_POSTSCRIPT_NAME,
-                                                FC_FONTFORMAT, nullptr));
+        FcObjectSetPtr objects(
+            FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_POSTSCRIPT_NAME, FC_FONTFORMAT, nullptr));
         FcPatternPtr all(FcPatternCreate());
         FcFontSetPtr set(FcFontList(config, all.get(), objects.get()));
         std::map<std::string, FontFace> byName;
         for (int i = 0; set && i < set->nfont; ++i) {
             FontFace f = FaceOf(set->fonts[i]);
-            if (f.postScriptName.empty() || f.family.empty()) continue;
+            if (f.postScriptName.empty() || f.family.empty())
+                continue;
             auto it = byName.find(f.postScriptName);
             if (it == byName.end() || (IsTrueType(set->fonts[i]) && !IsTrueType(it->second.pattern.get())))
                 byName[f.postScriptName] = std::move(f);
@@ -248,7 +284,8 @@ std::vector<FontFace> ListInstalledFonts()
         if (FcConfigUptoDate(config) || attempt >= 3) {
             std::vector<FontFace> out;
             out.reserve(byName.size());
-            for (auto& [name, f] : byName) out.push_back(std::move(f));
+            for (auto& [name, f] : byName)
+                out.push_back(std::move(f));
             return out;
         }
         FcInitReinitialize();
@@ -262,7 +299,8 @@ std::unique_ptr<icu::Collator> NumericCollator(const std::string& localeName)
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale locale = localeName.empty() ? icu::Locale::getDefault() : icu::Locale(localeName.c_str());
     std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
-    if (U_FAILURE(status) || !collator) return nullptr;
+    if (U_FAILURE(status) || !collator)
+        return nullptr;
     collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
     return collator;
 }
@@ -273,10 +311,12 @@ void SortBy(std::vector<T>* items, const std::string& localeName, Key key)
     std::unique_ptr<icu::Collator> collator = NumericCollator(localeName);
     std::stable_sort(items->begin(), items->end(), [&](const T& a, const T& b) {
         const std::string &ka = key(a), &kb = key(b);
-        if (!collator) return ka < kb;
+        if (!collator)
+            return ka < kb;
         UErrorCode status = U_ZERO_ERROR;
         UCollationResult r = collator->compareUTF8(ka, kb, status);
-        if (U_FAILURE(status)) return ka < kb;
+        if (U_FAILURE(status))
+            return ka < kb;
         return r == UCOL_LESS || (r == UCOL_EQUAL && ka < kb);
     });
 }
@@ -288,17 +328,20 @@ std::vector<FontFace> ListInstalledFontsForMenu(const std::string& localeName)
     std::vector<FontFace> faces = ListInstalledFonts();
     std::vector<std::pair<std::string, FontFace>> named;
     named.reserve(faces.size());
-    for (FontFace& f : faces) named.emplace_back(f.displayName(), std::move(f));
+    for (FontFace& f : faces)
+        named.emplace_back(f.displayName(), std::move(f));
     SortBy(&named, localeName, [](const std::pair<std::string, FontFace>& p) -> const std::string& { return p.first; });
     std::vector<FontFace> out;
     out.reserve(named.size());
-    for (auto& [name, f] : named) out.push_back(std::move(f));
+    for (auto& [name, f] : named)
+        out.push_back(std::move(f));
     return out;
 }
 
 void SortNamesNumerically(std::vector<std::string>* names, const std::string& localeName)
 {
-    if (names) SortBy(names, localeName, [](const std::string& s) -> const std::string& { return s; });
+    if (names)
+        SortBy(names, localeName, [](const std::string& s) -> const std::string& { return s; });
 }
 
 } // namespace graphics

@@ -17,11 +17,11 @@ namespace graphics {
 
 /// One installed face, as fontconfig describes it.
 struct ONDAK_PLATFORM_API FontFace {
-    std::string postScriptName;  ///< "LiberationSans"
-    std::string family;          ///< "Liberation Sans"
-    std::string style;           ///< "Regular"
-    std::string filePath;        ///< the font file
-    int32_t faceIndex = 0;       ///< face within a collection file
+    std::string postScriptName; ///< "LiberationSans"
+    std::string family;         ///< "Liberation Sans"
+    std::string style;          ///< "Regular"
+    std::string filePath;       ///< the font file
+    int32_t faceIndex = 0;      ///< face within a collection file
     /// The matched fontconfig pattern (what text layout uses); shared, never null
     /// for a face that was found.
     std::shared_ptr<FcPattern> pattern;
@@ -35,7 +35,8 @@ struct ONDAK_PLATFORM_API FontFace {
 /// for the family the name stands for (FallbackFamilyFor), with the bold and
 /// italic the name says. `exact` tells which of the two happened. False only
 /// when fontconfig has no font at all.
-ONDAK_PLATFORM_API bool ResolveFontByPostScriptName(std::string_view postScriptName, FontFace* face, bool* exact = nullptr);
+ONDAK_PLATFORM_API bool ResolveFontByPostScriptName(std::string_view postScriptName, FontFace* face,
+                                                    bool* exact = nullptr);
 
 /// Drops the remembered answers of ResolveFontByPostScriptName (they are
 /// also dropped when fontconfig sees its font folders change).

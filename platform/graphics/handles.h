@@ -34,7 +34,8 @@ using FcObjectSetPtr = std::unique_ptr<FcObjectSet, FcDeleter>;
 struct GObjectDeleter {
     void operator()(gpointer p) const
     {
-        if (p) g_object_unref(p);
+        if (p)
+            g_object_unref(p);
     }
 };
 template <typename T>

@@ -17,9 +17,11 @@ cairo_surface_t* SurfaceFromPixbuf(GdkPixbuf* pixbuf)
     int h = gdk_pixbuf_get_height(pixbuf);
     int channels = gdk_pixbuf_get_n_channels(pixbuf);
     bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
-    if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || (channels != 3 && channels != 4)) return nullptr;
+    if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || (channels != 3 && channels != 4))
+        return nullptr;
     SurfacePtr owned(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
-    if (cairo_surface_status(owned.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+    if (cairo_surface_status(owned.get()) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
     cairo_surface_t* s = owned.get();
     cairo_surface_flush(s);
     const guchar* src = gdk_pixbuf_read_pixels(pixbuf);
@@ -45,11 +47,16 @@ cairo_surface_t* SurfaceFromPixbuf(GdkPixbuf* pixbuf)
 } // namespace
 
 Image::Image(cairo_surface_t* surface)
-    : surface_(surface), width_(cairo_image_surface_get_width(surface)), height_(cairo_image_surface_get_height(surface))
+    : surface_(surface),
+      width_(cairo_image_surface_get_width(surface)),
+      height_(cairo_image_surface_get_height(surface))
 {
 }
 
-Image::~Image() { cairo_surface_destroy(surface_); }
+Image::~Image()
+{
+    cairo_surface_destroy(surface_);
+}
 
 std::shared_ptr<Image> Image::load(const std::string& path, std::string* error)
 {
@@ -57,12 +64,14 @@ std::shared_ptr<Image> Image::load(const std::string& path, std::string* error)
     GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_file(path.c_str(), &gerr));
     GErrorPtr failure(gerr);
     if (!pixbuf) {
-        if (error) *error = path + ": " + (failure && failure->message ? failure->message : "cannot be decoded");
+        if (error)
+            *error = path + ": " + (failure && failure->message ? failure->message : "cannot be decoded");
         return nullptr;
     }
     cairo_surface_t* s = SurfaceFromPixbuf(pixbuf.get());
     if (!s) {
-        if (error) *error = path + ": unsupported pixel layout";
+        if (error)
+            *error = path + ": unsupported pixel layout";
         return nullptr;
     }
     return std::shared_ptr<Image>(new Image(s));
@@ -70,7 +79,8 @@ std::shared_ptr<Image> Image::load(const std::string& path, std::string* error)
 
 std::shared_ptr<Image> Image::fromSurface(cairo_surface_t* surface)
 {
-    if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
+    if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
+        return nullptr;
     return std::shared_ptr<Image>(new Image(cairo_surface_reference(surface)));
 }
 
@@ -85,7 +95,8 @@ void Image::draw(cairo_t* cr, double x, double y) const
 
 void Image::drawScaled(cairo_t* cr, double x, double y, double width, double height) const
 {
-    if (width_ <= 0 || height_ <= 0 || width <= 0 || height <= 0) return;
+    if (width_ <= 0 || height_ <= 0 || width <= 0 || height <= 0)
+        return;
     cairo_save(cr);
     cairo_rectangle(cr, x, y, width, height);
     cairo_clip(cr);

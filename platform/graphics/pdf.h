@@ -33,7 +33,8 @@ public:
     /// reason in `error`) when the bytes are not a readable PDF.
     static std::unique_ptr<PdfDocument> open(ByteSourceFunction source, void* closure, std::string* error = nullptr);
     /// Opens a document held in memory (copied).
-    static std::unique_ptr<PdfDocument> openBytes(const std::vector<unsigned char>& bytes, std::string* error = nullptr);
+    static std::unique_ptr<PdfDocument> openBytes(const std::vector<unsigned char>& bytes,
+                                                  std::string* error = nullptr);
     ~PdfDocument();
     PdfDocument(const PdfDocument&) = delete;
     PdfDocument& operator=(const PdfDocument&) = delete;

@@ -34,7 +34,8 @@ FontDescriptionPtr DescriptionFor(const TextStyle& style)
     } else {
         fd.reset(pango_font_description_new());
         pango_font_description_set_family(fd.get(), style.family.c_str());
-        if (style.bold) pango_font_description_set_weight(fd.get(), PANGO_WEIGHT_BOLD);
+        if (style.bold)
+            pango_font_description_set_weight(fd.get(), PANGO_WEIGHT_BOLD);
     }
     pango_font_description_set_absolute_size(fd.get(), style.size * PANGO_SCALE);
     return fd;
@@ -66,7 +67,10 @@ TextLayout::TextLayout(cairo_t* cr, const std::string& utf8, const TextStyle& st
 
 TextLayout::~TextLayout() = default;
 
-PangoLayout* TextLayout::pangoLayout() const { return state_->layout.get(); }
+PangoLayout* TextLayout::pangoLayout() const
+{
+    return state_->layout.get();
+}
 
 void TextLayout::setWidth(double width, TextOverflow overflow)
 {
@@ -75,8 +79,10 @@ void TextLayout::setWidth(double width, TextOverflow overflow)
         return;
     }
     pango_layout_set_width(pangoLayout(), int(width * PANGO_SCALE));
-    if (overflow == TextOverflow::Wrap) pango_layout_set_wrap(pangoLayout(), PANGO_WRAP_WORD_CHAR);
-    else if (overflow == TextOverflow::Ellipsize) pango_layout_set_ellipsize(pangoLayout(), PANGO_ELLIPSIZE_END);
+    if (overflow == TextOverflow::Wrap)
+        pango_layout_set_wrap(pangoLayout(), PANGO_WRAP_WORD_CHAR);
+    else if (overflow == TextOverflow::Ellipsize)
+        pango_layout_set_ellipsize(pangoLayout(), PANGO_ELLIPSIZE_END);
 }
 
 void TextLayout::setAlignment(TextAlign align)
@@ -93,7 +99,10 @@ TextExtent TextLayout::pixelSize() const
     return {double(w), double(h)};
 }
 
-double TextLayout::baseline() const { return double(pango_layout_get_baseline(pangoLayout())) / PANGO_SCALE; }
+double TextLayout::baseline() const
+{
+    return double(pango_layout_get_baseline(pangoLayout())) / PANGO_SCALE;
+}
 
 InkBounds TextLayout::inkBounds() const
 {
@@ -141,16 +150,20 @@ void TextLayout::drawAtBaseline(cairo_t* cr) const
 
 bool TextLayout::glyphs(std::vector<uint32_t>* out) const
 {
-    if (!out) return false;
+    if (!out)
+        return false;
     out->clear();
     PangoLayoutLine* line = pango_layout_get_line_readonly(pangoLayout(), 0);
-    if (!line) return false;
+    if (!line)
+        return false;
     for (GSList* r = line->runs; r; r = r->next) {
         auto* run = static_cast<PangoGlyphItem*>(r->data);
-        if (!run || !run->glyphs) continue;
+        if (!run || !run->glyphs)
+            continue;
         for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
             PangoGlyph g = run->glyphs->glyphs[i].glyph;
-            if (g == PANGO_GLYPH_EMPTY) continue;
+            if (g == PANGO_GLYPH_EMPTY)
+                continue;
             // Pango marks characters the font lacks; the font draws its .notdef there.
             out->push_back((g & PANGO_GLYPH_UNKNOWN_FLAG) ? 0u : uint32_t(g));
         }
@@ -162,7 +175,8 @@ std::vector<std::string> TextLayout::runFontFiles() const
 {
     std::vector<std::string> files;
     PangoLayoutLine* line = pango_layout_get_line_readonly(pangoLayout(), 0);
-    if (!line) return files;
+    if (!line)
+        return files;
     for (GSList* r = line->runs; r; r = r->next) {
         auto* run = static_cast<PangoGlyphItem*>(r->data);
         PangoFont* font = run && run->item ? run->item->analysis.font : nullptr;
@@ -171,7 +185,8 @@ std::vector<std::string> TextLayout::runFontFiles() const
             FcPattern* p = nullptr;
             g_object_get(font, "pattern", &p, nullptr);
             FcChar8* f = nullptr;
-            if (p && FcPatternGetString(p, FC_FILE, 0, &f) == FcResultMatch && f) file = reinterpret_cast<const char*>(f);
+            if (p && FcPatternGetString(p, FC_FILE, 0, &f) == FcResultMatch && f)
+                file = reinterpret_cast<const char*>(f);
         }
         files.push_back(file);
     }
@@ -180,7 +195,8 @@ std::vector<std::string> TextLayout::runFontFiles() const
 
 TextExtent MeasureText(const std::string& utf8, const TextStyle& style)
 {
-    if (utf8.empty()) return {};
+    if (utf8.empty())
+        return {};
     return TextLayout(nullptr, utf8, style).pixelSize();
 }
 

@@ -74,12 +74,14 @@ bool ReadWholeFile(const std::string& path, std::string& out, std::string& error
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             error = Describe(path, "cannot read", errno);
             ::close(fd);
             return false;
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         out.append(buffer, static_cast<size_t>(n));
         if (static_cast<off_t>(out.size()) > kMaxFileBytes) {
             error = path + ": file too large";
@@ -96,8 +98,8 @@ int32_t WriteFileAtomically(const std::string& path, std::string_view data, std:
     // A replaced file keeps its permissions; a new one gets what the umask
     // leaves of 0666, as a plain create would.
     struct stat old {};
-    const mode_t mode = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777)
-                                                                                  : (0666 & ~CurrentUmask());
+    const mode_t mode =
+        ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
     const int32_t status = systemfolders::WriteFileAtomically(path, data, mode);
     if (status != 0)
         error = Describe(path, "cannot write", int(-status));

@@ -61,18 +61,46 @@ class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
-    Ref(const Ref& o) : p_(o.p_) { if (p_) p_->retain(); }
+    Ref(const Ref& o) : p_(o.p_)
+    {
+        if (p_)
+            p_->retain();
+    }
     Ref(Ref&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
     template <class U>
-    Ref(const Ref<U>& o) : p_(o.get()) { if (p_) p_->retain(); }
+    Ref(const Ref<U>& o) : p_(o.get())
+    {
+        if (p_)
+            p_->retain();
+    }
     template <class U>
-    Ref(Ref<U>&& o) noexcept : p_(o.detach()) {}
-    ~Ref() { if (p_) p_->release(); }
+    Ref(Ref<U>&& o) noexcept : p_(o.detach())
+    {
+    }
+    ~Ref()
+    {
+        if (p_)
+            p_->release();
+    }
 
-    Ref& operator=(Ref o) noexcept { std::swap(p_, o.p_); return *this; }
+    Ref& operator=(Ref o) noexcept
+    {
+        std::swap(p_, o.p_);
+        return *this;
+    }
 
-    static Ref adopt(T* p) { Ref r; r.p_ = p; return r; }
-    static Ref retain(T* p) { if (p) p->retain(); return adopt(p); }
+    static Ref adopt(T* p)
+    {
+        Ref r;
+        r.p_ = p;
+        return r;
+    }
+    static Ref retain(T* p)
+    {
+        if (p)
+            p->retain();
+        return adopt(p);
+    }
 
     T* get() const { return p_; }
     T* operator->() const { return p_; }
@@ -80,16 +108,26 @@ public:
     explicit operator bool() const { return p_ != nullptr; }
     /// Gives up ownership without releasing; the caller now owns the reference.
     T* detach() { return std::exchange(p_, nullptr); }
-    void reset() { if (p_) std::exchange(p_, nullptr)->release(); }
+    void reset()
+    {
+        if (p_)
+            std::exchange(p_, nullptr)->release();
+    }
 
 private:
     T* p_ = nullptr;
 };
 
 template <class T>
-Ref<T> adopt(T* p) { return Ref<T>::adopt(p); }
+Ref<T> adopt(T* p)
+{
+    return Ref<T>::adopt(p);
+}
 template <class T>
-Ref<T> retained(T* p) { return Ref<T>::retain(p); }
+Ref<T> retained(T* p)
+{
+    return Ref<T>::retain(p);
+}
 
 class String;
 class Number;
@@ -276,14 +314,37 @@ private:
 
 template <class T>
 struct TypeOf;
-template <> struct TypeOf<String> { static constexpr Type value = Type::String; };
-template <> struct TypeOf<Number> { static constexpr Type value = Type::Number; };
-template <> struct TypeOf<Boolean> { static constexpr Type value = Type::Boolean; };
-template <> struct TypeOf<Date> { static constexpr Type value = Type::Date; };
-template <> struct TypeOf<Data> { static constexpr Type value = Type::Data; };
-template <> struct TypeOf<Array> { static constexpr Type value = Type::Array; };
-template <> struct TypeOf<Dictionary> { static constexpr Type value = Type::Dictionary; };
-template <> struct TypeOf<Value> {};
+template <>
+struct TypeOf<String> {
+    static constexpr Type value = Type::String;
+};
+template <>
+struct TypeOf<Number> {
+    static constexpr Type value = Type::Number;
+};
+template <>
+struct TypeOf<Boolean> {
+    static constexpr Type value = Type::Boolean;
+};
+template <>
+struct TypeOf<Date> {
+    static constexpr Type value = Type::Date;
+};
+template <>
+struct TypeOf<Data> {
+    static constexpr Type value = Type::Data;
+};
+template <>
+struct TypeOf<Array> {
+    static constexpr Type value = Type::Array;
+};
+template <>
+struct TypeOf<Dictionary> {
+    static constexpr Type value = Type::Dictionary;
+};
+template <>
+struct TypeOf<Value> {
+};
 
 /// Checked downcast: null unless `v` is of type T (any value for T = Value).
 template <class T>
@@ -302,9 +363,15 @@ const T* As(const Value* v)
 }
 
 template <class T>
-T* Array::atAs(size_t index) const { return As<T>(at(index)); }
+T* Array::atAs(size_t index) const
+{
+    return As<T>(at(index));
+}
 template <class T>
-T* Dictionary::getAs(std::string_view key) const { return As<T>(get(key)); }
+T* Dictionary::getAs(std::string_view key) const
+{
+    return As<T>(get(key));
+}
 
 // ---- XML property-list files ------------------------------------------------
 

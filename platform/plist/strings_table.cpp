@@ -26,7 +26,8 @@ size_t LineOf(std::string_view text, size_t pos)
 {
     size_t line = 1;
     for (size_t i = 0; i < pos && i < text.size(); ++i) {
-        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) ++line;
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
+            ++line;
     }
     return line;
 }
@@ -38,13 +39,15 @@ public:
     Ref<Dictionary> parse()
     {
         std::map<std::string, Ref<Value>, std::less<>> entries;
-        if (!skip()) return nullptr;
+        if (!skip())
+            return nullptr;
         const bool braced = p_ < s_.size() && s_[p_] == '{';
         if (braced) {
             ++p_;
         }
         for (;;) {
-            if (!skip()) return nullptr;
+            if (!skip())
+                return nullptr;
             if (p_ >= s_.size()) {
                 if (braced) {
                     fail(p_, "missing '}' at the end of the table");
@@ -54,7 +57,8 @@ public:
             }
             if (braced && s_[p_] == '}') {
                 ++p_;
-                if (!skip()) return nullptr;
+                if (!skip())
+                    return nullptr;
                 if (p_ < s_.size()) {
                     fail(p_, "text after the closing '}'");
                     return nullptr;
@@ -62,8 +66,10 @@ public:
                 break;
             }
             std::string key, value;
-            if (!readToken(key, "a key")) return nullptr;
-            if (!skip()) return nullptr;
+            if (!readToken(key, "a key"))
+                return nullptr;
+            if (!skip())
+                return nullptr;
             if (p_ < s_.size() && s_[p_] == ';') {
                 value = key; // "key"; stands for "key" = "key";
             } else {
@@ -72,24 +78,24 @@ public:
                     return nullptr;
                 }
                 ++p_;
-                if (!skip()) return nullptr;
-                if (!readToken(value, "a value")) return nullptr;
-                if (!skip()) return nullptr;
+                if (!skip())
+                    return nullptr;
+                if (!readToken(value, "a value"))
+                    return nullptr;
+                if (!skip())
+                    return nullptr;
                 if (p_ >= s_.size() || s_[p_] != ';') {
                     fail(p_, "expected ';' after the value of \"" + Shown(key) + "\"");
                     return nullptr;
                 }
             }
-            ++p_; // ';'
+            ++p_;                                                            // ';'
             entries.insert_or_assign(std::move(key), String::create(value)); // a repeated key: the last wins
         }
         return Dictionary::create(std::move(entries));
     }
 
-    std::string error() const
-    {
-        return "line " + std::to_string(LineOf(s_, errPos_)) + ": " + errMsg_;
-    }
+    std::string error() const { return "line " + std::to_string(LineOf(s_, errPos_)) + ": " + errMsg_; }
 
 private:
     std::string_view s_;
@@ -109,8 +115,10 @@ private:
     static std::string Shown(std::string_view key)
     {
         std::string out;
-        for (char c : key.substr(0, 40)) out.push_back(static_cast<unsigned char>(c) < 0x20 ? '?' : c);
-        if (key.size() > 40) out += "...";
+        for (char c : key.substr(0, 40))
+            out.push_back(static_cast<unsigned char>(c) < 0x20 ? '?' : c);
+        if (key.size() > 40)
+            out += "...";
         return utf::SanitizeUtf8(out);
     }
 
@@ -149,7 +157,8 @@ private:
             return fail(p_, std::string("expected ") + what);
         }
         const size_t start = p_;
-        while (p_ < s_.size() && IsUnquotedChar(s_[p_])) ++p_;
+        while (p_ < s_.size() && IsUnquotedChar(s_[p_]))
+            ++p_;
         out.assign(s_.substr(start, p_ - start));
         return true;
     }
@@ -190,13 +199,27 @@ private:
             }
             const char e = s_[p_++];
             switch (e) {
-            case 'n': out.push_back('\n'); break;
-            case 't': out.push_back('\t'); break;
-            case 'r': out.push_back('\r'); break;
-            case 'a': out.push_back('\a'); break;
-            case 'b': out.push_back('\b'); break;
-            case 'f': out.push_back('\f'); break;
-            case 'v': out.push_back('\v'); break;
+            case 'n':
+                out.push_back('\n');
+                break;
+            case 't':
+                out.push_back('\t');
+                break;
+            case 'r':
+                out.push_back('\r');
+                break;
+            case 'a':
+                out.push_back('\a');
+                break;
+            case 'b':
+                out.push_back('\b');
+                break;
+            case 'f':
+                out.push_back('\f');
+                break;
+            case 'v':
+                out.push_back('\v');
+                break;
             case 'U':
             case 'u': {
                 const size_t escape = p_ - 2;
@@ -239,7 +262,8 @@ private:
 bool LooksLikeXml(std::string_view text)
 {
     size_t i = 0;
-    while (i < text.size() && IsSpace(text[i])) ++i;
+    while (i < text.size() && IsSpace(text[i]))
+        ++i;
     text.remove_prefix(i);
     return text.starts_with("<?xml") || text.starts_with("<!DOCTYPE") || text.starts_with("<plist") ||
            text.starts_with("<!--");
@@ -250,17 +274,20 @@ Ref<Dictionary> FromXml(std::string_view bytes, std::string* error)
     std::string message;
     Ref<Value> value = ReadXML(bytes, &message, false);
     if (!value) {
-        if (error) *error = message;
+        if (error)
+            *error = message;
         return nullptr;
     }
     Dictionary* dict = As<Dictionary>(value.get());
     if (!dict) {
-        if (error) *error = "line 1: the property list is not a dictionary";
+        if (error)
+            *error = "line 1: the property list is not a dictionary";
         return nullptr;
     }
     for (const auto& [key, item] : dict->items()) {
         if (item->type() != Type::String) {
-            if (error) *error = "line 1: the value of \"" + key.substr(0, 40) + "\" is not a string";
+            if (error)
+                *error = "line 1: the value of \"" + key.substr(0, 40) + "\" is not a string";
             return nullptr;
         }
     }
@@ -293,20 +320,25 @@ Ref<Dictionary> ReadStringsTable(std::string_view bytes, std::string* error)
         if (!utf::BytesToUtf16(body, utf16 == 2, units)) {
             std::string partial;
             utf::Utf16ToUtf8(units, partial, false);
-            if (error) *error = "line " + std::to_string(LineOf(partial, partial.size())) + ": UTF-16 text ends in the middle of a character";
+            if (error)
+                *error = "line " + std::to_string(LineOf(partial, partial.size())) +
+                         ": UTF-16 text ends in the middle of a character";
             return nullptr;
         }
         size_t bad = 0;
         if (!utf::Utf16ToUtf8(units, text, true, &bad)) {
             std::string partial;
             utf::Utf16ToUtf8(std::u16string_view(units).substr(0, bad), partial, false);
-            if (error) *error = "line " + std::to_string(LineOf(partial, partial.size())) + ": unpaired surrogate in UTF-16 text";
+            if (error)
+                *error =
+                    "line " + std::to_string(LineOf(partial, partial.size())) + ": unpaired surrogate in UTF-16 text";
             return nullptr;
         }
     } else {
         const size_t bad = utf::FindInvalidUtf8(body);
         if (bad != std::string_view::npos) {
-            if (error) *error = "line " + std::to_string(LineOf(body, bad)) + ": text is not valid UTF-8";
+            if (error)
+                *error = "line " + std::to_string(LineOf(body, bad)) + ": text is not valid UTF-8";
             return nullptr;
         }
         text.assign(body);
@@ -327,7 +359,8 @@ Ref<Dictionary> ReadStringsTableFile(const std::string& path, std::string* error
 {
     std::string bytes, message;
     if (!detail::ReadWholeFile(path, bytes, message)) {
-        if (error) *error = message;
+        if (error)
+            *error = message;
         return nullptr;
     }
     Ref<Dictionary> table = ReadStringsTable(bytes, &message);

@@ -46,8 +46,10 @@ bool IsNameChar(unsigned char c)
 
 std::string_view Trim(std::string_view t)
 {
-    while (!t.empty() && IsSpace(t.front())) t.remove_prefix(1);
-    while (!t.empty() && IsSpace(t.back())) t.remove_suffix(1);
+    while (!t.empty() && IsSpace(t.front()))
+        t.remove_prefix(1);
+    while (!t.empty() && IsSpace(t.back()))
+        t.remove_suffix(1);
     return t;
 }
 
@@ -63,7 +65,8 @@ std::string Quoted(std::string_view name)
     for (char c : name.substr(0, 40)) {
         out.push_back(static_cast<unsigned char>(c) < 0x20 ? '?' : c);
     }
-    if (name.size() > 40) out += "...";
+    if (name.size() > 40)
+        out += "...";
     return utf::SanitizeUtf8(out);
 }
 
@@ -118,12 +121,16 @@ IntResult ParseInteger(std::string_view t, int64_t& out)
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
     }
     return true;
 }
@@ -147,19 +154,29 @@ bool ParseReal(std::string_view t, double& out)
     }
     // digits [. digits] [e [sign] digits], with at least one mantissa digit
     size_t i = 0, mantissaDigits = 0;
-    while (i < body.size() && body[i] >= '0' && body[i] <= '9') { ++i; ++mantissaDigits; }
+    while (i < body.size() && body[i] >= '0' && body[i] <= '9') {
+        ++i;
+        ++mantissaDigits;
+    }
     if (i < body.size() && body[i] == '.') {
         ++i;
-        while (i < body.size() && body[i] >= '0' && body[i] <= '9') { ++i; ++mantissaDigits; }
+        while (i < body.size() && body[i] >= '0' && body[i] <= '9') {
+            ++i;
+            ++mantissaDigits;
+        }
     }
     if (mantissaDigits == 0) {
         return false;
     }
     if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
         ++i;
-        if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
+        if (i < body.size() && (body[i] == '+' || body[i] == '-'))
+            ++i;
         size_t expDigits = 0;
-        while (i < body.size() && body[i] >= '0' && body[i] <= '9') { ++i; ++expDigits; }
+        while (i < body.size() && body[i] >= '0' && body[i] <= '9') {
+            ++i;
+            ++expDigits;
+        }
         if (expDigits == 0) {
             return false;
         }
@@ -197,11 +214,13 @@ bool ParseDate(std::string_view t, double& secondsSince2001)
     t = Trim(t);
     size_t i = 0;
     const auto digits = [&](size_t n, int& out) {
-        if (i + n > t.size()) return false;
+        if (i + n > t.size())
+            return false;
         out = 0;
         for (size_t k = 0; k < n; ++k) {
             const char c = t[i + k];
-            if (c < '0' || c > '9') return false;
+            if (c < '0' || c > '9')
+                return false;
             out = out * 10 + (c - '0');
         }
         i += n;
@@ -216,17 +235,23 @@ bool ParseDate(std::string_view t, double& secondsSince2001)
     };
     int year = 0, month = 1, day = 1, hour = 0, minute = 0, second = 0;
     double fraction = 0;
-    if (!digits(4, year)) return false;
+    if (!digits(4, year))
+        return false;
     if (take('-')) {
-        if (!digits(2, month)) return false;
+        if (!digits(2, month))
+            return false;
         if (take('-')) {
-            if (!digits(2, day)) return false;
+            if (!digits(2, day))
+                return false;
             if (take('T')) {
-                if (!digits(2, hour)) return false;
+                if (!digits(2, hour))
+                    return false;
                 if (take(':')) {
-                    if (!digits(2, minute)) return false;
+                    if (!digits(2, minute))
+                        return false;
                     if (take(':')) {
-                        if (!digits(2, second)) return false;
+                        if (!digits(2, second))
+                            return false;
                         if (take('.')) {
                             double scale = 0.1;
                             size_t n = 0;
@@ -236,7 +261,8 @@ bool ParseDate(std::string_view t, double& secondsSince2001)
                                 ++i;
                                 ++n;
                             }
-                            if (n == 0) return false;
+                            if (n == 0)
+                                return false;
                         }
                     }
                 }
@@ -244,24 +270,32 @@ bool ParseDate(std::string_view t, double& secondsSince2001)
         }
     }
     take('Z');
-    if (i != t.size()) return false;
+    if (i != t.size())
+        return false;
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12) return false;
+    if (month < 1 || month > 12)
+        return false;
     const int monthDays = kDays[month - 1] + (month == 2 && IsLeap(year) ? 1 : 0);
-    if (day < 1 || day > monthDays || hour > 23 || minute > 59 || second > 60) return false;
-    const int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
-                         DaysFromCivil(2001, 1, 1);
+    if (day < 1 || day > monthDays || hour > 23 || minute > 59 || second > 60)
+        return false;
+    const int64_t days =
+        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - DaysFromCivil(2001, 1, 1);
     secondsSince2001 = static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second) + fraction;
     return true;
 }
 
 int Base64Digit(char c)
 {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
     return -1;
 }
 
@@ -273,7 +307,8 @@ bool DecodeBase64(std::string_view t, std::vector<uint8_t>& out)
     int bits = 0;
     size_t count = 0, padding = 0;
     for (char c : t) {
-        if (IsSpace(c)) continue;
+        if (IsSpace(c))
+            continue;
         if (c == '=') {
             ++padding;
             continue;
@@ -291,8 +326,10 @@ bool DecodeBase64(std::string_view t, std::vector<uint8_t>& out)
         }
     }
     const size_t rest = count % 4;
-    if (rest == 1) return false;
-    if (padding > 0 && (rest == 0 || rest + padding != 4)) return false;
+    if (rest == 1)
+        return false;
+    if (padding > 0 && (rest == 0 || rest + padding != 4))
+        return false;
     // Leftover bits must be zero in canonical Base64; other readers accept
     // them, so do we.
     return true;
@@ -321,10 +358,7 @@ public:
 
     Ref<Value> parseDocument();
 
-    std::string error() const
-    {
-        return Where(s_, errPos_) + ": " + errMsg_;
-    }
+    std::string error() const { return Where(s_, errPos_) + ": " + errMsg_; }
 
 private:
     std::string_view s_;
@@ -351,7 +385,8 @@ private:
     bool skipSpace()
     {
         const size_t start = p_;
-        while (p_ < s_.size() && IsSpace(s_[p_])) ++p_;
+        while (p_ < s_.size() && IsSpace(s_[p_]))
+            ++p_;
         return p_ != start;
     }
 
@@ -361,7 +396,8 @@ private:
             return false;
         }
         const size_t start = p_;
-        while (p_ < s_.size() && IsNameChar(static_cast<unsigned char>(s_[p_]))) ++p_;
+        while (p_ < s_.size() && IsNameChar(static_cast<unsigned char>(s_[p_])))
+            ++p_;
         name.assign(s_.substr(start, p_ - start));
         return true;
     }
@@ -555,11 +591,13 @@ private:
             const char c = s_[p_];
             if (c == '"' || c == '\'') {
                 std::string_view ignored;
-                if (!readQuoted(ignored, "literal")) return false;
+                if (!readQuoted(ignored, "literal"))
+                    return false;
                 continue;
             }
             ++p_;
-            if (c == '>') return true;
+            if (c == '>')
+                return true;
         }
         return fail(start, "unterminated markup declaration");
     }
@@ -577,14 +615,17 @@ private:
         if (lookingAt("SYSTEM")) {
             p_ += 6;
             skipSpace();
-            if (!readQuoted(literal, "system identifier")) return false;
+            if (!readQuoted(literal, "system identifier"))
+                return false;
         } else if (lookingAt("PUBLIC")) {
             p_ += 6;
             skipSpace();
-            if (!readQuoted(literal, "public identifier")) return false;
+            if (!readQuoted(literal, "public identifier"))
+                return false;
             skipSpace();
             if (peek() == '"' || peek() == '\'') {
-                if (!readQuoted(literal, "system identifier")) return false;
+                if (!readQuoted(literal, "system identifier"))
+                    return false;
             }
         }
         skipSpace();
@@ -600,19 +641,24 @@ private:
                     break;
                 }
                 if (lookingAt("<!--")) {
-                    if (!skipComment()) return false;
+                    if (!skipComment())
+                        return false;
                 } else if (lookingAt("<?")) {
-                    if (!skipProcessingInstruction()) return false;
+                    if (!skipProcessingInstruction())
+                        return false;
                 } else if (peek() == '%') {
                     const size_t ref = p_;
                     ++p_;
                     std::string pe;
-                    if (!readName(pe) || peek() != ';') return fail(ref, "malformed parameter-entity reference");
+                    if (!readName(pe) || peek() != ';')
+                        return fail(ref, "malformed parameter-entity reference");
                     ++p_;
                 } else if (lookingAt("<!ENTITY")) {
-                    if (!parseEntityDeclaration()) return false;
+                    if (!parseEntityDeclaration())
+                        return false;
                 } else if (lookingAt("<!ELEMENT") || lookingAt("<!ATTLIST") || lookingAt("<!NOTATION")) {
-                    if (!skipMarkupDeclaration(p_)) return false;
+                    if (!skipMarkupDeclaration(p_))
+                        return false;
                 } else {
                     return fail(p_, "malformed DOCTYPE internal subset");
                 }
@@ -633,18 +679,25 @@ private:
             base = 16;
             body.remove_prefix(1);
         }
-        if (body.empty()) return false;
+        if (body.empty())
+            return false;
         uint32_t value = 0;
         for (char c : body) {
             unsigned d;
-            if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-            else if (base == 16 && c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-            else if (base == 16 && c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-            else return false;
+            if (c >= '0' && c <= '9')
+                d = static_cast<unsigned>(c - '0');
+            else if (base == 16 && c >= 'a' && c <= 'f')
+                d = static_cast<unsigned>(c - 'a' + 10);
+            else if (base == 16 && c >= 'A' && c <= 'F')
+                d = static_cast<unsigned>(c - 'A' + 10);
+            else
+                return false;
             value = value * base + d;
-            if (value > 0x10FFFF) return false;
+            if (value > 0x10FFFF)
+                return false;
         }
-        if (value == 0 || (value >= 0xD800 && value <= 0xDFFF)) return false;
+        if (value == 0 || (value >= 0xD800 && value <= 0xDFFF))
+            return false;
         cp = value;
         return true;
     }
@@ -704,7 +757,8 @@ private:
             out.append(raw.substr(i, cr - i));
             out.push_back('\n');
             i = cr + 1;
-            if (i < raw.size() && raw[i] == '\n') ++i;
+            if (i < raw.size() && raw[i] == '\n')
+                ++i;
         }
     }
 
@@ -717,12 +771,14 @@ private:
             }
             const char c = s_[p_];
             if (c == '&') {
-                if (!readReference(out)) return false;
+                if (!readReference(out))
+                    return false;
             } else if (c == '<') {
                 if (lookingAt("</")) {
                     return parseEndTag(element);
                 } else if (lookingAt("<!--")) {
-                    if (!skipComment()) return false;
+                    if (!skipComment())
+                        return false;
                 } else if (lookingAt("<![CDATA[")) {
                     const size_t end = s_.find("]]>", p_ + 9);
                     if (end == std::string_view::npos) {
@@ -731,13 +787,15 @@ private:
                     appendNormalized(out, s_.substr(p_ + 9, end - p_ - 9));
                     p_ = end + 3;
                 } else if (lookingAt("<?")) {
-                    if (!skipProcessingInstruction()) return false;
+                    if (!skipProcessingInstruction())
+                        return false;
                 } else {
                     return fail(p_, "unexpected element inside <" + element + ">");
                 }
             } else {
                 size_t end = p_;
-                while (end < s_.size() && s_[end] != '<' && s_[end] != '&') ++end;
+                while (end < s_.size() && s_[end] != '<' && s_[end] != '&')
+                    ++end;
                 appendNormalized(out, s_.substr(p_, end - p_));
                 p_ = end;
             }
@@ -754,9 +812,11 @@ private:
                 return fail(elementPos, std::string("unterminated <") + element + ">");
             }
             if (lookingAt("<!--")) {
-                if (!skipComment()) return false;
+                if (!skipComment())
+                    return false;
             } else if (lookingAt("<?")) {
-                if (!skipProcessingInstruction()) return false;
+                if (!skipProcessingInstruction())
+                    return false;
             } else if (lookingAt("<![CDATA[")) {
                 const size_t end = s_.find("]]>", p_ + 9);
                 if (end == std::string_view::npos) {
@@ -785,17 +845,21 @@ private:
                 return nullptr;
             }
             for (;;) {
-                if (!skipFill("array", tagPos)) return nullptr;
+                if (!skipFill("array", tagPos))
+                    return nullptr;
                 if (lookingAt("</")) {
-                    if (!parseEndTag("array")) return nullptr;
+                    if (!parseEndTag("array"))
+                        return nullptr;
                     break;
                 }
                 const size_t valuePos = p_;
                 std::string name;
                 bool childEmpty;
-                if (!parseStartTag(name, childEmpty)) return nullptr;
+                if (!parseStartTag(name, childEmpty))
+                    return nullptr;
                 Ref<Value> v = parseValue(name, childEmpty, valuePos);
-                if (!v) return nullptr;
+                if (!v)
+                    return nullptr;
                 items.push_back(std::move(v));
             }
             --depth_;
@@ -812,22 +876,27 @@ private:
                 return nullptr;
             }
             for (;;) {
-                if (!skipFill("dict", tagPos)) return nullptr;
+                if (!skipFill("dict", tagPos))
+                    return nullptr;
                 if (lookingAt("</")) {
-                    if (!parseEndTag("dict")) return nullptr;
+                    if (!parseEndTag("dict"))
+                        return nullptr;
                     break;
                 }
                 const size_t keyPos = p_;
                 std::string name;
                 bool keyEmpty;
-                if (!parseStartTag(name, keyEmpty)) return nullptr;
+                if (!parseStartTag(name, keyEmpty))
+                    return nullptr;
                 if (name != "key") {
                     fail(keyPos, "expected <key> in <dict>, found <" + Quoted(name) + ">");
                     return nullptr;
                 }
                 std::string key;
-                if (!keyEmpty && !readText("key", keyPos, key)) return nullptr;
-                if (!skipFill("dict", tagPos)) return nullptr;
+                if (!keyEmpty && !readText("key", keyPos, key))
+                    return nullptr;
+                if (!skipFill("dict", tagPos))
+                    return nullptr;
                 const size_t valuePos = p_;
                 bool valueEmpty = false;
                 if (lookingAt("</") || !parseStartTag(name, valueEmpty) || name == "key") {
@@ -835,7 +904,8 @@ private:
                     return nullptr;
                 }
                 Ref<Value> v = parseValue(name, valueEmpty, valuePos);
-                if (!v) return nullptr;
+                if (!v)
+                    return nullptr;
                 items.insert_or_assign(std::move(key), std::move(v)); // a repeated key: the last wins
             }
             --depth_;
@@ -854,7 +924,8 @@ Ref<Value> XmlReader::parseValue(const std::string& name, bool empty, size_t tag
     }
     static constexpr std::string_view kLeaves[] = {"string", "integer", "real", "true", "false", "date", "data"};
     bool known = false;
-    for (auto leaf : kLeaves) known = known || name == leaf;
+    for (auto leaf : kLeaves)
+        known = known || name == leaf;
     if (!known) {
         fail(tagPos, name == "key" ? std::string("<key> outside a <dict>") : "unknown element <" + Quoted(name) + ">");
         return nullptr;
@@ -918,22 +989,26 @@ Ref<Value> XmlReader::parseValue(const std::string& name, bool empty, size_t tag
 Ref<Value> XmlReader::parseDocument()
 {
     if (lookingAt("<?xml") && p_ + 5 < s_.size() && (IsSpace(s_[p_ + 5]) || s_[p_ + 5] == '?')) {
-        if (!parseDeclaration()) return nullptr;
+        if (!parseDeclaration())
+            return nullptr;
     }
     bool sawDoctype = false;
     for (;;) {
         skipSpace();
         if (lookingAt("<!--")) {
-            if (!skipComment()) return nullptr;
+            if (!skipComment())
+                return nullptr;
         } else if (lookingAt("<?")) {
-            if (!skipProcessingInstruction()) return nullptr;
+            if (!skipProcessingInstruction())
+                return nullptr;
         } else if (lookingAt("<!DOCTYPE")) {
             if (sawDoctype) {
                 fail(p_, "second DOCTYPE");
                 return nullptr;
             }
             sawDoctype = true;
-            if (!parseDoctype()) return nullptr;
+            if (!parseDoctype())
+                return nullptr;
         } else {
             break;
         }
@@ -949,7 +1024,8 @@ Ref<Value> XmlReader::parseDocument()
     const size_t rootPos = p_;
     std::string name;
     bool empty;
-    if (!parseStartTag(name, empty)) return nullptr;
+    if (!parseStartTag(name, empty))
+        return nullptr;
     Ref<Value> value;
     if (name == "plist") {
         if (empty) {
@@ -957,9 +1033,11 @@ Ref<Value> XmlReader::parseDocument()
             return nullptr;
         }
         for (;;) {
-            if (!skipFill("plist", rootPos)) return nullptr;
+            if (!skipFill("plist", rootPos))
+                return nullptr;
             if (lookingAt("</")) {
-                if (!parseEndTag("plist")) return nullptr;
+                if (!parseEndTag("plist"))
+                    return nullptr;
                 break;
             }
             if (value) {
@@ -968,9 +1046,11 @@ Ref<Value> XmlReader::parseDocument()
             }
             const size_t valuePos = p_;
             bool valueEmpty;
-            if (!parseStartTag(name, valueEmpty)) return nullptr;
+            if (!parseStartTag(name, valueEmpty))
+                return nullptr;
             value = parseValue(name, valueEmpty, valuePos);
-            if (!value) return nullptr;
+            if (!value)
+                return nullptr;
         }
         if (!value) {
             fail(rootPos, "<plist> holds no value");
@@ -979,23 +1059,28 @@ Ref<Value> XmlReader::parseDocument()
     } else {
         // Other writers sometimes leave out the <plist> wrapper.
         static constexpr std::string_view kValues[] = {"dict", "array", "string", "integer", "real",
-                                                       "true", "false", "date", "data"};
+                                                       "true", "false", "date",   "data"};
         bool isValue = false;
-        for (auto v : kValues) isValue = isValue || name == v;
+        for (auto v : kValues)
+            isValue = isValue || name == v;
         if (!isValue) {
             fail(rootPos, "unexpected root element <" + Quoted(name) + ">");
             return nullptr;
         }
         value = parseValue(name, empty, rootPos);
-        if (!value) return nullptr;
+        if (!value)
+            return nullptr;
     }
     for (;;) {
         skipSpace();
-        if (atEnd()) break;
+        if (atEnd())
+            break;
         if (lookingAt("<!--")) {
-            if (!skipComment()) return nullptr;
+            if (!skipComment())
+                return nullptr;
         } else if (lookingAt("<?")) {
-            if (!skipProcessingInstruction()) return nullptr;
+            if (!skipProcessingInstruction())
+                return nullptr;
         } else {
             fail(p_, "content after the root element");
             return nullptr;
@@ -1008,7 +1093,8 @@ std::string Lowercase(std::string_view s)
 {
     std::string out(s);
     for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     }
     return out;
 }
@@ -1017,22 +1103,31 @@ std::string Lowercase(std::string_view s)
 bool DeclaredEncoding(std::string_view text, std::string& encoding)
 {
     encoding.clear();
-    if (!text.starts_with("<?xml")) return true;
+    if (!text.starts_with("<?xml"))
+        return true;
     const size_t end = text.find("?>");
-    if (end == std::string_view::npos) return true; // the parser reports it
+    if (end == std::string_view::npos)
+        return true; // the parser reports it
     const std::string_view decl = text.substr(0, end);
     const size_t at = decl.find("encoding");
-    if (at == std::string_view::npos) return true;
+    if (at == std::string_view::npos)
+        return true;
     size_t i = at + 8;
-    while (i < decl.size() && IsSpace(decl[i])) ++i;
-    if (i >= decl.size() || decl[i] != '=') return false;
+    while (i < decl.size() && IsSpace(decl[i]))
+        ++i;
+    if (i >= decl.size() || decl[i] != '=')
+        return false;
     ++i;
-    while (i < decl.size() && IsSpace(decl[i])) ++i;
-    if (i >= decl.size() || (decl[i] != '"' && decl[i] != '\'')) return false;
+    while (i < decl.size() && IsSpace(decl[i]))
+        ++i;
+    if (i >= decl.size() || (decl[i] != '"' && decl[i] != '\''))
+        return false;
     const size_t close = decl.find(decl[i], i + 1);
-    if (close == std::string_view::npos) return false;
+    if (close == std::string_view::npos)
+        return false;
     const std::string_view name = decl.substr(i + 1, close - i - 1);
-    if (name.empty() || name.size() > 40) return false;
+    if (name.empty() || name.size() > 40)
+        return false;
     for (char c : name) {
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
               c == '.')) {
@@ -1084,10 +1179,11 @@ bool DecodeDocument(std::string_view bytes, std::string& storage, std::string_vi
             error = Where(text, 0) + ": malformed encoding in the XML declaration";
             return false;
         }
-        if (encoding == "iso-8859-1" || encoding == "iso8859-1" || encoding == "iso_8859-1" ||
-            encoding == "latin1" || encoding == "latin-1" || encoding == "l1") {
+        if (encoding == "iso-8859-1" || encoding == "iso8859-1" || encoding == "iso_8859-1" || encoding == "latin1" ||
+            encoding == "latin-1" || encoding == "l1") {
             storage.reserve(text.size());
-            for (char c : text) utf::AppendUtf8(storage, static_cast<unsigned char>(c));
+            for (char c : text)
+                utf::AppendUtf8(storage, static_cast<unsigned char>(c));
             text = storage;
         } else if (!encoding.empty() && encoding != "utf-8" && encoding != "utf8" && encoding != "us-ascii" &&
                    encoding != "ascii" && encoding != "utf-16") {
@@ -1118,11 +1214,13 @@ Ref<Value> ReadXML(std::string_view bytes, std::string* error, bool mutableConta
     if (bytes.substr(0, 6) == "bplist") {
         // Said as it is: "not valid UTF-8" would send the user looking for
         // a damaged character.
-        if (error) *error = "a binary property list; only XML property lists are read";
+        if (error)
+            *error = "a binary property list; only XML property lists are read";
         return nullptr;
     }
     if (!DecodeDocument(bytes, storage, text, message)) {
-        if (error) *error = message;
+        if (error)
+            *error = message;
         return nullptr;
     }
     XmlReader reader(text, mutableContainers);
@@ -1137,7 +1235,8 @@ Ref<Value> ReadXMLFile(const std::string& path, std::string* error, bool mutable
 {
     std::string bytes, message;
     if (!detail::ReadWholeFile(path, bytes, message)) {
-        if (error) *error = message;
+        if (error)
+            *error = message;
         return nullptr;
     }
     Ref<Value> value = ReadXML(bytes, &message, mutableContainers);

@@ -88,8 +88,10 @@ bool FormatDate(double secondsSince2001, std::string& out)
 // them. An integral value keeps a ".0" so that it still reads as a real.
 std::string FormatReal(double d)
 {
-    if (std::isnan(d)) return "nan";
-    if (std::isinf(d)) return d > 0 ? "+infinity" : "-infinity";
+    if (std::isnan(d))
+        return "nan";
+    if (std::isinf(d))
+        return d > 0 ? "+infinity" : "-infinity";
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, d);
     std::string text(buffer, result.ptr);
@@ -146,7 +148,8 @@ public:
             PlistNode array(plist_new_array());
             for (const auto& item : static_cast<const Array&>(value).items()) {
                 plist_t child = build(*item);
-                if (!child) return nullptr;
+                if (!child)
+                    return nullptr;
                 plist_array_append_item(array.get(), child);
             }
             return array.release();
@@ -160,7 +163,8 @@ public:
                     return nullptr;
                 }
                 plist_t child = build(*item);
-                if (!child) return nullptr;
+                if (!child)
+                    return nullptr;
                 plist_dict_set_item(dict.get(), key.c_str(), child);
             }
             return dict.release();
@@ -178,7 +182,8 @@ std::string WriteXML(const Value& value, std::string* error)
     Builder builder;
     PlistNode root(builder.build(value));
     if (!root) {
-        if (error) *error = builder.why;
+        if (error)
+            *error = builder.why;
         return {};
     }
     char* raw = nullptr;
@@ -186,7 +191,8 @@ std::string WriteXML(const Value& value, std::string* error)
     plist_to_xml(root.get(), &raw, &length);
     CPtr<char, plist_to_xml_free> xml(raw);
     if (!raw || length == 0) {
-        if (error) *error = "the XML serializer failed";
+        if (error)
+            *error = "the XML serializer failed";
         return {};
     }
     const std::string_view text(raw, length);
@@ -213,9 +219,11 @@ std::string WriteXML(const Value& value, std::string* error)
             out += "&#13;";
             ++i;
         } else if (text[i] == '<' && text.substr(i).starts_with("<date>")) {
-            if (!replaceContent("<date>", "</date>", builder.dates, nextDate)) break;
+            if (!replaceContent("<date>", "</date>", builder.dates, nextDate))
+                break;
         } else if (text[i] == '<' && text.substr(i).starts_with("<real>")) {
-            if (!replaceContent("<real>", "</real>", builder.reals, nextReal)) break;
+            if (!replaceContent("<real>", "</real>", builder.reals, nextReal))
+                break;
         } else {
             const size_t next = text.find_first_of("\r<", i + 1);
             const size_t end = next == std::string_view::npos ? text.size() : next;
@@ -224,7 +232,8 @@ std::string WriteXML(const Value& value, std::string* error)
         }
     }
     if (i < text.size() || nextDate != builder.dates.size() || nextReal != builder.reals.size()) {
-        if (error) *error = "the XML serializer wrote dates or reals we did not give it";
+        if (error)
+            *error = "the XML serializer wrote dates or reals we did not give it";
         return {};
     }
     return out;
@@ -235,7 +244,8 @@ int32_t WriteXMLFile(const std::string& path, const Value& value, std::string* e
     std::string why;
     const std::string xml = WriteXML(value, &why);
     if (xml.empty()) {
-        if (error) *error = path + ": " + why;
+        if (error)
+            *error = path + ": " + why;
         return -EINVAL;
     }
     std::string message;

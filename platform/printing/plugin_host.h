@@ -15,11 +15,11 @@
 namespace printing {
 
 struct LoadedPlugIn {
-    bundle::Bundle* bundle = nullptr;   // borrowed; stays open
+    bundle::Bundle* bundle = nullptr; // borrowed; stays open
     std::string factoryID;
     std::string factoryFunction;
-    void* instance = nullptr;           // the component instance (one reference)
-    void* interface = nullptr;          // the interface asked for (one reference)
+    void* instance = nullptr;  // the component instance (one reference)
+    void* interface = nullptr; // the interface asked for (one reference)
 };
 
 /// Loads the bundle at `bundlePath`, creates an instance through the factory

@@ -90,8 +90,8 @@ void Ticket::setPPDDictionary(plist::Dictionary* dictionary)
     if (dictionary && dictionary->isMutable())
         ppd_ = plist::retained(dictionary);
     else if (dictionary)
-        ppd_ = plist::Ref<plist::Dictionary>(plist::adopt(static_cast<plist::Dictionary*>(
-            plist::DeepCopy(dictionary, true).detach())));
+        ppd_ = plist::Ref<plist::Dictionary>(
+            plist::adopt(static_cast<plist::Dictionary*>(plist::DeepCopy(dictionary, true).detach())));
     else
         ppd_ = plist::Dictionary::createMutable();
 }

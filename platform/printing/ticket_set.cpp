@@ -23,7 +23,6 @@
 
 #include "platform/printing/print_session.h"
 
-
 namespace printing {
 
 namespace {
@@ -205,8 +204,8 @@ int32_t LoadTicketSetFromPlist(PrintSession& session, const plist::Value* rootVa
         if (name != kPrintSettingsTicketName && name != kPageFormatTicketName && name != kPrinterInfoTicketName)
             return fail("unknown ticket \"" + name + "\"");
         std::string why;
-        auto t = TicketFromPlist(name, value.get(), name == kPrintSettingsTicketName, "ticket \"" + name + "\"", 0,
-                                 &why);
+        auto t =
+            TicketFromPlist(name, value.get(), name == kPrintSettingsTicketName, "ticket \"" + name + "\"", 0, &why);
         if (!t)
             return fail(why);
         loaded.emplace(name, std::move(t));

@@ -37,7 +37,7 @@ public:
     bool empty() const { return ranges_.empty(); }
 
 private:
-    std::vector<std::pair<char32_t, char32_t>> ranges_;  // sorted, disjoint, not touching
+    std::vector<std::pair<char32_t, char32_t>> ranges_; // sorted, disjoint, not touching
 };
 
 } // namespace toolkit

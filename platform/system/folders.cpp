@@ -78,8 +78,8 @@ std::string RandomSuffix()
         // The kernel's pool not being ready is no reason to fail a write;
         // O_EXCL keeps a guessed name harmless.
         static std::atomic<uint64_t> counter{0};
-        uint64_t v = uint64_t(getpid()) << 40 ^
-                     uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^ counter++;
+        uint64_t v = uint64_t(getpid()) << 40 ^ uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                     counter++;
         memcpy(raw, &v, sizeof raw);
     }
     static const char hex[] = "0123456789abcdef";
@@ -105,7 +105,12 @@ public:
             close(fd_);
         fd_ = fd;
     }
-    int release() { int fd = fd_; fd_ = -1; return fd; }
+    int release()
+    {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
 private:
     int fd_;
@@ -171,7 +176,8 @@ void RemoveStaleTemporaries(int dirFd, const std::string& prefix)
     closedir(d);
 }
 
-int32_t WriteAtomically(const std::string& path, std::string_view bytes, mode_t mode, bool replace, bool folderMayBeLink)
+int32_t WriteAtomically(const std::string& path, std::string_view bytes, mode_t mode, bool replace,
+                        bool folderMayBeLink)
 {
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
@@ -507,8 +513,7 @@ FileLock::FileLock(const std::string& path, bool folderMayBeLink)
             fd = -1;
         }
         if (fd >= 0) {
-            while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
+            while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
         }
         held.fd = fd;
     }

@@ -23,11 +23,14 @@ std::string LocaleFromEnvironment()
 {
     for (const char* var : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
         const char* v = std::getenv(var);
-        if (!v || !*v) continue;
+        if (!v || !*v)
+            continue;
         std::string s(v);
         size_t cut = s.find_first_of(".@");
-        if (cut != std::string::npos) s.resize(cut);
-        if (s.empty() || s == "C" || s == "POSIX") break;
+        if (cut != std::string::npos)
+            s.resize(cut);
+        if (s.empty() || s == "C" || s == "POSIX")
+            break;
         return s;
     }
     return "en_US";
@@ -52,7 +55,8 @@ std::string CurrentLocaleName()
 {
     {
         std::lock_guard<std::mutex> lock(gLocaleLock);
-        if (!gLocaleOverride.empty()) return gLocaleOverride;
+        if (!gLocaleOverride.empty())
+            return gLocaleOverride;
     }
     return LocaleFromEnvironment();
 }
@@ -61,7 +65,8 @@ std::string CurrentMeasurementSystem()
 {
     UErrorCode status = U_ZERO_ERROR;
     UMeasurementSystem ms = ulocdata_getMeasurementSystem(CurrentLocaleName().c_str(), &status);
-    if (U_FAILURE(status)) return "Metric";
+    if (U_FAILURE(status))
+        return "Metric";
     return ms == UMS_US ? "U.S." : "Metric";
 }
 
@@ -77,10 +82,12 @@ std::unique_ptr<DecimalFormatter> DecimalFormatter::create(const std::string& lo
 {
     std::string name = localeName.empty() ? CurrentLocaleName() : localeName;
     icu::Locale locale(name.c_str());
-    if (locale.isBogus()) return nullptr;
+    if (locale.isBogus())
+        return nullptr;
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::NumberFormat> nf(icu::NumberFormat::createInstance(locale, UNUM_DECIMAL, status));
-    if (U_FAILURE(status) || !nf) return nullptr;
+    if (U_FAILURE(status) || !nf)
+        return nullptr;
     std::unique_ptr<DecimalFormatter> f(new DecimalFormatter());
     f->impl_->format = std::move(nf);
     f->impl_->locale = locale;
@@ -116,8 +123,10 @@ std::string DecimalFormatter::formatInt64(int64_t value) const
 
 std::string DecimalFormatter::formatDouble(double value, int32_t minFractionDigits) const
 {
-    if (minFractionDigits < 0) minFractionDigits = 0;
-    if (minFractionDigits > 20) minFractionDigits = 20;
+    if (minFractionDigits < 0)
+        minFractionDigits = 0;
+    if (minFractionDigits > 20)
+        minFractionDigits = 20;
     icu::UnicodeString out;
     impl_->format->setMaximumFractionDigits(std::max(minFractionDigits, 3));
     impl_->format->setMinimumFractionDigits(minFractionDigits);
@@ -128,47 +137,56 @@ std::string DecimalFormatter::formatDouble(double value, int32_t minFractionDigi
 static std::string Trim(const std::string& s)
 {
     size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+        --e;
     return s.substr(b, e - b);
 }
 
 std::optional<double> DecimalFormatter::parseDouble(const std::string& utf8) const
 {
     std::string t = Trim(utf8);
-    if (t.empty()) return std::nullopt;
+    if (t.empty())
+        return std::nullopt;
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(t);
     icu::Formattable result;
     icu::ParsePosition pos(0);
     impl_->format->setParseIntegerOnly(false);
     impl_->format->parse(text, result, pos);
-    if (pos.getErrorIndex() >= 0 || pos.getIndex() != text.length()) return std::nullopt;
+    if (pos.getErrorIndex() >= 0 || pos.getIndex() != text.length())
+        return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     double d = result.getDouble(status);
-    if (U_FAILURE(status) || !std::isfinite(d)) return std::nullopt;
+    if (U_FAILURE(status) || !std::isfinite(d))
+        return std::nullopt;
     return d;
 }
 
 std::optional<double> DecimalFormatter::parseLeadingDouble(const std::string& utf8) const
 {
     std::string t = Trim(utf8);
-    if (t.empty()) return std::nullopt;
+    if (t.empty())
+        return std::nullopt;
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(t);
     icu::Formattable result;
     icu::ParsePosition pos(0);
     impl_->format->setParseIntegerOnly(false);
     impl_->format->parse(text, result, pos);
-    if (pos.getIndex() == 0) return std::nullopt;
+    if (pos.getIndex() == 0)
+        return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     double d = result.getDouble(status);
-    if (U_FAILURE(status) || !std::isfinite(d)) return std::nullopt;
+    if (U_FAILURE(status) || !std::isfinite(d))
+        return std::nullopt;
     return d;
 }
 
 std::optional<int32_t> DecimalFormatter::parseInt32(const std::string& utf8) const
 {
     std::optional<double> d = parseDouble(utf8);
-    if (!d || *d != std::trunc(*d) || *d < -2147483648.0 || *d > 2147483647.0) return std::nullopt;
+    if (!d || *d != std::trunc(*d) || *d < -2147483648.0 || *d > 2147483647.0)
+        return std::nullopt;
     return static_cast<int32_t>(*d);
 }
 

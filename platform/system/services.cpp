@@ -28,7 +28,8 @@ URLOpener gOpener;
 int32_t OpenWithDesktop(const std::string& url)
 {
     pid_t child = fork();
-    if (child < 0) return -errno;
+    if (child < 0)
+        return -errno;
     if (child == 0) {
         pid_t grandchild = fork();
         if (grandchild == 0) {
@@ -43,24 +44,26 @@ int32_t OpenWithDesktop(const std::string& url)
         _exit(grandchild < 0 ? 1 : 0);
     }
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kNoErr : -ECHILD;
 }
 
 std::string FileURL(const std::string& path, const std::string& anchor)
 {
     std::string url = systemfolders::FileURLFromPath(path);
-    if (!anchor.empty()) url += "#" + anchor;
+    if (!anchor.empty())
+        url += "#" + anchor;
     return url;
 }
 
 bool SafeRelative(const std::string& page)
 {
-    if (page.empty() || page[0] == '/') return false;
+    if (page.empty() || page[0] == '/')
+        return false;
     std::filesystem::path p(page);
     for (const auto& part : p)
-        if (part == "..") return false;
+        if (part == "..")
+            return false;
     return true;
 }
 
@@ -80,7 +83,8 @@ void SetURLOpener(URLOpener opener)
 
 int32_t OpenURL(const std::string& url)
 {
-    if (url.empty()) return kParamErr;
+    if (url.empty())
+        return kParamErr;
     URLOpener opener;
     {
         std::lock_guard<std::mutex> lock(gOpenerLock);
@@ -91,12 +95,14 @@ int32_t OpenURL(const std::string& url)
 
 int32_t OpenHelpPage(const std::string& bookFolder, const std::string& page, const std::string& anchor)
 {
-    if (bookFolder.empty()) return kParamErr;
+    if (bookFolder.empty())
+        return kParamErr;
     std::filesystem::path book(bookFolder);
     std::filesystem::path target;
     if (page.empty()) {
         std::string name = book.filename().string();
-        for (const std::string& candidate : {std::string("index.html"), std::string("index.htm"), name + ".html", name + ".htm"}) {
+        for (const std::string& candidate :
+             {std::string("index.html"), std::string("index.htm"), name + ".html", name + ".htm"}) {
             if (IsFile(book / candidate)) {
                 target = book / candidate;
                 break;
@@ -105,7 +111,8 @@ int32_t OpenHelpPage(const std::string& bookFolder, const std::string& page, con
     } else if (SafeRelative(page) && IsFile(book / page)) {
         target = book / page;
     }
-    if (target.empty()) return kFileNotFoundErr;
+    if (target.empty())
+        return kFileNotFoundErr;
     std::error_code ec;
     std::filesystem::path absolute = std::filesystem::absolute(target, ec);
     return OpenURL(FileURL(ec ? target.string() : absolute.string(), anchor));
@@ -113,13 +120,15 @@ int32_t OpenHelpPage(const std::string& bookFolder, const std::string& page, con
 
 int32_t LookUpHelpAnchor(const std::string& bookFolder, const std::string& anchor)
 {
-    if (bookFolder.empty() || anchor.empty()) return kParamErr;
+    if (bookFolder.empty() || anchor.empty())
+        return kParamErr;
     std::vector<std::filesystem::path> pages;
     std::error_code ec;
     std::filesystem::recursive_directory_iterator it(bookFolder, ec), end;
     for (size_t seen = 0; !ec && it != end && seen < 10000; it.increment(ec), ++seen) {
         std::string ext = it->path().extension().string();
-        if ((ext == ".html" || ext == ".htm") && IsFile(it->path())) pages.push_back(it->path());
+        if ((ext == ".html" || ext == ".htm") && IsFile(it->path()))
+            pages.push_back(it->path());
     }
     std::sort(pages.begin(), pages.end());
     const std::string needles[] = {"name=\"" + anchor + "\"", "id=\"" + anchor + "\"", "name='" + anchor + "'",

@@ -83,7 +83,8 @@ bool Utf16ToUtf8(std::u16string_view in, std::string& out, bool strict, size_t* 
             ++i;
         } else if (IsSurrogate(u)) {
             if (strict) {
-                if (badIndex) *badIndex = i;
+                if (badIndex)
+                    *badIndex = i;
                 return false;
             }
             u = kReplacementChar;

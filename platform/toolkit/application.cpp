@@ -25,16 +25,21 @@ EventSource* Application::setEventSource(EventSource* source)
 Window* Application::findWindow(const std::string& name) const
 {
     for (Window* w : windows_)
-        if (w->isVisible() && w->name() == name) return w;
+        if (w->isVisible() && w->name() == name)
+            return w;
     return nullptr;
 }
 
-Window* Application::modalWindow() const { return modalStack_.empty() ? nullptr : modalStack_.back(); }
+Window* Application::modalWindow() const
+{
+    return modalStack_.empty() ? nullptr : modalStack_.back();
+}
 
 void Application::beep()
 {
     ++beeps_;
-    if (source_) source_->beeped();
+    if (source_)
+        source_->beeped();
 }
 
 uint64_t Application::addEventObserver(EventObserver observer)
@@ -46,18 +51,24 @@ uint64_t Application::addEventObserver(EventObserver observer)
 
 void Application::removeEventObserver(uint64_t id)
 {
-    observers_.erase(std::remove_if(observers_.begin(), observers_.end(), [id](const auto& o) { return o.first == id; }),
-                     observers_.end());
+    observers_.erase(
+        std::remove_if(observers_.begin(), observers_.end(), [id](const auto& o) { return o.first == id; }),
+        observers_.end());
 }
 
 void Application::observe(EventTarget& target, const Event& event)
 {
-    if (observers_.empty()) return;
+    if (observers_.empty())
+        return;
     auto copy = observers_;
-    for (auto& o : copy) o.second(target, event);
+    for (auto& o : copy)
+        o.second(target, event);
 }
 
-void Application::windowCreated(Window* w) { windows_.insert(windows_.begin(), w); }
+void Application::windowCreated(Window* w)
+{
+    windows_.insert(windows_.begin(), w);
+}
 
 void Application::windowDestroyed(Window* w)
 {
@@ -68,19 +79,27 @@ void Application::windowDestroyed(Window* w)
 void Application::bringToFront(Window* w)
 {
     auto it = std::find(windows_.begin(), windows_.end(), w);
-    if (it == windows_.end()) return;
+    if (it == windows_.end())
+        return;
     windows_.erase(it);
     windows_.insert(windows_.begin(), w);
 }
 
-void Application::modalBegan(Window* w) { modalStack_.push_back(w); }
+void Application::modalBegan(Window* w)
+{
+    modalStack_.push_back(w);
+}
 
 void Application::modalEnded(Window* w)
 {
     auto it = std::find(modalStack_.rbegin(), modalStack_.rend(), w);
-    if (it != modalStack_.rend()) modalStack_.erase(std::next(it).base());
+    if (it != modalStack_.rend())
+        modalStack_.erase(std::next(it).base());
 }
 
-void Beep() { Application::shared().beep(); }
+void Beep()
+{
+    Application::shared().beep();
+}
 
 } // namespace toolkit

@@ -31,11 +31,10 @@ public:
 
     /// Parses description text. `fileName` names it in errors. On failure
     /// returns kDescriptionErr and puts "file:line:column: what" in `error`.
-    static int32_t parse(std::string_view text, const std::string& fileName,
-                         std::unique_ptr<InterfaceDescription>* out, std::string* error);
+    static int32_t parse(std::string_view text, const std::string& fileName, std::unique_ptr<InterfaceDescription>* out,
+                         std::string* error);
     /// Reads and parses the file at `path` (at most 4 MiB).
-    static int32_t loadFile(const std::string& path, std::unique_ptr<InterfaceDescription>* out,
-                            std::string* error);
+    static int32_t loadFile(const std::string& path, std::unique_ptr<InterfaceDescription>* out, std::string* error);
     /// Finds "<name>.layout" among `bundle`'s resources and loads it; texts
     /// are localized through the bundle's "Localizable" table (the key itself
     /// when the table lacks it). kFileNotFoundErr when there is no such file.

@@ -46,7 +46,8 @@ View* AddButton(View* parent, Rect frame, const std::string& text, const std::st
 
 float WrappedHeight(const std::string& text, float width, float size)
 {
-    if (text.empty()) return 0;
+    if (text.empty())
+        return 0;
     Size s = MeasureText(text, size);
     float lines = std::max(1.0f, std::ceil(s.width / std::max(1.0f, width - 4)));
     size_t breaks = size_t(std::count(text.begin(), text.end(), '\n'));
@@ -67,8 +68,10 @@ void DrawAlertIcon(cairo_t* cr, AlertType type)
         cairo_stroke(cr);
     } else {
         cairo_arc(cr, 24, 24, 21, 0, 2 * M_PI);
-        if (type == AlertType::Stop) cairo_set_source_rgb(cr, 0.86, 0.2, 0.18);
-        else cairo_set_source_rgb(cr, 0.2, 0.5, 0.95);
+        if (type == AlertType::Stop)
+            cairo_set_source_rgb(cr, 0.86, 0.2, 0.18);
+        else
+            cairo_set_source_rgb(cr, 0.2, 0.5, 0.95);
         cairo_fill(cr);
     }
     cairo_set_source_rgb(cr, type == AlertType::Caution ? 0.1 : 1, type == AlertType::Caution ? 0.1 : 1,
@@ -86,8 +89,10 @@ int32_t RunStandIn(Window& w, const std::function<bool()>& acceptOK)
         &w, {{kEventClassCommand, kEventCommandProcess}},
         [&w, &acceptOK](Event& e) {
             if (e.command.id == kOKCommand) {
-                if (acceptOK()) w.quitModal(kModalResultOK);
-                else Beep();
+                if (acceptOK())
+                    w.quitModal(kModalResultOK);
+                else
+                    Beep();
                 return kNoErr;
             }
             if (e.command.id == kCancelCommand) {
@@ -101,30 +106,39 @@ int32_t RunStandIn(Window& w, const std::function<bool()>& acceptOK)
     int32_t st = w.runModal(&result);
     RemoveEventHandler(ref);
     w.hide();
-    if (st) return st;
+    if (st)
+        return st;
     return result == kModalResultOK ? kNoErr : kUserCanceledErr;
 }
 
 bool ParseUInt16(const std::string& s, uint16_t* out)
 {
-    if (s.empty() || s.size() > 5) return false;
+    if (s.empty() || s.size() > 5)
+        return false;
     for (char c : s)
-        if (c < '0' || c > '9') return false;
+        if (c < '0' || c > '9')
+            return false;
     long v = std::strtol(s.c_str(), nullptr, 10);
-    if (v > 65535) return false;
+    if (v > 65535)
+        return false;
     *out = uint16_t(v);
     return true;
 }
 
-std::string PostScriptNameOf(const std::string& family) { return graphics::PostScriptNameOfFamily(family); }
+std::string PostScriptNameOf(const std::string& family)
+{
+    return graphics::PostScriptNameOfFamily(family);
+}
 
 } // namespace
 
 int32_t RunAlert(const AlertSpec& alertSpec, int32_t* outButton)
 {
     std::vector<AlertButton> buttons = alertSpec.buttons;
-    if (buttons.empty()) buttons.push_back({"OK", "OK"});
-    if (buttons.size() > 9) buttons.resize(9);
+    if (buttons.empty())
+        buttons.push_back({"OK", "OK"});
+    if (buttons.size() > 9)
+        buttons.resize(9);
     const float width = 440, textX = 84, textW = width - textX - 20;
     float titleH = std::max(18.0f, WrappedHeight(alertSpec.title, textW, 12));
     float messageH = WrappedHeight(alertSpec.message, textW, 11);
@@ -147,18 +161,21 @@ int32_t RunAlert(const AlertSpec& alertSpec, int32_t* outButton)
     for (size_t i = 0; i < buttons.size(); ++i) {
         float bw = std::max(80.0f, std::ceil(MeasureText(buttons[i].text).width) + 28);
         x -= bw;
-        FourCharCode cmd = kAlertButtonBase | FourCharCode(('0' + (i + 1) / 10) << 8) | FourCharCode('0' + (i + 1) % 10);
+        FourCharCode cmd =
+            kAlertButtonBase | FourCharCode(('0' + (i + 1) / 10) << 8) | FourCharCode('0' + (i + 1) % 10);
         made.push_back(AddButton(root, {x, height - 42, bw, 22}, buttons[i].text, buttons[i].key, cmd));
         x -= 12;
     }
     w->setDefaultButton(made[0]);
-    if (alertSpec.cancelButton >= 1 && size_t(alertSpec.cancelButton) <= made.size()) w->setCancelButton(made[size_t(alertSpec.cancelButton - 1)]);
+    if (alertSpec.cancelButton >= 1 && size_t(alertSpec.cancelButton) <= made.size())
+        w->setCancelButton(made[size_t(alertSpec.cancelButton - 1)]);
     Window* raw = w.get();
     EventHandlerRef ref;
     InstallEventHandler(
         raw, {{kEventClassCommand, kEventCommandProcess}},
         [raw](Event& e) {
-            if ((e.command.id & 0xFFFF0000u) != kAlertButtonBase) return kEventNotHandledErr;
+            if ((e.command.id & 0xFFFF0000u) != kAlertButtonBase)
+                return kEventNotHandledErr;
             int32_t n = int32_t(((e.command.id >> 8) & 0xFF) - '0') * 10 + int32_t((e.command.id & 0xFF) - '0');
             raw->quitModal(n);
             return kNoErr;
@@ -167,8 +184,10 @@ int32_t RunAlert(const AlertSpec& alertSpec, int32_t* outButton)
     int32_t result = 0;
     int32_t st = w->runModal(&result);
     RemoveEventHandler(ref);
-    if (st) result = alertSpec.cancelButton;
-    if (outButton) *outButton = result;
+    if (st)
+        result = alertSpec.cancelButton;
+    if (outButton)
+        *outButton = result;
     return st;
 }
 
@@ -177,26 +196,32 @@ bool FileChooserAccepts(const FileChooserOptions& options, const std::string& pa
     std::error_code ec;
     std::filesystem::path p(path);
     if (path.empty()) {
-        if (why) *why = "no file given";
+        if (why)
+            *why = "no file given";
         return false;
     }
     bool exists = std::filesystem::exists(p, ec);
     if (options.mustExist && !exists) {
-        if (why) *why = "\"" + path + "\" does not exist";
+        if (why)
+            *why = "\"" + path + "\" does not exist";
         return false;
     }
     if (exists && options.chooseFolder != std::filesystem::is_directory(p, ec)) {
-        if (why) *why = "\"" + path + "\" is " + (options.chooseFolder ? "not a folder" : "a folder");
+        if (why)
+            *why = "\"" + path + "\" is " + (options.chooseFolder ? "not a folder" : "a folder");
         return false;
     }
     if (!options.chooseFolder && !options.extensions.empty()) {
         std::string ext = p.extension().string();
-        if (!ext.empty()) ext.erase(0, 1);
+        if (!ext.empty())
+            ext.erase(0, 1);
         std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
         if (std::find(options.extensions.begin(), options.extensions.end(), ext) == options.extensions.end()) {
             std::string list;
-            for (const auto& e : options.extensions) list += (list.empty() ? "" : ", ") + e;
-            if (why) *why = "\"" + path + "\" is not of an allowed type (" + list + ")";
+            for (const auto& e : options.extensions)
+                list += (list.empty() ? "" : ", ") + e;
+            if (why)
+                *why = "\"" + path + "\" is not of an allowed type (" + list + ")";
             return false;
         }
     }
@@ -205,7 +230,8 @@ bool FileChooserAccepts(const FileChooserOptions& options, const std::string& pa
 
 int32_t RunFileChooser(const FileChooserOptions& options, std::string* outPath)
 {
-    if (!outPath) return kParamErr;
+    if (!outPath)
+        return kParamErr;
     std::unique_ptr<Window> w = Window::create("Choose File", {180, 140, 480, 150}, WindowKind::FileChooser);
     w->setTitle(options.chooseFolder ? "Choose Folder" : "Choose File");
     View* root = w->root();
@@ -216,13 +242,15 @@ int32_t RunFileChooser(const FileChooserOptions& options, std::string* outPath)
     AddButton(root, {380, 108, 80, 22}, "Choose", "Choose", kOKCommand);
     w->setFocus(path);
     int32_t st = RunStandIn(*w, [&] { return FileChooserAccepts(options, path->text(), nullptr); });
-    if (st == kNoErr) *outPath = path->text();
+    if (st == kNoErr)
+        *outPath = path->text();
     return st;
 }
 
 int32_t RunColorPicker(const std::string& prompt, RGBColor16 initial, RGBColor16* outColor)
 {
-    if (!outColor) return kParamErr;
+    if (!outColor)
+        return kParamErr;
     std::unique_ptr<Window> w = Window::create("Colors", {220, 140, 360, 200}, WindowKind::ColorPicker);
     w->setTitle("Colors");
     View* root = w->root();
@@ -241,7 +269,8 @@ int32_t RunColorPicker(const std::string& prompt, RGBColor16 initial, RGBColor16
         double c[3] = {0, 0, 0};
         for (int i = 0; i < 3; ++i) {
             uint16_t x = 0;
-            if (ParseUInt16(fields[i]->text(), &x)) c[i] = x / 65535.0;
+            if (ParseUInt16(fields[i]->text(), &x))
+                c[i] = x / 65535.0;
         }
         cairo_rectangle(cr, 0.5, 0.5, v.frame().width - 1, v.frame().height - 1);
         cairo_set_source_rgb(cr, c[0], c[1], c[2]);
@@ -256,17 +285,20 @@ int32_t RunColorPicker(const std::string& prompt, RGBColor16 initial, RGBColor16
     int32_t st = RunStandIn(*w, [&] {
         uint16_t v[3];
         for (int i = 0; i < 3; ++i)
-            if (!ParseUInt16(fields[i]->text(), &v[i])) return false;
+            if (!ParseUInt16(fields[i]->text(), &v[i]))
+                return false;
         chosen = {v[0], v[1], v[2]};
         return true;
     });
-    if (st == kNoErr) *outColor = chosen;
+    if (st == kNoErr)
+        *outColor = chosen;
     return st;
 }
 
 int32_t RunFontPanel(FontSelection* inOut)
 {
-    if (!inOut) return kParamErr;
+    if (!inOut)
+        return kParamErr;
     std::unique_ptr<Window> w = Window::create("Fonts", {220, 140, 380, 150}, WindowKind::FontPanel);
     w->setTitle("Fonts");
     View* root = w->root();
@@ -286,13 +318,15 @@ int32_t RunFontPanel(FontSelection* inOut)
         char* end = nullptr;
         std::string sz = size->text();
         double s = std::strtod(sz.c_str(), &end);
-        if (fam.empty() || sz.empty() || !end || *end || !std::isfinite(s) || s <= 0 || s > 1000) return false;
+        if (fam.empty() || sz.empty() || !end || *end || !std::isfinite(s) || s <= 0 || s > 1000)
+            return false;
         chosen.family = fam;
         chosen.size = float(s);
         chosen.postScriptName = PostScriptNameOf(fam);
         return true;
     });
-    if (st == kNoErr) *inOut = chosen;
+    if (st == kNoErr)
+        *inOut = chosen;
     return st;
 }
 

@@ -18,15 +18,15 @@ namespace toolkit {
 enum class AlertType { Note, Caution, Stop };
 
 struct AlertButton {
-    std::string text;  ///< shown title
-    std::string key;   ///< localization key (scripts answer by it); may be empty
+    std::string text; ///< shown title
+    std::string key;  ///< localization key (scripts answer by it); may be empty
 };
 
 struct AlertSpec {
     AlertType type = AlertType::Caution;
-    std::string title;        ///< the alert's (bold) message text
+    std::string title; ///< the alert's (bold) message text
     std::string titleKey;
-    std::string message;      ///< the explanation below it; may be empty
+    std::string message; ///< the explanation below it; may be empty
     std::string messageKey;
     /// Buttons from the default (first) on; none gives one "OK".
     std::vector<AlertButton> buttons;
@@ -44,8 +44,8 @@ ONDAK_PLATFORM_API int32_t RunAlert(const AlertSpec& alertSpec, int32_t* outButt
 /// The stand-in file chooser: window "Choose File" with a path field
 /// ('path' name), OK and Cancel.
 struct FileChooserOptions {
-    std::string prompt;                   ///< shown message
-    std::vector<std::string> extensions;  ///< allowed (lower case, no dot); empty: any
+    std::string prompt;                  ///< shown message
+    std::vector<std::string> extensions; ///< allowed (lower case, no dot); empty: any
     bool chooseFolder = false;
     bool mustExist = true;
 };
@@ -63,8 +63,8 @@ ONDAK_PLATFORM_API bool FileChooserAccepts(const FileChooserOptions& options, co
 ONDAK_PLATFORM_API int32_t RunColorPicker(const std::string& prompt, RGBColor16 initial, RGBColor16* outColor);
 
 struct FontSelection {
-    std::string family;          ///< family name ("DejaVu Sans")
-    std::string postScriptName;  ///< filled by the panel from fontconfig when known
+    std::string family;         ///< family name ("DejaVu Sans")
+    std::string postScriptName; ///< filled by the panel from fontconfig when known
     float size = 12;
     RGBColor16 color{0, 0, 0};
 };

@@ -18,7 +18,8 @@ struct EventTarget::Entry {
     bool handles(const Event& e) const
     {
         for (const EventType& t : types)
-            if (t.eventClass == e.eventClass() && t.kind == e.kind()) return true;
+            if (t.eventClass == e.eventClass() && t.kind == e.kind())
+                return true;
         return false;
     }
 };
@@ -43,7 +44,7 @@ struct DispatchFrame {
     std::shared_ptr<bool> alive;
     std::vector<std::shared_ptr<EventTarget::Entry>> handlers;
     size_t next = 0;
-    bool consumed = false;  // a handler ran the rest of the chain itself
+    bool consumed = false; // a handler ran the rest of the chain itself
 };
 
 class EventDispatcher {
@@ -62,7 +63,8 @@ public:
         while (f.target) {
             while (f.next < f.handlers.size()) {
                 std::shared_ptr<EventTarget::Entry> entry = f.handlers[f.next++];
-                if (entry->removed || !entry->handles(e)) continue;
+                if (entry->removed || !entry->handles(e))
+                    continue;
                 // Hold the function while it runs: the handler may remove itself.
                 EventHandlerFunction fn = entry->function;
                 void* saved = e.continuation_;
@@ -73,19 +75,25 @@ public:
                 bool consumed = f.consumed;
                 f.consumed = savedConsumed;
                 e.continuation_ = saved;
-                if (consumed || r != kEventNotHandledErr) return r;
-                if (!*f.alive) return kEventNotHandledErr;
+                if (consumed || r != kEventNotHandledErr)
+                    return r;
+                if (!*f.alive)
+                    return kEventNotHandledErr;
             }
-            if (!*f.alive) return kEventNotHandledErr;
+            if (!*f.alive)
+                return kEventNotHandledErr;
             EventTarget* target = f.target;
             void* saved = e.continuation_;
             e.continuation_ = nullptr;
             int32_t r = target->standardHandler(e);
             e.continuation_ = saved;
-            if (r != kEventNotHandledErr) return r;
-            if (!*f.alive) return kEventNotHandledErr;
+            if (r != kEventNotHandledErr)
+                return r;
+            if (!*f.alive)
+                return kEventNotHandledErr;
             EventTarget* parent = target->parentTarget();
-            if (!parent) return kEventNotHandledErr;
+            if (!parent)
+                return kEventNotHandledErr;
             enter(f, parent);
         }
         return kEventNotHandledErr;
@@ -94,11 +102,13 @@ public:
     static int32_t callNext(Event& e)
     {
         auto* current = static_cast<DispatchFrame*>(e.continuation_);
-        if (!current) return kEventNotHandledErr;
+        if (!current)
+            return kEventNotHandledErr;
         current->consumed = true;
         DispatchFrame f = *current;
         f.consumed = false;
-        if (!*f.alive) return kEventNotHandledErr;
+        if (!*f.alive)
+            return kEventNotHandledErr;
         return run(e, f);
     }
 
@@ -126,7 +136,10 @@ const std::vector<uint8_t>* Event::parameter(FourCharCode name) const
     return it == parameters_.end() ? nullptr : &it->second;
 }
 
-int32_t Event::callNextHandler() { return EventDispatcher::callNext(*this); }
+int32_t Event::callNextHandler()
+{
+    return EventDispatcher::callNext(*this);
+}
 
 EventTarget::EventTarget() : alive_(std::make_shared<bool>(true)) {}
 
@@ -139,13 +152,18 @@ EventTarget::~EventTarget()
     }
 }
 
-int32_t EventTarget::standardHandler(Event&) { return kEventNotHandledErr; }
+int32_t EventTarget::standardHandler(Event&)
+{
+    return kEventNotHandledErr;
+}
 
 int32_t InstallEventHandler(EventTarget* target, std::vector<EventType> types, EventHandlerFunction handler,
                             EventHandlerRef* outRef)
 {
-    if (outRef) *outRef = {};
-    if (!target || types.empty() || !handler) return kParamErr;
+    if (outRef)
+        *outRef = {};
+    if (!target || types.empty() || !handler)
+        return kParamErr;
     auto entry = std::make_shared<EventTarget::Entry>();
     entry->id = gNextHandlerID++;
     entry->types = std::move(types);
@@ -153,7 +171,8 @@ int32_t InstallEventHandler(EventTarget* target, std::vector<EventType> types, E
     entry->target = target;
     target->handlers_.push_back(entry);
     Registry()[entry->id] = entry;
-    if (outRef) outRef->id = entry->id;
+    if (outRef)
+        outRef->id = entry->id;
     return kNoErr;
 }
 
@@ -161,7 +180,8 @@ int32_t InstallEventHandler(EventTarget* target, std::vector<EventType> types, E
                             EventHandlerRef* outRef)
 {
     if (!proc) {
-        if (outRef) *outRef = {};
+        if (outRef)
+            *outRef = {};
         return kParamErr;
     }
     return InstallEventHandler(
@@ -171,10 +191,12 @@ int32_t InstallEventHandler(EventTarget* target, std::vector<EventType> types, E
 int32_t RemoveEventHandler(EventHandlerRef ref)
 {
     auto it = Registry().find(ref.id);
-    if (it == Registry().end()) return kHandlerNotInstalledErr;
+    if (it == Registry().end())
+        return kHandlerNotInstalledErr;
     std::shared_ptr<EventTarget::Entry> entry = it->second.lock();
     Registry().erase(it);
-    if (!entry || entry->removed) return kHandlerNotInstalledErr;
+    if (!entry || entry->removed)
+        return kHandlerNotInstalledErr;
     entry->removed = true;
     auto& list = entry->target->handlers_;
     list.erase(std::remove(list.begin(), list.end(), entry), list.end());
@@ -184,14 +206,16 @@ int32_t RemoveEventHandler(EventHandlerRef ref)
 bool IsEventHandlerInstalled(EventHandlerRef ref)
 {
     auto it = Registry().find(ref.id);
-    if (it == Registry().end()) return false;
+    if (it == Registry().end())
+        return false;
     auto entry = it->second.lock();
     return entry && !entry->removed;
 }
 
 int32_t SendEvent(EventTarget* target, Event& event)
 {
-    if (!target) return kParamErr;
+    if (!target)
+        return kParamErr;
     return EventDispatcher::send(target, event);
 }
 
@@ -212,7 +236,8 @@ int32_t ScopedEventHandler::install(EventTarget* target, std::vector<EventType> 
 
 void ScopedEventHandler::reset()
 {
-    if (ref_) RemoveEventHandler(ref_);
+    if (ref_)
+        RemoveEventHandler(ref_);
     ref_ = {};
 }
 

@@ -31,28 +31,28 @@ class EventTarget;
 // ---- event classes and kinds ------------------------------------------------
 
 constexpr FourCharCode kEventClassControl = FourCC("cntl");
-constexpr uint32_t kEventControlHit = 1;           ///< a click ended on the control; `part` says where
-constexpr uint32_t kEventControlDraw = 4;          ///< draw the control into `context`
-constexpr uint32_t kEventControlSetFocusPart = 7;  ///< focus moved: `part` kPartNone when it left the control
-constexpr uint32_t kEventControlValueChanged = 151;///< the value changed by a user action
-constexpr uint32_t kEventControlDispose = 1000;    ///< the control is about to be destroyed
-constexpr uint32_t kEventControlDragEnter = 38;    ///< `drag` came over the control; noErr accepts it
-constexpr uint32_t kEventControlDragWithin = 39;   ///< `drag` moves over the control
-constexpr uint32_t kEventControlDragLeave = 40;    ///< `drag` left the control (after a drop too)
-constexpr uint32_t kEventControlDragReceive = 41;  ///< `drag` was dropped; noErr takes it
+constexpr uint32_t kEventControlHit = 1;            ///< a click ended on the control; `part` says where
+constexpr uint32_t kEventControlDraw = 4;           ///< draw the control into `context`
+constexpr uint32_t kEventControlSetFocusPart = 7;   ///< focus moved: `part` kPartNone when it left the control
+constexpr uint32_t kEventControlValueChanged = 151; ///< the value changed by a user action
+constexpr uint32_t kEventControlDispose = 1000;     ///< the control is about to be destroyed
+constexpr uint32_t kEventControlDragEnter = 38;     ///< `drag` came over the control; noErr accepts it
+constexpr uint32_t kEventControlDragWithin = 39;    ///< `drag` moves over the control
+constexpr uint32_t kEventControlDragLeave = 40;     ///< `drag` left the control (after a drop too)
+constexpr uint32_t kEventControlDragReceive = 41;   ///< `drag` was dropped; noErr takes it
 /// The user began dragging from the control: fill `drag` (items, image) to
 /// start a drag; leave it empty for none.
 constexpr uint32_t kEventControlDragStart = 1101;
 
 constexpr FourCharCode kEventClassCommand = FourCC("cmds");
-constexpr uint32_t kEventCommandProcess = 1;       ///< carry out `command`
-constexpr uint32_t kEventCommandUpdateStatus = 2;  ///< enable or disable what carries `command`
+constexpr uint32_t kEventCommandProcess = 1;      ///< carry out `command`
+constexpr uint32_t kEventCommandUpdateStatus = 2; ///< enable or disable what carries `command`
 
 constexpr FourCharCode kEventClassTextInput = FourCC("text");
-constexpr uint32_t kEventTextInputUnicodeForKeyEvent = 2;  ///< typed text in `text`
+constexpr uint32_t kEventTextInputUnicodeForKeyEvent = 2; ///< typed text in `text`
 
 constexpr FourCharCode kEventClassKeyboard = FourCC("keyb");
-constexpr uint32_t kEventRawKeyDown = 1;           ///< `charCode`, `keyCode`, `modifiers`
+constexpr uint32_t kEventRawKeyDown = 1; ///< `charCode`, `keyCode`, `modifiers`
 constexpr uint32_t kEventRawKeyUp = 3;
 
 constexpr FourCharCode kEventClassWindow = FourCC("wind");
@@ -63,11 +63,11 @@ constexpr uint32_t kEventWindowFocusChanged = 300; ///< the keyboard focus moved
 
 constexpr FourCharCode kEventClassMenu = FourCC("menu");
 constexpr uint32_t kEventMenuOpening = 4;
-constexpr uint32_t kEventMenuEnableItems = 8;      ///< the menu is about to show; enable its items
-constexpr uint32_t kEventMenuItemChosen = 9;       ///< `menuItem` of `menu` was chosen
+constexpr uint32_t kEventMenuEnableItems = 8; ///< the menu is about to show; enable its items
+constexpr uint32_t kEventMenuItemChosen = 9;  ///< `menuItem` of `menu` was chosen
 
 constexpr FourCharCode kEventClassComboBox = FourCC("hicb");
-constexpr uint32_t kEventComboBoxListItemSelected = 1;  ///< an item of the list was chosen
+constexpr uint32_t kEventComboBoxListItemSelected = 1; ///< an item of the list was chosen
 
 /// One dragged item: its data in one or more flavours, in order.
 struct DragItem {
@@ -76,7 +76,8 @@ struct DragItem {
     const std::vector<uint8_t>* flavor(FourCharCode type) const
     {
         for (const auto& [t, bytes] : flavors)
-            if (t == type) return &bytes;
+            if (t == type)
+                return &bytes;
         return nullptr;
     }
 };
@@ -102,9 +103,9 @@ struct EventType {
 /// What a command event carries.
 struct Command {
     FourCharCode id = 0;
-    View* view = nullptr;     ///< the control that sent it, if any
-    Menu* menu = nullptr;     ///< the menu that sent it, if any
-    uint16_t menuItem = 0;    ///< 1-based item of `menu`
+    View* view = nullptr;  ///< the control that sent it, if any
+    Menu* menu = nullptr;  ///< the menu that sent it, if any
+    uint16_t menuItem = 0; ///< 1-based item of `menu`
 };
 
 // ---- events -----------------------------------------------------------------
@@ -162,7 +163,7 @@ private:
     FourCharCode eventClass_;
     uint32_t kind_;
     std::map<FourCharCode, std::vector<uint8_t>> parameters_;
-    void* continuation_ = nullptr;  // the dispatcher's frame while a handler runs
+    void* continuation_ = nullptr; // the dispatcher's frame while a handler runs
 };
 
 /// A handler answers kEventNotHandledErr for events it leaves to others;
@@ -213,9 +214,8 @@ private:
 ONDAK_PLATFORM_API int32_t InstallEventHandler(EventTarget* target, std::vector<EventType> types,
                                                EventHandlerFunction handler, EventHandlerRef* outRef = nullptr);
 /// The same for a C-style procedure with its user data.
-ONDAK_PLATFORM_API int32_t InstallEventHandler(EventTarget* target, std::vector<EventType> types,
-                                               EventHandlerProc proc, void* userData,
-                                               EventHandlerRef* outRef = nullptr);
+ONDAK_PLATFORM_API int32_t InstallEventHandler(EventTarget* target, std::vector<EventType> types, EventHandlerProc proc,
+                                               void* userData, EventHandlerRef* outRef = nullptr);
 /// Removes the handler named by `ref`. kHandlerNotInstalledErr when it is not
 /// installed (already removed, or its target is gone). Safe while the
 /// handler runs: the running call finishes.
@@ -242,7 +242,12 @@ public:
     int32_t install(EventTarget* target, std::vector<EventType> types, EventHandlerFunction handler);
     EventHandlerRef get() const { return ref_; }
     /// Gives up ownership; the handler stays installed.
-    EventHandlerRef release() { EventHandlerRef r = ref_; ref_ = {}; return r; }
+    EventHandlerRef release()
+    {
+        EventHandlerRef r = ref_;
+        ref_ = {};
+        return r;
+    }
     /// Removes the handler (if still installed).
     void reset();
 

@@ -13,7 +13,10 @@ MenuItem::~MenuItem() = default;
 Menu::Menu(std::string title) : title_(std::move(title)) {}
 Menu::~Menu() = default;
 
-std::unique_ptr<Menu> Menu::create(std::string title) { return std::unique_ptr<Menu>(new Menu(std::move(title))); }
+std::unique_ptr<Menu> Menu::create(std::string title)
+{
+    return std::unique_ptr<Menu>(new Menu(std::move(title)));
+}
 
 MenuItem* Menu::item(uint16_t index)
 {
@@ -42,7 +45,8 @@ uint16_t Menu::appendSeparator()
 
 uint16_t Menu::insertItem(uint16_t afterIndex, std::string text, FourCharCode command, int64_t storedValue)
 {
-    if (items_.size() >= 0xFFFF) return 0;  // indices are 16-bit
+    if (items_.size() >= 0xFFFF)
+        return 0; // indices are 16-bit
     size_t at = afterIndex > items_.size() ? items_.size() : afterIndex;
     MenuItem it;
     it.text = std::move(text);
@@ -55,7 +59,8 @@ uint16_t Menu::insertItem(uint16_t afterIndex, std::string text, FourCharCode co
 
 int32_t Menu::deleteItem(uint16_t index)
 {
-    if (!item(index)) return kParamErr;
+    if (!item(index))
+        return kParamErr;
     items_.erase(items_.begin() + (index - 1));
     changed();
     return kNoErr;
@@ -70,7 +75,8 @@ void Menu::deleteAllItems()
 int32_t Menu::setItemText(uint16_t index, std::string text, std::string key)
 {
     MenuItem* it = item(index);
-    if (!it) return kParamErr;
+    if (!it)
+        return kParamErr;
     it->text = std::move(text);
     it->textKey = std::move(key);
     changed();
@@ -80,7 +86,8 @@ int32_t Menu::setItemText(uint16_t index, std::string text, std::string key)
 int32_t Menu::setItemCommand(uint16_t index, FourCharCode command)
 {
     MenuItem* it = item(index);
-    if (!it) return kParamErr;
+    if (!it)
+        return kParamErr;
     it->command = command;
     return kNoErr;
 }
@@ -88,7 +95,8 @@ int32_t Menu::setItemCommand(uint16_t index, FourCharCode command)
 int32_t Menu::setItemStoredValue(uint16_t index, int64_t value)
 {
     MenuItem* it = item(index);
-    if (!it) return kParamErr;
+    if (!it)
+        return kParamErr;
     it->storedValue = value;
     return kNoErr;
 }
@@ -96,7 +104,8 @@ int32_t Menu::setItemStoredValue(uint16_t index, int64_t value)
 int32_t Menu::setItemMark(uint16_t index, char16_t mark)
 {
     MenuItem* it = item(index);
-    if (!it) return kParamErr;
+    if (!it)
+        return kParamErr;
     it->mark = mark;
     changed();
     return kNoErr;
@@ -105,7 +114,8 @@ int32_t Menu::setItemMark(uint16_t index, char16_t mark)
 int32_t Menu::setItemEnabled(uint16_t index, bool enabled)
 {
     MenuItem* it = item(index);
-    if (!it) return kParamErr;
+    if (!it)
+        return kParamErr;
     it->enabled = enabled;
     changed();
     return kNoErr;
@@ -114,7 +124,8 @@ int32_t Menu::setItemEnabled(uint16_t index, bool enabled)
 int32_t Menu::setItemSubmenu(uint16_t index, std::unique_ptr<Menu> submenu)
 {
     MenuItem* it = item(index);
-    if (!it) return kParamErr;
+    if (!it)
+        return kParamErr;
     it->submenu = std::move(submenu);
     return kNoErr;
 }
@@ -122,14 +133,16 @@ int32_t Menu::setItemSubmenu(uint16_t index, std::unique_ptr<Menu> submenu)
 uint16_t Menu::findItemByCommand(FourCharCode command) const
 {
     for (size_t i = 0; i < items_.size(); ++i)
-        if (!items_[i].separator && items_[i].command == command) return static_cast<uint16_t>(i + 1);
+        if (!items_[i].separator && items_[i].command == command)
+            return static_cast<uint16_t>(i + 1);
     return 0;
 }
 
 uint16_t Menu::findItemByStoredValue(int64_t value) const
 {
     for (size_t i = 0; i < items_.size(); ++i)
-        if (!items_[i].separator && items_[i].storedValue == value) return static_cast<uint16_t>(i + 1);
+        if (!items_[i].separator && items_[i].storedValue == value)
+            return static_cast<uint16_t>(i + 1);
     return 0;
 }
 
@@ -139,19 +152,22 @@ uint16_t Menu::findItemByKeyOrText(const std::string& keyOrText) const
         if (!items_[i].separator && !items_[i].textKey.empty() && items_[i].textKey == keyOrText)
             return static_cast<uint16_t>(i + 1);
     for (size_t i = 0; i < items_.size(); ++i)
-        if (!items_[i].separator && items_[i].text == keyOrText) return static_cast<uint16_t>(i + 1);
+        if (!items_[i].separator && items_[i].text == keyOrText)
+            return static_cast<uint16_t>(i + 1);
     return 0;
 }
 
 EventTarget* Menu::parentTarget() const
 {
-    if (owner_) return owner_;
+    if (owner_)
+        return owner_;
     return &Application::shared();
 }
 
 void Menu::changed()
 {
-    if (auto* control = AsKind<MenuControl>(owner_)) control->menuChanged();
+    if (auto* control = AsKind<MenuControl>(owner_))
+        control->menuChanged();
 }
 
 } // namespace toolkit

@@ -23,14 +23,14 @@ constexpr char16_t kMarkDash = 0x2013;
 constexpr char16_t kMarkDiamond = 0x25C6;
 
 struct ONDAK_PLATFORM_API MenuItem {
-    std::string text;         ///< shown text (UTF-8)
-    std::string textKey;      ///< the localization key the text came from, if any
+    std::string text;    ///< shown text (UTF-8)
+    std::string textKey; ///< the localization key the text came from, if any
     FourCharCode command = 0;
-    int64_t storedValue = 0;  ///< the item's stored value (refcon)
+    int64_t storedValue = 0; ///< the item's stored value (refcon)
     char16_t mark = kMarkNone;
     bool enabled = true;
     bool separator = false;
-    std::unique_ptr<Menu> submenu;  ///< owned
+    std::unique_ptr<Menu> submenu; ///< owned
 
     MenuItem();
     MenuItem(MenuItem&&) noexcept;

@@ -35,7 +35,10 @@ constexpr Color kAccent{0.18, 0.48, 0.96};
 constexpr Color kWhite{1, 1, 1};
 constexpr Color kSelection{0.78, 0.86, 0.98};
 
-void SetColor(cairo_t* cr, Color c, double alpha = 1.0) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
+void SetColor(cairo_t* cr, Color c, double alpha = 1.0)
+{
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
+}
 
 void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r)
 {
@@ -67,7 +70,8 @@ graphics::TextStyle StyleFor(float size, bool bold)
 void DrawText(cairo_t* cr, const std::string& text, Rect r, HAlign align, bool vcenter, Color color,
               float size = kStandardFontSize, bool bold = false, bool wrap = false)
 {
-    if (text.empty() || r.width <= 0) return;
+    if (text.empty() || r.width <= 0)
+        return;
     graphics::TextLayout layout(cr, text, StyleFor(size, bold));
     layout.setWidth(r.width, wrap ? graphics::TextOverflow::Wrap : graphics::TextOverflow::Ellipsize);
     layout.setAlignment(align == HAlign::Left     ? graphics::TextAlign::Start
@@ -150,14 +154,21 @@ void Triangle(cairo_t* cr, double cx, double cy, double size, bool up, Color c)
     cairo_restore(cr);
 }
 
-bool IsFocused(const View& v) { return v.window() && v.window()->focus() == &v; }
+bool IsFocused(const View& v)
+{
+    return v.window() && v.window()->focus() == &v;
+}
 
-bool IsDefaultButton(const View& v) { return v.window() && v.window()->defaultButton() == &v; }
+bool IsDefaultButton(const View& v)
+{
+    return v.window() && v.window()->defaultButton() == &v;
+}
 
 std::string Bullets(size_t n)
 {
     std::string s;
-    for (size_t i = 0; i < n; ++i) s += "\u2022";
+    for (size_t i = 0; i < n; ++i)
+        s += "\u2022";
     return s;
 }
 
@@ -173,7 +184,8 @@ void DrawField(cairo_t* cr, View& v, const std::string& shown, Rect box, float s
         FillRect(cr, inner.insetBy(0, 2), kSelection);
     }
     DrawText(cr, shown, inner, HAlign::Left, true, kText, size);
-    if (focused) FocusRing(cr, box.insetBy(-1, -1));
+    if (focused)
+        FocusRing(cr, box.insetBy(-1, -1));
 }
 
 void DrawCheckMark(cairo_t* cr, Rect box, int32_t value, bool radio)
@@ -249,8 +261,10 @@ void DrawList(cairo_t* cr, ListView& list)
     for (size_t row = 0; row < list.itemCount() && y < b.height; ++row, y += rowH) {
         ListItemID item = list.itemAtRow(row);
         bool selected = list.isSelected(item);
-        if (selected) FillRect(cr, {0, y, b.width, rowH}, kAccent);
-        else if (row % 2 == 1) FillRect(cr, {0, y, b.width, rowH}, {0.965, 0.97, 0.98});
+        if (selected)
+            FillRect(cr, {0, y, b.width, rowH}, kAccent);
+        else if (row % 2 == 1)
+            FillRect(cr, {0, y, b.width, rowH}, {0.965, 0.97, 0.98});
         float cx = 0;
         for (size_t i = 0; i < cols.size(); ++i) {
             DrawText(cr, list.cellText(item, cols[i].property), {cx + 5, y, widths[i] - 8, rowH}, HAlign::Left, true,
@@ -259,7 +273,8 @@ void DrawList(cairo_t* cr, ListView& list)
         }
     }
     StrokeRect(cr, b, kBorder);
-    if (IsFocused(list)) FocusRing(cr, b.insetBy(-1, -1));
+    if (IsFocused(list))
+        FocusRing(cr, b.insetBy(-1, -1));
 }
 
 void DrawTabs(cairo_t* cr, TabControl& tabs)
@@ -394,7 +409,8 @@ void DrawStandardLook(View& v, cairo_t* cr)
         FillRect(cr, b, kWhite);
         StrokeRect(cr, b, kLightBorder);
         DrawText(cr, tv->text(), b.insetBy(5, 4), HAlign::Left, false, kText, tv->fontSize(), false, tv->wrapsLines());
-        if (IsFocused(v) && !tv->isReadOnly()) FocusRing(cr, b.insetBy(-1, -1));
+        if (IsFocused(v) && !tv->isReadOnly())
+            FocusRing(cr, b.insetBy(-1, -1));
         break;
     }
     case ViewKind::LittleArrows: {
@@ -429,8 +445,10 @@ void DrawStandardLook(View& v, cairo_t* cr)
     case ViewKind::TimeField: {
         auto* tf = AsKind<TimeField>(&v);
         char buf[16];
-        if (tf->isCleared()) std::snprintf(buf, sizeof buf, "--:--:--");
-        else std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tf->hour(), tf->minute(), tf->second());
+        if (tf->isCleared())
+            std::snprintf(buf, sizeof buf, "--:--:--");
+        else
+            std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tf->hour(), tf->minute(), tf->second());
         DrawField(cr, v, buf, b);
         break;
     }
@@ -448,13 +466,15 @@ void DrawStandardLook(View& v, cairo_t* cr)
 
 void DrawViewTree(View& v, cairo_t* cr, bool)
 {
-    if (!v.visible_) return;
+    if (!v.visible_)
+        return;
     cairo_save(cr);
     cairo_translate(cr, v.frame_.x, v.frame_.y);
     cairo_rectangle(cr, 0, 0, v.frame_.width, v.frame_.height);
     cairo_clip(cr);
     bool dim = !v.enabled_ || !v.active_;
-    if (dim) cairo_push_group(cr);
+    if (dim)
+        cairo_push_group(cr);
     {
         Event draw(kEventClassControl, kEventControlDraw);
         draw.view = &v;
@@ -467,7 +487,8 @@ void DrawViewTree(View& v, cairo_t* cr, bool)
     }
     if (IsLiveView(&v)) {
         v.drawContext_ = nullptr;
-        for (size_t i = 0; i < v.children_.size(); ++i) DrawViewTree(*v.children_[i], cr, true);
+        for (size_t i = 0; i < v.children_.size(); ++i)
+            DrawViewTree(*v.children_[i], cr, true);
     }
     if (dim) {
         cairo_pop_group_to_source(cr);
@@ -478,7 +499,8 @@ void DrawViewTree(View& v, cairo_t* cr, bool)
 
 void DrawView(View& view, cairo_t* cr)
 {
-    if (!cr) return;
+    if (!cr)
+        return;
     cairo_save(cr);
     cairo_translate(cr, -view.frame().x, -view.frame().y);
     DrawViewTree(view, cr, true);
@@ -487,7 +509,8 @@ void DrawView(View& view, cairo_t* cr)
 
 void DrawWindow(Window& window, cairo_t* cr)
 {
-    if (!cr) return;
+    if (!cr)
+        return;
     Rect f = window.frame();
     cairo_save(cr);
     FillRect(cr, {0, 0, f.width, kTitleBarHeight}, {0.84, 0.84, 0.85});
@@ -511,12 +534,15 @@ void DrawWindow(Window& window, cairo_t* cr)
 static int32_t WritePNG(double width, double height, double scale, const std::string& path,
                         const std::function<void(cairo_t*)>& paint)
 {
-    if (scale <= 0 || scale > 8) scale = 1;
+    if (scale <= 0 || scale > 8)
+        scale = 1;
     int w = std::max(1, int(std::ceil(width * scale)));
     int h = std::max(1, int(std::ceil(height * scale)));
-    if (w > 16384 || h > 16384) return kParamErr;
+    if (w > 16384 || h > 16384)
+        return kParamErr;
     graphics::ImageCanvas canvas(w, h);
-    if (!canvas.ok()) return -ENOMEM;
+    if (!canvas.ok())
+        return -ENOMEM;
     cairo_t* cr = canvas.context();
     cairo_save(cr);
     cairo_scale(cr, scale, scale);
@@ -528,7 +554,8 @@ static int32_t WritePNG(double width, double height, double scale, const std::st
 int32_t SaveWindowAsPNG(Window& window, const std::string& path, double scale)
 {
     Rect f = window.frame();
-    return WritePNG(f.width, f.height + kTitleBarHeight, scale, path, [&window](cairo_t* cr) { DrawWindow(window, cr); });
+    return WritePNG(f.width, f.height + kTitleBarHeight, scale, path,
+                    [&window](cairo_t* cr) { DrawWindow(window, cr); });
 }
 
 int32_t SaveViewAsPNG(View& view, const std::string& path, double scale)
@@ -542,14 +569,16 @@ int32_t SaveViewAsPNG(View& view, const std::string& path, double scale)
 
 Size MeasureText(const std::string& utf8, float fontSize)
 {
-    if (utf8.empty()) return {0, 0};
+    if (utf8.empty())
+        return {0, 0};
     graphics::TextExtent e = graphics::MeasureText(utf8, StyleFor(fontSize, false));
     return {float(e.width), float(e.height)};
 }
 
 void EraseBackground(cairo_t* cr, Rect r)
 {
-    if (cr) FillRect(cr, r, kWindowBack);
+    if (cr)
+        FillRect(cr, r, kWindowBack);
 }
 
 Size View::bestSize() const
@@ -568,7 +597,8 @@ Size View::bestSize() const
     case ViewKind::MenuButton: {
         float w = MeasureText(title_).width;
         const Menu* m = static_cast<const MenuControl*>(this)->menu();
-        for (uint16_t i = 1; i <= m->count(); ++i) w = std::max(w, MeasureText(m->item(i)->text).width);
+        for (uint16_t i = 1; i <= m->count(); ++i)
+            w = std::max(w, MeasureText(m->item(i)->text).width);
         return {std::ceil(w) + 40, 22};
     }
     case ViewKind::GroupBox: {

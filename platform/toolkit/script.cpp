@@ -28,7 +28,8 @@ namespace {
 bool ParseLine(const std::string& line, int32_t number, ScriptCommand* out, std::string* error)
 {
     auto fail = [&](const std::string& why) {
-        if (error) *error = "line " + std::to_string(number) + ": " + why;
+        if (error)
+            *error = "line " + std::to_string(number) + ": " + why;
         return false;
     };
     std::vector<std::string> tokens;
@@ -42,7 +43,8 @@ bool ParseLine(const std::string& line, int32_t number, ScriptCommand* out, std:
         }
         // A comment starts the line or is a '#' standing alone ("# note"), so
         // that colours like #FF0080 stay words.
-        if (c == '#' && (tokens.empty() || i + 1 >= line.size() || line[i + 1] == ' ' || line[i + 1] == '\t')) break;
+        if (c == '#' && (tokens.empty() || i + 1 >= line.size() || line[i + 1] == ' ' || line[i + 1] == '\t'))
+            break;
         if (c == '"') {
             std::string s;
             ++i;
@@ -55,23 +57,33 @@ bool ParseLine(const std::string& line, int32_t number, ScriptCommand* out, std:
                     break;
                 }
                 if (d == '\\') {
-                    if (i + 1 >= line.size()) return fail("unterminated string");
+                    if (i + 1 >= line.size())
+                        return fail("unterminated string");
                     char e = line[i + 1];
                     i += 2;
-                    if (e == 'n') s.push_back('\n');
-                    else if (e == 't') s.push_back('\t');
-                    else if (e == '"' || e == '\\') s.push_back(e);
+                    if (e == 'n')
+                        s.push_back('\n');
+                    else if (e == 't')
+                        s.push_back('\t');
+                    else if (e == '"' || e == '\\')
+                        s.push_back(e);
                     else if (e == 'u') {
-                        if (i + 4 > line.size()) return fail("\\u needs four hex digits");
+                        if (i + 4 > line.size())
+                            return fail("\\u needs four hex digits");
                         char16_t cp = 0;
                         for (int k = 0; k < 4; ++k) {
                             char h = line[i + size_t(k)];
-                            int v = h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
-                            if (v < 0) return fail("\\u needs four hex digits");
+                            int v = h >= '0' && h <= '9'   ? h - '0'
+                                    : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                                    : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                                           : -1;
+                            if (v < 0)
+                                return fail("\\u needs four hex digits");
                             cp = char16_t(cp * 16 + v);
                         }
                         i += 4;
-                        if (utf::IsSurrogate(cp)) return fail("\\u of a surrogate");
+                        if (utf::IsSurrogate(cp))
+                            return fail("\\u of a surrogate");
                         char16_t u[1] = {cp};
                         s += Utf16ToUtf8(std::u16string_view(u, 1));
                     } else {
@@ -82,7 +94,8 @@ bool ParseLine(const std::string& line, int32_t number, ScriptCommand* out, std:
                 s.push_back(d);
                 ++i;
             }
-            if (!closed) return fail("unterminated string");
+            if (!closed)
+                return fail("unterminated string");
             tokens.push_back(std::move(s));
             quoted.push_back(true);
             continue;
@@ -91,7 +104,8 @@ bool ParseLine(const std::string& line, int32_t number, ScriptCommand* out, std:
             std::string code;
             ++i;
             while (i < line.size() && line[i] != '\'' && code.size() <= 4) {
-                if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '\'' || line[i + 1] == '\\')) ++i;
+                if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '\'' || line[i + 1] == '\\'))
+                    ++i;
                 code.push_back(line[i]);
                 ++i;
             }
@@ -102,9 +116,12 @@ bool ParseLine(const std::string& line, int32_t number, ScriptCommand* out, std:
             // 'SIGN':number addresses a control.
             if (i < line.size() && line[i] == ':') {
                 size_t start = i++;
-                if (i < line.size() && line[i] == '-') ++i;
-                while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]))) ++i;
-                if (i == start + 1) return fail("a number must follow ':'");
+                if (i < line.size() && line[i] == '-')
+                    ++i;
+                while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])))
+                    ++i;
+                if (i == start + 1)
+                    return fail("a number must follow ':'");
                 tok += line.substr(start, i - start);
             }
             if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
@@ -114,7 +131,8 @@ bool ParseLine(const std::string& line, int32_t number, ScriptCommand* out, std:
             continue;
         }
         size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+            ++i;
         tokens.push_back(line.substr(start, i - start));
         quoted.push_back(false);
     }
@@ -122,13 +140,15 @@ bool ParseLine(const std::string& line, int32_t number, ScriptCommand* out, std:
         out->name.clear();
         return true;
     }
-    if (quoted[0]) return fail("a line starts with a command word, not a string");
+    if (quoted[0])
+        return fail("a line starts with a command word, not a string");
     out->line = number;
     out->name = tokens[0];
     out->args.assign(tokens.begin() + 1, tokens.end());
     out->quoted.assign(quoted.begin() + 1, quoted.end());
     out->text = line;
-    while (!out->text.empty() && (out->text.back() == '\r' || out->text.back() == '\n')) out->text.pop_back();
+    while (!out->text.empty() && (out->text.back() == '\r' || out->text.back() == '\n'))
+        out->text.pop_back();
     return true;
 }
 
@@ -136,7 +156,8 @@ bool ParseLine(const std::string& line, int32_t number, ScriptCommand* out, std:
 
 bool ParseScript(const std::string& text, std::vector<ScriptCommand>* out, std::string* error)
 {
-    if (!out) return false;
+    if (!out)
+        return false;
     out->clear();
     std::istringstream in(text);
     std::string line;
@@ -150,8 +171,10 @@ bool ParseScript(const std::string& text, std::vector<ScriptCommand>* out, std::
             return false;
         }
         ScriptCommand cmd;
-        if (!ParseLine(line, number, &cmd, error)) return false;
-        if (!cmd.name.empty()) out->push_back(std::move(cmd));
+        if (!ParseLine(line, number, &cmd, error))
+            return false;
+        if (!cmd.name.empty())
+            out->push_back(std::move(cmd));
     }
     return true;
 }
@@ -163,23 +186,30 @@ namespace {
 std::vector<Window*> ScopeWindows()
 {
     Application& app = Application::shared();
-    if (Window* m = app.modalWindow()) return {m};
+    if (Window* m = app.modalWindow())
+        return {m};
     std::vector<Window*> out;
     for (Window* w : app.windows())
-        if (w->isVisible()) out.push_back(w);
+        if (w->isVisible())
+            out.push_back(w);
     return out;
 }
 
-std::string Describe(const std::string& address, bool quoted) { return quoted ? "\"" + address + "\"" : address; }
+std::string Describe(const std::string& address, bool quoted)
+{
+    return quoted ? "\"" + address + "\"" : address;
+}
 
 bool ParseAddressID(const std::string& address, ViewID* id)
 {
-    if (address.size() < 7 || address[0] != '\'' || address[5] != '\'' || address[6] != ':') return false;
+    if (address.size() < 7 || address[0] != '\'' || address[5] != '\'' || address[6] != ':')
+        return false;
     ParseFourCC(address.substr(1, 4), &id->signature);
     char* end = nullptr;
     errno = 0;
     long long v = std::strtoll(address.c_str() + 7, &end, 10);
-    if (errno || !end || *end || v < INT32_MIN || v > INT32_MAX) return false;
+    if (errno || !end || *end || v < INT32_MIN || v > INT32_MAX)
+        return false;
     id->id = int32_t(v);
     return true;
 }
@@ -190,19 +220,27 @@ View* FindByKey(Window* w, const std::string& key)
     // a static text with the key, then plain texts.
     std::vector<View*> classes[5];
     w->root()->forEach([&](View& v) {
-        if (&v == w->root()) return;
-        if (v.labelKey() == key) classes[0].push_back(&v);
+        if (&v == w->root())
+            return;
+        if (v.labelKey() == key)
+            classes[0].push_back(&v);
         if (v.kind() == ViewKind::StaticText && !v.labelFor().empty() && v.titleKey() == key) {
-            if (View* target = w->findViewByName(v.labelFor())) classes[1].push_back(target);
+            if (View* target = w->findViewByName(v.labelFor()))
+                classes[1].push_back(target);
         }
-        if (v.titleKey() == key && v.kind() != ViewKind::StaticText) classes[2].push_back(&v);
-        if (v.titleKey() == key && v.kind() == ViewKind::StaticText && v.labelFor().empty()) classes[3].push_back(&v);
-        if (v.titleKey().empty() && v.title() == key) classes[4].push_back(&v);
+        if (v.titleKey() == key && v.kind() != ViewKind::StaticText)
+            classes[2].push_back(&v);
+        if (v.titleKey() == key && v.kind() == ViewKind::StaticText && v.labelFor().empty())
+            classes[3].push_back(&v);
+        if (v.titleKey().empty() && v.title() == key)
+            classes[4].push_back(&v);
     });
     for (auto& c : classes) {
         for (View* v : c)
-            if (v->isVisibleInWindow()) return v;
-        if (!c.empty()) return c.front();
+            if (v->isVisibleInWindow())
+                return v;
+        if (!c.empty())
+            return c.front();
     }
     return nullptr;
 }
@@ -213,19 +251,25 @@ View* FindControlForScript(const std::string& address, bool quoted, std::string*
 {
     std::vector<Window*> scope = ScopeWindows();
     if (scope.empty()) {
-        if (why) *why = "no window is open";
+        if (why)
+            *why = "no window is open";
         return nullptr;
     }
     ViewID id;
     for (Window* w : scope) {
         View* v = nullptr;
-        if (!quoted && address.size() > 1 && address[0] == '@') v = w->findViewByName(address.substr(1));
-        else if (!quoted && ParseAddressID(address, &id)) v = w->findView(id);
-        else v = FindByKey(w, address);
-        if (v) return v;
+        if (!quoted && address.size() > 1 && address[0] == '@')
+            v = w->findViewByName(address.substr(1));
+        else if (!quoted && ParseAddressID(address, &id))
+            v = w->findView(id);
+        else
+            v = FindByKey(w, address);
+        if (v)
+            return v;
     }
     if (!quoted && address[0] != '@' && !ParseAddressID(address, &id)) {
-        if (why) *why = "cannot read the control address " + address + " (write \"Key\", @name or 'SIGN':number)";
+        if (why)
+            *why = "cannot read the control address " + address + " (write \"Key\", @name or 'SIGN':number)";
         return nullptr;
     }
     if (why) {
@@ -246,7 +290,7 @@ struct ScriptedEventSource::State {
     std::string message;
     int32_t lastLine = 0;
     uint64_t beepsAtAction = 0;
-    std::vector<std::pair<FourCharCode, uint32_t>> events;  // since the last action began
+    std::vector<std::pair<FourCharCode, uint32_t>> events; // since the last action began
     uint64_t observer = 0;
     bool running = false;
     EventSource* previous = nullptr;
@@ -268,13 +312,15 @@ public:
     {
         s_.lastLine = c.line;
         std::string why;
-        if (!dispatch(c, &why)) fail(c.line, why);
+        if (!dispatch(c, &why))
+            fail(c.line, why);
     }
 
 private:
     void fail(int32_t line, const std::string& why)
     {
-        if (s_.failed) return;
+        if (s_.failed)
+            return;
         s_.failed = true;
         s_.failedLine = line;
         s_.message = "line " + std::to_string(line) + ": " + why;
@@ -325,30 +371,44 @@ private:
     bool status(int32_t st, const std::string& name, std::string* why)
     {
         switch (st) {
-        case kNoErr: return true;
-        case kViewHiddenErr: *why = "control " + name + " is hidden"; break;
-        case kViewDisabledErr: *why = "control " + name + " is disabled"; break;
-        case kViewCannotErr: *why = "control " + name + " cannot do that"; break;
-        case kParamErr: *why = "no such item, row or value for " + name; break;
-        default: *why = "control " + name + " refused (status " + std::to_string(st) + ")"; break;
+        case kNoErr:
+            return true;
+        case kViewHiddenErr:
+            *why = "control " + name + " is hidden";
+            break;
+        case kViewDisabledErr:
+            *why = "control " + name + " is disabled";
+            break;
+        case kViewCannotErr:
+            *why = "control " + name + " cannot do that";
+            break;
+        case kParamErr:
+            *why = "no such item, row or value for " + name;
+            break;
+        default:
+            *why = "control " + name + " refused (status " + std::to_string(st) + ")";
+            break;
         }
         return false;
     }
 
     static bool ToInt(const std::string& s, int64_t* out)
     {
-        if (s.empty()) return false;
+        if (s.empty())
+            return false;
         char* end = nullptr;
         errno = 0;
         long long v = std::strtoll(s.c_str(), &end, 10);
-        if (errno || !end || *end) return false;
+        if (errno || !end || *end)
+            return false;
         *out = v;
         return true;
     }
 
     std::string path(const std::string& p) const
     {
-        if (p.empty() || p[0] == '/' || s_.host.baseFolder.empty()) return p;
+        if (p.empty() || p[0] == '/' || s_.host.baseFolder.empty())
+            return p;
         return (std::filesystem::path(s_.host.baseFolder) / p).string();
     }
 
@@ -360,13 +420,15 @@ private:
 
     static std::string ShownText(View* v)
     {
-        if (auto* tf = AsKind<TextField>(v)) return tf->text();
+        if (auto* tf = AsKind<TextField>(v))
+            return tf->text();
         if (auto* mc = AsKind<PopupButton>(v)) {
             const MenuItem* it = mc->selectedItem();
             return it ? it->text : std::string();
         }
         if (auto* t = AsKind<TimeField>(v)) {
-            if (t->isCleared()) return "";
+            if (t->isCleared())
+                return "";
             char buf[16];
             std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t->hour(), t->minute(), t->second());
             return buf;
@@ -386,17 +448,21 @@ private:
                                  : k == WindowKind::FontPanel   ? "pick-font"
                                                                 : nullptr;
             if (wanted && n != wanted) {
-                *why = std::string("the ") + WindowKindName(k) + " \"" + (modal->title().empty() ? modal->name() : modal->title()) +
+                *why = std::string("the ") + WindowKindName(k) + " \"" +
+                       (modal->title().empty() ? modal->name() : modal->title()) +
                        "\" is open and nobody answered it (use " + wanted + ")";
                 return false;
             }
         }
-        if (!IsExpectation(n)) beginAction();
+        if (!IsExpectation(n))
+            beginAction();
 
         if (n == "click") {
-            if (!needArgs(c, 1, 1, "click CONTROL", why)) return false;
+            if (!needArgs(c, 1, 1, "click CONTROL", why))
+                return false;
             View* v = control(c, 0, why);
-            if (!v || !usable(v, Name(c, 0), why)) return false;
+            if (!v || !usable(v, Name(c, 0), why))
+                return false;
             if (AsKind<MenuControl>(v)) {
                 *why = "control " + Name(c, 0) + " is a menu; use choose";
                 return false;
@@ -404,29 +470,36 @@ private:
             return status(UserClick(v), Name(c, 0), why);
         }
         if (n == "check" || n == "uncheck") {
-            if (!needArgs(c, 1, 1, "check CONTROL", why)) return false;
+            if (!needArgs(c, 1, 1, "check CONTROL", why))
+                return false;
             View* v = control(c, 0, why);
-            if (!v || !usable(v, Name(c, 0), why)) return false;
+            if (!v || !usable(v, Name(c, 0), why))
+                return false;
             if (v->kind() != ViewKind::CheckBox && !(n == "check" && v->kind() == ViewKind::RadioButton)) {
                 *why = "control " + Name(c, 0) + " is not a check box";
                 return false;
             }
             bool on = n == "check";
-            if ((v->value() == 1) == on) return true;
+            if ((v->value() == 1) == on)
+                return true;
             return status(UserClick(v), Name(c, 0), why);
         }
-        if (n == "choose") return choose(c, why);
+        if (n == "choose")
+            return choose(c, why);
         if (n == "type") {
-            if (!needArgs(c, 1, 2, "type [CONTROL] \"text\"", why)) return false;
+            if (!needArgs(c, 1, 2, "type [CONTROL] \"text\"", why))
+                return false;
             Window* w = nullptr;
             if (c.args.size() == 2) {
                 View* v = control(c, 0, why);
-                if (!v || !usable(v, Name(c, 0), why)) return false;
+                if (!v || !usable(v, Name(c, 0), why))
+                    return false;
                 if (!v->acceptsFocus()) {
                     *why = "control " + Name(c, 0) + " takes no typing";
                     return false;
                 }
-                if (!status(UserFocus(v), Name(c, 0), why)) return false;
+                if (!status(UserFocus(v), Name(c, 0), why))
+                    return false;
                 w = v->window();
             } else {
                 w = frontWindow();
@@ -438,18 +511,23 @@ private:
             return status(UserTypeText(w, Utf8ToUtf16(c.args.back())), "focus", why);
         }
         if (n == "key") {
-            if (!needArgs(c, 1, 2, "key NAME [CONTROL]", why)) return false;
+            if (!needArgs(c, 1, 2, "key NAME [CONTROL]", why))
+                return false;
             char16_t ch = 0;
             uint32_t mods = 0;
             if (!keyCode(c.args[0], c.quoted[0], &ch, &mods)) {
-                *why = "unknown key " + Name(c, 0) + " (return, enter, tab, shift-tab, escape, backspace, delete, left, right, up, down, home, end, space or \"x\")";
+                *why = "unknown key " + Name(c, 0) +
+                       " (return, enter, tab, shift-tab, escape, backspace, delete, left, right, up, down, home, end, "
+                       "space or \"x\")";
                 return false;
             }
             Window* w = nullptr;
             if (c.args.size() == 2) {
                 View* v = FindControlForScript(c.args[1], c.quoted[1], why);
-                if (!v || !usable(v, Name(c, 1), why)) return false;
-                if (!status(UserFocus(v), Name(c, 1), why)) return false;
+                if (!v || !usable(v, Name(c, 1), why))
+                    return false;
+                if (!status(UserFocus(v), Name(c, 1), why))
+                    return false;
                 w = v->window();
             } else {
                 w = frontWindow();
@@ -461,46 +539,57 @@ private:
             return status(UserPressKey(w, ch, mods), "key", why);
         }
         if (n == "clear") {
-            if (!needArgs(c, 1, 1, "clear CONTROL", why)) return false;
+            if (!needArgs(c, 1, 1, "clear CONTROL", why))
+                return false;
             View* v = control(c, 0, why);
-            if (!v || !usable(v, Name(c, 0), why)) return false;
+            if (!v || !usable(v, Name(c, 0), why))
+                return false;
             auto* tf = AsKind<TextField>(v);
             if (!tf) {
                 *why = "control " + Name(c, 0) + " is not a text field";
                 return false;
             }
-            if (!status(UserFocus(v), Name(c, 0), why)) return false;
+            if (!status(UserFocus(v), Name(c, 0), why))
+                return false;
             tf->selectAll();
             return status(UserPressKey(v->window(), kKeyBackspace), Name(c, 0), why);
         }
         if (n == "select-text") {
-            if (!needArgs(c, 3, 3, "select-text CONTROL FROM TO", why)) return false;
+            if (!needArgs(c, 3, 3, "select-text CONTROL FROM TO", why))
+                return false;
             View* v = control(c, 0, why);
-            if (!v || !usable(v, Name(c, 0), why)) return false;
+            if (!v || !usable(v, Name(c, 0), why))
+                return false;
             auto* tf = AsKind<TextField>(v);
             int64_t from, to;
             if (!tf) {
                 *why = "control " + Name(c, 0) + " is not a text field";
                 return false;
             }
-            if (!ToInt(c.args[1], &from) || !ToInt(c.args[2], &to) || from < 0 || to < from || size_t(to) > tf->length()) {
+            if (!ToInt(c.args[1], &from) || !ToInt(c.args[2], &to) || from < 0 || to < from ||
+                size_t(to) > tf->length()) {
                 *why = "select-text wants 0 <= FROM <= TO <= " + std::to_string(tf->length());
                 return false;
             }
-            if (!status(UserFocus(v), Name(c, 0), why)) return false;
+            if (!status(UserFocus(v), Name(c, 0), why))
+                return false;
             tf->setSelection(size_t(from), size_t(to));
             return true;
         }
         if (n == "focus") {
-            if (!needArgs(c, 1, 1, "focus CONTROL", why)) return false;
+            if (!needArgs(c, 1, 1, "focus CONTROL", why))
+                return false;
             View* v = control(c, 0, why);
-            if (!v || !usable(v, Name(c, 0), why)) return false;
+            if (!v || !usable(v, Name(c, 0), why))
+                return false;
             return status(UserFocus(v), Name(c, 0), why);
         }
         if (n == "arrow") {
-            if (!needArgs(c, 2, 3, "arrow CONTROL up|down [TIMES]", why)) return false;
+            if (!needArgs(c, 2, 3, "arrow CONTROL up|down [TIMES]", why))
+                return false;
             View* v = control(c, 0, why);
-            if (!v || !usable(v, Name(c, 0), why)) return false;
+            if (!v || !usable(v, Name(c, 0), why))
+                return false;
             if (v->kind() != ViewKind::LittleArrows) {
                 *why = "control " + Name(c, 0) + " has no arrows";
                 return false;
@@ -515,19 +604,23 @@ private:
                 return false;
             }
             for (int64_t i = 0; i < times; ++i)
-                if (!status(UserClick(v, c.args[1] == "up" ? kPartUpButton : kPartDownButton), Name(c, 0), why)) return false;
+                if (!status(UserClick(v, c.args[1] == "up" ? kPartUpButton : kPartDownButton), Name(c, 0), why))
+                    return false;
             return true;
         }
         if (n == "drag") {
-            if (!needArgs(c, 3, 3, "drag CONTROL to CONTROL", why)) return false;
+            if (!needArgs(c, 3, 3, "drag CONTROL to CONTROL", why))
+                return false;
             if (c.args[1] != "to" || c.quoted[1]) {
                 *why = "drag CONTROL to CONTROL";
                 return false;
             }
             View* from = control(c, 0, why);
-            if (!from || !usable(from, Name(c, 0), why)) return false;
+            if (!from || !usable(from, Name(c, 0), why))
+                return false;
             View* to = control(c, 2, why);
-            if (!to || !usable(to, Name(c, 2), why)) return false;
+            if (!to || !usable(to, Name(c, 2), why))
+                return false;
             int32_t st = UserDrag(from, to);
             if (st == kViewCannotErr) {
                 *why = "control " + Name(c, 0) + " starts no drag";
@@ -540,14 +633,16 @@ private:
             return status(st, Name(c, 2), why);
         }
         if (n == "drop") {
-            if (!needArgs(c, 4, 5, "drop CONTROL 'TYPE' DATATYPE VALUE [refused]", why)) return false;
+            if (!needArgs(c, 4, 5, "drop CONTROL 'TYPE' DATATYPE VALUE [refused]", why))
+                return false;
             bool refusal = c.args.size() == 5;
             if (refusal && c.args[4] != "refused") {
                 *why = "drop CONTROL 'TYPE' DATATYPE VALUE [refused]";
                 return false;
             }
             View* v = control(c, 0, why);
-            if (!v || !usable(v, Name(c, 0), why)) return false;
+            if (!v || !usable(v, Name(c, 0), why))
+                return false;
             uint32_t type;
             if (!CodeOrNumber(c.args[1], &type)) {
                 *why = "a drag flavour is a 'CODE'";
@@ -556,12 +651,15 @@ private:
             Drag drag;
             DragItem item;
             item.flavors.emplace_back(type, std::vector<uint8_t>{});
-            if (!encodeValue(c.args[2], c.args[3], &item.flavors.back().second, why)) return false;
+            if (!encodeValue(c.args[2], c.args[3], &item.flavors.back().second, why))
+                return false;
             drag.items.push_back(std::move(item));
             int32_t st = UserDrop(v, drag);
             if (refusal) {
-                if (st == kDragNotAcceptedErr) return true;
-                *why = st == kNoErr ? "control " + Name(c, 0) + " took the drop" : "drop failed (status " + std::to_string(st) + ")";
+                if (st == kDragNotAcceptedErr)
+                    return true;
+                *why = st == kNoErr ? "control " + Name(c, 0) + " took the drop"
+                                    : "drop failed (status " + std::to_string(st) + ")";
                 return false;
             }
             if (st == kDragNotAcceptedErr) {
@@ -571,28 +669,34 @@ private:
             return status(st, Name(c, 0), why);
         }
         if (n == "slide") {
-            if (!needArgs(c, 2, 2, "slide CONTROL VALUE", why)) return false;
+            if (!needArgs(c, 2, 2, "slide CONTROL VALUE", why))
+                return false;
             View* v = control(c, 0, why);
             int64_t value;
-            if (!v || !usable(v, Name(c, 0), why)) return false;
+            if (!v || !usable(v, Name(c, 0), why))
+                return false;
             if (!ToInt(c.args[1], &value) || value < INT32_MIN || value > INT32_MAX) {
                 *why = "slide wants a whole number";
                 return false;
             }
             return status(UserMoveSlider(v, int32_t(value)), Name(c, 0), why);
         }
-        if (n == "select" || n == "double-click") return selectRow(c, why);
+        if (n == "select" || n == "double-click")
+            return selectRow(c, why);
         if (n == "tab") {
-            if (!needArgs(c, 2, 2, "tab CONTROL TAB", why)) return false;
+            if (!needArgs(c, 2, 2, "tab CONTROL TAB", why))
+                return false;
             View* v = control(c, 0, why);
-            if (!v || !usable(v, Name(c, 0), why)) return false;
+            if (!v || !usable(v, Name(c, 0), why))
+                return false;
             auto* tabs = AsKind<TabControl>(v);
             if (!tabs) {
                 *why = "control " + Name(c, 0) + " is not a tab control";
                 return false;
             }
             int64_t index = tabs->findTab(c.args[1]);
-            if (!index && !c.quoted[1]) ToInt(c.args[1], &index);
+            if (!index && !c.quoted[1])
+                ToInt(c.args[1], &index);
             if (index < 1 || index > int64_t(tabs->tabs().size())) {
                 *why = "no tab " + Name(c, 1) + " in " + Name(c, 0);
                 return false;
@@ -600,9 +704,11 @@ private:
             return status(UserSelectTab(v, int32_t(index)), Name(c, 0), why);
         }
         if (n == "set-time") {
-            if (!needArgs(c, 2, 2, "set-time CONTROL HH:MM[:SS]", why)) return false;
+            if (!needArgs(c, 2, 2, "set-time CONTROL HH:MM[:SS]", why))
+                return false;
             View* v = control(c, 0, why);
-            if (!v || !usable(v, Name(c, 0), why)) return false;
+            if (!v || !usable(v, Name(c, 0), why))
+                return false;
             int h = 0, m = 0, sec = 0;
             char extra;
             int got = std::sscanf(c.args[1].c_str(), "%d:%d:%d%c", &h, &m, &sec, &extra);
@@ -613,7 +719,8 @@ private:
             return status(UserSetTime(v, h, m, sec), Name(c, 0), why);
         }
         if (n == "close") {
-            if (!needArgs(c, 0, 1, "close [\"Window\"]", why)) return false;
+            if (!needArgs(c, 0, 1, "close [\"Window\"]", why))
+                return false;
             Window* w = c.args.empty() ? frontWindow() : Application::shared().findWindow(c.args[0]);
             if (!w) {
                 *why = c.args.empty() ? "no window is open" : "no window \"" + c.args[0] + "\" is open";
@@ -621,12 +728,18 @@ private:
             }
             return status(UserCloseWindow(w), "window", why);
         }
-        if (n == "answer") return answer(c, why);
-        if (n == "choose-file") return chooseFile(c, why);
-        if (n == "pick-colour" || n == "pick-color") return pickColour(c, why);
-        if (n == "pick-font") return pickFont(c, why);
-        if (n == "save-png") return savePNG(c, why);
-        if (IsExpectation(n)) return expect(c, why);
+        if (n == "answer")
+            return answer(c, why);
+        if (n == "choose-file")
+            return chooseFile(c, why);
+        if (n == "pick-colour" || n == "pick-color")
+            return pickColour(c, why);
+        if (n == "pick-font")
+            return pickFont(c, why);
+        if (n == "save-png")
+            return savePNG(c, why);
+        if (IsExpectation(n))
+            return expect(c, why);
 
         if (!s_.host.command) {
             *why = "unknown command '" + n + "'";
@@ -634,9 +747,12 @@ private:
         }
         std::string message;
         int32_t st = s_.host.command(c, &message);
-        if (st == kNoErr) return true;
-        if (st == kScriptUnknownCommand) *why = "unknown command '" + n + "'";
-        else *why = message.empty() ? "'" + n + "' failed (status " + std::to_string(st) + ")" : message;
+        if (st == kNoErr)
+            return true;
+        if (st == kScriptUnknownCommand)
+            *why = "unknown command '" + n + "'";
+        else
+            *why = message.empty() ? "'" + n + "' failed (status " + std::to_string(st) + ")" : message;
         return false;
     }
 
@@ -644,14 +760,16 @@ private:
     {
         if (quoted) {
             std::u16string u = Utf8ToUtf16(name);
-            if (u.size() != 1) return false;
+            if (u.size() != 1)
+                return false;
             *ch = u[0];
             return true;
         }
         static const std::pair<const char*, char16_t> keys[] = {
-            {"return", kKeyReturn}, {"enter", kKeyEnter},     {"tab", kKeyTab},           {"escape", kKeyEscape},
-            {"backspace", kKeyBackspace}, {"delete", kKeyDelete}, {"left", kKeyLeftArrow}, {"right", kKeyRightArrow},
-            {"up", kKeyUpArrow},    {"down", kKeyDownArrow},  {"home", kKeyHome},         {"end", kKeyEnd},
+            {"return", kKeyReturn},  {"enter", kKeyEnter},         {"tab", kKeyTab},
+            {"escape", kKeyEscape},  {"backspace", kKeyBackspace}, {"delete", kKeyDelete},
+            {"left", kKeyLeftArrow}, {"right", kKeyRightArrow},    {"up", kKeyUpArrow},
+            {"down", kKeyDownArrow}, {"home", kKeyHome},           {"end", kKeyEnd},
             {"space", u' '}};
         if (name == "shift-tab") {
             *ch = kKeyTab;
@@ -673,7 +791,8 @@ private:
         int64_t x;
         if (from + 1 < args.size() && (args[from] == "value" || args[from] == "item") && ToInt(args[from + 1], &x)) {
             *used = 2;
-            if (args[from] == "value") return m->findItemByStoredValue(x);
+            if (args[from] == "value")
+                return m->findItemByStoredValue(x);
             return x >= 1 && x <= m->count() ? uint16_t(x) : 0;
         }
         *used = 1;
@@ -685,14 +804,16 @@ private:
     static bool IsMenuPath(const ScriptCommand& c)
     {
         for (size_t i = 2; i < c.args.size(); ++i)
-            if (c.args[i] == ">" && !c.quoted[i]) return true;
+            if (c.args[i] == ">" && !c.quoted[i])
+                return true;
         return false;
     }
 
     bool chooseByPath(const ScriptCommand& c, std::string* why)
     {
         View* v = control(c, 0, why);
-        if (!v || !usable(v, Name(c, 0), why)) return false;
+        if (!v || !usable(v, Name(c, 0), why))
+            return false;
         auto* mc = AsKind<MenuControl>(v);
         if (!mc) {
             *why = "control " + Name(c, 0) + " has no menu";
@@ -712,7 +833,9 @@ private:
             if (!index) {
                 std::string items;
                 for (uint16_t i = 1; i <= m->count() && items.size() < 300; ++i)
-                    if (!m->item(i)->separator) items += (items.empty() ? "\"" : ", \"") + (m->item(i)->textKey.empty() ? m->item(i)->text : m->item(i)->textKey) + "\"";
+                    if (!m->item(i)->separator)
+                        items += (items.empty() ? "\"" : ", \"") +
+                                 (m->item(i)->textKey.empty() ? m->item(i)->text : m->item(i)->textKey) + "\"";
                 *why = "no item " + Name(c, a) + " in " + where + " (items: " + (items.empty() ? "none" : items) + ")";
                 return false;
             }
@@ -742,18 +865,26 @@ private:
 
     bool choose(const ScriptCommand& c, std::string* why)
     {
-        if (IsMenuPath(c)) return chooseByPath(c, why);
-        if (!needArgs(c, 2, 3, "choose CONTROL ITEM | choose CONTROL value N | choose CONTROL item N | choose CONTROL \"A\" > \"B\"", why)) return false;
+        if (IsMenuPath(c))
+            return chooseByPath(c, why);
+        if (!needArgs(
+                c, 2, 3,
+                "choose CONTROL ITEM | choose CONTROL value N | choose CONTROL item N | choose CONTROL \"A\" > \"B\"",
+                why))
+            return false;
         View* v = control(c, 0, why);
-        if (!v || !usable(v, Name(c, 0), why)) return false;
+        if (!v || !usable(v, Name(c, 0), why))
+            return false;
         uint16_t index = 0;
         if (auto* combo = AsKind<ComboBox>(v)) {
             if (c.args.size() == 3 && c.args[1] == "item") {
                 int64_t i;
-                if (ToInt(c.args[2], &i) && i >= 1 && i <= int64_t(combo->itemCount())) index = uint16_t(i);
+                if (ToInt(c.args[2], &i) && i >= 1 && i <= int64_t(combo->itemCount()))
+                    index = uint16_t(i);
             } else if (c.args.size() == 2) {
                 for (size_t i = 0; i < combo->itemCount(); ++i)
-                    if (combo->itemText(i) == c.args[1]) index = uint16_t(i + 1);
+                    if (combo->itemText(i) == c.args[1])
+                        index = uint16_t(i + 1);
             }
             if (!index) {
                 *why = "no item " + Name(c, c.args.size() - 1) + " in the list of " + Name(c, 0);
@@ -773,8 +904,10 @@ private:
                 *why = "choose " + c.args[1] + " wants a number";
                 return false;
             }
-            if (c.args[1] == "value") index = m->findItemByStoredValue(x);
-            else if (c.args[1] == "item" && x >= 1 && x <= m->count()) index = uint16_t(x);
+            if (c.args[1] == "value")
+                index = m->findItemByStoredValue(x);
+            else if (c.args[1] == "item" && x >= 1 && x <= m->count())
+                index = uint16_t(x);
             else if (c.args[1] != "item") {
                 *why = "choose CONTROL value N or item N";
                 return false;
@@ -785,8 +918,11 @@ private:
         if (!index) {
             std::string items;
             for (uint16_t i = 1; i <= m->count() && items.size() < 300; ++i)
-                if (!m->item(i)->separator) items += (items.empty() ? "\"" : ", \"") + (m->item(i)->textKey.empty() ? m->item(i)->text : m->item(i)->textKey) + "\"";
-            *why = "no item " + Name(c, c.args.size() - 1) + " in " + Name(c, 0) + " (items: " + (items.empty() ? "none" : items) + ")";
+                if (!m->item(i)->separator)
+                    items += (items.empty() ? "\"" : ", \"") +
+                             (m->item(i)->textKey.empty() ? m->item(i)->text : m->item(i)->textKey) + "\"";
+            *why = "no item " + Name(c, c.args.size() - 1) + " in " + Name(c, 0) +
+                   " (items: " + (items.empty() ? "none" : items) + ")";
             return false;
         }
         const MenuItem* it = m->item(index);
@@ -799,9 +935,11 @@ private:
 
     bool selectRow(const ScriptCommand& c, std::string* why)
     {
-        if (!needArgs(c, 2, 2, "select LIST ROW | select LIST \"text\"", why)) return false;
+        if (!needArgs(c, 2, 2, "select LIST ROW | select LIST \"text\"", why))
+            return false;
         View* v = control(c, 0, why);
-        if (!v || !usable(v, Name(c, 0), why)) return false;
+        if (!v || !usable(v, Name(c, 0), why))
+            return false;
         auto* list = AsKind<ListView>(v);
         if (!list) {
             *why = "control " + Name(c, 0) + " is not a list";
@@ -822,13 +960,15 @@ private:
             *why = "no row " + Name(c, 1) + " in " + Name(c, 0) + " (" + std::to_string(list->itemCount()) + " rows)";
             return false;
         }
-        if (c.name == "double-click") return status(UserDoubleClickListRow(v, size_t(row)), Name(c, 0), why);
+        if (c.name == "double-click")
+            return status(UserDoubleClickListRow(v, size_t(row)), Name(c, 0), why);
         return status(UserSelectListRows(v, {size_t(row)}), Name(c, 0), why);
     }
 
     bool answer(const ScriptCommand& c, std::string* why)
     {
-        if (!needArgs(c, 1, 1, "answer \"Button Key\"", why)) return false;
+        if (!needArgs(c, 1, 1, "answer \"Button Key\"", why))
+            return false;
         Window* w = Application::shared().modalWindow();
         if (!w || w->kind() != WindowKind::Alert) {
             *why = "no alert is open to answer";
@@ -836,17 +976,20 @@ private:
         }
         View* button = nullptr;
         w->root()->forEach([&](View& v) {
-            if (!button && v.kind() == ViewKind::PushButton && (v.titleKey() == c.args[0] || v.title() == c.args[0])) button = &v;
+            if (!button && v.kind() == ViewKind::PushButton && (v.titleKey() == c.args[0] || v.title() == c.args[0]))
+                button = &v;
         });
         if (!button) {
             std::string names;
             w->root()->forEach([&](View& v) {
-                if (v.kind() == ViewKind::PushButton) names += (names.empty() ? "\"" : ", \"") + (v.titleKey().empty() ? v.title() : v.titleKey()) + "\"";
+                if (v.kind() == ViewKind::PushButton)
+                    names += (names.empty() ? "\"" : ", \"") + (v.titleKey().empty() ? v.title() : v.titleKey()) + "\"";
             });
             *why = "the alert has no button \"" + c.args[0] + "\" (buttons: " + names + ")";
             return false;
         }
-        if (!usable(button, "\"" + c.args[0] + "\"", why)) return false;
+        if (!usable(button, "\"" + c.args[0] + "\"", why))
+            return false;
         return status(UserClick(button), "\"" + c.args[0] + "\"", why);
     }
 
@@ -864,7 +1007,8 @@ private:
     {
         View* b = nullptr;
         w->root()->forEach([&](View& v) {
-            if (!b && v.kind() == ViewKind::PushButton && v.command() == command) b = &v;
+            if (!b && v.kind() == ViewKind::PushButton && v.command() == command)
+                b = &v;
         });
         if (!b) {
             *why = "the window has no such button";
@@ -875,10 +1019,13 @@ private:
 
     bool chooseFile(const ScriptCommand& c, std::string* why)
     {
-        if (!needArgs(c, 1, 1, "choose-file PATH | choose-file cancel", why)) return false;
+        if (!needArgs(c, 1, 1, "choose-file PATH | choose-file cancel", why))
+            return false;
         Window* w = standIn(WindowKind::FileChooser, "file chooser", why);
-        if (!w) return false;
-        if (c.args[0] == "cancel" && !c.quoted[0]) return clickCommand(w, FourCC("not!"), why);
+        if (!w)
+            return false;
+        if (c.args[0] == "cancel" && !c.quoted[0])
+            return clickCommand(w, FourCC("not!"), why);
         auto* field = AsKind<TextField>(w->findViewByName("path"));
         if (!field) {
             *why = "the file chooser has no path field";
@@ -899,8 +1046,10 @@ private:
     bool pickColour(const ScriptCommand& c, std::string* why)
     {
         Window* w = standIn(WindowKind::ColorPicker, "colour picker", why);
-        if (!w) return false;
-        if (c.args.size() == 1 && c.args[0] == "cancel") return clickCommand(w, FourCC("not!"), why);
+        if (!w)
+            return false;
+        if (c.args.size() == 1 && c.args[0] == "cancel")
+            return clickCommand(w, FourCC("not!"), why);
         int64_t v[3];
         if (c.args.size() == 1 && c.args[0].size() == 7 && c.args[0][0] == '#') {
             for (int i = 0; i < 3; ++i) {
@@ -925,15 +1074,18 @@ private:
         }
         const char* names[3] = {"red", "green", "blue"};
         for (int i = 0; i < 3; ++i)
-            if (auto* f = AsKind<TextField>(w->findViewByName(names[i]))) f->setText(std::to_string(v[i]));
+            if (auto* f = AsKind<TextField>(w->findViewByName(names[i])))
+                f->setText(std::to_string(v[i]));
         return clickCommand(w, FourCC("ok  "), why);
     }
 
     bool pickFont(const ScriptCommand& c, std::string* why)
     {
         Window* w = standIn(WindowKind::FontPanel, "font panel", why);
-        if (!w) return false;
-        if (c.args.size() == 1 && c.args[0] == "cancel") return clickCommand(w, FourCC("not!"), why);
+        if (!w)
+            return false;
+        if (c.args.size() == 1 && c.args[0] == "cancel")
+            return clickCommand(w, FourCC("not!"), why);
         if (c.args.size() != 2) {
             *why = "usage: pick-font \"Family\" SIZE | pick-font cancel";
             return false;
@@ -944,14 +1096,17 @@ private:
             *why = "a font size lies between 0 and 1000";
             return false;
         }
-        if (auto* f = AsKind<TextField>(w->findViewByName("family"))) f->setText(c.args[0]);
-        if (auto* f = AsKind<TextField>(w->findViewByName("size"))) f->setText(c.args[1]);
+        if (auto* f = AsKind<TextField>(w->findViewByName("family")))
+            f->setText(c.args[0]);
+        if (auto* f = AsKind<TextField>(w->findViewByName("size")))
+            f->setText(c.args[1]);
         return clickCommand(w, FourCC("ok  "), why);
     }
 
     bool savePNG(const ScriptCommand& c, std::string* why)
     {
-        if (!needArgs(c, 1, 2, "save-png FILE [\"Window\" | CONTROL]", why)) return false;
+        if (!needArgs(c, 1, 2, "save-png FILE [\"Window\" | CONTROL]", why))
+            return false;
         std::string file = path(c.args[0]);
         int32_t st;
         if (c.args.size() == 2) {
@@ -959,7 +1114,8 @@ private:
                 st = SaveWindowAsPNG(*w, file, 2.0);
             } else {
                 View* v = control(c, 1, why);
-                if (!v) return false;
+                if (!v)
+                    return false;
                 st = SaveViewAsPNG(*v, file, 2.0);
             }
         } else {
@@ -970,15 +1126,18 @@ private:
             }
             st = SaveWindowAsPNG(*w, file, 2.0);
         }
-        if (st) *why = "cannot write \"" + file + "\" (status " + std::to_string(st) + ")";
+        if (st)
+            *why = "cannot write \"" + file + "\" (status " + std::to_string(st) + ")";
         return st == kNoErr;
     }
 
     static bool CodeOrNumber(const std::string& s, uint32_t* out)
     {
-        if (s.size() == 6 && s.front() == '\'' && s.back() == '\'') return ParseFourCC(s.substr(1, 4), out);
+        if (s.size() == 6 && s.front() == '\'' && s.back() == '\'')
+            return ParseFourCC(s.substr(1, 4), out);
         int64_t v;
-        if (!ToInt(s, &v) || v < 0 || v > UINT32_MAX) return false;
+        if (!ToInt(s, &v) || v < 0 || v > UINT32_MAX)
+            return false;
         *out = uint32_t(v);
         return true;
     }
@@ -1002,9 +1161,16 @@ private:
                 *why = "\"" + value + "\" is not a whole number";
                 return false;
             }
-            if (type == "int16") { int16_t x = int16_t(v); put(&x, 2); }
-            else if (type == "uint32") { uint32_t x = uint32_t(v); put(&x, 4); }
-            else { int32_t x = int32_t(v); put(&x, 4); }
+            if (type == "int16") {
+                int16_t x = int16_t(v);
+                put(&x, 2);
+            } else if (type == "uint32") {
+                uint32_t x = uint32_t(v);
+                put(&x, 4);
+            } else {
+                int32_t x = int32_t(v);
+                put(&x, 4);
+            }
         } else if (type == "string") {
             out->assign(value.begin(), value.end());
         } else if (type == "utf16") {
@@ -1051,9 +1217,12 @@ private:
 
     static int HexDigit(char ch)
     {
-        if (ch >= '0' && ch <= '9') return ch - '0';
-        if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-        if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+        if (ch >= '0' && ch <= '9')
+            return ch - '0';
+        if (ch >= 'a' && ch <= 'f')
+            return ch - 'a' + 10;
+        if (ch >= 'A' && ch <= 'F')
+            return ch - 'A' + 10;
         return -1;
     }
 
@@ -1061,12 +1230,14 @@ private:
     {
         const std::string& n = c.name;
         if (n == "expect-window" || n == "expect-no-window") {
-            if (!needArgs(c, 1, 1, "expect-window \"Name\"", why)) return false;
+            if (!needArgs(c, 1, 1, "expect-window \"Name\"", why))
+                return false;
             Window* w = Application::shared().findWindow(c.args[0]);
             if (n == "expect-window" && !w) {
                 std::string open;
                 for (Window* x : Application::shared().windows())
-                    if (x->isVisible()) open += (open.empty() ? "\"" : ", \"") + x->name() + "\"";
+                    if (x->isVisible())
+                        open += (open.empty() ? "\"" : ", \"") + x->name() + "\"";
                 *why = "window \"" + c.args[0] + "\" is not open (open: " + (open.empty() ? "none" : open) + ")";
                 return false;
             }
@@ -1077,7 +1248,8 @@ private:
             return true;
         }
         if (n == "expect-beep" || n == "expect-no-beep") {
-            if (!needArgs(c, 0, 0, n.c_str(), why)) return false;
+            if (!needArgs(c, 0, 0, n.c_str(), why))
+                return false;
             bool beeped = Application::shared().beepCount() > s_.beepsAtAction;
             if (beeped != (n == "expect-beep")) {
                 *why = beeped ? "the last action beeped" : "the last action did not beep";
@@ -1086,7 +1258,8 @@ private:
             return true;
         }
         if (n == "expect-event" || n == "expect-no-event") {
-            if (!needArgs(c, 2, 3, "expect-event 'CLSS' KIND [COUNT]", why)) return false;
+            if (!needArgs(c, 2, 3, "expect-event 'CLSS' KIND [COUNT]", why))
+                return false;
             uint32_t cls, kind;
             if (!CodeOrNumber(c.args[0], &cls) || !CodeOrNumber(c.args[1], &kind)) {
                 *why = "event class and kind are 'CODE' or numbers";
@@ -1095,7 +1268,8 @@ private:
             int64_t count = int64_t(std::count(s_.events.begin(), s_.events.end(), std::make_pair(cls, kind)));
             std::string name = c.args[0] + " " + c.args[1];
             if (n == "expect-no-event") {
-                if (count) *why = "event " + name + " was sent " + std::to_string(count) + " times by the last action";
+                if (count)
+                    *why = "event " + name + " was sent " + std::to_string(count) + " times by the last action";
                 return count == 0;
             }
             if (c.args.size() == 3) {
@@ -1105,18 +1279,22 @@ private:
                     return false;
                 }
                 if (count != want) {
-                    *why = "event " + name + " was sent " + std::to_string(count) + " times by the last action, not " + c.args[2];
+                    *why = "event " + name + " was sent " + std::to_string(count) + " times by the last action, not " +
+                           c.args[2];
                     return false;
                 }
                 return true;
             }
-            if (!count) *why = "event " + name + " was not sent by the last action";
+            if (!count)
+                *why = "event " + name + " was not sent by the last action";
             return count > 0;
         }
         if (n == "expect-focus") {
-            if (!needArgs(c, 1, 1, "expect-focus CONTROL", why)) return false;
+            if (!needArgs(c, 1, 1, "expect-focus CONTROL", why))
+                return false;
             View* v = control(c, 0, why);
-            if (!v) return false;
+            if (!v)
+                return false;
             if (!v->window() || v->window()->focus() != v) {
                 *why = "control " + Name(c, 0) + " does not have the keyboard focus";
                 return false;
@@ -1124,10 +1302,12 @@ private:
             return true;
         }
         if (n == "expect-property") {
-            if (!needArgs(c, 4, 5, "expect-property CONTROL 'CRTR' 'TAG' TYPE VALUE | absent", why)) return false;
+            if (!needArgs(c, 4, 5, "expect-property CONTROL 'CRTR' 'TAG' TYPE VALUE | absent", why))
+                return false;
             View* v = control(c, 0, why);
             uint32_t creator, tag;
-            if (!v) return false;
+            if (!v)
+                return false;
             if (!CodeOrNumber(c.args[1], &creator) || !CodeOrNumber(c.args[2], &tag)) {
                 *why = "creator and tag are 'CODE's";
                 return false;
@@ -1138,11 +1318,13 @@ private:
                     *why = "expect-property CONTROL 'CRTR' 'TAG' TYPE VALUE | absent";
                     return false;
                 }
-                if (have) *why = "control " + Name(c, 0) + " has property " + c.args[1] + " " + c.args[2];
+                if (have)
+                    *why = "control " + Name(c, 0) + " has property " + c.args[1] + " " + c.args[2];
                 return !have;
             }
             std::vector<uint8_t> want;
-            if (!encodeValue(c.args[3], c.args[4], &want, why)) return false;
+            if (!encodeValue(c.args[3], c.args[4], &want, why))
+                return false;
             if (!have) {
                 *why = "control " + Name(c, 0) + " has no property " + c.args[1] + " " + c.args[2];
                 return false;
@@ -1153,20 +1335,29 @@ private:
             }
             return true;
         }
-        if (!needArgs(c, 1, 2, (n + " CONTROL [VALUE]").c_str(), why)) return false;
+        if (!needArgs(c, 1, 2, (n + " CONTROL [VALUE]").c_str(), why))
+            return false;
         View* v = control(c, 0, why);
-        if (!v) return false;
+        if (!v)
+            return false;
         std::string name = Name(c, 0);
         auto check = [&](bool ok, const std::string& failure) {
-            if (!ok) *why = "control " + name + " " + failure;
+            if (!ok)
+                *why = "control " + name + " " + failure;
             return ok;
         };
-        if (n == "expect-enabled") return check(v->isEnabledInWindow(), "is disabled");
-        if (n == "expect-disabled") return check(!v->isEnabledInWindow(), "is enabled");
-        if (n == "expect-visible") return check(v->isVisibleInWindow(), "is hidden");
-        if (n == "expect-hidden") return check(!v->isVisibleInWindow(), "is visible");
-        if (n == "expect-checked") return check(v->value() == 1, "is not checked (value " + std::to_string(v->value()) + ")");
-        if (n == "expect-unchecked") return check(v->value() == 0, "is checked (value " + std::to_string(v->value()) + ")");
+        if (n == "expect-enabled")
+            return check(v->isEnabledInWindow(), "is disabled");
+        if (n == "expect-disabled")
+            return check(!v->isEnabledInWindow(), "is enabled");
+        if (n == "expect-visible")
+            return check(v->isVisibleInWindow(), "is hidden");
+        if (n == "expect-hidden")
+            return check(!v->isVisibleInWindow(), "is visible");
+        if (n == "expect-checked")
+            return check(v->value() == 1, "is not checked (value " + std::to_string(v->value()) + ")");
+        if (n == "expect-unchecked")
+            return check(v->value() == 0, "is checked (value " + std::to_string(v->value()) + ")");
         if (c.args.size() != 2) {
             *why = "usage: " + n + " CONTROL VALUE";
             return false;
@@ -1177,13 +1368,17 @@ private:
                 return check(shown == c.args[1], "does not match");
             return check(shown == c.args[1], "shows \"" + shown + "\", not \"" + c.args[1] + "\"");
         }
-        if (n == "expect-title") return check(v->title() == c.args[1], "is titled \"" + v->title() + "\", not \"" + c.args[1] + "\"");
+        if (n == "expect-title")
+            return check(v->title() == c.args[1], "is titled \"" + v->title() + "\", not \"" + c.args[1] + "\"");
         if (n == "expect-item") {
             auto* mc = AsKind<MenuControl>(v);
-            if (!mc) return check(false, "has no menu");
-            const MenuItem* it = mc->kind() == ViewKind::PopupButton ? mc->selectedItem() : mc->menu()->item(mc->menuValue());
+            if (!mc)
+                return check(false, "has no menu");
+            const MenuItem* it =
+                mc->kind() == ViewKind::PopupButton ? mc->selectedItem() : mc->menu()->item(mc->menuValue());
             std::string shown = it ? (it->textKey.empty() ? it->text : it->textKey) : std::string();
-            return check(it && (it->textKey == c.args[1] || it->text == c.args[1]), "shows item \"" + shown + "\", not \"" + c.args[1] + "\"");
+            return check(it && (it->textKey == c.args[1] || it->text == c.args[1]),
+                         "shows item \"" + shown + "\", not \"" + c.args[1] + "\"");
         }
         int64_t want;
         if (!ToInt(c.args[1], &want)) {
@@ -1196,13 +1391,17 @@ private:
         }
         if (n == "expect-rows") {
             auto* list = AsKind<ListView>(v);
-            if (!list) return check(false, "is not a list");
-            return check(int64_t(list->itemCount()) == want, "has " + std::to_string(list->itemCount()) + " rows, not " + c.args[1]);
+            if (!list)
+                return check(false, "is not a list");
+            return check(int64_t(list->itemCount()) == want,
+                         "has " + std::to_string(list->itemCount()) + " rows, not " + c.args[1]);
         }
         if (n == "expect-selected") {
             auto* list = AsKind<ListView>(v);
-            if (!list) return check(false, "is not a list");
-            return check(want >= 1 && want <= int64_t(list->itemCount()) && list->isSelected(list->itemAtRow(size_t(want - 1))),
+            if (!list)
+                return check(false, "is not a list");
+            return check(want >= 1 && want <= int64_t(list->itemCount()) &&
+                             list->isSelected(list->itemAtRow(size_t(want - 1))),
                          "does not have row " + c.args[1] + " selected");
         }
         *why = "unknown expectation '" + n + "'";
@@ -1236,10 +1435,12 @@ ScriptResult ScriptedEventSource::run()
     s.previous = app.setEventSource(this);
     s.running = true;
     s.observer = app.addEventObserver([&s](EventTarget&, const Event& e) {
-        if (s.events.size() < 1000000) s.events.emplace_back(e.eventClass(), e.kind());
+        if (s.events.size() < 1000000)
+            s.events.emplace_back(e.eventClass(), e.kind());
     });
     Runner runner(s);
-    while (!s.failed && s.next < s.commands.size()) runner.execute(s.commands[s.next++]);
+    while (!s.failed && s.next < s.commands.size())
+        runner.execute(s.commands[s.next++]);
     app.removeEventObserver(s.observer);
     app.setEventSource(s.previous);
     s.running = false;
@@ -1255,12 +1456,14 @@ ScriptResult ScriptedEventSource::run()
 int32_t ScriptedEventSource::runNextEvent(Window& modalWindow)
 {
     State& s = *state_;
-    if (s.failed) return kModalAbandonedErr;
+    if (s.failed)
+        return kModalAbandonedErr;
     if (s.next >= s.commands.size()) {
         s.failed = true;
         s.failedLine = s.lastLine;
-        s.message = "line " + std::to_string(s.lastLine) + ": the script ended while the " + WindowKindName(modalWindow.kind()) +
-                    " \"" + (modalWindow.title().empty() ? modalWindow.name() : modalWindow.title()) + "\" was still open";
+        s.message = "line " + std::to_string(s.lastLine) + ": the script ended while the " +
+                    WindowKindName(modalWindow.kind()) + " \"" +
+                    (modalWindow.title().empty() ? modalWindow.name() : modalWindow.title()) + "\" was still open";
         return kModalAbandonedErr;
     }
     Runner runner(s);
@@ -1303,7 +1506,8 @@ ScriptResult RunScriptFile(const std::string& path, const ScriptHost& host)
         return r;
     }
     ScriptHost h = host;
-    if (h.baseFolder.empty()) h.baseFolder = std::filesystem::path(path).parent_path().string();
+    if (h.baseFolder.empty())
+        h.baseFolder = std::filesystem::path(path).parent_path().string();
     return RunScript(text, h);
 }
 

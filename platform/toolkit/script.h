@@ -20,11 +20,11 @@ class View;
 
 /// One parsed script line.
 struct ScriptCommand {
-    int32_t line = 0;             ///< 1-based line number
-    std::string name;             ///< the first word ("click", "print-tickets")
+    int32_t line = 0; ///< 1-based line number
+    std::string name; ///< the first word ("click", "print-tickets")
     std::vector<std::string> args;
-    std::vector<bool> quoted;     ///< per argument: written in double quotes
-    std::string text;             ///< the whole line as written
+    std::vector<bool> quoted; ///< per argument: written in double quotes
+    std::string text;         ///< the whole line as written
 };
 
 /// The exit status of a run that failed on a line.
@@ -44,9 +44,9 @@ struct ScriptHost {
 };
 
 struct ScriptResult {
-    int32_t status = 0;   ///< 0 when every line was carried out, kScriptFailedStatus otherwise
-    int32_t line = 0;     ///< the failing line (0 when none)
-    std::string message;  ///< why it failed ("line 12: no control "Job Type" ...")
+    int32_t status = 0;  ///< 0 when every line was carried out, kScriptFailedStatus otherwise
+    int32_t line = 0;    ///< the failing line (0 when none)
+    std::string message; ///< why it failed ("line 12: no control "Job Type" ...")
 };
 
 /// Limits of a script: a file larger or a line longer is refused ("line N:"

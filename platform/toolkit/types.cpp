@@ -24,9 +24,11 @@ std::string FourCCString(FourCharCode code)
 
 bool ParseFourCC(std::string_view text, FourCharCode* out)
 {
-    if (text.size() != 4 || !out) return false;
+    if (text.size() != 4 || !out)
+        return false;
     FourCharCode code = 0;
-    for (char c : text) code = (code << 8) | static_cast<unsigned char>(c);
+    for (char c : text)
+        code = (code << 8) | static_cast<unsigned char>(c);
     *out = code;
     return true;
 }

@@ -146,7 +146,10 @@ constexpr char16_t kKeyDelete = 127;
 
 /// True for the characters that edit or move rather than insert (below
 /// U+0020 and U+007F).
-constexpr bool IsControlCharacter(char32_t c) { return c < 0x20 || c == 0x7F; }
+constexpr bool IsControlCharacter(char32_t c)
+{
+    return c < 0x20 || c == 0x7F;
+}
 
 // ---- text helpers -----------------------------------------------------------
 

@@ -15,15 +15,19 @@ namespace {
 bool ActiveInWindow(const View* v)
 {
     for (; v; v = v->parent())
-        if (!v->isActive()) return false;
+        if (!v->isActive())
+            return false;
     return true;
 }
 
 int32_t CheckUsable(View* v)
 {
-    if (!v) return kParamErr;
-    if (!v->isVisibleInWindow()) return kViewHiddenErr;
-    if (!v->isEnabledInWindow() || !ActiveInWindow(v)) return kViewDisabledErr;
+    if (!v)
+        return kParamErr;
+    if (!v->isVisibleInWindow())
+        return kViewHiddenErr;
+    if (!v->isEnabledInWindow() || !ActiveInWindow(v))
+        return kViewDisabledErr;
     return kNoErr;
 }
 
@@ -45,7 +49,8 @@ void SendHitAndCommand(View* v, int16_t part, FourCharCode command, Menu* menu =
     hit.menu = menu;
     hit.menuItem = item;
     int32_t r = SendEvent(v, hit);
-    if (r != kEventNotHandledErr || !command || !IsLiveView(v)) return;
+    if (r != kEventNotHandledErr || !command || !IsLiveView(v))
+        return;
     Event cmd(kEventClassCommand, kEventCommandProcess);
     cmd.command.id = command;
     cmd.command.view = v;
@@ -70,83 +75,102 @@ Menu* MenuAtPath(MenuControl& control, const std::vector<uint16_t>& path, size_t
 
 void FocusIfWanted(View* v)
 {
-    if (v->acceptsFocus() && v->window() && v->window()->focus() != v) v->window()->setFocus(v);
+    if (v->acceptsFocus() && v->window() && v->window()->focus() != v)
+        v->window()->setFocus(v);
 }
 
 } // namespace
 
 static int32_t DoClick(View* view, int16_t part)
 {
-    if (int32_t st = CheckUsable(view)) return st;
+    if (int32_t st = CheckUsable(view))
+        return st;
     FocusIfWanted(view);
-    if (!IsLiveView(view)) return kNoErr;
+    if (!IsLiveView(view))
+        return kNoErr;
     int32_t before = view->value();
     FourCharCode command = view->command();
     switch (view->kind()) {
     case ViewKind::PushButton:
-        if (part == kPartNone) part = kPartButton;
+        if (part == kPartNone)
+            part = kPartButton;
         break;
     case ViewKind::CheckBox:
-        if (part == kPartNone) part = kPartCheckBox;
+        if (part == kPartNone)
+            part = kPartCheckBox;
         view->setValue(view->value() == 1 ? 0 : 1);
         break;
     case ViewKind::RadioButton:
-        if (part == kPartNone) part = kPartButton;
+        if (part == kPartNone)
+            part = kPartButton;
         if (auto* group = AsKind<RadioGroup>(view->parent())) {
             std::vector<View*> radios = group->buttons();
             auto it = std::find(radios.begin(), radios.end(), view);
             int32_t index = int32_t(it - radios.begin()) + 1;
             int32_t groupBefore = group->value();
-            if (group->maximum() < int32_t(radios.size())) group->setMaximum(int32_t(radios.size()));
+            if (group->maximum() < int32_t(radios.size()))
+                group->setMaximum(int32_t(radios.size()));
             group->setValue(index);
-            if (group->value() != groupBefore) SendValueChanged(group);
-            if (!command) command = group->command();
+            if (group->value() != groupBefore)
+                SendValueChanged(group);
+            if (!command)
+                command = group->command();
         } else {
             view->setValue(1);
         }
         break;
     case ViewKind::LittleArrows:
-        if (part != kPartDownButton) part = kPartUpButton;
+        if (part != kPartDownButton)
+            part = kPartUpButton;
         if (view->action()) {
             ControlAction action = view->action();
             action(*view, part);
         } else {
             auto* arrows = AsKind<LittleArrows>(view);
-            int64_t next = int64_t(view->value()) + (part == kPartUpButton ? arrows->increment() : -arrows->increment());
+            int64_t next =
+                int64_t(view->value()) + (part == kPartUpButton ? arrows->increment() : -arrows->increment());
             next = std::clamp<int64_t>(next, view->minimum(), view->maximum());
             view->setValue(int32_t(next));
         }
         break;
     case ViewKind::PopupButton:
     case ViewKind::MenuButton:
-        return kViewCannotErr;  // a click opens the menu; choosing is UserChooseMenuItem
+        return kViewCannotErr; // a click opens the menu; choosing is UserChooseMenuItem
     case ViewKind::TextField:
     case ViewKind::ComboBox:
     case ViewKind::TextView:
     case ViewKind::TimeField:
-        if (part == kPartNone) part = kPartEditText;
+        if (part == kPartNone)
+            part = kPartEditText;
         break;
     case ViewKind::Slider:
-        if (part == kPartNone) part = kPartIndicator;
+        if (part == kPartNone)
+            part = kPartIndicator;
         break;
     case ViewKind::Custom:
-        if (part == kPartNone) part = kPartContent;
+        if (part == kPartNone)
+            part = kPartContent;
         break;
     default:
         break;
     }
-    if (!IsLiveView(view)) return kNoErr;
-    if (view->value() != before) SendValueChanged(view);
-    if (!IsLiveView(view)) return kNoErr;
+    if (!IsLiveView(view))
+        return kNoErr;
+    if (view->value() != before)
+        SendValueChanged(view);
+    if (!IsLiveView(view))
+        return kNoErr;
     SendHitAndCommand(view, part, command);
     return kNoErr;
 }
 
 static int32_t DoChooseMenuItem(View* control, uint16_t item)
 {
-    if (int32_t st = CheckUsable(control)) return st;
+    if (int32_t st = CheckUsable(control))
+        return st;
     if (auto* combo = AsKind<ComboBox>(control)) {
-        if (item < 1 || item > combo->itemCount()) return kParamErr;
+        if (item < 1 || item > combo->itemCount())
+            return kParamErr;
         FocusIfWanted(combo);
         combo->setText(combo->itemText(item - 1));
         combo->selectAll();
@@ -155,11 +179,13 @@ static int32_t DoChooseMenuItem(View* control, uint16_t item)
         e.window = combo->window();
         e.menuItem = item;
         SendEvent(combo, e);
-        if (IsLiveView(combo)) SendHitAndCommand(combo, kPartListBox, combo->command());
+        if (IsLiveView(combo))
+            SendHitAndCommand(combo, kPartListBox, combo->command());
         return kNoErr;
     }
     auto* mc = AsKind<MenuControl>(control);
-    if (!mc) return kViewCannotErr;
+    if (!mc)
+        return kViewCannotErr;
     Menu* menu = mc->menu();
     {
         Event e(kEventClassMenu, kEventMenuEnableItems);
@@ -167,20 +193,25 @@ static int32_t DoChooseMenuItem(View* control, uint16_t item)
         e.view = mc;
         SendEvent(menu, e);
     }
-    if (!IsLiveView(mc)) return kNoErr;
+    if (!IsLiveView(mc))
+        return kNoErr;
     menu = mc->menu();
     const MenuItem* it = menu->item(item);
-    if (!it) return kParamErr;
-    if (it->separator || !it->enabled) return kViewCannotErr;
+    if (!it)
+        return kParamErr;
+    if (it->separator || !it->enabled)
+        return kViewCannotErr;
     FourCharCode command = it->command ? it->command : mc->command();
     if (mc->kind() == ViewKind::PopupButton) {
         int32_t before = mc->value();
         mc->setValue(item);
-        if (mc->value() != before) SendValueChanged(mc);
+        if (mc->value() != before)
+            SendValueChanged(mc);
     } else {
         mc->setMenuValue(item);
     }
-    if (!IsLiveView(mc)) return kNoErr;
+    if (!IsLiveView(mc))
+        return kNoErr;
     {
         Event e(kEventClassMenu, kEventMenuItemChosen);
         e.menu = menu;
@@ -188,7 +219,8 @@ static int32_t DoChooseMenuItem(View* control, uint16_t item)
         e.view = mc;
         SendEvent(menu, e);
     }
-    if (!IsLiveView(mc)) return kNoErr;
+    if (!IsLiveView(mc))
+        return kNoErr;
     SendHitAndCommand(mc, kPartMenu, command, mc->menu(), item);
     return kNoErr;
 }
@@ -225,7 +257,8 @@ static int32_t PressOne(Window* window, std::u16string_view unit, uint32_t modif
 
 static int32_t DoTypeText(Window* window, std::u16string_view text)
 {
-    if (!window) return kParamErr;
+    if (!window)
+        return kParamErr;
     for (size_t i = 0; i < text.size(); ++i) {
         size_t n = 1;
         if (utf::IsHighSurrogate(text[i]) && i + 1 < text.size() && utf::IsLowSurrogate(text[i + 1]))
@@ -238,7 +271,8 @@ static int32_t DoTypeText(Window* window, std::u16string_view text)
 
 static int32_t DoPressKey(Window* window, char16_t charCode, uint32_t modifiers)
 {
-    if (!window) return kParamErr;
+    if (!window)
+        return kParamErr;
     char16_t one[1] = {charCode};
     return PressOne(window, std::u16string_view(one, 1), modifiers);
 }
@@ -251,8 +285,10 @@ uint64_t NewDragID()
 
 int32_t UserDrop(View* destination, Drag& drag)
 {
-    if (int32_t st = CheckUsable(destination)) return st;
-    if (!drag.id) drag.id = NewDragID();
+    if (int32_t st = CheckUsable(destination))
+        return st;
+    if (!drag.id)
+        drag.id = NewDragID();
     auto send = [&](uint32_t kind) {
         Event e(kEventClassControl, kind);
         e.view = destination;
@@ -260,17 +296,22 @@ int32_t UserDrop(View* destination, Drag& drag)
         e.drag = &drag;
         return SendEvent(destination, e);
     };
-    if (send(kEventControlDragEnter) != kNoErr) return kDragNotAcceptedErr;
+    if (send(kEventControlDragEnter) != kNoErr)
+        return kDragNotAcceptedErr;
     int32_t received = kDragNotAcceptedErr;
-    if (IsLiveView(destination)) send(kEventControlDragWithin);
-    if (IsLiveView(destination)) received = send(kEventControlDragReceive) == kNoErr ? kNoErr : kDragNotAcceptedErr;
-    if (IsLiveView(destination)) send(kEventControlDragLeave);
+    if (IsLiveView(destination))
+        send(kEventControlDragWithin);
+    if (IsLiveView(destination))
+        received = send(kEventControlDragReceive) == kNoErr ? kNoErr : kDragNotAcceptedErr;
+    if (IsLiveView(destination))
+        send(kEventControlDragLeave);
     return received;
 }
 
 int32_t UserDrag(View* source, View* destination)
 {
-    if (int32_t st = CheckUsable(source)) return st;
+    if (int32_t st = CheckUsable(source))
+        return st;
     Drag drag;
     drag.id = NewDragID();
     Event start(kEventClassControl, kEventControlDragStart);
@@ -278,87 +319,112 @@ int32_t UserDrag(View* source, View* destination)
     start.window = source->window();
     start.drag = &drag;
     SendEvent(source, start);
-    if (drag.items.empty()) return kViewCannotErr;
+    if (drag.items.empty())
+        return kViewCannotErr;
     return UserDrop(destination, drag);
 }
 
 static int32_t DoFocus(View* view)
 {
-    if (int32_t st = CheckUsable(view)) return st;
-    if (!view->acceptsFocus() || !view->window()) return kViewCannotErr;
+    if (int32_t st = CheckUsable(view))
+        return st;
+    if (!view->acceptsFocus() || !view->window())
+        return kViewCannotErr;
     return view->window()->setFocus(view);
 }
 
 static int32_t DoSelectListRows(View* view, const std::vector<size_t>& rows)
 {
-    if (int32_t st = CheckUsable(view)) return st;
+    if (int32_t st = CheckUsable(view))
+        return st;
     auto* list = AsKind<ListView>(view);
-    if (!list) return kViewCannotErr;
+    if (!list)
+        return kViewCannotErr;
     std::vector<ListItemID> items;
     for (size_t row : rows) {
-        if (row >= list->itemCount()) return kParamErr;
+        if (row >= list->itemCount())
+            return kParamErr;
         items.push_back(list->itemAtRow(row));
     }
-    if (items.size() > 1 && !list->allowsMultipleSelection()) return kViewCannotErr;
+    if (items.size() > 1 && !list->allowsMultipleSelection())
+        return kViewCannotErr;
     FocusIfWanted(list);
     list->setSelection(items);
-    if (IsLiveView(list)) SendHitAndCommand(list, kPartListBox, list->command());
+    if (IsLiveView(list))
+        SendHitAndCommand(list, kPartListBox, list->command());
     return kNoErr;
 }
 
 static int32_t DoDoubleClickListRow(View* view, size_t row)
 {
     int32_t st = UserSelectListRows(view, {row});
-    if (st) return st;
+    if (st)
+        return st;
     auto* list = AsKind<ListView>(view);
-    if (IsLiveView(list) && row < list->itemCount()) list->notifyDoubleClick(list->itemAtRow(row));
+    if (IsLiveView(list) && row < list->itemCount())
+        list->notifyDoubleClick(list->itemAtRow(row));
     return kNoErr;
 }
 
 static int32_t DoSelectTab(View* view, int32_t index)
 {
-    if (int32_t st = CheckUsable(view)) return st;
+    if (int32_t st = CheckUsable(view))
+        return st;
     auto* tabs = AsKind<TabControl>(view);
-    if (!tabs) return kViewCannotErr;
-    if (index < 1 || index > int32_t(tabs->tabs().size())) return kParamErr;
-    if (!tabs->tabs()[size_t(index - 1)].enabled) return kViewDisabledErr;
+    if (!tabs)
+        return kViewCannotErr;
+    if (index < 1 || index > int32_t(tabs->tabs().size()))
+        return kParamErr;
+    if (!tabs->tabs()[size_t(index - 1)].enabled)
+        return kViewDisabledErr;
     int32_t before = tabs->value();
     tabs->setValue(index);
-    if (tabs->value() != before) SendValueChanged(tabs);
-    if (IsLiveView(tabs)) SendHitAndCommand(tabs, int16_t(index), tabs->command());
+    if (tabs->value() != before)
+        SendValueChanged(tabs);
+    if (IsLiveView(tabs))
+        SendHitAndCommand(tabs, int16_t(index), tabs->command());
     return kNoErr;
 }
 
 static int32_t DoMoveSlider(View* view, int32_t value)
 {
-    if (int32_t st = CheckUsable(view)) return st;
-    if (view->kind() != ViewKind::Slider) return kViewCannotErr;
+    if (int32_t st = CheckUsable(view))
+        return st;
+    if (view->kind() != ViewKind::Slider)
+        return kViewCannotErr;
     int32_t before = view->value();
     view->setValue(value);
     if (view->action()) {
         ControlAction action = view->action();
         action(*view, kPartIndicator);
     }
-    if (!IsLiveView(view)) return kNoErr;
-    if (view->value() != before) SendValueChanged(view);
-    if (IsLiveView(view)) SendHitAndCommand(view, kPartIndicator, view->command());
+    if (!IsLiveView(view))
+        return kNoErr;
+    if (view->value() != before)
+        SendValueChanged(view);
+    if (IsLiveView(view))
+        SendHitAndCommand(view, kPartIndicator, view->command());
     return kNoErr;
 }
 
 static int32_t DoSetTime(View* view, int32_t hour, int32_t minute, int32_t second)
 {
-    if (int32_t st = CheckUsable(view)) return st;
+    if (int32_t st = CheckUsable(view))
+        return st;
     auto* field = AsKind<TimeField>(view);
-    if (!field) return kViewCannotErr;
+    if (!field)
+        return kViewCannotErr;
     FocusIfWanted(field);
-    if (int32_t st = field->setTime(hour, minute, second)) return st;
+    if (int32_t st = field->setTime(hour, minute, second))
+        return st;
     SendValueChanged(field);
     return kNoErr;
 }
 
 static int32_t DoCloseWindow(Window* window)
 {
-    if (!window) return kParamErr;
+    if (!window)
+        return kParamErr;
     Event e(kEventClassWindow, kEventWindowClose);
     e.window = window;
     SendEvent(window, e);
@@ -367,26 +433,35 @@ static int32_t DoCloseWindow(Window* window)
 
 static int32_t DoChooseSubmenuItem(View* control, const std::vector<uint16_t>& path)
 {
-    if (path.empty()) return kParamErr;
-    if (path.size() == 1) return UserChooseMenuItem(control, path[0]);
-    if (int32_t st = CheckUsable(control)) return st;
+    if (path.empty())
+        return kParamErr;
+    if (path.size() == 1)
+        return UserChooseMenuItem(control, path[0]);
+    if (int32_t st = CheckUsable(control))
+        return st;
     auto* mc = AsKind<MenuControl>(control);
-    if (!mc) return kViewCannotErr;
+    if (!mc)
+        return kViewCannotErr;
     const size_t depth = path.size() - 1;
     for (size_t level = 0; level <= depth; ++level) {
         Menu* menu = MenuAtPath(*mc, path, level);
-        if (!menu) return kViewCannotErr;
+        if (!menu)
+            return kViewCannotErr;
         Event e(kEventClassMenu, kEventMenuEnableItems);
         e.menu = menu;
         e.view = mc;
         SendEvent(menu, e);
-        if (!IsLiveView(mc)) return kNoErr;
+        if (!IsLiveView(mc))
+            return kNoErr;
         // What the handlers left decides whether the path goes on.
         menu = MenuAtPath(*mc, path, level);
         const MenuItem* it = menu ? menu->item(path[level]) : nullptr;
-        if (!it) return kParamErr;
-        if (it->separator || !it->enabled) return kViewCannotErr;
-        if (level < depth && !it->submenu) return kViewCannotErr;
+        if (!it)
+            return kParamErr;
+        if (it->separator || !it->enabled)
+            return kViewCannotErr;
+        if (level < depth && !it->submenu)
+            return kViewCannotErr;
     }
     Menu* menu = MenuAtPath(*mc, path, depth);
     const uint16_t index = path.back();
@@ -399,7 +474,8 @@ static int32_t DoChooseSubmenuItem(View* control, const std::vector<uint16_t>& p
         e.view = mc;
         SendEvent(menu, e);
     }
-    if (!IsLiveView(mc) || !(menu = MenuAtPath(*mc, path, depth))) return kNoErr;
+    if (!IsLiveView(mc) || !(menu = MenuAtPath(*mc, path, depth)))
+        return kNoErr;
     SendHitAndCommand(mc, kPartMenu, command, menu, index);
     return kNoErr;
 }
@@ -419,11 +495,13 @@ int32_t Observed(const UserAction& action, const std::function<int32_t()>& act)
 {
     Window* modal = Application::shared().modalWindow();
     UserActionObserver* observer = gRunning.empty() || gRunning.back() != modal ? gObserver : nullptr;
-    if (observer) observer->willAct(action);
+    if (observer)
+        observer->willAct(action);
     gRunning.push_back(modal);
     int32_t status = act();
     gRunning.pop_back();
-    if (observer && gObserver == observer) observer->didAct(action, status);
+    if (observer && gObserver == observer)
+        observer->didAct(action, status);
     return status;
 }
 
@@ -438,8 +516,14 @@ UserAction ActionOn(UserAction::Kind kind, View* view)
 
 } // namespace
 
-void SetUserActionObserver(UserActionObserver* observer) { gObserver = observer; }
-UserActionObserver* CurrentUserActionObserver() { return gObserver; }
+void SetUserActionObserver(UserActionObserver* observer)
+{
+    gObserver = observer;
+}
+UserActionObserver* CurrentUserActionObserver()
+{
+    return gObserver;
+}
 
 int32_t UserClick(View* view, int16_t part)
 {

@@ -89,20 +89,31 @@ ONDAK_PLATFORM_API int32_t UserCloseWindow(Window* window);
 /// One user action as it is about to be carried out (for recorders).
 struct UserAction {
     enum class Kind {
-        Click, ChooseMenuItem, TypeText, PressKey, Focus, SelectListRows, DoubleClickListRow, SelectTab,
-        MoveSlider, SetTime, CloseWindow
+        Click,
+        ChooseMenuItem,
+        TypeText,
+        PressKey,
+        Focus,
+        SelectListRows,
+        DoubleClickListRow,
+        SelectTab,
+        MoveSlider,
+        SetTime,
+        CloseWindow
     };
     Kind kind = Kind::Click;
-    View* view = nullptr;     ///< the control (TypeText, PressKey: the focused view, may be null)
-    Window* window = nullptr; ///< the view's window, or the window typed into or closed
-    int16_t part = kPartNone;           ///< Click
-    std::vector<uint16_t> path;         ///< ChooseMenuItem: item, or the path through submenus
-    std::u16string text;                ///< TypeText
-    char16_t key = 0;                   ///< PressKey
-    uint32_t modifiers = 0;             ///< PressKey
-    std::vector<size_t> rows;           ///< SelectListRows, DoubleClickListRow (0-based)
-    int32_t value = 0;                  ///< SelectTab (1-based), MoveSlider
-    struct { int32_t hour = 0, minute = 0, second = 0; } time; ///< SetTime
+    View* view = nullptr;       ///< the control (TypeText, PressKey: the focused view, may be null)
+    Window* window = nullptr;   ///< the view's window, or the window typed into or closed
+    int16_t part = kPartNone;   ///< Click
+    std::vector<uint16_t> path; ///< ChooseMenuItem: item, or the path through submenus
+    std::u16string text;        ///< TypeText
+    char16_t key = 0;           ///< PressKey
+    uint32_t modifiers = 0;     ///< PressKey
+    std::vector<size_t> rows;   ///< SelectListRows, DoubleClickListRow (0-based)
+    int32_t value = 0;          ///< SelectTab (1-based), MoveSlider
+    struct {
+        int32_t hour = 0, minute = 0, second = 0;
+    } time; ///< SetTime
 };
 
 /// Sees the user actions the event sources carry out: only the outermost

@@ -24,15 +24,12 @@ struct KindName {
 };
 
 constexpr KindName kKindNames[] = {
-    {ViewKind::Container, "container"},     {ViewKind::GroupBox, "group"},
-    {ViewKind::StaticText, "text"},         {ViewKind::PushButton, "button"},
-    {ViewKind::CheckBox, "checkbox"},       {ViewKind::RadioButton, "radio"},
-    {ViewKind::RadioGroup, "radiogroup"},   {ViewKind::PopupButton, "popup"},
-    {ViewKind::MenuButton, "menubutton"},   {ViewKind::TextField, "field"},
-    {ViewKind::ComboBox, "combobox"},       {ViewKind::LittleArrows, "arrows"},
-    {ViewKind::Slider, "slider"},           {ViewKind::ListView, "list"},
-    {ViewKind::TabControl, "tabs"},         {ViewKind::ImageView, "image"},
-    {ViewKind::TextView, "textview"},       {ViewKind::TimeField, "timefield"},
+    {ViewKind::Container, "container"},   {ViewKind::GroupBox, "group"},    {ViewKind::StaticText, "text"},
+    {ViewKind::PushButton, "button"},     {ViewKind::CheckBox, "checkbox"}, {ViewKind::RadioButton, "radio"},
+    {ViewKind::RadioGroup, "radiogroup"}, {ViewKind::PopupButton, "popup"}, {ViewKind::MenuButton, "menubutton"},
+    {ViewKind::TextField, "field"},       {ViewKind::ComboBox, "combobox"}, {ViewKind::LittleArrows, "arrows"},
+    {ViewKind::Slider, "slider"},         {ViewKind::ListView, "list"},     {ViewKind::TabControl, "tabs"},
+    {ViewKind::ImageView, "image"},       {ViewKind::TextView, "textview"}, {ViewKind::TimeField, "timefield"},
     {ViewKind::Custom, "custom"},
 };
 
@@ -41,7 +38,8 @@ constexpr KindName kKindNames[] = {
 const char* ViewKindName(ViewKind kind)
 {
     for (const KindName& k : kKindNames)
-        if (k.kind == kind) return k.name;
+        if (k.kind == kind)
+            return k.name;
     return "view";
 }
 
@@ -49,19 +47,25 @@ bool ViewKindFromName(std::string_view name, ViewKind* out)
 {
     for (const KindName& k : kKindNames) {
         if (name == k.name) {
-            if (out) *out = k.kind;
+            if (out)
+                *out = k.kind;
             return true;
         }
     }
     return false;
 }
 
-bool IsLiveView(const void* view) { return view && LiveViews().count(view) != 0; }
+bool IsLiveView(const void* view)
+{
+    return view && LiveViews().count(view) != 0;
+}
 
 void ViewDeleter::operator()(View* view) const
 {
-    if (!view) return;
-    if (!view->disposing_) view->sendDisposeEvents();
+    if (!view)
+        return;
+    if (!view->disposing_)
+        view->sendDisposeEvents();
     delete view;
 }
 
@@ -73,7 +77,8 @@ View::View(ViewKind kind, ViewID id, Rect frame) : kind_(kind), id_(id), frame_(
 View::~View()
 {
     LiveViews().erase(this);
-    if (window_) window_->viewLeaving(this);
+    if (window_)
+        window_->viewLeaving(this);
     // Children go first, each through its deleter (already disposed).
     children_.clear();
 }
@@ -82,22 +87,51 @@ ViewPtr View::create(ViewKind kind, ViewID id, Rect frame)
 {
     View* v = nullptr;
     switch (kind) {
-    case ViewKind::RadioGroup: v = new RadioGroup(kind, id, frame); break;
-    case ViewKind::PopupButton: v = new PopupButton(kind, id, frame); break;
-    case ViewKind::MenuButton: v = new MenuButton(kind, id, frame); break;
-    case ViewKind::TextField: v = new TextField(kind, id, frame); break;
-    case ViewKind::ComboBox: v = new ComboBox(kind, id, frame); break;
-    case ViewKind::LittleArrows: v = new LittleArrows(kind, id, frame); break;
-    case ViewKind::Slider: v = new Slider(kind, id, frame); break;
-    case ViewKind::ListView: v = new ListView(kind, id, frame); break;
-    case ViewKind::TabControl: v = new TabControl(kind, id, frame); break;
-    case ViewKind::ImageView: v = new ImageView(kind, id, frame); break;
-    case ViewKind::TextView: v = new TextView(kind, id, frame); break;
-    case ViewKind::TimeField: v = new TimeField(kind, id, frame); break;
-    case ViewKind::Custom: v = new CustomView(kind, id, frame); break;
-    default: v = new View(kind, id, frame); break;
+    case ViewKind::RadioGroup:
+        v = new RadioGroup(kind, id, frame);
+        break;
+    case ViewKind::PopupButton:
+        v = new PopupButton(kind, id, frame);
+        break;
+    case ViewKind::MenuButton:
+        v = new MenuButton(kind, id, frame);
+        break;
+    case ViewKind::TextField:
+        v = new TextField(kind, id, frame);
+        break;
+    case ViewKind::ComboBox:
+        v = new ComboBox(kind, id, frame);
+        break;
+    case ViewKind::LittleArrows:
+        v = new LittleArrows(kind, id, frame);
+        break;
+    case ViewKind::Slider:
+        v = new Slider(kind, id, frame);
+        break;
+    case ViewKind::ListView:
+        v = new ListView(kind, id, frame);
+        break;
+    case ViewKind::TabControl:
+        v = new TabControl(kind, id, frame);
+        break;
+    case ViewKind::ImageView:
+        v = new ImageView(kind, id, frame);
+        break;
+    case ViewKind::TextView:
+        v = new TextView(kind, id, frame);
+        break;
+    case ViewKind::TimeField:
+        v = new TimeField(kind, id, frame);
+        break;
+    case ViewKind::Custom:
+        v = new CustomView(kind, id, frame);
+        break;
+    default:
+        v = new View(kind, id, frame);
+        break;
     }
-    if (kind == ViewKind::CheckBox || kind == ViewKind::RadioButton) v->maximum_ = kind == ViewKind::CheckBox ? 2 : 1;
+    if (kind == ViewKind::CheckBox || kind == ViewKind::RadioButton)
+        v->maximum_ = kind == ViewKind::CheckBox ? 2 : 1;
     return ViewPtr(v);
 }
 
@@ -110,20 +144,23 @@ void View::setFrame(Rect frame)
 Rect View::frameInWindow() const
 {
     Rect r = frame_;
-    for (const View* p = parent_; p; p = p->parent_) r = r.offsetBy(p->frame_.x, p->frame_.y);
+    for (const View* p = parent_; p; p = p->parent_)
+        r = r.offsetBy(p->frame_.x, p->frame_.y);
     return r;
 }
 
 bool View::isVisibleInWindow() const
 {
     for (const View* v = this; v; v = v->parent_)
-        if (!v->visible_) return false;
+        if (!v->visible_)
+            return false;
     return true;
 }
 
 void View::setVisible(bool visible)
 {
-    if (visible_ == visible) return;
+    if (visible_ == visible)
+        return;
     visible_ = visible;
     setNeedsDisplay();
 }
@@ -131,20 +168,23 @@ void View::setVisible(bool visible)
 bool View::isEnabledInWindow() const
 {
     for (const View* v = this; v; v = v->parent_)
-        if (!v->enabled_) return false;
+        if (!v->enabled_)
+            return false;
     return true;
 }
 
 void View::setEnabled(bool enabled)
 {
-    if (enabled_ == enabled) return;
+    if (enabled_ == enabled)
+        return;
     enabled_ = enabled;
     setNeedsDisplay();
 }
 
 void View::setActive(bool active)
 {
-    if (active_ == active) return;
+    if (active_ == active)
+        return;
     active_ = active;
     setNeedsDisplay();
 }
@@ -152,8 +192,10 @@ void View::setActive(bool active)
 void View::clampValue()
 {
     int32_t v = value_;
-    if (v > maximum_) v = maximum_;
-    if (v < minimum_) v = minimum_;
+    if (v > maximum_)
+        v = maximum_;
+    if (v < minimum_)
+        v = minimum_;
     if (v != value_) {
         value_ = v;
         valueDidChange();
@@ -164,8 +206,10 @@ void View::setValue(int32_t value)
 {
     int32_t old = value_;
     value_ = value;
-    if (value_ > maximum_) value_ = maximum_;
-    if (value_ < minimum_) value_ = minimum_;
+    if (value_ > maximum_)
+        value_ = maximum_;
+    if (value_ < minimum_)
+        value_ = minimum_;
     if (value_ != old) {
         valueDidChange();
         setNeedsDisplay();
@@ -202,7 +246,8 @@ void View::setLocalizedTitle(std::string utf8, std::string key)
 
 int32_t View::setProperty(FourCharCode creator, FourCharCode tag, const void* bytes, size_t size)
 {
-    if (!bytes && size) return kParamErr;
+    if (!bytes && size)
+        return kParamErr;
     const auto* b = static_cast<const uint8_t*>(bytes);
     properties_[{creator, tag}] = size ? std::vector<uint8_t>(b, b + size) : std::vector<uint8_t>();
     return kNoErr;
@@ -212,21 +257,29 @@ int32_t View::getProperty(FourCharCode creator, FourCharCode tag, size_t bufferS
                           void* buffer) const
 {
     const std::vector<uint8_t>* b = propertyBytes(creator, tag);
-    if (!b) return kPropertyNotFoundErr;
-    if (actualSize) *actualSize = b->size();
-    if (buffer && bufferSize) std::memcpy(buffer, b->data(), std::min(bufferSize, b->size()));
+    if (!b)
+        return kPropertyNotFoundErr;
+    if (actualSize)
+        *actualSize = b->size();
+    if (buffer && bufferSize)
+        std::memcpy(buffer, b->data(), std::min(bufferSize, b->size()));
     return kNoErr;
 }
 
 int32_t View::getPropertySize(FourCharCode creator, FourCharCode tag, size_t* size) const
 {
     const std::vector<uint8_t>* b = propertyBytes(creator, tag);
-    if (!b) return kPropertyNotFoundErr;
-    if (size) *size = b->size();
+    if (!b)
+        return kPropertyNotFoundErr;
+    if (size)
+        *size = b->size();
     return kNoErr;
 }
 
-bool View::hasProperty(FourCharCode creator, FourCharCode tag) const { return propertyBytes(creator, tag) != nullptr; }
+bool View::hasProperty(FourCharCode creator, FourCharCode tag) const
+{
+    return propertyBytes(creator, tag) != nullptr;
+}
 
 int32_t View::removeProperty(FourCharCode creator, FourCharCode tag)
 {
@@ -252,24 +305,31 @@ void View::setObjectPropertyImpl(FourCharCode creator, FourCharCode tag, std::sh
 std::shared_ptr<void> View::objectPropertyImpl(FourCharCode creator, FourCharCode tag, const char* typeName) const
 {
     auto it = objects_.find({creator, tag});
-    if (it == objects_.end() || it->second.typeName != typeName) return nullptr;
+    if (it == objects_.end() || it->second.typeName != typeName)
+        return nullptr;
     return it->second.object;
 }
 
-bool View::removeObjectProperty(FourCharCode creator, FourCharCode tag) { return objects_.erase({creator, tag}) != 0; }
+bool View::removeObjectProperty(FourCharCode creator, FourCharCode tag)
+{
+    return objects_.erase({creator, tag}) != 0;
+}
 
 void View::setWindowRecursive(Window* window)
 {
     forEach([window](View& v) {
-        if (v.window_ && v.window_ != window) v.window_->viewLeaving(&v);
+        if (v.window_ && v.window_ != window)
+            v.window_->viewLeaving(&v);
         v.window_ = window;
     });
 }
 
 int32_t View::addSubview(ViewPtr child)
 {
-    if (!child) return kParamErr;
-    if (child->parent_ || child.get() == this) return kEmbedErr;
+    if (!child)
+        return kParamErr;
+    if (child->parent_ || child.get() == this)
+        return kEmbedErr;
     View* c = child.get();
     c->parent_ = this;
     children_.push_back(std::move(child));
@@ -280,11 +340,14 @@ int32_t View::addSubview(ViewPtr child)
 
 int32_t View::embedIn(View* newParent)
 {
-    if (!newParent) return kParamErr;
-    if (!parent_ || contains(newParent)) return kEmbedErr;
+    if (!newParent)
+        return kParamErr;
+    if (!parent_ || contains(newParent))
+        return kEmbedErr;
     auto& siblings = parent_->children_;
     auto it = std::find_if(siblings.begin(), siblings.end(), [this](const ViewPtr& p) { return p.get() == this; });
-    if (it == siblings.end()) return kEmbedErr;
+    if (it == siblings.end())
+        return kEmbedErr;
     ViewPtr self = std::move(*it);
     siblings.erase(it);
     parent_->setNeedsDisplay();
@@ -297,10 +360,12 @@ int32_t View::embedIn(View* newParent)
 
 ViewPtr View::removeFromParent()
 {
-    if (!parent_) return nullptr;
+    if (!parent_)
+        return nullptr;
     auto& siblings = parent_->children_;
     auto it = std::find_if(siblings.begin(), siblings.end(), [this](const ViewPtr& p) { return p.get() == this; });
-    if (it == siblings.end()) return nullptr;
+    if (it == siblings.end())
+        return nullptr;
     ViewPtr self = std::move(*it);
     siblings.erase(it);
     parent_->setNeedsDisplay();
@@ -311,46 +376,59 @@ ViewPtr View::removeFromParent()
 
 View* View::findView(ViewID id)
 {
-    if (id_ == id) return this;
+    if (id_ == id)
+        return this;
     for (auto& c : children_)
-        if (View* v = c->findView(id)) return v;
+        if (View* v = c->findView(id))
+            return v;
     return nullptr;
 }
 
 View* View::findViewByName(std::string_view name)
 {
-    if (name.empty()) return nullptr;
-    if (name_ == name) return this;
+    if (name.empty())
+        return nullptr;
+    if (name_ == name)
+        return this;
     for (auto& c : children_)
-        if (View* v = c->findViewByName(name)) return v;
+        if (View* v = c->findViewByName(name))
+            return v;
     return nullptr;
 }
 
 bool View::contains(const View* other) const
 {
     for (const View* v = other; v; v = v->parent_)
-        if (v == this) return true;
+        if (v == this)
+            return true;
     return false;
 }
 
 void View::forEach(const std::function<void(View&)>& fn)
 {
     fn(*this);
-    for (size_t i = 0; i < children_.size(); ++i) children_[i]->forEach(fn);
+    for (size_t i = 0; i < children_.size(); ++i)
+        children_[i]->forEach(fn);
 }
 
 void View::setNeedsDisplay()
 {
     ++displayRequests_;
-    if (window_) window_->viewChanged(this);
+    if (window_)
+        window_->viewChanged(this);
 }
 
-void View::noteChanged() { setNeedsDisplay(); }
+void View::noteChanged()
+{
+    setNeedsDisplay();
+}
 
 EventTarget* View::parentTarget() const
 {
-    if (parent_) return parent_;
-    if (window_) return window_;
+    if (parent_)
+        return parent_;
+    if (window_)
+        return window_;
     return &Application::shared();
 }
 
@@ -372,7 +450,8 @@ void View::sendDisposeEvents()
     SendEvent(this, e);
     for (size_t i = 0; i < children_.size(); ++i) {
         View* c = children_[i].get();
-        if (c && !c->disposing_) c->sendDisposeEvents();
+        if (c && !c->disposing_)
+            c->sendDisposeEvents();
     }
 }
 

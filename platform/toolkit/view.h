@@ -26,25 +26,25 @@ class Window;
 class Menu;
 
 enum class ViewKind {
-    Container,     ///< a plain view that holds others (user pane)
-    GroupBox,      ///< a titled frame around others
+    Container, ///< a plain view that holds others (user pane)
+    GroupBox,  ///< a titled frame around others
     StaticText,
     PushButton,
     CheckBox,
     RadioButton,
-    RadioGroup,    ///< its value is the 1-based index of the radio button that is on
-    PopupButton,   ///< its value is the 1-based index of the chosen item
-    MenuButton,    ///< a button that opens a menu; the chosen item is its menu value
-    TextField,     ///< plain or password
-    ComboBox,      ///< a text field with a list of items
-    LittleArrows,  ///< up and down arrows with a value, range and step
+    RadioGroup,   ///< its value is the 1-based index of the radio button that is on
+    PopupButton,  ///< its value is the 1-based index of the chosen item
+    MenuButton,   ///< a button that opens a menu; the chosen item is its menu value
+    TextField,    ///< plain or password
+    ComboBox,     ///< a text field with a list of items
+    LittleArrows, ///< up and down arrows with a value, range and step
     Slider,
     ListView,
-    TabControl,    ///< its value is the 1-based index of the chosen tab
+    TabControl, ///< its value is the 1-based index of the chosen tab
     ImageView,
-    TextView,      ///< scrolling multi-line text
+    TextView, ///< scrolling multi-line text
     TimeField,
-    Custom,        ///< drawn by its draw handler
+    Custom, ///< drawn by its draw handler
 };
 
 /// The kind's name as interface descriptions and diagnostics spell it
@@ -165,8 +165,10 @@ public:
     {
         static_assert(std::is_trivially_copyable_v<T>);
         const std::vector<uint8_t>* b = propertyBytes(creator, tag);
-        if (!b) return kPropertyNotFoundErr;
-        if (b->size() != sizeof(T) || !out) return kDataSizeErr;
+        if (!b)
+            return kPropertyNotFoundErr;
+        if (b->size() != sizeof(T) || !out)
+            return kDataSizeErr;
         std::memcpy(out, b->data(), sizeof(T));
         return kNoErr;
     }
@@ -176,8 +178,10 @@ public:
     template <class T>
     void setObjectProperty(FourCharCode creator, FourCharCode tag, std::shared_ptr<T> object)
     {
-        setObjectPropertyImpl(creator, tag, std::static_pointer_cast<void>(std::const_pointer_cast<std::remove_const_t<T>>(std::move(object))),
-                              typeid(T).name());
+        setObjectPropertyImpl(
+            creator, tag,
+            std::static_pointer_cast<void>(std::const_pointer_cast<std::remove_const_t<T>>(std::move(object))),
+            typeid(T).name());
     }
     /// The object, or null when absent or of another type.
     template <class T>

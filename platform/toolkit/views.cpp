@@ -14,17 +14,22 @@ std::vector<View*> RadioGroup::buttons() const
 {
     std::vector<View*> out;
     for (const auto& c : children())
-        if (c->kind() == ViewKind::RadioButton) out.push_back(c.get());
+        if (c->kind() == ViewKind::RadioButton)
+            out.push_back(c.get());
     return out;
 }
 
 void RadioGroup::valueDidChange()
 {
     std::vector<View*> radios = buttons();
-    for (size_t i = 0; i < radios.size(); ++i) radios[i]->setValue(int32_t(i + 1) == value() ? 1 : 0);
+    for (size_t i = 0; i < radios.size(); ++i)
+        radios[i]->setValue(int32_t(i + 1) == value() ? 1 : 0);
 }
 
-int32_t RadioGroup::standardHandler(Event& e) { return View::standardHandler(e); }
+int32_t RadioGroup::standardHandler(Event& e)
+{
+    return View::standardHandler(e);
+}
 
 // ---- popup and menu buttons -------------------------------------------------
 
@@ -35,31 +40,43 @@ MenuControl::MenuControl(ViewKind kind, ViewID id, Rect frame) : View(kind, id, 
 
 MenuControl::~MenuControl()
 {
-    if (menu_) menu_->owner_ = nullptr;
+    if (menu_)
+        menu_->owner_ = nullptr;
 }
 
 void MenuControl::setMenu(std::unique_ptr<Menu> menu)
 {
-    if (!menu) menu = Menu::create();
+    if (!menu)
+        menu = Menu::create();
     menu_->owner_ = nullptr;
     menu_ = std::move(menu);
     menu_->owner_ = this;
     menuChanged();
 }
 
-MenuItem* MenuControl::selectedItem() const { return menu_->item(static_cast<uint16_t>(std::max(0, value()))); }
+MenuItem* MenuControl::selectedItem() const
+{
+    return menu_->item(static_cast<uint16_t>(std::max(0, value())));
+}
 
 void MenuControl::menuChanged()
 {
-    if (kind() == ViewKind::PopupButton) setMaximum(menu_->count());
+    if (kind() == ViewKind::PopupButton)
+        setMaximum(menu_->count());
     setNeedsDisplay();
 }
 
 // ---- text fields ------------------------------------------------------------
 
-std::string TextField::text() const { return Utf16ToUtf8(text_); }
+std::string TextField::text() const
+{
+    return Utf16ToUtf8(text_);
+}
 
-void TextField::setText(std::string_view utf8) { setTextUtf16(Utf8ToUtf16(utf8)); }
+void TextField::setText(std::string_view utf8)
+{
+    setTextUtf16(Utf8ToUtf16(utf8));
+}
 
 void TextField::setTextUtf16(std::u16string text)
 {
@@ -72,7 +89,8 @@ void TextField::setSelection(size_t start, size_t end)
 {
     start = std::min(start, text_.size());
     end = std::min(end, text_.size());
-    if (end < start) std::swap(start, end);
+    if (end < start)
+        std::swap(start, end);
     selStart_ = start;
     selEnd_ = end;
     setNeedsDisplay();
@@ -106,18 +124,23 @@ bool TextField::applyKey(char16_t c)
         if (selStart_ != selEnd_) {
             insertText(u"");
         } else if (caret < text_.size()) {
-            size_t n = (caret + 1 < text_.size() && IsHighSurrogate(text_[caret]) && IsLowSurrogate(text_[caret + 1])) ? 2 : 1;
+            size_t n =
+                (caret + 1 < text_.size() && IsHighSurrogate(text_[caret]) && IsLowSurrogate(text_[caret + 1])) ? 2 : 1;
             text_.erase(caret, n);
             setNeedsDisplay();
         }
         return true;
     case kKeyLeftArrow:
-        if (selStart_ != selEnd_) setSelection(selStart_, selStart_);
-        else if (caret > 0) setSelection(caret - 1, caret - 1);
+        if (selStart_ != selEnd_)
+            setSelection(selStart_, selStart_);
+        else if (caret > 0)
+            setSelection(caret - 1, caret - 1);
         return true;
     case kKeyRightArrow:
-        if (selStart_ != selEnd_) setSelection(selEnd_, selEnd_);
-        else if (caret < text_.size()) setSelection(caret + 1, caret + 1);
+        if (selStart_ != selEnd_)
+            setSelection(selEnd_, selEnd_);
+        else if (caret < text_.size())
+            setSelection(caret + 1, caret + 1);
         return true;
     case kKeyHome:
     case kKeyUpArrow:
@@ -134,7 +157,8 @@ bool TextField::applyKey(char16_t c)
         insertText(u"\n");
         return true;
     }
-    if (IsControlCharacter(c)) return false;
+    if (IsControlCharacter(c))
+        return false;
     char16_t one[1] = {c};
     insertText(std::u16string_view(one, 1));
     return true;
@@ -142,12 +166,14 @@ bool TextField::applyKey(char16_t c)
 
 int32_t TextField::standardHandler(Event& e)
 {
-    if (!e.is(kEventClassTextInput, kEventTextInputUnicodeForKeyEvent) || e.text.empty()) return View::standardHandler(e);
+    if (!e.is(kEventClassTextInput, kEventTextInputUnicodeForKeyEvent) || e.text.empty())
+        return View::standardHandler(e);
     char16_t first = e.text[0];
     bool multiLine = kind() == ViewKind::TextView;
     if (first == kKeyTab || first == kKeyEscape || first == kKeyEnter || (first == kKeyReturn && !multiLine))
-        return kEventNotHandledErr;  // the window's keys
-    if (readOnly_) return kNoErr;
+        return kEventNotHandledErr; // the window's keys
+    if (readOnly_)
+        return kNoErr;
     uint32_t modifiers = e.modifiers;
     for (size_t i = 0; i < e.text.size(); ++i) {
         char16_t c = e.text[i];
@@ -156,7 +182,8 @@ int32_t TextField::standardHandler(Event& e)
             ++i;
             continue;
         }
-        if (keyFilter_ && keyFilter_(*this, &c, &modifiers) == KeyFilterResult::Block) continue;
+        if (keyFilter_ && keyFilter_(*this, &c, &modifiers) == KeyFilterResult::Block)
+            continue;
         applyKey(c);
     }
     return kNoErr;
@@ -164,7 +191,10 @@ int32_t TextField::standardHandler(Event& e)
 
 // ---- combo box --------------------------------------------------------------
 
-std::string ComboBox::itemText(size_t index) const { return index < items_.size() ? items_[index] : std::string(); }
+std::string ComboBox::itemText(size_t index) const
+{
+    return index < items_.size() ? items_[index] : std::string();
+}
 
 void ComboBox::insertItem(size_t index, std::string text)
 {
@@ -175,7 +205,8 @@ void ComboBox::insertItem(size_t index, std::string text)
 
 bool ComboBox::removeItem(size_t index)
 {
-    if (index >= items_.size()) return false;
+    if (index >= items_.size())
+        return false;
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
     setNeedsDisplay();
     return true;
@@ -186,7 +217,8 @@ bool ComboBox::removeItem(size_t index)
 void ListView::addItems(const std::vector<ListItemID>& items)
 {
     for (ListItemID item : items)
-        if (item && rowOfItem(item) < 0) rows_.push_back(item);
+        if (item && rowOfItem(item) < 0)
+            rows_.push_back(item);
     resort();
     setNeedsDisplay();
 }
@@ -196,19 +228,25 @@ void ListView::removeItems(const std::vector<ListItemID>& items)
     std::vector<ListItemID> deselected;
     for (ListItemID item : items) {
         auto it = std::find(rows_.begin(), rows_.end(), item);
-        if (it == rows_.end()) continue;
+        if (it == rows_.end())
+            continue;
         rows_.erase(it);
-        if (selection_.erase(item)) deselected.push_back(item);
+        if (selection_.erase(item))
+            deselected.push_back(item);
     }
     setNeedsDisplay();
     if (notify_ && !deselected.empty()) {
         NotificationCallback cb = notify_;
-        for (ListItemID item : deselected) cb(*this, item, ListNotification::ItemDeselected);
+        for (ListItemID item : deselected)
+            cb(*this, item, ListNotification::ItemDeselected);
         cb(*this, 0, ListNotification::SelectionChanged);
     }
 }
 
-void ListView::removeAllItems() { removeItems(std::vector<ListItemID>(rows_)); }
+void ListView::removeAllItems()
+{
+    removeItems(std::vector<ListItemID>(rows_));
+}
 
 int64_t ListView::rowOfItem(ListItemID item) const
 {
@@ -225,7 +263,8 @@ std::vector<ListItemID> ListView::selectedItems() const
 {
     std::vector<ListItemID> out;
     for (ListItemID item : rows_)
-        if (selection_.count(item)) out.push_back(item);
+        if (selection_.count(item))
+            out.push_back(item);
     return out;
 }
 
@@ -233,21 +272,28 @@ void ListView::setSelection(const std::vector<ListItemID>& items)
 {
     std::set<ListItemID> next;
     for (ListItemID item : items) {
-        if (rowOfItem(item) < 0) continue;
+        if (rowOfItem(item) < 0)
+            continue;
         next.insert(item);
-        if (!multiple_) break;
+        if (!multiple_)
+            break;
     }
     std::vector<ListItemID> removed, added;
     for (ListItemID item : selection_)
-        if (!next.count(item)) removed.push_back(item);
+        if (!next.count(item))
+            removed.push_back(item);
     for (ListItemID item : next)
-        if (!selection_.count(item)) added.push_back(item);
+        if (!selection_.count(item))
+            added.push_back(item);
     selection_ = std::move(next);
     setNeedsDisplay();
-    if (!notify_ || (removed.empty() && added.empty())) return;
+    if (!notify_ || (removed.empty() && added.empty()))
+        return;
     NotificationCallback cb = notify_;
-    for (ListItemID item : removed) cb(*this, item, ListNotification::ItemDeselected);
-    for (ListItemID item : added) cb(*this, item, ListNotification::ItemSelected);
+    for (ListItemID item : removed)
+        cb(*this, item, ListNotification::ItemDeselected);
+    for (ListItemID item : added)
+        cb(*this, item, ListNotification::ItemSelected);
     cb(*this, 0, ListNotification::SelectionChanged);
 }
 
@@ -269,7 +315,8 @@ void ListView::notifyDoubleClick(ListItemID item)
 
 void ListView::resort()
 {
-    if (!sortProperty_) return;
+    if (!sortProperty_)
+        return;
     FourCharCode p = sortProperty_;
     auto cmp = [this, p](ListItemID a, ListItemID b) {
         int c = compare_ ? compare_(*this, a, b, p) : cellText(a, p).compare(cellText(b, p));
@@ -284,13 +331,15 @@ void TabControl::addTab(std::string title, std::string key)
 {
     tabs_.push_back(Tab{std::move(title), std::move(key), true});
     setMaximum(int32_t(tabs_.size()));
-    if (minimum() < 1) setMinimum(1);
+    if (minimum() < 1)
+        setMinimum(1);
     setNeedsDisplay();
 }
 
 int32_t TabControl::setTabTitle(size_t index1, std::string title, std::string key)
 {
-    if (index1 < 1 || index1 > tabs_.size()) return kParamErr;
+    if (index1 < 1 || index1 > tabs_.size())
+        return kParamErr;
     tabs_[index1 - 1].title = std::move(title);
     tabs_[index1 - 1].titleKey = std::move(key);
     setNeedsDisplay();
@@ -300,15 +349,20 @@ int32_t TabControl::setTabTitle(size_t index1, std::string title, std::string ke
 int32_t TabControl::findTab(const std::string& keyOrTitle) const
 {
     for (size_t i = 0; i < tabs_.size(); ++i)
-        if (!tabs_[i].titleKey.empty() && tabs_[i].titleKey == keyOrTitle) return int32_t(i + 1);
+        if (!tabs_[i].titleKey.empty() && tabs_[i].titleKey == keyOrTitle)
+            return int32_t(i + 1);
     for (size_t i = 0; i < tabs_.size(); ++i)
-        if (tabs_[i].title == keyOrTitle) return int32_t(i + 1);
+        if (tabs_[i].title == keyOrTitle)
+            return int32_t(i + 1);
     return 0;
 }
 
 // ---- text view --------------------------------------------------------------
 
-void TextView::setOption(FourCharCode tag, bool on) { options_[tag] = on; }
+void TextView::setOption(FourCharCode tag, bool on)
+{
+    options_[tag] = on;
+}
 
 bool TextView::option(FourCharCode tag) const
 {
@@ -320,7 +374,8 @@ bool TextView::option(FourCharCode tag) const
 
 int32_t TimeField::setTime(int32_t hour, int32_t minute, int32_t second)
 {
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return kParamErr;
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+        return kParamErr;
     hour_ = hour;
     minute_ = minute;
     second_ = second;

@@ -121,7 +121,11 @@ public:
 
     bool isPassword() const { return password_; }
     /// A password field draws bullets; its text() is the typed text.
-    void setPassword(bool password) { password_ = password; setNeedsDisplay(); }
+    void setPassword(bool password)
+    {
+        password_ = password;
+        setNeedsDisplay();
+    }
     /// A secret field (an accounting code) may show its text, but the text
     /// never goes into diagnostics; a password field is always secret.
     bool isSecret() const { return secret_ || password_; }
@@ -156,12 +160,20 @@ public:
     size_t itemCount() const { return items_.size(); }
     /// UTF-8 text of item `index` (0-based); empty when out of range.
     std::string itemText(size_t index) const;
-    void appendItem(std::string text) { items_.push_back(std::move(text)); setNeedsDisplay(); }
+    void appendItem(std::string text)
+    {
+        items_.push_back(std::move(text));
+        setNeedsDisplay();
+    }
     /// Inserts before `index` (0-based; clamped to the end).
     void insertItem(size_t index, std::string text);
     /// False when out of range.
     bool removeItem(size_t index);
-    void removeAllItems() { items_.clear(); setNeedsDisplay(); }
+    void removeAllItems()
+    {
+        items_.clear();
+        setNeedsDisplay();
+    }
     const std::vector<std::string>& items() const { return items_; }
 
 private:
@@ -207,11 +219,11 @@ enum class ListNotification {
 };
 
 struct ListColumn {
-    FourCharCode property = 0;  ///< names the column in data callbacks
-    std::string title;          ///< header text shown
-    std::string titleKey;       ///< its localization key
+    FourCharCode property = 0; ///< names the column in data callbacks
+    std::string title;         ///< header text shown
+    std::string titleKey;      ///< its localization key
     float width = 100;
-    bool truncateEnd = true;    ///< long texts end with an ellipsis
+    bool truncateEnd = true; ///< long texts end with an ellipsis
 };
 
 /// Columns and rows of items; rows show what the data callback gives.
@@ -225,9 +237,17 @@ public:
     /// Sort order of two items in a column: negative, 0 or positive.
     using CompareCallback = std::function<int(ListView& list, ListItemID a, ListItemID b, FourCharCode property)>;
 
-    void addColumn(ListColumn column) { columns_.push_back(std::move(column)); setNeedsDisplay(); }
+    void addColumn(ListColumn column)
+    {
+        columns_.push_back(std::move(column));
+        setNeedsDisplay();
+    }
     const std::vector<ListColumn>& columns() const { return columns_; }
-    void removeAllColumns() { columns_.clear(); setNeedsDisplay(); }
+    void removeAllColumns()
+    {
+        columns_.clear();
+        setNeedsDisplay();
+    }
 
     void setDataCallback(DataCallback cb) { data_ = std::move(cb); }
     void setNotificationCallback(NotificationCallback cb) { notify_ = std::move(cb); }
@@ -246,7 +266,11 @@ public:
     int64_t rowOfItem(ListItemID item) const;
     const std::vector<ListItemID>& rows() const { return rows_; }
     /// Asks for the rows to be shown again (data changed).
-    void updateItems() { resort(); setNeedsDisplay(); }
+    void updateItems()
+    {
+        resort();
+        setNeedsDisplay();
+    }
     /// The text the data callback gives (empty without one).
     std::string cellText(ListItemID item, FourCharCode property);
 
@@ -314,7 +338,11 @@ class ONDAK_PLATFORM_API ImageView final : public View {
 public:
     static constexpr ViewKind kKind = ViewKind::ImageView;
     const std::shared_ptr<Image>& image() const { return image_; }
-    void setImage(std::shared_ptr<Image> image) { image_ = std::move(image); setNeedsDisplay(); }
+    void setImage(std::shared_ptr<Image> image)
+    {
+        image_ = std::move(image);
+        setNeedsDisplay();
+    }
     /// The file name the image came from (for scripts and diagnostics).
     const std::string& imageName() const { return imageName_; }
     void setImageName(std::string name) { imageName_ = std::move(name); }
@@ -332,7 +360,11 @@ class ONDAK_PLATFORM_API TextView final : public TextField {
 public:
     static constexpr ViewKind kKind = ViewKind::TextView;
     float fontSize() const { return fontSize_; }
-    void setFontSize(float points) { fontSize_ = points; setNeedsDisplay(); }
+    void setFontSize(float points)
+    {
+        fontSize_ = points;
+        setNeedsDisplay();
+    }
     bool wrapsLines() const { return wraps_; }
     void setWrapsLines(bool wraps) { wraps_ = wraps; }
     /// Options of the text view kit by tag, on or off.
@@ -340,7 +372,11 @@ public:
     bool option(FourCharCode tag) const;
     /// First line shown (scrolling).
     int32_t firstVisibleLine() const { return firstLine_; }
-    void scrollToLine(int32_t line) { firstLine_ = line < 0 ? 0 : line; setNeedsDisplay(); }
+    void scrollToLine(int32_t line)
+    {
+        firstLine_ = line < 0 ? 0 : line;
+        setNeedsDisplay();
+    }
 
 private:
     friend class View;
@@ -381,7 +417,11 @@ public:
     static constexpr ViewKind kKind = ViewKind::Custom;
     /// Draws the view into `cr`, bounds at (0, 0).
     using DrawHandler = std::function<void(View& view, cairo_t* cr)>;
-    void setDrawHandler(DrawHandler handler) { draw_ = std::move(handler); setNeedsDisplay(); }
+    void setDrawHandler(DrawHandler handler)
+    {
+        draw_ = std::move(handler);
+        setNeedsDisplay();
+    }
     const DrawHandler& drawHandler() const { return draw_; }
     /// Whether the view takes the keyboard focus (a swatch does).
     void setAcceptsFocus(bool accepts) { focusable_ = accepts; }

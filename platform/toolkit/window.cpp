@@ -11,19 +11,28 @@ namespace toolkit {
 const char* WindowKindName(WindowKind kind)
 {
     switch (kind) {
-    case WindowKind::Document: return "document";
-    case WindowKind::Modal: return "modal";
-    case WindowKind::Sheet: return "sheet";
-    case WindowKind::Alert: return "alert";
-    case WindowKind::FileChooser: return "file chooser";
-    case WindowKind::ColorPicker: return "colour picker";
-    case WindowKind::FontPanel: return "font panel";
+    case WindowKind::Document:
+        return "document";
+    case WindowKind::Modal:
+        return "modal";
+    case WindowKind::Sheet:
+        return "sheet";
+    case WindowKind::Alert:
+        return "alert";
+    case WindowKind::FileChooser:
+        return "file chooser";
+    case WindowKind::ColorPicker:
+        return "colour picker";
+    case WindowKind::FontPanel:
+        return "font panel";
     }
     return "window";
 }
 
 Window::Window(std::string name, Rect frame, WindowKind kind)
-    : name_(std::move(name)), kind_(kind), frame_(frame),
+    : name_(std::move(name)),
+      kind_(kind),
+      frame_(frame),
       root_(View::create(ViewKind::Container, {}, {0, 0, frame.width, frame.height}))
 {
     root_->setWindowRecursive(this);
@@ -39,7 +48,8 @@ Window::~Window()
 {
     if (visible_) {
         visible_ = false;
-        if (EventSource* s = Application::shared().eventSource()) s->windowHidden(*this);
+        if (EventSource* s = Application::shared().eventSource())
+            s->windowHidden(*this);
     }
     root_.reset();
     focus_ = default_ = cancel_ = nullptr;
@@ -64,9 +74,11 @@ void Window::show()
 {
     Application& app = Application::shared();
     app.bringToFront(this);
-    if (visible_) return;
+    if (visible_)
+        return;
     visible_ = true;
-    if (EventSource* s = app.eventSource()) s->windowShown(*this);
+    if (EventSource* s = app.eventSource())
+        s->windowShown(*this);
     Event e(kEventClassWindow, kEventWindowShown);
     e.window = this;
     SendEvent(this, e);
@@ -74,20 +86,27 @@ void Window::show()
 
 void Window::hide()
 {
-    if (!visible_) return;
+    if (!visible_)
+        return;
     visible_ = false;
-    if (EventSource* s = Application::shared().eventSource()) s->windowHidden(*this);
+    if (EventSource* s = Application::shared().eventSource())
+        s->windowHidden(*this);
     Event e(kEventClassWindow, kEventWindowHidden);
     e.window = this;
     SendEvent(this, e);
 }
 
-void Window::select() { Application::shared().bringToFront(this); }
+void Window::select()
+{
+    Application::shared().bringToFront(this);
+}
 
 int32_t Window::setFocus(View* view)
 {
-    if (view && (view->window() != this || !view->acceptsFocus())) return kViewCannotErr;
-    if (view == focus_) return kNoErr;
+    if (view && (view->window() != this || !view->acceptsFocus()))
+        return kViewCannotErr;
+    if (view == focus_)
+        return kNoErr;
     View* old = focus_;
     focus_ = view;
     if (old) {
@@ -116,9 +135,11 @@ void Window::advanceFocus(bool backward)
 {
     std::vector<View*> order;
     root_->forEach([&order](View& v) {
-        if (v.acceptsFocus() && v.isVisibleInWindow() && v.isEnabledInWindow()) order.push_back(&v);
+        if (v.acceptsFocus() && v.isVisibleInWindow() && v.isEnabledInWindow())
+            order.push_back(&v);
     });
-    if (order.empty()) return;
+    if (order.empty())
+        return;
     auto it = std::find(order.begin(), order.end(), focus_);
     size_t next;
     if (it == order.end()) {
@@ -134,14 +155,21 @@ static View* FindButtonWithCommand(View* root, FourCharCode command)
 {
     View* found = nullptr;
     root->forEach([&found, command](View& v) {
-        if (!found && v.kind() == ViewKind::PushButton && v.command() == command) found = &v;
+        if (!found && v.kind() == ViewKind::PushButton && v.command() == command)
+            found = &v;
     });
     return found;
 }
 
-View* Window::defaultButton() const { return default_ ? default_ : FindButtonWithCommand(root_.get(), FourCC("ok  ")); }
+View* Window::defaultButton() const
+{
+    return default_ ? default_ : FindButtonWithCommand(root_.get(), FourCC("ok  "));
+}
 
-View* Window::cancelButton() const { return cancel_ ? cancel_ : FindButtonWithCommand(root_.get(), FourCC("not!")); }
+View* Window::cancelButton() const
+{
+    return cancel_ ? cancel_ : FindButtonWithCommand(root_.get(), FourCC("not!"));
+}
 
 int32_t Window::runModal(int32_t* outResult)
 {
@@ -169,37 +197,50 @@ int32_t Window::runModal(int32_t* outResult)
     quitRequested_ = false;
     app.modalEnded(this);
     --modalDepth_;
-    if (outResult) *outResult = modalResult_;
+    if (outResult)
+        *outResult = modalResult_;
     return status;
 }
 
 void Window::quitModal(int32_t result)
 {
-    if (modalDepth_ == 0) return;
+    if (modalDepth_ == 0)
+        return;
     modalResult_ = result;
     quitRequested_ = true;
 }
 
-EventTarget* Window::parentTarget() const { return &Application::shared(); }
+EventTarget* Window::parentTarget() const
+{
+    return &Application::shared();
+}
 
 void Window::changed()
 {
-    if (EventSource* s = Application::shared().eventSource()) s->windowChanged(*this, nullptr);
+    if (EventSource* s = Application::shared().eventSource())
+        s->windowChanged(*this, nullptr);
 }
 
 void Window::viewChanged(View* view)
 {
-    if (EventSource* s = Application::shared().eventSource()) s->windowChanged(*this, view);
+    if (EventSource* s = Application::shared().eventSource())
+        s->windowChanged(*this, view);
 }
 
 void Window::viewLeaving(View* view)
 {
-    if (focus_ == view) focus_ = nullptr;
-    if (default_ == view) default_ = nullptr;
-    if (cancel_ == view) cancel_ = nullptr;
+    if (focus_ == view)
+        focus_ = nullptr;
+    if (default_ == view)
+        default_ = nullptr;
+    if (cancel_ == view)
+        cancel_ = nullptr;
 }
 
-static bool Usable(View* v) { return v && v->isVisibleInWindow() && v->isEnabledInWindow() && v->isActive(); }
+static bool Usable(View* v)
+{
+    return v && v->isVisibleInWindow() && v->isEnabledInWindow() && v->isActive();
+}
 
 int32_t Window::standardHandler(Event& e)
 {
@@ -207,13 +248,15 @@ int32_t Window::standardHandler(Event& e)
         char16_t c = e.text[0];
         if (c == kKeyReturn || c == kKeyEnter) {
             View* b = defaultButton();
-            if (!Usable(b)) return kEventNotHandledErr;
+            if (!Usable(b))
+                return kEventNotHandledErr;
             UserClick(b);
             return kNoErr;
         }
         if (c == kKeyEscape) {
             View* b = cancelButton();
-            if (!Usable(b)) return kEventNotHandledErr;
+            if (!Usable(b))
+                return kEventNotHandledErr;
             UserClick(b);
             return kNoErr;
         }
@@ -224,8 +267,10 @@ int32_t Window::standardHandler(Event& e)
         return kEventNotHandledErr;
     }
     if (e.is(kEventClassWindow, kEventWindowClose)) {
-        if (isRunningModal()) quitModal(kModalResultCancel);
-        else hide();
+        if (isRunningModal())
+            quitModal(kModalResultCancel);
+        else
+            hide();
         return kNoErr;
     }
     return kEventNotHandledErr;

@@ -14,13 +14,13 @@
 namespace toolkit {
 
 enum class WindowKind {
-    Document,     ///< an ordinary window (the print dialog)
-    Modal,        ///< a dialog run modally
+    Document, ///< an ordinary window (the print dialog)
+    Modal,    ///< a dialog run modally
     Sheet,
-    Alert,        ///< answered by one of its buttons
-    FileChooser,  ///< the stand-in file chooser
-    ColorPicker,  ///< the stand-in colour picker
-    FontPanel,    ///< the stand-in font panel
+    Alert,       ///< answered by one of its buttons
+    FileChooser, ///< the stand-in file chooser
+    ColorPicker, ///< the stand-in colour picker
+    FontPanel,   ///< the stand-in font panel
 };
 
 ONDAK_PLATFORM_API const char* WindowKindName(WindowKind kind);
@@ -45,7 +45,12 @@ public:
     WindowKind kind() const { return kind_; }
     void setKind(WindowKind kind) { kind_ = kind; }
     const std::string& title() const { return title_; }
-    void setTitle(std::string utf8) { title_ = std::move(utf8); titleKey_.clear(); changed(); }
+    void setTitle(std::string utf8)
+    {
+        title_ = std::move(utf8);
+        titleKey_.clear();
+        changed();
+    }
     void setLocalizedTitle(std::string utf8, std::string key);
     const std::string& titleKey() const { return titleKey_; }
     /// Position on the (imaginary) screen and size of the content.

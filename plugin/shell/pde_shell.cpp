@@ -29,8 +29,8 @@
 #endif
 
 extern "C" const char* const PanelInterfaces[] = {
-    "GetPaperOutputPanelInterface",      "GetSpecialPagesPanelInterface", "GetBookletWatermarkPanelInterface",
-    "GetColorOptionPanelInterface",      "GetAdvancedPanelInterface",     nullptr,
+    "GetPaperOutputPanelInterface", "GetSpecialPagesPanelInterface", "GetBookletWatermarkPanelInterface",
+    "GetColorOptionPanelInterface", "GetAdvancedPanelInterface",     nullptr,
 };
 
 int32_t lastTabIndex = 0;
@@ -183,10 +183,9 @@ void WriteControllerAndClientItems(printing::Ticket* ticket)
     options->setBool("OPIFOptionInserts", true);
     ticket->setItem("com.ondak.print.OPIFOptions", options.get(), "O");
     ticket->removeItem("com.ondak.print.RotateBooklet180Degrees");
-    ticket->setItem("com.ondak.print.ControllerInformation.ControllerFamily",
-                    plist::String::create("Tesmoor").get(), "O");
-    ticket->setItem("com.ondak.print.ControllerInformation.ControllerVersion", plist::String::create("5.0").get(),
+    ticket->setItem("com.ondak.print.ControllerInformation.ControllerFamily", plist::String::create("Tesmoor").get(),
                     "O");
+    ticket->setItem("com.ondak.print.ControllerInformation.ControllerVersion", plist::String::create("5.0").get(), "O");
     SetOrRemove(ticket, "com.ondak.print.ClientInformation.UserName", systeminfo::ConsoleUserName());
     const std::string computer = systeminfo::ComputerName();
     SetOrRemove(ticket, "com.ondak.print.ClientInformation.ComputerName",
@@ -376,8 +375,7 @@ OSStatus ShellInitialize(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref, 
         shell->cancelButton = window->cancelButton();
     }
     if (shell->defaultButton)
-        shell->defaultButton->setPropertyValue<bundle::Bundle*>(kShellSignature, kBundlePropertyTag,
-                                                                shell->bundle);
+        shell->defaultButton->setPropertyValue<bundle::Bundle*>(kShellSignature, kBundlePropertyTag, shell->bundle);
     RegisterMyHelpBook(shell);
     const std::vector<toolkit::EventType> hitsAndCommands = {
         {toolkit::kEventClassControl, toolkit::kEventControlHit},

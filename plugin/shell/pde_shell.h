@@ -20,14 +20,14 @@ constexpr uint32_t kShellMaxWidth = 540;
 constexpr uint32_t kShellMaxHeight = 491;
 
 struct PanelRecord {
-    PlugInIntfVTable table{};   // the shell's own copy of the panel's slots
+    PlugInIntfVTable table{}; // the shell's own copy of the panel's slots
     PMPDEContext context = 0;
     std::string title;
     std::string kind;
-    std::string entry;          // the entry function that made it
+    std::string entry; // the entry function that made it
     OndakViewRef view = nullptr;
-    int32_t index = 0;          // 1-based, dense
-    bool open = false;          // opened (its views made) since the shell's Open
+    int32_t index = 0; // 1-based, dense
+    bool open = false; // opened (its views made) since the shell's Open
 };
 
 #include "platform/toolkit/event.h"
@@ -36,21 +36,21 @@ struct PanelRecord {
 namespace toolkit {
 class View;
 class Window;
-}
+} // namespace toolkit
 
 struct PDEShellContext {
     bool opened = false;
-    bool showing = false;       // between the shell's Open and Close
+    bool showing = false; // between the shell's Open and Close
     bundle::Bundle* bundle = nullptr;
     std::string title;
     PMPrintSession session = nullptr;
     std::vector<PanelRecord> panels;
     toolkit::View* parentView = nullptr;
-    toolkit::View* shellView = nullptr;     // embedded in the parent view
+    toolkit::View* shellView = nullptr; // embedded in the parent view
     toolkit::View* chooser = nullptr;
     toolkit::View* previousArrow = nullptr;
     toolkit::View* nextArrow = nullptr;
-    toolkit::View* container = nullptr;     // hidden while panels are switched
+    toolkit::View* container = nullptr; // hidden while panels are switched
     toolkit::View* panelArea = nullptr;
     toolkit::View* defaultButton = nullptr;
     toolkit::View* cancelButton = nullptr;
@@ -59,8 +59,8 @@ struct PDEShellContext {
     toolkit::EventHandlerRef dialogHandler;        // control hits and commands (Initialize)
     toolkit::EventHandlerRef defaultButtonHandler; // before 10.5: on the buttons instead
     toolkit::EventHandlerRef cancelButtonHandler;
-    toolkit::EventHandlerRef openCommandHandler;   // commands at the window, Open to Close
-    toolkit::EventHandlerRef viewHandler;          // control hits and menu events on the shell's view
+    toolkit::EventHandlerRef openCommandHandler; // commands at the window, Open to Close
+    toolkit::EventHandlerRef viewHandler;        // control hits and menu events on the shell's view
     bool viewLoaded = false;
 };
 

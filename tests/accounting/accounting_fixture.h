@@ -64,9 +64,9 @@ protected:
     void SetUp() override
     {
         std::string error;
-        ASSERT_EQ(printing::LoadPlugIn(BundlePath(), kOndakPDEPlugInTypeString, kOndakPDEInterfaceString, &plugIn_,
-                                       &error),
-                  0)
+        ASSERT_EQ(
+            printing::LoadPlugIn(BundlePath(), kOndakPDEPlugInTypeString, kOndakPDEInterfaceString, &plugIn_, &error),
+            0)
             << error;
         window_ = Window::create("Print", {0, 0, 460, 460}, toolkit::WindowKind::Document);
         auto pane = View::create(toolkit::ViewKind::Container, {toolkit::FourCC("TDlg"), 1}, {20, 20, 420, 380});

@@ -65,8 +65,9 @@ TEST_F(AccountingCheck, MissingDefaultUserIDShowsTheAlertAndHoldsTheJob)
         EXPECT_EQ(In(alert, kAlertTextID)->titleKey(), "Bad Default Codes Message");
         const std::vector<uint8_t>* icon = In(alert, kAlertPictureID)->propertyBytes(kPictureCreator, kPictureTag);
         ASSERT_NE(icon, nullptr);
-        EXPECT_EQ(toolkit::Utf16ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(icon->data()), icon->size() / 2)),
-                  "ErrorIcon.gif");
+        EXPECT_EQ(
+            toolkit::Utf16ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(icon->data()), icon->size() / 2)),
+            "ErrorIcon.gif");
         EXPECT_EQ(UserClick(Control("OK Command")), 0);
     });
     EXPECT_EQ(pressPrint(), kPDEConsumedOKCommand);

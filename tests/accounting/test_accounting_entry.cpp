@@ -64,10 +64,10 @@ TEST_F(AccountingDialog, ExportsItsOwnEntryAndHooksAndNothingOfTheShell)
 {
     bundle::Bundle* b = plugIn_.bundle;
     ASSERT_NE(b, nullptr);
-    for (const char* name : {"AccountingPluginFactory", "OndakPDEProlog", "OndakPDEInitialize", "OndakPDESync",
-                             "OndakPDEGetSummaryText", "OndakPDEOpen", "OndakPDEClose", "OndakPDETerminate",
-                             "GetCurrentPrintSession", "GetPDEBundle", "AccountingMap", "AccountingTypeMap",
-                             "AccountingPromptMap", "AccountingNetworkPromptMap"})
+    for (const char* name :
+         {"AccountingPluginFactory", "OndakPDEProlog", "OndakPDEInitialize", "OndakPDESync", "OndakPDEGetSummaryText",
+          "OndakPDEOpen", "OndakPDEClose", "OndakPDETerminate", "GetCurrentPrintSession", "GetPDEBundle",
+          "AccountingMap", "AccountingTypeMap", "AccountingPromptMap", "AccountingNetworkPromptMap"})
         EXPECT_NE(b->symbol(name), nullptr) << name;
     for (const char* name : {"OndakPDEPluginFactory", "PanelInterfaces", "PDESync", "GetPaperOutputPanelInterface"})
         EXPECT_EQ(b->symbol(name), nullptr) << name;

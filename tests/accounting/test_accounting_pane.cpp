@@ -54,8 +54,8 @@ TEST_F(AccountingPane, AFreshTicketReadsAsNoAccountingWithPromptingAndMasks)
     start();
     ASSERT_EQ(store(), 0);
     const std::pair<const char*, int32_t> expected[] = {
-        {kAccountingSystemKey, 1}, {kAccountingPromptKey, 1}, {kAccountingMaskUserKey, 1},
-        {kAccountingMaskAccountKey, 1}, {kAccountingTypeKey, 1}, {kAccountingEnterAtDeviceKey, 0},
+        {kAccountingSystemKey, 1},      {kAccountingPromptKey, 1}, {kAccountingMaskUserKey, 1},
+        {kAccountingMaskAccountKey, 1}, {kAccountingTypeKey, 1},   {kAccountingEnterAtDeviceKey, 0},
         {kAccountingAuxiliaryKey, 0},
     };
     for (const auto& [key, value] : expected) {
@@ -259,7 +259,7 @@ TEST_F(AccountingPane, LongOrForeignTicketCodesAreCutToTheBuffer)
     setNumber(kAccountingPromptKey, 0);
     setNumber(kAccountingSystemKey, 3);
     std::string longCode(78, 'a');
-    longCode += "\xC3\xA9";  // é straddles byte 79
+    longCode += "\xC3\xA9"; // é straddles byte 79
     longCode += std::string(100, 'b');
     setString(kAccountingUserIDKey, longCode);
     setString(kAccountingAccountIDKey, std::string(500, 'z'));
@@ -295,13 +295,12 @@ TEST_F(AccountingPane, OnlyTheIdentifierCharactersAreAccepted)
     start();
     chooseSystem(kAccountingNetwork);
     const KeyCase cases[] = {
-        {u'A', true},  {u'z', true},  {u'0', true},  {u'9', true},  {u' ', true},  {u'!', true},
-        {u'#', true},  {u'$', true},  {u'%', true},  {u'&', true},  {u'\'', true}, {u'(', true},
-        {u')', true},  {u'*', true},  {u'-', true},  {u'.', true},  {u'/', true},  {u':', true},
-        {u'=', true},  {u'@', true},  {u'\\', true}, {u'^', true},  {u'_', true},  {u'~', true},
-        {u'+', false}, {u',', false}, {u';', false}, {u'"', false}, {u'?', false}, {u'<', false},
-        {u'[', false}, {u'{', false}, {u'|', false}, {u'`', false}, {u'\u00E9', false},
-        {u'\u20AC', false},
+        {u'A', true},  {u'z', true},  {u'0', true},  {u'9', true},  {u' ', true},       {u'!', true},
+        {u'#', true},  {u'$', true},  {u'%', true},  {u'&', true},  {u'\'', true},      {u'(', true},
+        {u')', true},  {u'*', true},  {u'-', true},  {u'.', true},  {u'/', true},       {u':', true},
+        {u'=', true},  {u'@', true},  {u'\\', true}, {u'^', true},  {u'_', true},       {u'~', true},
+        {u'+', false}, {u',', false}, {u';', false}, {u'"', false}, {u'?', false},      {u'<', false},
+        {u'[', false}, {u'{', false}, {u'|', false}, {u'`', false}, {u'\u00E9', false}, {u'\u20AC', false},
     };
     for (int32_t id : {kDefaultUserFieldID, kDefaultAccountFieldID}) {
         for (const KeyCase& c : cases) {
@@ -394,7 +393,8 @@ TEST_F(AccountingPane, HelpOpensThePageOfTheFeaturePlugInsBook)
     std::filesystem::create_directories(bundlePath + "/Contents/Resources/BookHelp/Accounting");
     std::ofstream(bundlePath + "/Contents/Info.plist")
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-           "<key>CFBundleIdentifier</key><string>com.ondak.test.help-" + std::string(pattern + 21) +
+           "<key>CFBundleIdentifier</key><string>com.ondak.test.help-" +
+               std::string(pattern + 21) +
                "</string><key>CFBundleHelpBookName</key><string>BookHelp</string>"
                "<key>CFBundleHelpBookFolder</key><string>BookHelp</string></dict></plist>\n";
     std::ofstream(bundlePath + "/Contents/Resources/BookHelp/Accounting/m_Accounting.htm") << "<html></html>\n";

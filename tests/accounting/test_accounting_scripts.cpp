@@ -136,7 +136,8 @@ protected:
         std::ofstream(dir_ + "/printer.ppd")
             << "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
                "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n*PCFileName: \"ACCOUNT.PPD\"\n"
-               "*Manufacturer: \"Ondak\"\n*Product: \"(Accounting Fixture)\"\n*ModelName: \"Ondak Accounting Fixture\"\n"
+               "*Manufacturer: \"Ondak\"\n*Product: \"(Accounting Fixture)\"\n*ModelName: \"Ondak Accounting "
+               "Fixture\"\n"
                "*ShortNickName: \"Ondak Accounting Fixture\"\n*NickName: \"Ondak Accounting Fixture\"\n"
                "*PSVersion: \"(3010.000) 0\"\n*OpenUI *PageSize: PickOne\n*DefaultPageSize: A4\n"
                "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n*CloseUI: *PageSize\n";
@@ -151,8 +152,8 @@ TEST_P(ScriptedRuns, Script)
     const std::string script = kScripts + "/" + GetParam() + ".script";
     const Directives d = ReadDirectives(script);
     const std::string bundles = std::string(ONDAK_BINARY_DIR) + "/bundles";
-    std::string command = "cd '" + dir_ + "' && env -u ONDAK_SYSTEM_VERSION '" + ONDAK_BINARY_DIR +
-                          "/bin/ondak-print-dialog'";
+    std::string command =
+        "cd '" + dir_ + "' && env -u ONDAK_SYSTEM_VERSION '" + ONDAK_BINARY_DIR + "/bin/ondak-print-dialog'";
     if (d.bothPlugIns)
         command += " --plugin '" + bundles + "/OndakFeatures.plugin'";
     command += " --plugin '" + bundles + "/OndakAccounting.plugin' --ppd printer.ppd --script '" + script +
@@ -169,7 +170,8 @@ TEST_P(ScriptedRuns, Script)
     for (const std::string& secret : d.secrets)
         EXPECT_EQ(diagnostics.find(secret), std::string::npos) << "a code reached the diagnostics: " << diagnostics;
     for (const std::string& text : d.stderrTexts)
-        EXPECT_NE(diagnostics.find(text), std::string::npos) << "standard error lacks \"" << text << "\": " << diagnostics;
+        EXPECT_NE(diagnostics.find(text), std::string::npos)
+            << "standard error lacks \"" << text << "\": " << diagnostics;
     if (d.tickets.empty() && d.absent.empty())
         return;
 

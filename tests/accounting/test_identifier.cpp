@@ -18,8 +18,8 @@ struct Case {
 
 TEST(Identifier, CutsAtCharacterBoundaries)
 {
-    const std::string e = "\xC3\xA9";         // é, two bytes
-    const std::string euro = "\xE2\x82\xAC";  // €, three bytes
+    const std::string e = "\xC3\xA9";            // é, two bytes
+    const std::string euro = "\xE2\x82\xAC";     // €, three bytes
     const std::string clef = "\xF0\x9D\x84\x9E"; // 𝄞, four bytes
     const Case cases[] = {
         {"short text whole", "abc", 79, "abc"},

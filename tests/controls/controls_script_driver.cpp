@@ -56,7 +56,8 @@ int main(int argc, char** argv)
         }
         if (c.name == "set-spin" && c.args.size() == 3) {
             View* arrows = FindControlForScript(c.args[0], c.quoted[0], message);
-            if (!arrows) return 1;
+            if (!arrows)
+                return 1;
             int32_t st = SetSpinControlValue(arrows, std::atoi(c.args[1].c_str()));
             if (st != std::atoi(c.args[2].c_str())) {
                 *message = "SetSpinControlValue answered " + std::to_string(st);
@@ -67,6 +68,7 @@ int main(int argc, char** argv)
         return kScriptUnknownCommand;
     };
     ScriptResult r = RunScriptFile(argv[2], host);
-    if (r.status) std::fprintf(stderr, "%s\n", r.message.c_str());
+    if (r.status)
+        std::fprintf(stderr, "%s\n", r.message.c_str());
     return r.status;
 }

@@ -21,7 +21,8 @@ std::unique_ptr<Window> MakeLimitsDialog(bundle::Bundle* b, std::string* error)
                            CreateLocalizedCFStringFromNumberWithDecimals(10, 1),
                            CreateLocalizedCFStringFromNumberWithDecimals(-250, 2));
     SetLocalizedStaticText(b, "Absent Key", view("missing"));
-    LimitInputLengthAndCharacters(view("passcode"), 4, 10, std::make_shared<CharacterSet>(CharacterSet::decimalDigits()));
+    LimitInputLengthAndCharacters(view("passcode"), 4, 10,
+                                  std::make_shared<CharacterSet>(CharacterSet::decimalDigits()));
     LimitInputLengthAndCharacters(view("name"), 0, 8, std::make_shared<CharacterSet>(CharacterSet::range(U'a', U'z')));
     for (const char* arrows : {"copies", "scale", "angle"}) {
         CreateSpinControl(view(arrows));
@@ -31,20 +32,26 @@ std::unique_ptr<Window> MakeLimitsDialog(bundle::Bundle* b, std::string* error)
     view("ok")->setEnabled(false);
 
     InstallEventHandler(w.get(),
-                        {{kEventClassInputLimit, kEventInputEmpty}, {kEventClassInputLimit, kEventInputTooShort},
-                         {kEventClassInputLimit, kEventInputSufficient}, {kEventClassCommand, kEventCommandProcess}},
+                        {{kEventClassInputLimit, kEventInputEmpty},
+                         {kEventClassInputLimit, kEventInputTooShort},
+                         {kEventClassInputLimit, kEventInputSufficient},
+                         {kEventClassCommand, kEventCommandProcess}},
                         [window, view](Event& e) {
                             if (e.eventClass() == kEventClassCommand) {
-                                if (e.command.id == FourCC("ok  ")) window->quitModal(kModalResultOK);
-                                else if (e.command.id == FourCC("not!")) window->quitModal(kModalResultCancel);
-                                else return kEventNotHandledErr;
+                                if (e.command.id == FourCC("ok  "))
+                                    window->quitModal(kModalResultOK);
+                                else if (e.command.id == FourCC("not!"))
+                                    window->quitModal(kModalResultCancel);
+                                else
+                                    return kEventNotHandledErr;
                                 return kNoErr;
                             }
                             const char* state = e.kind() == kEventInputEmpty      ? "empty"
                                                 : e.kind() == kEventInputTooShort ? "too short"
                                                                                   : "sufficient";
                             view("status")->setTitle(e.view->name() + ": " + state);
-                            if (e.view == view("passcode")) view("ok")->setEnabled(e.kind() == kEventInputSufficient);
+                            if (e.view == view("passcode"))
+                                view("ok")->setEnabled(e.kind() == kEventInputSufficient);
                             return kNoErr;
                         });
     return w;

@@ -30,7 +30,8 @@ protected:
         a->setCommand(kSwatchCommand);
         b->setCommand(kSwatchCommand);
         InstallEventHandler(window.get(), {{kEventClassCommand, kEventCommandProcess}}, [this](Event& e) {
-            if (e.command.id != kSwatchCommand) return kEventNotHandledErr;
+            if (e.command.id != kSwatchCommand)
+                return kEventNotHandledErr;
             commandsFrom.push_back(e.command.view);
             return kNoErr;
         });
@@ -164,7 +165,8 @@ TEST_F(ColorSwatch, DrawsABevelAroundItsColourInsetByFive)
     cairo_surface_flush(canvas.surface());
     auto pixel = [&](int x, int y) {
         const unsigned char* d = cairo_image_surface_get_data(canvas.surface());
-        return reinterpret_cast<const uint32_t*>(d + size_t(y) * size_t(cairo_image_surface_get_stride(canvas.surface())))[x];
+        return reinterpret_cast<const uint32_t*>(d + size_t(y) *
+                                                         size_t(cairo_image_surface_get_stride(canvas.surface())))[x];
     };
     EXPECT_EQ(pixel(5, 5), 0xFFFF0000u);
     EXPECT_EQ(pixel(34, 24), 0xFFFF0000u);

@@ -22,12 +22,15 @@ DriverRun RunDriver(const std::string& script, const std::string& folder)
 {
     std::string copy = folder + "/" + std::filesystem::path(script).filename().string();
     std::filesystem::copy_file(script, copy);
-    std::string cmd = std::string(ONDAK_CONTROLS_DRIVER) + " '" + ONDAK_TEST_DATA + "/ControlsFixture.plugin' '" + copy + "' 2>&1";
+    std::string cmd =
+        std::string(ONDAK_CONTROLS_DRIVER) + " '" + ONDAK_TEST_DATA + "/ControlsFixture.plugin' '" + copy + "' 2>&1";
     DriverRun r;
     FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
+    if (!p)
+        return r;
     char buf[512];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) r.output.append(buf, n);
+    while (size_t n = fread(buf, 1, sizeof buf, p))
+        r.output.append(buf, n);
     int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;

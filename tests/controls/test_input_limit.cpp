@@ -21,14 +21,16 @@ protected:
         ViewPtr f = View::create(ViewKind::TextField, {}, {0, 0, 100, 22});
         field = AsKind<TextField>(f.get());
         window->root()->addSubview(std::move(f));
-        InstallEventHandler(window.get(),
-                            {{kEventClassInputLimit, kEventInputEmpty}, {kEventClassInputLimit, kEventInputTooShort},
-                             {kEventClassInputLimit, kEventInputSufficient}},
-                            [this](Event& e) {
-                                notes.push_back(e.kind() == kEventInputEmpty ? "no" : e.kind() == kEventInputTooShort ? "fw" : "so");
-                                noted = e.view;
-                                return kNoErr;
-                            });
+        InstallEventHandler(
+            window.get(),
+            {{kEventClassInputLimit, kEventInputEmpty},
+             {kEventClassInputLimit, kEventInputTooShort},
+             {kEventClassInputLimit, kEventInputSufficient}},
+            [this](Event& e) {
+                notes.push_back(e.kind() == kEventInputEmpty ? "no" : e.kind() == kEventInputTooShort ? "fw" : "so");
+                noted = e.view;
+                return kNoErr;
+            });
         UserFocus(field);
     }
 
@@ -45,10 +47,13 @@ protected:
     std::unique_ptr<Window> window;
     TextField* field = nullptr;
     std::vector<std::string> notes;
-    View* noted = nullptr;  // the direct object of the last notification
+    View* noted = nullptr; // the direct object of the last notification
 };
 
-std::shared_ptr<CharacterSet> Digits() { return std::make_shared<CharacterSet>(CharacterSet::decimalDigits()); }
+std::shared_ptr<CharacterSet> Digits()
+{
+    return std::make_shared<CharacterSet>(CharacterSet::decimalDigits());
+}
 
 } // namespace
 
@@ -61,10 +66,18 @@ TEST_F(InputLimit, DigitsFromFourToTen)
         bool beep;
         const char* text;
     } steps[] = {
-        {u'1', "fw", false, "1"},         {u'2', "fw", false, "12"},          {u'3', "fw", false, "123"},
-        {u'4', "so", false, "1234"},      {u'a', "", true, "1234"},           {u'5', "so", false, "12345"},
-        {u'6', "so", false, "123456"},    {u'7', "so", false, "1234567"},     {u'8', "so", false, "12345678"},
-        {u'9', "so", false, "123456789"}, {u'0', "so", false, "1234567890"},  {u'1', "", true, "1234567890"},
+        {u'1', "fw", false, "1"},
+        {u'2', "fw", false, "12"},
+        {u'3', "fw", false, "123"},
+        {u'4', "so", false, "1234"},
+        {u'a', "", true, "1234"},
+        {u'5', "so", false, "12345"},
+        {u'6', "so", false, "123456"},
+        {u'7', "so", false, "1234567"},
+        {u'8', "so", false, "12345678"},
+        {u'9', "so", false, "123456789"},
+        {u'0', "so", false, "1234567890"},
+        {u'1', "", true, "1234567890"},
         {kKeyBackspace, "so", false, "123456789"},
     };
     for (const Step& s : steps) {
@@ -117,20 +130,21 @@ TEST_F(InputLimit, LimitingAgainDropsTheSetAndDoesNotDoubleTheHandler)
 {
     LimitInputLengthAndCharacters(field, 2, 5, Digits());
     EXPECT_TRUE(press(u'x').second);
-    std::weak_ptr<const CharacterSet> watch = field->objectProperty<const CharacterSet>(kInputLimitCreator, kInputLimitCharactersTag);
+    std::weak_ptr<const CharacterSet> watch =
+        field->objectProperty<const CharacterSet>(kInputLimitCreator, kInputLimitCharactersTag);
     EXPECT_FALSE(watch.expired());
     LimitInputLengthAndCharacters(field, 2, 5, nullptr);
     EXPECT_TRUE(watch.expired());
     notes.clear();
     UserPressKey(window.get(), u'x');
     EXPECT_EQ(field->text(), "x");
-    EXPECT_EQ(notes, (std::vector<std::string>{"fw"}));  // one handler, one notification
+    EXPECT_EQ(notes, (std::vector<std::string>{"fw"})); // one handler, one notification
 }
 
 TEST_F(InputLimit, LengthsCountUtf16Units)
 {
     LimitInputLengthAndCharacters(field, 1, 3, nullptr);
-    UserTypeText(window.get(), u"a\U0001F600");  // 1 + 2 units
+    UserTypeText(window.get(), u"a\U0001F600"); // 1 + 2 units
     EXPECT_EQ(field->length(), 3u);
     EXPECT_TRUE(press(u'b').second);
 }

@@ -39,7 +39,8 @@ protected:
         arrows->setPropertyValue(kSpinCreator, kSpinCompanionTag, three);
         field->setPropertyValue(kSpinCreator, kSpinArrowsTag, two);
         slider->setPropertyValue(kSpinCreator, kSpinArrowsTag, two);
-        for (ViewPtr* v : {&a, &f, &s, &other}) window->root()->addSubview(std::move(*v));
+        for (ViewPtr* v : {&a, &f, &s, &other})
+            window->root()->addSubview(std::move(*v));
         ASSERT_EQ(CreateSpinControl(arrows), kNoErr);
         slider->setAction(&SpinSliderActionProc);
     }
@@ -71,18 +72,20 @@ TEST_F(Spin, FieldShowsTheScaledValueWithItsSign)
     struct Case {
         int32_t value;
         uint32_t decimals;
-        const char* tag;  // 'angl', 'perc' or none
+        const char* tag; // 'angl', 'perc' or none
         const char* shown;
     } cases[] = {
-        {125, 1, nullptr, "12.5"}, {125, 1, "perc", "12.5%"}, {45, 0, "angl", "45\u02DA"},
+        {125, 1, nullptr, "12.5"},   {125, 1, "perc", "12.5%"}, {45, 0, "angl", "45\u02DA"},
         {45, 0, "both", "45\u02DA"}, {7, 2, nullptr, "0.07"},   {200, 0, nullptr, "200"},
     };
     for (const Case& c : cases) {
         arrows->removeProperty(kSpinCreator, kSpinAngleTag);
         arrows->removeProperty(kSpinCreator, kSpinPercentTag);
         uint8_t yes = 1;
-        if (c.tag && std::strcmp(c.tag, "perc") != 0) arrows->setProperty(kSpinCreator, kSpinAngleTag, &yes, 1);
-        if (c.tag && std::strcmp(c.tag, "angl") != 0) arrows->setProperty(kSpinCreator, kSpinPercentTag, &yes, 1);
+        if (c.tag && std::strcmp(c.tag, "perc") != 0)
+            arrows->setProperty(kSpinCreator, kSpinAngleTag, &yes, 1);
+        if (c.tag && std::strcmp(c.tag, "angl") != 0)
+            arrows->setProperty(kSpinCreator, kSpinPercentTag, &yes, 1);
         decimals(c.decimals);
         EXPECT_EQ(SetSpinControlValue(arrows, c.value), kNoErr);
         EXPECT_EQ(field->text(), c.shown);
@@ -133,16 +136,16 @@ TEST_F(Spin, TypingIsFilteredAndParsed)
     EXPECT_EQ(arrows->value(), 0);
     UserTypeText(window.get(), u"-1.25");
     EXPECT_EQ(field->text(), "-1.25");
-    EXPECT_EQ(arrows->value(), 0);  // -12 clamped to the minimum
+    EXPECT_EQ(arrows->value(), 0); // -12 clamped to the minimum
     EXPECT_FALSE(SpinControlIsInputValid(arrows));
     field->selectAll();
     UserTypeText(window.get(), u"19.99");
-    EXPECT_EQ(arrows->value(), 199);  // truncated toward zero
+    EXPECT_EQ(arrows->value(), 199); // truncated toward zero
     EXPECT_TRUE(SpinControlIsInputValid(arrows));
     EXPECT_EQ(slider->value(), 199);
     field->selectAll();
     UserTypeText(window.get(), u"25");
-    EXPECT_EQ(arrows->value(), 200);  // 250 clamped to the maximum
+    EXPECT_EQ(arrows->value(), 200); // 250 clamped to the maximum
     EXPECT_FALSE(SpinControlIsInputValid(arrows));
     EXPECT_EQ(field->text(), "25");
     UserFocus(otherField);
@@ -173,7 +176,7 @@ TEST_F(Spin, ValidateHandlesEmptyAndUnparsableText)
     arrows->setMinimum(10);
     field->setText("");
     SpinControlValidate(field);
-    EXPECT_EQ(arrows->value(), 10);  // 0, clamped
+    EXPECT_EQ(arrows->value(), 10); // 0, clamped
     EXPECT_FALSE(SpinControlIsInputValid(arrows));
     field->setText("abc");
     arrows->setMinimum(0);
@@ -184,7 +187,7 @@ TEST_F(Spin, ValidateHandlesEmptyAndUnparsableText)
     SpinControlValidate(field);
     EXPECT_EQ(arrows->value(), 45);
     SpinControlValidate(nullptr);
-    SpinControlValidate(otherField);  // no arrows: nothing
+    SpinControlValidate(otherField); // no arrows: nothing
 }
 
 TEST_F(Spin, SliderMovesTheArrows)
@@ -224,7 +227,7 @@ TEST_F(Spin, RedrawTargetIsUsedOnlyWhileAlive)
     SetSpinControlValue(arrows, 20);
     EXPECT_GT(p->displayRequestCount(), before);
     preview.reset();
-    EXPECT_EQ(SetSpinControlValue(arrows, 30), kNoErr);  // a stale pointer is ignored
+    EXPECT_EQ(SetSpinControlValue(arrows, 30), kNoErr); // a stale pointer is ignored
 }
 
 TEST(SpinCreate, WithoutFieldReportsTheMissingProperty)

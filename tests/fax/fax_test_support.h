@@ -96,7 +96,8 @@ protected:
             // header does; "check-names LIST "A|B|C"" the names in row order.
             if ((c.name == "sort-by" || c.name == "check-names") && c.args.size() >= 2) {
                 std::string why;
-                auto* lv = toolkit::AsKind<toolkit::ListView>(toolkit::FindControlForScript(c.args[0], c.quoted[0], &why));
+                auto* lv =
+                    toolkit::AsKind<toolkit::ListView>(toolkit::FindControlForScript(c.args[0], c.quoted[0], &why));
                 if (!lv) {
                     *message = why.empty() ? "not a list" : why;
                     return -1;

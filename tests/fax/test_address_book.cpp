@@ -83,18 +83,46 @@ TEST_F(AddressBookTest, ReadsCardsAsOtherProgramsWriteThem)
     std::unique_ptr<AddressBook> book = AddressBook::open(contacts);
     ASSERT_TRUE(book);
     const ExpectedPerson expected[] = {
-        {"urn:uuid:4fbe8971-0bc3-424c-9c26-36c3e1eff6b1", "", "", "Acme, Inc.", addressbook::kABShowAsCompany,
-         {{"WorkFAX", "+1-555-010-0199"}, {"Work", "+1-555-010-0100"}}, "+1-555-010-0100", "office@acme.example",
-         nullptr, {"Fax Partners", "Suppliers"}},
-        {"C0FFEE00-1111-2222-3333-444455556666", "Se\xC3\xA1n", "O'Neil", "Smith; Jones, Partners",
-         addressbook::kABShowAsCompany, {{"HomeFAX", "+353 1 555 0100"}, {"Pager", "+353 1 555 0199"}},
-         "+353 1 555 0100", nullptr, nullptr, {}},
-        {"pas-id-5F1A2B3C00000001", "J\xC3\xBCrgen", "M\xC3\xBCller", "M\xC3\xBCller & S\xC3\xB6hne GmbH", 0,
-         {{"Work", "+49 30 1234-0"}, {"WorkFAX", "+49 (30) 1234-99"}, {"Mobile", "0170 5550123"}}, "+49 30 1234-0",
-         "jm@home.example", "0042", {"Team Berlin", "Customers", "Printing"}},
-        {"phone-export#1", "Bj\xC3\xB6rn", "\xC3\x85str\xC3\xB6m", "", 0,
-         {{"WorkFAX", "+46 8 555 010 20"}, {"Mobile", "+46 70 555 01 21"}}, "+46 70 555 01 21", "bjorn@example.se",
-         nullptr, {"Fax Partners"}},
+        {"urn:uuid:4fbe8971-0bc3-424c-9c26-36c3e1eff6b1",
+         "",
+         "",
+         "Acme, Inc.",
+         addressbook::kABShowAsCompany,
+         {{"WorkFAX", "+1-555-010-0199"}, {"Work", "+1-555-010-0100"}},
+         "+1-555-010-0100",
+         "office@acme.example",
+         nullptr,
+         {"Fax Partners", "Suppliers"}},
+        {"C0FFEE00-1111-2222-3333-444455556666",
+         "Se\xC3\xA1n",
+         "O'Neil",
+         "Smith; Jones, Partners",
+         addressbook::kABShowAsCompany,
+         {{"HomeFAX", "+353 1 555 0100"}, {"Pager", "+353 1 555 0199"}},
+         "+353 1 555 0100",
+         nullptr,
+         nullptr,
+         {}},
+        {"pas-id-5F1A2B3C00000001",
+         "J\xC3\xBCrgen",
+         "M\xC3\xBCller",
+         "M\xC3\xBCller & S\xC3\xB6hne GmbH",
+         0,
+         {{"Work", "+49 30 1234-0"}, {"WorkFAX", "+49 (30) 1234-99"}, {"Mobile", "0170 5550123"}},
+         "+49 30 1234-0",
+         "jm@home.example",
+         "0042",
+         {"Team Berlin", "Customers", "Printing"}},
+        {"phone-export#1",
+         "Bj\xC3\xB6rn",
+         "\xC3\x85str\xC3\xB6m",
+         "",
+         0,
+         {{"WorkFAX", "+46 8 555 010 20"}, {"Mobile", "+46 70 555 01 21"}},
+         "+46 70 555 01 21",
+         "bjorn@example.se",
+         nullptr,
+         {"Fax Partners"}},
         {"phone-export#2", "Nora", "Nophone", "", 0, {}, nullptr, "nora@example.org", nullptr, {}},
     };
     ASSERT_EQ(std::size(expected), book->people().size());
@@ -151,9 +179,9 @@ TEST_F(AddressBookTest, CandidatesOnePerPhoneEntryUnderAllAndTheirGroups)
         std::optional<std::string> first, last, fax, label, phone, email, organization, mailbox, uid;
     };
     auto row = [](const FaxRecipient* r) {
-        return Row{Text(r->firstName()), Text(r->lastName()), Text(r->faxNumber()), Text(r->faxNumberLabel()),
-                   Text(r->phoneNumber()), Text(r->emailAddress()), Text(r->organization()), Text(r->mailbox()),
-                   Text(r->uid())};
+        return Row{Text(r->firstName()),      Text(r->lastName()),    Text(r->faxNumber()),
+                   Text(r->faxNumberLabel()), Text(r->phoneNumber()), Text(r->emailAddress()),
+                   Text(r->organization()),   Text(r->mailbox()),     Text(r->uid())};
     };
     Row acmeFax = row(all.recipientAtIndex(0));
     EXPECT_EQ("Acme, Inc.", acmeFax.first) << "a company goes by its organization";
@@ -171,7 +199,9 @@ TEST_F(AddressBookTest, CandidatesOnePerPhoneEntryUnderAllAndTheirGroups)
     EXPECT_EQ("mobile", juergenMobile.label);
     EXPECT_EQ("+49 30 1234-0", juergenMobile.phone);
     EXPECT_EQ("jm@home.example", juergenMobile.email);
-    EXPECT_EQ("M\xC3\xBC" "ller & S\xC3\xB6hne GmbH", juergenMobile.organization);
+    EXPECT_EQ("M\xC3\xBC"
+              "ller & S\xC3\xB6hne GmbH",
+              juergenMobile.organization);
     EXPECT_EQ("0042", juergenMobile.mailbox);
     EXPECT_EQ("pas-id-5F1A2B3C00000001", juergenMobile.uid);
 
@@ -219,9 +249,9 @@ TEST_F(AddressBookTest, CommitWritesOneNewCardAndSetsTheUID)
     ASSERT_EQ(0, stat((contacts + "/" + added[0]).c_str(), &st));
     EXPECT_EQ(0600u, st.st_mode & 07777);
     std::string card = prefstest::ReadFile(contacts + "/" + added[0]);
-    for (const char* line : {"VERSION:3.0", "TEL;TYPE=WORK,FAX,PREF:+1 202 555 0111", "TEL;TYPE=WORK,VOICE:+1 202 555 0100",
-                             "EMAIL;TYPE=INTERNET,WORK:grace@navy.example", "ORG:Navy\\; Research\\, Lab",
-                             "X-COM-ONDAK-MAILBOX:17", "N:;Grace;;;", "END:VCARD"})
+    for (const char* line : {"VERSION:3.0", "TEL;TYPE=WORK,FAX,PREF:+1 202 555 0111",
+                             "TEL;TYPE=WORK,VOICE:+1 202 555 0100", "EMAIL;TYPE=INTERNET,WORK:grace@navy.example",
+                             "ORG:Navy\\; Research\\, Lab", "X-COM-ONDAK-MAILBOX:17", "N:;Grace;;;", "END:VCARD"})
         EXPECT_NE(std::string::npos, card.find(std::string(line) + "\r\n")) << line << "\n" << card;
 
     // A fresh reading finds the new person by the recipient's UID.
@@ -287,9 +317,9 @@ TEST_F(AddressBookTest, SaveAsGroupCommitsNewRecipientsAndSkipsUnknownOnes)
                               [](const auto& g) { return g->name == "Weekly Report"; });
     ASSERT_NE(book->groups().end(), found);
     const addressbook::Group& group = **found;
-    EXPECT_EQ((std::vector<std::string>{"urn:uuid:4fbe8971-0bc3-424c-9c26-36c3e1eff6b1",
-                                        "urn:uuid:" + typed->uid()->utf8()}),
-              group.members);
+    EXPECT_EQ(
+        (std::vector<std::string>{"urn:uuid:4fbe8971-0bc3-424c-9c26-36c3e1eff6b1", "urn:uuid:" + typed->uid()->utf8()}),
+        group.members);
     std::string card = prefstest::ReadFile(contacts + "/" + group.fileName);
     EXPECT_NE(std::string::npos, card.find("KIND:group\r\n"));
     std::shared_ptr<Person> acme = book->personWithUID(known->uid()->utf8());

@@ -350,7 +350,8 @@ TEST(FaxCoverPage, NotesLongerThanThePageEndAtTheLastLineThatFits)
     int last = 0;
     for (int i = 1; i <= 200; ++i)
         if (text.text.find("Note line " + std::to_string(i) + "\n") != std::string::npos ||
-            text.text.rfind("Note line " + std::to_string(i)) == text.text.size() - ("Note line " + std::to_string(i)).size())
+            text.text.rfind("Note line " + std::to_string(i)) ==
+                text.text.size() - ("Note line " + std::to_string(i)).size())
             last = i;
     ASSERT_GT(last, 20);
     ASSERT_LT(last, 200);
@@ -379,8 +380,8 @@ TEST(FaxCoverPage, TheFirstLineSitsItsAscentBelowTheFirstPenPosition)
     const graphics::InkBounds ink = layout.inkBounds(); // y down from the baseline
     const WatermarkRect content{31, 31, 612 - 62, 792 - 62};
     FaxFixed penX = FaxFixedFromPoints(31), penY = FaxFixedFromPoints(792 - 103);
-    EXPECT_FALSE(RenderWrappingText(layout, cr, 792, content, label.size(), &penX, &penY,
-                                    FaxFixedFromPoints(content.width)));
+    EXPECT_FALSE(
+        RenderWrappingText(layout, cr, 792, content, label.size(), &penX, &penY, FaxFixedFromPoints(content.width)));
     // One line: the pen went down by its ascent, the line was drawn there,
     // then the pen went down by its descent.
     EXPECT_NEAR(FaxPointsFromFixed(penY), 792 - 103 + ink.top - ink.bottom, 0.01);

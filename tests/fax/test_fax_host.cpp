@@ -29,10 +29,9 @@ const std::vector<std::string> kSecrets = {
     "0301234567",       // typed in
     "4111111111111111", // the credit card
     "+49 40 555 7301",  // from the address book
-    "+49-40-555-7302",
-    "5557 3040 5060",
-    "0405557398",       // the sender's fax, typed in
-    "+49 40 555 7399",  // the sender's phone, from the own card
+    "+49-40-555-7302",  "5557 3040 5060",
+    "0405557398",      // the sender's fax, typed in
+    "+49 40 555 7399", // the sender's phone, from the own card
 };
 
 std::string ReadText(const fs::path& p)
@@ -68,7 +67,8 @@ protected:
     // outputs go to NAME.out and NAME.err. The exit status.
     int sh(const std::string& name, const std::string& command)
     {
-        const std::string env = "HOME=" + Quote(dir_.string()) + " XDG_CONFIG_HOME=" + Quote((dir_ / "config").string()) +
+        const std::string env = "HOME=" + Quote(dir_.string()) +
+                                " XDG_CONFIG_HOME=" + Quote((dir_ / "config").string()) +
                                 " XDG_DATA_HOME=" + Quote((dir_ / "data").string()) +
                                 " ONDAK_SYSTEM_ROOT=" + Quote((dir_ / "root").string()) + " ";
         const std::string full = "cd " + Quote(ONDAK_SOURCE_DIR) + " && " + env + command + " >" +
@@ -158,13 +158,29 @@ TEST_F(FaxHost, AWholeJobStoresTheTwoItemsAndCancelLeavesThemAndNoNumberLeaks)
 
     const auto* options = plist::As<plist::Dictionary>(valueOf(written.get(), kFaxOptionsTicketKey));
     ASSERT_NE(options, nullptr);
-    EXPECT_EQ(Keys(options),
-              (std::set<std::string>{"ConfirmationSheet", "SendSpeed", "Resolution", "CreditCard", "CoverSheet",
-                                     "CoverSheetNotes", "LocalizedNotesLabel", "PromptDuplicate", "PromptRemove",
-                                     "FAXWaterMarkSelectedIndex", "ShowSender", "SenderName", "SenderOrganization",
-                                     "SenderPhoneNumber", "SenderFaxNumber", "SenderEmailAddress",
-                                     "LocalizedFromLabel", "LocalizedPhoneLabel", "LocalizedFaxLabel",
-                                     "ShowRecipients", "LocalizedToLabel", "ShowWatermark", "Size"}));
+    EXPECT_EQ(Keys(options), (std::set<std::string>{"ConfirmationSheet",
+                                                    "SendSpeed",
+                                                    "Resolution",
+                                                    "CreditCard",
+                                                    "CoverSheet",
+                                                    "CoverSheetNotes",
+                                                    "LocalizedNotesLabel",
+                                                    "PromptDuplicate",
+                                                    "PromptRemove",
+                                                    "FAXWaterMarkSelectedIndex",
+                                                    "ShowSender",
+                                                    "SenderName",
+                                                    "SenderOrganization",
+                                                    "SenderPhoneNumber",
+                                                    "SenderFaxNumber",
+                                                    "SenderEmailAddress",
+                                                    "LocalizedFromLabel",
+                                                    "LocalizedPhoneLabel",
+                                                    "LocalizedFaxLabel",
+                                                    "ShowRecipients",
+                                                    "LocalizedToLabel",
+                                                    "ShowWatermark",
+                                                    "Size"}));
     EXPECT_FALSE(FaxOptionBool(options, "ConfirmationSheet", true));
     EXPECT_EQ(FaxOptionInt32(options, "SendSpeed", 0), 2);
     EXPECT_EQ(FaxOptionInt32(options, "Resolution", 0), 3);

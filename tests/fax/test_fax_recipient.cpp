@@ -28,12 +28,8 @@ TEST(FaxDialing, KeepsOnlyDialingCharactersInOrder)
         const char* number;
         const char* dialing;
     } cases[] = {
-        {"+49 (30) 1234-56", "4930123456"},
-        {"+1 555.010.0199", "15550100199"},
-        {"*#=:!,/$<>", "*#=:!,/$<>"},
-        {"ABCD S abcd s EFGZ", "ABCDS"},
-        {"9,,0 123 \xC3\xA9\xEF\xBC\x91", "9,,0123"},
-        {"", ""},
+        {"+49 (30) 1234-56", "4930123456"}, {"+1 555.010.0199", "15550100199"},           {"*#=:!,/$<>", "*#=:!,/$<>"},
+        {"ABCD S abcd s EFGZ", "ABCDS"},    {"9,,0 123 \xC3\xA9\xEF\xBC\x91", "9,,0123"}, {"", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.dialing, CopyDialingStringFromFaxNumber(S(c.number).get())->utf8()) << c.number;
@@ -48,8 +44,11 @@ TEST(FaxRecipient, DisplayNameJoinsThePresentNames)
         const char* first;
         const char* last;
         const char* display;
-    } cases[] = {{"Ada", "Lovelace", "Ada Lovelace"}, {"Ada", nullptr, "Ada"}, {nullptr, "Lovelace", "Lovelace"},
-                 {nullptr, nullptr, ""}, {"", "", " "}};
+    } cases[] = {{"Ada", "Lovelace", "Ada Lovelace"},
+                 {"Ada", nullptr, "Ada"},
+                 {nullptr, "Lovelace", "Lovelace"},
+                 {nullptr, nullptr, ""},
+                 {"", "", " "}};
     for (const Case& c : cases) {
         FaxRecipientRef r = FaxRecipientRef::adopt(NewRecipient(c.first, c.last, "1"));
         EXPECT_EQ(c.display, DisplayNameFromRecipient(r.get())->utf8());
@@ -94,10 +93,10 @@ TEST(FaxRecipient, TicketHoldsExactlyThePresentFields)
     EXPECT_EQ("Ada", ticket->getAs<plist::String>("FirstName")->utf8());
 
     FaxRecipient full;
-    const char* keys[] = {kFaxRecipientFirstNameProperty, kFaxRecipientLastNameProperty,
-                          kFaxRecipientFaxNumberProperty, kFaxRecipientFaxNumberLabelProperty,
-                          kFaxRecipientOrganizationProperty, kFaxRecipientPhoneNumberProperty,
-                          kFaxRecipientEmailAddressProperty, kFaxRecipientMailboxProperty, kFaxRecipientUIDProperty};
+    const char* keys[] = {
+        kFaxRecipientFirstNameProperty,      kFaxRecipientLastNameProperty,     kFaxRecipientFaxNumberProperty,
+        kFaxRecipientFaxNumberLabelProperty, kFaxRecipientOrganizationProperty, kFaxRecipientPhoneNumberProperty,
+        kFaxRecipientEmailAddressProperty,   kFaxRecipientMailboxProperty,      kFaxRecipientUIDProperty};
     plist::Ref<plist::Dictionary> in = plist::Dictionary::createMutable();
     for (const char* k : keys)
         in->setString(k, std::string("v-") + k);
@@ -193,8 +192,8 @@ TEST(FaxRecipientList, ContainsComparesNamesAndNumberExactly)
         const char* fax;
         bool contained;
     } cases[] = {
-        {"Ada", "Lovelace", "123", true},  {"Ada", "lovelace", "123", false}, {"Ada", "Lovelace", "124", false},
-        {"Ada", nullptr, "456", true},     {"Ada", "", "456", false},         {"Ada", nullptr, "123", false},
+        {"Ada", "Lovelace", "123", true},    {"Ada", "lovelace", "123", false}, {"Ada", "Lovelace", "124", false},
+        {"Ada", nullptr, "456", true},       {"Ada", "", "456", false},         {"Ada", nullptr, "123", false},
         {nullptr, "Lovelace", "123", false},
     };
     for (const Case& c : cases) {

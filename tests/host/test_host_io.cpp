@@ -94,8 +94,7 @@ HostRun RunHost(const TempDir& dir, std::vector<std::string> args, Stdout where 
     if (spawned != 0)
         return r;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (WIFEXITED(status))
         r.exit = WEXITSTATUS(status);
     r.out = ReadText(outPath);
@@ -120,37 +119,43 @@ TEST(HostOutput, TicketsReplaceOnlyARegularFileOrNothing)
         // Makes the target in the folder; returns its path.
         std::string (*make)(const TempDir&);
         int exit;
-        const char* stderrText;           // empty: none expected
+        const char* stderrText;                 // empty: none expected
         bool (*stillThere)(const std::string&); // the target afterwards
     };
     const Case cases[] = {
         {"nothing there", [](const TempDir& d) { return d.file("new.plist"); }, 0, "",
          [](const std::string& p) { return S_ISREG(ModeOf(p)) && (ModeOf(p) & 07777) == 0600; }},
-        {"a readable regular file", [](const TempDir& d) {
+        {"a readable regular file",
+         [](const TempDir& d) {
              WriteText(d.file("old.plist"), "old");
              chmod(d.file("old.plist").c_str(), 0644);
              return d.file("old.plist");
-         }, 0, "",
-         [](const std::string& p) { return S_ISREG(ModeOf(p)) && (ModeOf(p) & 07777) == 0600; }},
-        {"a link to a character device", [](const TempDir& d) {
+         },
+         0, "", [](const std::string& p) { return S_ISREG(ModeOf(p)) && (ModeOf(p) & 07777) == 0600; }},
+        {"a link to a character device",
+         [](const TempDir& d) {
              symlink("/dev/null", d.file("null").c_str());
              return d.file("null");
-         }, 0, "",
-         [](const std::string& p) { return S_ISLNK(ModeOf(p, false)) && S_ISCHR(ModeOf("/dev/null")); }},
-        {"a folder", [](const TempDir& d) {
+         },
+         0, "", [](const std::string& p) { return S_ISLNK(ModeOf(p, false)) && S_ISCHR(ModeOf("/dev/null")); }},
+        {"a folder",
+         [](const TempDir& d) {
              mkdir(d.file("folder").c_str(), 0755);
              return d.file("folder");
-         }, 1, "is a folder; nothing written", [](const std::string& p) { return S_ISDIR(ModeOf(p)); }},
-        {"a socket", [](const TempDir& d) {
+         },
+         1, "is a folder; nothing written", [](const std::string& p) { return S_ISDIR(ModeOf(p)); }},
+        {"a socket",
+         [](const TempDir& d) {
              const std::string path = d.file("sock");
              int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-             sockaddr_un addr {};
+             sockaddr_un addr{};
              addr.sun_family = AF_UNIX;
              snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
              bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
              close(fd);
              return path;
-         }, 1, "is neither a regular file, a character device nor a FIFO",
+         },
+         1, "is neither a regular file, a character device nor a FIFO",
          [](const std::string& p) { return S_ISSOCK(ModeOf(p)); }},
     };
     for (const Case& c : cases) {
@@ -209,9 +214,14 @@ TEST(HostOutput, AFailedWriteToStandardOutputFailsTheRun)
         {"tickets to a full disk", {}, Stdout::DevFull, 1},
         {"tickets to a closed stdout", {}, Stdout::Closed, 1},
         {"tickets as \"-\" to a full disk", {"--ticket-out", "-"}, Stdout::DevFull, 1},
-        {"options to a full disk", {"--ticket-out", dir.file("t.plist"), "--ticket-in", dir.file("in.plist"),
-                                    "--cups-options"}, Stdout::DevFull, 1},
-        {"print-tickets to a full disk", {"--script", script, "--ticket-out", dir.file("t2.plist")}, Stdout::DevFull, 2},
+        {"options to a full disk",
+         {"--ticket-out", dir.file("t.plist"), "--ticket-in", dir.file("in.plist"), "--cups-options"},
+         Stdout::DevFull,
+         1},
+        {"print-tickets to a full disk",
+         {"--script", script, "--ticket-out", dir.file("t2.plist")},
+         Stdout::DevFull,
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -256,12 +266,12 @@ TEST(HostOutput, CupsOptionsAreOnlyChoicesOfThePPD)
          "PageSize=Custom.300x500", "", ""},
         {"a choice the PPD lacks", "<key>Duplex</key><string>Sideways</string><key>PageSize</key><string>A4</string>",
          0, "PageSize=A4", "Duplex=", "Duplex=Sideways is not a choice of the printer's PPD; left out"},
-        {"a keyword the PPD lacks", "<key>Frobnicate</key><string>On</string>", 0, "", "Frobnicate=",
-         "Frobnicate=On is not a choice"},
+        {"a keyword the PPD lacks", "<key>Frobnicate</key><string>On</string>", 0, "",
+         "Frobnicate=", "Frobnicate=On is not a choice"},
         {"a line break in a choice", "<key>PageSize</key><string>A4\nsides=two-sided-long-edge</string>", 1, "",
          "sides=", "is not a PPD name"},
-        {"a blank in a custom value", "<key>PageSize</key><string>Custom.1 sides=one</string>", 1, "", "PageSize=",
-         "is not a PPD name"},
+        {"a blank in a custom value", "<key>PageSize</key><string>Custom.1 sides=one</string>", 1, "",
+         "PageSize=", "is not a PPD name"},
         {"a keyword with '='", "<key>Page=Size</key><string>A4</string>", 0, "", "Page=", "left out"},
         {"a keyword with a blank", "<key>Page Size</key><string>A4</string>", 1, "", "Page ", "is not a PPD name"},
     };
@@ -299,38 +309,49 @@ TEST(HostInput, ScriptsAndTicketsAreReadOnlyFromRegularFilesOfSaneSize)
         const char* stderrText;
     };
     const Case cases[] = {
-        {"a script that is a folder", [](const TempDir& d) {
+        {"a script that is a folder",
+         [](const TempDir& d) {
              mkdir(d.file("scripts").c_str(), 0755);
              return d.file("scripts");
-         }, "--script", 2, "not a regular file"},
-        {"a script that is a FIFO", [](const TempDir& d) {
+         },
+         "--script", 2, "not a regular file"},
+        {"a script that is a FIFO",
+         [](const TempDir& d) {
              mkfifo(d.file("fifo").c_str(), 0600);
              return d.file("fifo");
-         }, "--script", 2, "not a regular file"},
+         },
+         "--script", 2, "not a regular file"},
         {"a script from /dev/zero", [](const TempDir&) { return std::string("/dev/zero"); }, "--script", 2,
          "not a regular file"},
-        {"a script over 16 MB", [](const TempDir& d) {
+        {"a script over 16 MB",
+         [](const TempDir& d) {
              const std::string path = d.file("big.script");
              int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0600);
              if (fd >= 0) {
-                 if (ftruncate(fd, (off_t(16) << 20) + 1) != 0) {
-                 }
+                 if (ftruncate(fd, (off_t(16) << 20) + 1) != 0) {}
                  close(fd);
              }
              return path;
-         }, "--script", 2, "larger than 16 MB"},
-        {"a script line over 64 KB", [](const TempDir& d) {
+         },
+         "--script", 2, "larger than 16 MB"},
+        {"a script line over 64 KB",
+         [](const TempDir& d) {
              WriteText(d.file("long.script"), "store\ntype \"" + std::string(70000, 'x') + "\"\n");
              return d.file("long.script");
-         }, "--script", 2, "line 2: longer than 65536 bytes"},
-        {"tickets that are a FIFO", [](const TempDir& d) {
+         },
+         "--script", 2, "line 2: longer than 65536 bytes"},
+        {"tickets that are a FIFO",
+         [](const TempDir& d) {
              mkfifo(d.file("tickets").c_str(), 0600);
              return d.file("tickets");
-         }, "--ticket-in", 1, "not a regular file"},
-        {"tickets that are a folder", [](const TempDir& d) {
+         },
+         "--ticket-in", 1, "not a regular file"},
+        {"tickets that are a folder",
+         [](const TempDir& d) {
              mkdir(d.file("tickets.d").c_str(), 0755);
              return d.file("tickets.d");
-         }, "--ticket-in", 1, "not a regular file"},
+         },
+         "--ticket-in", 1, "not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -356,7 +377,8 @@ TEST(HostInput, ADamagedPPDOfOursIsReportedAsUnreadableWithLibcupsReason)
     };
     const Case cases[] = {
         {"a line of 1 MB", header + "*NickName: \"Ondak Damaged\"\n*Foo: \"" + std::string(1 << 20, 'x') + "\"\n"},
-        {"UTF-16", [&] {
+        {"UTF-16",
+         [&] {
              std::string utf16 = "\xff\xfe";
              for (char ch : header)
                  utf16 += std::string(1, ch) + '\0';
@@ -407,8 +429,7 @@ TEST(HostInput, WrongKindsOfValueAreNamedOnceAndReadAsTheDefault)
         {"com.ondak.print.InvertImageOptions", "<array/>", "an array where a dictionary belongs", ""},
         {"com.ondak.print.InvertImageOptions/MirrorImage", "", "a string where a number belongs", ""},
         {"com.ondak.Act.On", "<integer>9</integer>", "a number out of range where a number from 1 to 3 belongs", ""},
-        {"com.ondak.Act.Prm", "<string>yes-please</string>", "a string where a 32-bit number belongs",
-         "yes-please"},
+        {"com.ondak.Act.Prm", "<string>yes-please</string>", "a string where a 32-bit number belongs", "yes-please"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

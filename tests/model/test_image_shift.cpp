@@ -57,9 +57,14 @@ TEST(ImageShift, WritesTenthsOfAMillimetreAndReadsBack)
         int32_t readBack; // in the record's unit
     };
     const Case cases[] = {
-        {false, 30, 300, 30},  {true, 5, 127, 5},     {true, 1, 25, 0},  // 2.54 rounds to 25, which is 0.98 tenths
-        {true, 2, 51, 2},      {true, -5, -127, -5}, {true, 0, 0, 0},    {false, -13, -130, -13},
-        {true, 3, 76, 2},      // 76.2 -> 76 -> 2.99 truncated
+        {false, 30, 300, 30},
+        {true, 5, 127, 5},
+        {true, 1, 25, 0}, // 2.54 rounds to 25, which is 0.98 tenths
+        {true, 2, 51, 2},
+        {true, -5, -127, -5},
+        {true, 0, 0, 0},
+        {false, -13, -130, -13},
+        {true, 3, 76, 2},                              // 76.2 -> 76 -> 2.99 truncated
         {false, INT32_MAX, INT32_MAX, INT32_MAX / 10}, // clamped, not wrapped
         {true, INT32_MIN, INT32_MIN, static_cast<int32_t>(int64_t{INT32_MIN} * 10 / 254)},
     };
@@ -130,7 +135,8 @@ TEST(ImageShift, ReadingWithoutFullPrecisionKeepsTheDictionaryUnit)
              d.setString("X1", "13");
          },
          {true, kUnsetValue, true, 0, 0, 0, 0}},
-        {"option values from elsewhere are carried", [](Dictionary& d) { d.setInt32("Option", 7); },
+        {"option values from elsewhere are carried",
+         [](Dictionary& d) { d.setInt32("Option", 7); },
          {true, 7, true, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {

@@ -78,8 +78,12 @@ TEST_F(PageRangeAlert, EachStatusShowsItsTitleAndMessage)
         const std::string script = "notify " + std::to_string(c.status) +
                                    "\n"
                                    "expect-window \"Alert\"\n"
-                                   "expect-text @title \"" + c.title + "\"\n"
-                                   "expect-text @message \"" + c.message + "\"\n"
+                                   "expect-text @title \"" +
+                                   c.title +
+                                   "\"\n"
+                                   "expect-text @message \"" +
+                                   c.message +
+                                   "\"\n"
                                    "answer \"OK\"\n"
                                    "expect-no-window \"Alert\"\n";
         const toolkit::ScriptResult result = run(script);

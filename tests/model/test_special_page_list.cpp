@@ -175,7 +175,9 @@ TEST_F(ListTest, ExceptionRulesTable)
         {{{1, 2, 1}, {4, 5, 2}, {7, 8, 3}, {10, 11, 4}}, {2, 10, N}, {{1, 1, 1}, {2, 10, N}, {11, 11, 4}}},
         {{{5, 5, 1}}, {5, 5, N}, {{5, 5, N}}},
         {{}, {0, 0, N}, {{0, 0, N}}},
-        {{{kUnsetValue, -1, 1}}, {kUnsetValue, kUnsetValue, N}, {{kUnsetValue, kUnsetValue, N}, {kUnsetValue + 1, -1, 1}}},
+        {{{kUnsetValue, -1, 1}},
+         {kUnsetValue, kUnsetValue, N},
+         {{kUnsetValue, kUnsetValue, N}, {kUnsetValue + 1, -1, 1}}},
         {{{1, INT32_MAX, 1}}, {INT32_MAX, INT32_MAX, N}, {{1, INT32_MAX - 1, 1}, {INT32_MAX, INT32_MAX, N}}},
     };
     for (const Case& c : cases) {

@@ -115,10 +115,10 @@ TEST_F(SpecialPagesTicket, BookletLayoutMakesTheBackCoverTheFrontsTwin)
     struct Case {
         const char* name;
         bool withFront;
-        bool booklet;        // the ticket's boolean, when present
+        bool booklet; // the ticket's boolean, when present
         bool bookletPresent;
         bool expectBack;
-        int32_t backSides;   // expected sidesImaged of the back cover
+        int32_t backSides; // expected sidesImaged of the back cover
     };
     const Case cases[] = {
         {"booklet, both covers: back is a clone of front", true, true, true, true, 2},

@@ -17,26 +17,38 @@ using plist::Ref;
 // Every numeric field by its dictionary-independent name, for table checks.
 std::map<std::string, int32_t> Numbers(const Stock& s)
 {
-    return {{"size", s.size()},         {"width", s.width()},           {"length", s.length()},
-            {"type", s.type()},         {"color", s.color()},           {"modulus", s.modulus()},
-            {"punched", s.punched()},   {"weight", s.weight()},         {"sidesCoated", s.sidesCoated()},
-            {"coatingType", s.coatingType()}, {"finish", s.finish()},   {"grain", s.grain()},
-            {"source", s.source()},     {"customNameOnly", s.customNameOnly() ? 1 : 0}};
+    return {{"size", s.size()},
+            {"width", s.width()},
+            {"length", s.length()},
+            {"type", s.type()},
+            {"color", s.color()},
+            {"modulus", s.modulus()},
+            {"punched", s.punched()},
+            {"weight", s.weight()},
+            {"sidesCoated", s.sidesCoated()},
+            {"coatingType", s.coatingType()},
+            {"finish", s.finish()},
+            {"grain", s.grain()},
+            {"source", s.source()},
+            {"customNameOnly", s.customNameOnly() ? 1 : 0}};
 }
 
 std::map<std::string, std::string> Strings(const Stock& s)
 {
-    return {{"customType", s.customType()->utf8()},   {"customColor", s.customColor()->utf8()},
-            {"description", s.description()->utf8()}, {"customName", s.customName()->utf8()},
+    return {{"customType", s.customType()->utf8()},
+            {"customColor", s.customColor()->utf8()},
+            {"description", s.description()->utf8()},
+            {"customName", s.customName()->utf8()},
             {"comment", s.comment()->utf8()}};
 }
 
 std::map<std::string, int32_t> DefaultNumbers(int32_t color)
 {
-    return {{"size", kUnsetValue},     {"width", kUnsetValue},  {"length", kUnsetValue}, {"type", kUnsetValue},
-            {"color", color},          {"modulus", kUnsetValue}, {"punched", kUnsetValue}, {"weight", kUnsetValue},
-            {"sidesCoated", kUnsetValue}, {"coatingType", 1},   {"finish", kUnsetValue},  {"grain", kUnsetValue},
-            {"source", kUnsetValue},   {"customNameOnly", 0}};
+    return {{"size", kUnsetValue},    {"width", kUnsetValue},  {"length", kUnsetValue},
+            {"type", kUnsetValue},    {"color", color},        {"modulus", kUnsetValue},
+            {"punched", kUnsetValue}, {"weight", kUnsetValue}, {"sidesCoated", kUnsetValue},
+            {"coatingType", 1},       {"finish", kUnsetValue}, {"grain", kUnsetValue},
+            {"source", kUnsetValue},  {"customNameOnly", 0}};
 }
 
 const std::map<std::string, std::string> kEmptyStrings = {
@@ -63,7 +75,10 @@ std::map<std::string, std::string> Entries(const Dictionary& d)
     return out;
 }
 
-std::string I(int32_t v) { return "i:" + std::to_string(v); }
+std::string I(int32_t v)
+{
+    return "i:" + std::to_string(v);
+}
 
 TEST(Stock, DefaultConstructorStartsWhiteEverythingElseUnset)
 {
@@ -90,13 +105,16 @@ TEST(Stock, AsTicketWritesOnlyTheKeysItsConditionsAllow)
         std::map<std::string, std::string> expected;
     };
     const Case cases[] = {
-        {"default stock: type always, colour when set", [](Stock&) {},
-         {{"Type", I(kUnsetValue)}, {"Color", I(1)}}},
+        {"default stock: type always, colour when set", [](Stock&) {}, {{"Type", I(kUnsetValue)}, {"Color", I(1)}}},
         {"custom size writes width and length even when unset",
          [](Stock& s) { s.setSize(75); },
-         {{"Size", I(75)}, {"Width", I(kUnsetValue)}, {"Length", I(kUnsetValue)}, {"Type", I(kUnsetValue)},
+         {{"Size", I(75)},
+          {"Width", I(kUnsetValue)},
+          {"Length", I(kUnsetValue)},
+          {"Type", I(kUnsetValue)},
           {"Color", I(1)}}},
-        {"named size has no width or length", [](Stock& s) { s.setSize(12); },
+        {"named size has no width or length",
+         [](Stock& s) { s.setSize(12); },
          {{"Size", I(12)}, {"Type", I(kUnsetValue)}, {"Color", I(1)}}},
         {"coating type follows sides coated",
          [](Stock& s) {
@@ -104,7 +122,8 @@ TEST(Stock, AsTicketWritesOnlyTheKeysItsConditionsAllow)
              s.setCoatingType(kUnsetValue);
          },
          {{"Type", I(kUnsetValue)}, {"Color", I(1)}, {"SidesCoated", I(2)}, {"kCoatingType", I(kUnsetValue)}}},
-        {"coating type alone is not written", [](Stock& s) { s.setCoatingType(7); },
+        {"coating type alone is not written",
+         [](Stock& s) { s.setCoatingType(7); },
          {{"Type", I(kUnsetValue)}, {"Color", I(1)}}},
         {"every field",
          [](Stock& s) {
@@ -127,10 +146,24 @@ TEST(Stock, AsTicketWritesOnlyTheKeysItsConditionsAllow)
              s.setComment("note");
              s.setSource(10);
          },
-         {{"Size", I(75)}, {"Width", I(21000)}, {"Length", I(29700)}, {"Type", I(6)}, {"CustomType", "s:Ordered Set"},
-          {"Modulus", I(5)}, {"Color", I(10)}, {"CustomColor", "s:Sky"}, {"Weight", I(3)}, {"Punched", I(2)},
-          {"Description", "s:desc"}, {"SidesCoated", I(1)}, {"kCoatingType", I(4)}, {"Finish", I(8)},
-          {"kGrain", I(9)}, {"CustomName", "s:Name"}, {"CustomNameOnly", "b:1"}, {"CustomComment", "s:note"},
+         {{"Size", I(75)},
+          {"Width", I(21000)},
+          {"Length", I(29700)},
+          {"Type", I(6)},
+          {"CustomType", "s:Ordered Set"},
+          {"Modulus", I(5)},
+          {"Color", I(10)},
+          {"CustomColor", "s:Sky"},
+          {"Weight", I(3)},
+          {"Punched", I(2)},
+          {"Description", "s:desc"},
+          {"SidesCoated", I(1)},
+          {"kCoatingType", I(4)},
+          {"Finish", I(8)},
+          {"kGrain", I(9)},
+          {"CustomName", "s:Name"},
+          {"CustomNameOnly", "b:1"},
+          {"CustomComment", "s:note"},
           {"Source", I(10)}}},
         {"colour unset is not written", [](Stock& s) { s.setColor(kUnsetValue); }, {{"Type", I(kUnsetValue)}}},
     };
@@ -248,10 +281,10 @@ TEST(Stock, ReadsStringsAndIgnoresOtherKinds)
     d->setString("CustomComment", "Note");
     Stock stock(d.get());
     EXPECT_EQ(Strings(stock), (std::map<std::string, std::string>{{"customType", "Kind"},
-                                                                   {"customColor", "Ivory"},
-                                                                   {"description", "Desc"},
-                                                                   {"customName", "Letterhead"},
-                                                                   {"comment", "Note"}}));
+                                                                  {"customColor", "Ivory"},
+                                                                  {"description", "Desc"},
+                                                                  {"customName", "Letterhead"},
+                                                                  {"comment", "Note"}}));
 
     Ref<Dictionary> odd = Dictionary::createMutable();
     odd->setInt32("CustomType", 3);

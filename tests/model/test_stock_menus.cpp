@@ -106,8 +106,14 @@ TEST_F(StockMenus, SubmenusFollowTheContext)
         {kJobContextJobLevel,
          {{"Letter", 1}, {"A4", 4}},
          {{"White", 1}, {"Any Color", 22}, {"Blue", 2}, {"Clear", 6}, {"Any Color Again", 22}},
-         {{"Plain", 1}, {"Any Type", 34}, {"Printer Default", 23}, {"Any Type 2", 34}, {"Any Type 3", 34},
-          {"Transparency", 2}, {"Tab Stock", 24}, {"Envelope", 8}}},
+         {{"Plain", 1},
+          {"Any Type", 34},
+          {"Printer Default", 23},
+          {"Any Type 2", 34},
+          {"Any Type 3", 34},
+          {"Transparency", 2},
+          {"Tab Stock", 24},
+          {"Envelope", 8}}},
         {kJobContextCover,
          {{"Use Job Setting", kUnset}, {"Letter", 1}, {"A4", 4}},
          {{"Use Job Setting", kUnset}, {"White", 1}, {"Blue", 2}, {"Clear", 6}, {"Any Color Again", 22}},
@@ -136,8 +142,7 @@ TEST_F(StockMenus, APPDWithoutTheOptionsKeepsOnlyTheJobSettingItem)
 {
     usePPD("*OpenUI *Duplex/Two-Sided: PickOne\n*DefaultDuplex: None\n*Duplex None/Off: \"\"\n*CloseUI: *Duplex\n");
     for (JobContext context : {kJobContextJobLevel, kJobContextInsert}) {
-        const ItemList expected =
-            context == kJobContextJobLevel ? ItemList{} : ItemList{{"Use Job Setting", kUnset}};
+        const ItemList expected = context == kJobContextJobLevel ? ItemList{} : ItemList{{"Use Job Setting", kUnset}};
         auto menu = Menu::create();
         ppdtest::StderrCapture err;
         PopulateStockSizeMenu(menu.get(), bundle_, context);
@@ -533,7 +538,9 @@ TEST(StockIcon, LayersFollowTypeColourAndPunching)
         {kUnsetValue, kUnsetValue, kUnsetValue, {"Paper_Plain-White.gif"}},
         {10, 10, kUnsetValue, {"Paper_Plain-White.gif", "Paper_Overlay-Recycled.gif"}},
         {11, 3, kUnsetValue, {"Paper_Plain-Yellow.gif", "Paper_Overlay-HolePunched.gif"}},
-        {25, 11, 2,
+        {25,
+         11,
+         2,
          {"Paper_Plain-Ivory.gif", "Paper_Overlay-Labels.gif", "Paper_Overlay-HolePunched.gif",
           "Paper_Overlay-LablesHeavyweight.gif"}},
         {9, 12, kUnsetValue, {"Paper_Plain-Gray.gif", "Paper_Overlay-Labels.gif"}},

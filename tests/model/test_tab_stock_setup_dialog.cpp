@@ -100,17 +100,16 @@ protected:
 
 TEST_F(TabStockSetupDialog, NoShiftShowsNoneWithTheValueEntryDisabled)
 {
-    const auto r = run("en_US",
-                       "open\n"
-                       "expect-window \"Tab Stock Setup\"\n"
-                       "expect-item @choice \"None\"\n"
-                       "expect-disabled @shift\n"
-                       "expect-disabled @shiftArrows\n"
-                       "expect-disabled @inches\n"
-                       "expect-value @units 1\n"
-                       "expect-text @shiftLabel \"Tab Margin Shift:\"\n"
-                       "click @ok\n"
-                       "expect-no-window \"Tab Stock Setup\"\n");
+    const auto r = run("en_US", "open\n"
+                                "expect-window \"Tab Stock Setup\"\n"
+                                "expect-item @choice \"None\"\n"
+                                "expect-disabled @shift\n"
+                                "expect-disabled @shiftArrows\n"
+                                "expect-disabled @inches\n"
+                                "expect-value @units 1\n"
+                                "expect-text @shiftLabel \"Tab Margin Shift:\"\n"
+                                "click @ok\n"
+                                "expect-no-window \"Tab Stock Setup\"\n");
     ASSERT_EQ(r.status, 0) << r.message;
     EXPECT_EQ(status_, 0);
     EXPECT_EQ(result_, 1);
@@ -119,18 +118,17 @@ TEST_F(TabStockSetupDialog, NoShiftShowsNoneWithTheValueEntryDisabled)
 
 TEST_F(TabStockSetupDialog, CustomInInchesStoresMillimetres)
 {
-    const auto r = run("en_US",
-                       "open\n"
-                       "choose @choice \"Custom\"\n"
-                       "expect-enabled @shift\n"
-                       "expect-enabled @inches\n"
-                       "choose @choice \"None\"\n"
-                       "expect-disabled @shift\n"
-                       "expect-disabled @millimeters\n"
-                       "choose @choice \"Custom\"\n"
-                       "clear @shift\n"
-                       "type @shift \"0.8\"\n"
-                       "click @ok\n");
+    const auto r = run("en_US", "open\n"
+                                "choose @choice \"Custom\"\n"
+                                "expect-enabled @shift\n"
+                                "expect-enabled @inches\n"
+                                "choose @choice \"None\"\n"
+                                "expect-disabled @shift\n"
+                                "expect-disabled @millimeters\n"
+                                "choose @choice \"Custom\"\n"
+                                "clear @shift\n"
+                                "type @shift \"0.8\"\n"
+                                "click @ok\n");
     ASSERT_EQ(r.status, 0) << r.message;
     EXPECT_EQ(result_, 1);
     EXPECT_EQ(options_.option, 1);
@@ -142,18 +140,17 @@ TEST_F(TabStockSetupDialog, MetricShowsMillimetresAndConvertsOnUnitChange)
 {
     options_ = custom(30);
     options_.y1 = 7;
-    const auto r = run("en_GB",
-                       "open\n"
-                       "expect-item @choice \"Custom\"\n"
-                       "expect-value @units 2\n"
-                       "expect-text @shift \"30\"\n"
-                       "click @inches\n"
-                       "expect-text @shift \"1.2\"\n"
-                       "expect-value @shiftArrows 12\n"
-                       "click @millimeters\n"
-                       "expect-text @shift \"30\"\n"
-                       "click @inches\n"
-                       "click @ok\n");
+    const auto r = run("en_GB", "open\n"
+                                "expect-item @choice \"Custom\"\n"
+                                "expect-value @units 2\n"
+                                "expect-text @shift \"30\"\n"
+                                "click @inches\n"
+                                "expect-text @shift \"1.2\"\n"
+                                "expect-value @shiftArrows 12\n"
+                                "click @millimeters\n"
+                                "expect-text @shift \"30\"\n"
+                                "click @inches\n"
+                                "click @ok\n");
     ASSERT_EQ(r.status, 0) << r.message;
     EXPECT_EQ(options_.x1, 30); // 12 tenths of an inch: (12 x 25 + 5) / 10
     EXPECT_EQ(options_.y1, 7);
@@ -162,19 +159,18 @@ TEST_F(TabStockSetupDialog, MetricShowsMillimetresAndConvertsOnUnitChange)
 TEST_F(TabStockSetupDialog, UnitLimitsFollowTheUnit)
 {
     options_ = custom(50);
-    const auto r = run("en_GB",
-                       "open\n"
-                       "expect-text @shift \"50\"\n"
-                       "arrow @shiftArrows up\n"
-                       "expect-beep\n"
-                       "expect-value @shiftArrows 50\n"
-                       "click @inches\n"
-                       "expect-text @shift \"2.0\"\n"
-                       "arrow @shiftArrows up\n"
-                       "expect-beep\n"
-                       "arrow @shiftArrows down\n"
-                       "expect-text @shift \"1.9\"\n"
-                       "click @ok\n");
+    const auto r = run("en_GB", "open\n"
+                                "expect-text @shift \"50\"\n"
+                                "arrow @shiftArrows up\n"
+                                "expect-beep\n"
+                                "expect-value @shiftArrows 50\n"
+                                "click @inches\n"
+                                "expect-text @shift \"2.0\"\n"
+                                "arrow @shiftArrows up\n"
+                                "expect-beep\n"
+                                "arrow @shiftArrows down\n"
+                                "expect-text @shift \"1.9\"\n"
+                                "click @ok\n");
     ASSERT_EQ(r.status, 0) << r.message;
     EXPECT_EQ(options_.x1, 48); // (19 x 25 + 5) / 10
 }
@@ -194,7 +190,8 @@ TEST_F(TabStockSetupDialog, TemplatesStoreThirteenMillimetresAndReopenInTheUsers
     };
     for (const Case& c : cases) {
         options_ = _IS_Options{};
-        auto r = run(c.locale, std::string("open\nchoose @choice \"") + c.chosen + "\"\nexpect-disabled @shift\nclick @ok\n");
+        auto r = run(c.locale,
+                     std::string("open\nchoose @choice \"") + c.chosen + "\"\nexpect-disabled @shift\nclick @ok\n");
         ASSERT_EQ(r.status, 0) << r.message;
         EXPECT_EQ(options_.option, 1);
         EXPECT_FALSE(options_.inches);
@@ -207,11 +204,10 @@ TEST_F(TabStockSetupDialog, TemplatesStoreThirteenMillimetresAndReopenInTheUsers
 TEST_F(TabStockSetupDialog, CancelChangesNothing)
 {
     options_ = custom(30);
-    const auto r = run("en_GB",
-                       "open\n"
-                       "choose @choice \"None\"\n"
-                       "click @cancel\n"
-                       "expect-no-window \"Tab Stock Setup\"\n");
+    const auto r = run("en_GB", "open\n"
+                                "choose @choice \"None\"\n"
+                                "click @cancel\n"
+                                "expect-no-window \"Tab Stock Setup\"\n");
     ASSERT_EQ(r.status, 0) << r.message;
     EXPECT_EQ(result_, 2);
     EXPECT_EQ(options_.option, 1);

@@ -18,10 +18,10 @@
 class LoopbackResponder {
 public:
     enum class Mode {
-        Answer,            // SRV -> "ondak-c500.local." port 631; A -> 192.0.2.10
-        StrayThenAnswer,   // first an unrelated datagram, then the answer
-        NoRecords,         // the question echoed, no answer records
-        Silent,            // never answers
+        Answer,          // SRV -> "ondak-c500.local." port 631; A -> 192.0.2.10
+        StrayThenAnswer, // first an unrelated datagram, then the answer
+        NoRecords,       // the question echoed, no answer records
+        Silent,          // never answers
     };
 
     explicit LoopbackResponder(Mode mode) : mode_(mode)
@@ -101,7 +101,8 @@ private:
             return;
         // Queries carry one question and nothing after it.
         const std::vector<uint8_t> question(query.begin() + 12, query.end());
-        const uint16_t type = static_cast<uint16_t>((question[question.size() - 4] << 8) | question[question.size() - 3]);
+        const uint16_t type =
+            static_cast<uint16_t>((question[question.size() - 4] << 8) | question[question.size() - 3]);
 
         std::vector<uint8_t> reply = {query[0], query[1], 0x84, 0x00, 0, 1, 0, 0, 0, 0, 0, 0};
         reply.insert(reply.end(), question.begin(), question.end());
@@ -126,8 +127,8 @@ private:
         }
         if (mode_ == Mode::StrayThenAnswer) {
             std::vector<uint8_t> stray = reply;
-            stray[0] ^= 0xFF;  // someone else's identifier, and no records:
-            stray[7] = 0;      // taking it for the answer leaves the host unchanged
+            stray[0] ^= 0xFF; // someone else's identifier, and no records:
+            stray[7] = 0;     // taking it for the answer leaves the host unchanged
             send(stray, from);
         }
         send(reply, from);

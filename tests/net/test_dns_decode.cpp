@@ -44,7 +44,7 @@ struct NameCase {
     size_t start;
     int32_t status;
     const char* name;
-    size_t next;  // read position after success
+    size_t next; // read position after success
 };
 
 std::vector<NameCase> NameCases()
@@ -52,9 +52,9 @@ std::vector<NameCase> NameCases()
     Bytes simple = Message({});
     AppendName(simple, {"ondak", "local"});
 
-    Bytes backPointer = simple;  // "ondak.local." at 12..24
+    Bytes backPointer = simple; // "ondak.local." at 12..24
     AppendName(backPointer, {"www"});
-    backPointer.back() = 0xC0;   // replace the final zero by a pointer to 12
+    backPointer.back() = 0xC0; // replace the final zero by a pointer to 12
     backPointer.push_back(0x0C);
 
     Bytes tooLong = Message({});
@@ -73,8 +73,8 @@ std::vector<NameCase> NameCases()
         // 12 -> 14 -> 12 -> ... reached from a name at 16
         {"cycle of pointers", Message({0xC0, 0x0E, 0xC0, 0x0C, 0xC0, 0x0C}), 16, kDecodeNameBadCompression, "", 0},
         // "a" (12), pointer to 16; "b" (16), pointer to 12; entered from 20
-        {"cycle through labels",
-         Message({1, 'a', 0xC0, 0x10, 1, 'b', 0xC0, 0x0C, 0xC0, 0x0C}), 20, kDecodeNameBadCompression, "", 0},
+        {"cycle through labels", Message({1, 'a', 0xC0, 0x10, 1, 'b', 0xC0, 0x0C, 0xC0, 0x0C}), 20,
+         kDecodeNameBadCompression, "", 0},
         {"label past the end", Message({5, 'a', 'b'}), 12, kDecodeNamePastEnd, "", 0},
         {"no final zero", Message({1, 'a'}), 12, kDecodeNamePastEnd, "", 0},
         {"half a pointer", Message({0xC0}), 12, kDecodeNamePastEnd, "", 0},
@@ -109,7 +109,7 @@ TEST(DecodeName, Table)
 TEST(DecodeName, NeverWritesPastTheOutputBuffer)
 {
     Bytes message = Message({});
-    AppendName(message, {"ondak", "local"});  // needs 13 bytes with its zero
+    AppendName(message, {"ondak", "local"}); // needs 13 bytes with its zero
     for (size_t size : {0, 1, 6, 12, 13}) {
         SCOPED_TRACE(size);
         char buffer[32];
@@ -166,7 +166,7 @@ struct SRVMessage {
 SRVMessage SRVAnswer(uint16_t type, int dataLengthOverride = -1, bool cutTarget = false)
 {
     SRVMessage m{Message({}, {0x12, 0x34, 0x84, 0x00, 0, 1, 0, 1}), 0};
-    AppendName(m.bytes, {"Ondak", "_printer", "_tcp", "local"});  // "local" label at offset 32
+    AppendName(m.bytes, {"Ondak", "_printer", "_tcp", "local"}); // "local" label at offset 32
     AppendUInt16(m.bytes, kDNSTypeSRV);
     AppendUInt16(m.bytes, kDNSClassInternet);
     m.recordStart = m.bytes.size();
@@ -211,7 +211,7 @@ TEST(DecodeSRV, Table)
     Bytes shortRecord = good.bytes;
     shortRecord.resize(good.recordStart + 2 + 12);
     Bytes badOwner = good.bytes;
-    badOwner[good.recordStart + 1] = 0xF0;  // forward pointer
+    badOwner[good.recordStart + 1] = 0xF0; // forward pointer
 
     const SRVCase cases[] = {
         {"SRV record", good.bytes, good.recordStart, 0, "ondak-c500.local.", 515, good.bytes.size()},
@@ -245,7 +245,7 @@ TEST(DNSAnswerMatchesQuery, NeedsResponseIdentifierAndQuestion)
     EXPECT_TRUE(DNSAnswerMatchesQuery(query.data(), query.size(), answer.data(), answer.size()));
 
     Bytes otherCase = answer;
-    otherCase[13] = 'o';  // "ondak"
+    otherCase[13] = 'o'; // "ondak"
     EXPECT_TRUE(DNSAnswerMatchesQuery(query.data(), query.size(), otherCase.data(), otherCase.size()));
 
     Bytes notResponse = answer;
@@ -255,7 +255,7 @@ TEST(DNSAnswerMatchesQuery, NeedsResponseIdentifierAndQuestion)
     Bytes otherName = answer;
     otherName[14] = 'x';
     Bytes otherType = answer;
-    otherType[40] = kDNSTypeA;  // low byte of the question type
+    otherType[40] = kDNSTypeA; // low byte of the question type
     for (const Bytes* wrong : {&notResponse, &otherId, &otherName, &otherType})
         EXPECT_FALSE(DNSAnswerMatchesQuery(query.data(), query.size(), wrong->data(), wrong->size()));
 }

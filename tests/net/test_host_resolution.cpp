@@ -59,10 +59,9 @@ TEST_F(HostResolution, LeavesOtherNamesAloneWithoutTraffic)
 {
     start(LoopbackResponder::Mode::Answer);
     const std::string names[] = {
-        "10.0.0.5",
-        "printer.local.",
-        "Ondak \xE4\xB8\x80._printer._tcp.local.",           // not ISO Latin-1
-        std::string(300, 'a') + "._printer._tcp.local.",     // over 255 bytes
+        "10.0.0.5", "printer.local.",
+        "Ondak \xE4\xB8\x80._printer._tcp.local.",       // not ISO Latin-1
+        std::string(300, 'a') + "._printer._tcp.local.", // over 255 bytes
     };
     for (const std::string& name : names) {
         std::string host = name;
@@ -77,7 +76,7 @@ TEST_F(HostResolution, ReplacesServiceNameBySRVTarget)
 {
     for (auto mode : {LoopbackResponder::Mode::Answer, LoopbackResponder::Mode::StrayThenAnswer}) {
         start(mode);
-        std::string host = "Ondak C\xC3\xA9 500._printer._tcp.local.";  // é goes out as one Latin-1 byte
+        std::string host = "Ondak C\xC3\xA9 500._printer._tcp.local."; // é goes out as one Latin-1 byte
         const int32_t length = CheckForLocalHost(&host);
         EXPECT_GT(length, static_cast<int32_t>(kDNSHeaderLength));
         EXPECT_EQ(host, "ondak-c500.local.");
@@ -111,15 +110,14 @@ TEST_F(HostResolution, ResolvesServiceToIPv4WithOwnQueries)
     std::string address = "unchanged";
     ASSERT_EQ(ResolveBonjourServiceIPv4("Ondak C500 (2.1)", "_printer._tcp", "local.", 10, &address), 0);
     EXPECT_EQ(address, "192.0.2.10");
-    EXPECT_EQ(queriesAfterStop(), 2);  // SRV, then the target's address
+    EXPECT_EQ(queriesAfterStop(), 2); // SRV, then the target's address
 }
 
 TEST_F(HostResolution, ServiceWithoutRecordsDoesNotResolve)
 {
     start(LoopbackResponder::Mode::NoRecords);
     std::string address = "unchanged";
-    EXPECT_EQ(ResolveBonjourServiceIPv4("Ondak", "_printer._tcp", "local.", 10, &address),
-              kServiceResolutionFailed);
+    EXPECT_EQ(ResolveBonjourServiceIPv4("Ondak", "_printer._tcp", "local.", 10, &address), kServiceResolutionFailed);
     EXPECT_EQ(address, "unchanged");
     EXPECT_EQ(ResolveBonjourServiceIPv4("Ondak", "_printer._tcp", "local.", 10, nullptr), -50);
 }

@@ -39,12 +39,12 @@ TEST(CopyPrinterWebPageURLFromDeviceURI, FormsAddressWithoutNetwork)
         const char* url;
     } cases[] = {
         {"lpd://10.0.0.5/queue", 0, "https://10.0.0.5/queue"},
-        {"lpd://papyrus/mdns-queue", 0, "https://papyrus/mdns-queue"},  // the scheme decides, not a substring
+        {"lpd://papyrus/mdns-queue", 0, "https://papyrus/mdns-queue"}, // the scheme decides, not a substring
         {"pap://Zone/Ondak", kNoPrinterWebPage, ""},
         {"ipp://10.0.0.7:631/printers/c500", 0, "https://10.0.0.7"},
         {"socket://[fe80::1]:9100", 0, "https://[fe80::1]"},
         {"usb://Ondak/C500", kNoPrinterWebPage, ""},
-        {"mdns://Ondak._ipp._tcp.local./", kNoPrinterWebPage, ""},  // mdns URIs name printer services only
+        {"mdns://Ondak._ipp._tcp.local./", kNoPrinterWebPage, ""}, // mdns URIs name printer services only
         {"", kNoPrinterWebPage, ""},
         {"lpd://10.0.0.5/" + longQueue, kPrinterWebPageURLTooLong, ""},
     };
@@ -60,7 +60,7 @@ TEST(GetPrinterURL, DeviceURIOfCurrentPrinter)
 {
     systeminfo::SetSystemVersion(systeminfo::SystemVersion{10, 5, 0});
     printing::PrintSession session;
-    EXPECT_FALSE(GetPrinterURL(&session).has_value());  // no device URI
+    EXPECT_FALSE(GetPrinterURL(&session).has_value()); // no device URI
     EXPECT_FALSE(GetPrinterURL(nullptr).has_value());
 
     session.setCurrentPrinter({"C500", "/tmp/none.ppd", "lpd://10.0.0.5/queue", "Ondak C500"});
@@ -99,9 +99,9 @@ protected:
 TEST_F(PrinterWebPageOfService, ServiceURIsGiveTheResolvedAddress)
 {
     start(LoopbackResponder::Mode::Answer);
-    for (const char* uri : {"mdns://Ondak%20C500._printer._tcp.local./",
-                            "dnssd://Ondak%20C500._ipp._tcp.local/?uuid=0d0a",
-                            "ipp://Ondak%20C500._ipp._tcp.local./printers/c500"}) {
+    for (const char* uri :
+         {"mdns://Ondak%20C500._printer._tcp.local./", "dnssd://Ondak%20C500._ipp._tcp.local/?uuid=0d0a",
+          "ipp://Ondak%20C500._ipp._tcp.local./printers/c500"}) {
         std::string url;
         EXPECT_EQ(CopyPrinterWebPageURLFromDeviceURI(uri, &url), 0) << uri;
         EXPECT_EQ(url, "https://192.0.2.10") << uri;

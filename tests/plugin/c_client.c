@@ -12,12 +12,12 @@
 #include "platform/printing/plugin_c_api.h"
 
 static int failures = 0;
-#define CHECK(cond, what)                                                   \
-    do {                                                                    \
-        if (!(cond)) {                                                      \
-            fprintf(stderr, "FAILED: %s (line %d)\n", what, __LINE__);     \
-            ++failures;                                                     \
-        }                                                                   \
+#define CHECK(cond, what)                                                                                              \
+    do {                                                                                                               \
+        if (!(cond)) {                                                                                                 \
+            fprintf(stderr, "FAILED: %s (line %d)\n", what, __LINE__);                                                 \
+            ++failures;                                                                                                \
+        }                                                                                                              \
     } while (0)
 
 typedef int32_t (*QueryInterfaceFn)(void*, OndakUUIDBytes, void**);
@@ -34,9 +34,18 @@ static OndakUUIDBytes Bytes(const char* text)
 }
 
 /* The instance's word 0 points at its table: reserved, QueryInterface, AddRef, Release. */
-static void** Table(void* instance) { return *(void***)instance; }
-static uintptr_t* Words(void* object) { return (uintptr_t*)object; }
-static void* SlotOf(void* interface, int slot) { return ((void**)Words(interface)[0])[slot]; }
+static void** Table(void* instance)
+{
+    return *(void***)instance;
+}
+static uintptr_t* Words(void* object)
+{
+    return (uintptr_t*)object;
+}
+static void* SlotOf(void* interface, int slot)
+{
+    return ((void**)Words(interface)[0])[slot];
+}
 
 int main(int argc, char** argv)
 {

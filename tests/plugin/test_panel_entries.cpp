@@ -11,7 +11,8 @@
 // process: the same each time, slots 0 to 2 empty, 3 to 9 filled.
 TEST(PanelEntries, EveryBuiltInPanelHandsOutOneObjectForTheProcess)
 {
-    const std::string path = std::string(ONDAK_BINARY_DIR) + "/bundles/OndakFeatures.plugin/Contents/Linux/OndakFeatures.so";
+    const std::string path =
+        std::string(ONDAK_BINARY_DIR) + "/bundles/OndakFeatures.plugin/Contents/Linux/OndakFeatures.so";
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
     auto* names = static_cast<const char* const*>(dlsym(module, "PanelInterfaces"));

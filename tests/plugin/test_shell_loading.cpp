@@ -56,8 +56,8 @@ protected:
         }
         const std::string cmd = "ONDAK_FIXTURE_LOG='" + logPath + "' ONDAK_SYSTEM_ROOT='" + root + "' '" +
                                 ONDAK_HOST_BINARY + "' --plugin '" + ONDAK_FIXTURE_BUNDLES +
-                                "/ShellFixture.plugin' --ppd '" + ppd_ + "' --ticket-out '" + dir_ + "/out.plist'" + scriptArgs + " 2>'" + dir_ +
-                                "/stderr'";
+                                "/ShellFixture.plugin' --ppd '" + ppd_ + "' --ticket-out '" + dir_ + "/out.plist'" +
+                                scriptArgs + " 2>'" + dir_ + "/stderr'";
         const int status = system(cmd.c_str());
         std::ifstream in(logPath);
         std::stringstream text;
@@ -94,17 +94,17 @@ TEST_F(ShellLoading, ForwardsEveryOperationInLoadOrder)
     ASSERT_GE(lines.size(), 4u) << log;
     const std::vector<std::string> prologues(lines.begin(), lines.begin() + 4);
     EXPECT_EQ(prologues, (std::vector<std::string>{"Panel A Prologue", "Panel B Prologue", "Panel C Prologue",
-                                                    "Panel D Prologue"}));
+                                                   "Panel D Prologue"}));
     const std::vector<std::string> rest(lines.begin() + 4, lines.end());
     const std::vector<std::string> wanted = {
         "Panel A Initialize", "Panel B Initialize", "Panel D Initialize",
-        "Panel A Sync load", "Panel B Sync load", "Panel D Sync load",   // the shell's Initialize
-        "Panel A Sync load", "Panel B Sync load", "Panel D Sync load",   // the dialog's load
-        "Panel A Sync load", "Panel B Sync load", "Panel D Sync load",   // showing panel 1
-        "Panel A Open",                                                  // only the panel shown opens
+        "Panel A Sync load",  "Panel B Sync load",  "Panel D Sync load",  // the shell's Initialize
+        "Panel A Sync load",  "Panel B Sync load",  "Panel D Sync load",  // the dialog's load
+        "Panel A Sync load",  "Panel B Sync load",  "Panel D Sync load",  // showing panel 1
+        "Panel A Open",                                                   // only the panel shown opens
         "Panel B Sync store", "Panel D Sync store", "Panel A Sync store", // the shown panel last
-        "Panel A Close",                                                 // only the panel opened closes
-        "Panel A Terminate", "Panel B Terminate", "Panel D Terminate",
+        "Panel A Close",                                                  // only the panel opened closes
+        "Panel A Terminate",  "Panel B Terminate",  "Panel D Terminate",
     };
     EXPECT_EQ(rest, wanted);
 
@@ -169,10 +169,10 @@ TEST_F(ShellLoading, ArrowsWrapAroundAndTheSamePanelDoesNothing)
 {
     std::string log;
     ASSERT_EQ(runHost(false, &log,
-                      "click @previous\n"       // from panel 1 to the last
+                      "click @previous\n" // from panel 1 to the last
                       "expect-value @chooser 3\n"
                       "expect-visible @panelArea\n"
-                      "click @next\n"           // from the last to panel 1
+                      "click @next\n" // from the last to panel 1
                       "expect-value @chooser 1\n"
                       "click @next\n"
                       "expect-value @chooser 2\n"),
@@ -194,7 +194,7 @@ TEST_F(ShellLoading, OutsideColourPanelTakesItsPlace)
     ASSERT_GE(lines.size(), 5u) << log;
     const std::vector<std::string> prologues(lines.begin(), lines.begin() + 5);
     EXPECT_EQ(prologues, (std::vector<std::string>{"Panel A Prologue", "Panel B Prologue", "Panel C Prologue",
-                                                    "Colour Prologue", "Panel D Prologue"}));
+                                                   "Colour Prologue", "Panel D Prologue"}));
     EXPECT_NE(log.find("Colour Sync store"), std::string::npos);
     EXPECT_NE(log.find("Colour Terminate"), std::string::npos);
 }

@@ -81,8 +81,8 @@ TEST(TicketAccess, IndexReadsOnlyLosslessThirtyTwoBitValues)
         bool found;
         int32_t value;
     } cases[] = {
-        {"small", true, -7}, {"big", false, 0}, {"real", false, 0}, {"whole", true, 3}, {"text", false, 0},
-        {"absent", false, 0},
+        {"small", true, -7}, {"big", false, 0},  {"real", false, 0},
+        {"whole", true, 3},  {"text", false, 0}, {"absent", false, 0},
     };
     for (const Case& c : cases) {
         int32_t v = 12345;

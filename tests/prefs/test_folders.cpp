@@ -116,7 +116,8 @@ TEST_F(Folders, AFolderLinkIsRefusedWhenAsked)
     ASSERT_EQ(0, symlink(real.c_str(), (root + "/link").c_str()));
     EXPECT_EQ(-ELOOP, systemfolders::WriteFileAtomically(root + "/link/f", "x", 0644, false));
     EXPECT_FALSE(prefstest::Exists(real + "/f"));
-    EXPECT_EQ(0, systemfolders::WriteFileAtomically(root + "/link/f", "x", 0644, true)) << "the user's own folders may be links";
+    EXPECT_EQ(0, systemfolders::WriteFileAtomically(root + "/link/f", "x", 0644, true))
+        << "the user's own folders may be links";
     EXPECT_EQ("x", prefstest::ReadFile(real + "/f"));
 }
 

@@ -71,7 +71,8 @@ TEST_F(PreferenceFiles, URLAppendsOndakAndTheNameAndCreatesTheFolder)
     EXPECT_NE(std::string::npos, url->find("Application%20Support/Ondak/a.plist"));
     EXPECT_EQ(shared + "/a.plist", systemfolders::PathFromFileURL(*url).value_or(""));
 
-    struct stat st {}, parent {};
+    struct stat st {
+    }, parent{};
     ASSERT_EQ(0, lstat(shared.c_str(), &st));
     ASSERT_EQ(0, stat(support.c_str(), &parent));
     EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -360,7 +361,9 @@ TEST_F(PreferenceFiles, RealWriteErrorKeepsTheOldFile)
     ASSERT_GE(child, 0);
     if (child == 0) {
         signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {4096, 4096};
+        struct rlimit limit {
+            4096, 4096
+        };
         setrlimit(RLIMIT_FSIZE, &limit);
         plist::Ref<plist::Dictionary> big = plist::Dictionary::createMutable();
         big->set("blob", plist::Data::create(std::vector<uint8_t>(100000, 1)).get());

@@ -10,7 +10,6 @@ namespace testsupport {
 /// A small but complete PPD: the header lines (with `declaration`, e.g.
 /// "*LanguageEncoding: ISOLatin1\n", which may be empty), one page size and
 /// then `body`.
-std::string MiniPPD(const std::string& declaration, const std::string& body,
-                    const std::string& manufacturer = "Ondak");
+std::string MiniPPD(const std::string& declaration, const std::string& body, const std::string& manufacturer = "Ondak");
 
 } // namespace testsupport

@@ -48,7 +48,8 @@ TEST(StderrCapture, CollectsLinesUntilAskedAndThenLetsGo)
 
 TEST(MiniPPD, CarriesTheDeclarationManufacturerAndBody)
 {
-    const std::string ppd = testsupport::MiniPPD("*LanguageEncoding: ISOLatin1\n", "*PageRegion: \"\"\n*Body: \"x\"\n", "Other");
+    const std::string ppd =
+        testsupport::MiniPPD("*LanguageEncoding: ISOLatin1\n", "*PageRegion: \"\"\n*Body: \"x\"\n", "Other");
     EXPECT_EQ(ppd.rfind("*PPD-Adobe: \"4.3\"\n", 0), 0u);
     EXPECT_NE(ppd.find("*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n"), std::string::npos);
     EXPECT_NE(ppd.find("*Manufacturer: \"Other\"\n"), std::string::npos);

@@ -25,7 +25,8 @@ protected:
 
     std::string bookURL(const std::string& page)
     {
-        return "file://" + std::string(ONDAK_TEST_DATA) + "/HelpFixture.plugin/Contents/Resources/English.lproj/HelpBook/" + page;
+        return "file://" + std::string(ONDAK_TEST_DATA) +
+               "/HelpFixture.plugin/Contents/Resources/English.lproj/HelpBook/" + page;
     }
 
     bundle::Bundle* book = nullptr;
@@ -58,7 +59,7 @@ TEST_F(Help, MissingBookPageOrAnchor)
     std::string error;
     bundle::Bundle* noHelp = bundle::Bundle::open(std::string(ONDAK_TEST_DATA) + "/NoHelp.plugin", &error);
     ASSERT_NE(noHelp, nullptr) << error;
-    EXPECT_EQ(DisplayHelp(noHelp, nullptr, nullptr), -50);  // the entry is not a string
+    EXPECT_EQ(DisplayHelp(noHelp, nullptr, nullptr), -50); // the entry is not a string
     EXPECT_TRUE(opened.empty());
 }
 

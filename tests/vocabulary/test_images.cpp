@@ -20,7 +20,8 @@ struct Canvas {
     uint32_t at(int x, int y)
     {
         cairo_surface_flush(surface);
-        return *reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface) + x * 4);
+        return *reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface) +
+                                            y * cairo_image_surface_get_stride(surface) + x * 4);
     }
 };
 
@@ -44,11 +45,11 @@ TEST(ImageLoader, IndexesEveryFileByName)
     EXPECT_EQ(GetImageLoader(), loader.get());
     EXPECT_EQ(loader->pathForName("dot.png"), kResources + "/pics/nested/dot.png");
     EXPECT_EQ(loader->pathForName("index.html"), kResources + "/English.lproj/HelpBook/index.html");
-    EXPECT_EQ(loader->pathForName("nested"), "");  // folders are not indexed
+    EXPECT_EQ(loader->pathForName("nested"), ""); // folders are not indexed
     std::shared_ptr<Image> green = loader->image("green.png");
     ASSERT_NE(green, nullptr);
     EXPECT_EQ(green->width(), 20);
-    EXPECT_EQ(loader->image("green.png"), green);  // decoded once
+    EXPECT_EQ(loader->image("green.png"), green); // decoded once
     EXPECT_EQ(loader->image("missing.png"), nullptr);
     EXPECT_EQ(loader->image("index.html"), nullptr);
     loader.reset();
@@ -71,17 +72,17 @@ TEST(DrawImage, CentresThePictureAndErasesFirst)
     EXPECT_EQ(c.at(10, 10), kGreen);
     EXPECT_EQ(c.at(29, 19), kGreen);
     EXPECT_NE(c.at(9, 10), kGreen);
-    EXPECT_NE(c.at(9, 10), kMagenta);  // erased to the background
+    EXPECT_NE(c.at(9, 10), kMagenta); // erased to the background
     EXPECT_NE(c.at(30, 20), kGreen);
 
     name = "not-indexed.png";
     Render(*v, c);
-    EXPECT_NE(c.at(15, 15), kMagenta);  // erased, nothing drawn
+    EXPECT_NE(c.at(15, 15), kMagenta); // erased, nothing drawn
     EXPECT_NE(c.at(15, 15), kGreen);
 
     keep = true;
     Render(*v, c);
-    EXPECT_EQ(c.at(15, 15), kMagenta);  // background kept, nothing drawn
+    EXPECT_EQ(c.at(15, 15), kMagenta); // background kept, nothing drawn
     DrawImage("green.png", nullptr, false);
 }
 
@@ -111,7 +112,7 @@ TEST(InitializeIcon, DrawsTheIconPropertysPicture)
     EXPECT_EQ(InitializeIcon(nullptr), kParamErr);
     Canvas c;
     Render(*v, c);
-    EXPECT_NE(c.at(15, 15), kGreen);  // no icon property: the button's own look
+    EXPECT_NE(c.at(15, 15), kGreen); // no icon property: the button's own look
     std::u16string name = u"green.png";
     v->setProperty(kIconPropertyCreator, kIconPropertyTag, name.data(), name.size() * 2);
     Render(*v, c);

@@ -111,11 +111,11 @@ TEST_F(InstalledFeaturesTest, StoresEachOptionWithItsDefaultChoice)
 TEST_F(InstalledFeaturesTest, AMissingOptionMeansNotInstalled)
 {
     TempDir dir;
-    PPDPtr ppd = Open(dir.write(
-        "t.ppd", MiniPPD("*LanguageEncoding: ISOLatin1\n",
-                         "*OpenGroup: InstallableOptions/Options\n*OpenUI *Option2/Finisher: Boolean\n"
-                         "*DefaultOption2: True\n*Option2 True/Yes: \"\"\n*Option2 False/No: \"\"\n"
-                         "*CloseUI: *Option2\n*CloseGroup: InstallableOptions\n")));
+    PPDPtr ppd =
+        Open(dir.write("t.ppd", MiniPPD("*LanguageEncoding: ISOLatin1\n",
+                                        "*OpenGroup: InstallableOptions/Options\n*OpenUI *Option2/Finisher: Boolean\n"
+                                        "*DefaultOption2: True\n*Option2 True/Yes: \"\"\n*Option2 False/No: \"\"\n"
+                                        "*CloseUI: *Option2\n*CloseGroup: InstallableOptions\n")));
     ASSERT_TRUE(ppd);
     EXPECT_TRUE(LoadInstallableOptions(ppd.get(), InstalledFeatures));
     EXPECT_FALSE(getInstalledFeature("FaxKey"));
@@ -127,9 +127,9 @@ TEST_F(InstalledFeaturesTest, OnlyTheFirstGroupOfThatExactNameCounts)
     TempDir dir;
     const std::string option5 = "*OpenUI *Option5/Fax: Boolean\n*DefaultOption5: True\n*Option5 True/Yes: \"\"\n"
                                 "*Option5 False/No: \"\"\n*CloseUI: *Option5\n";
-    PPDPtr ppd = Open(dir.write("t.ppd", MiniPPD("*LanguageEncoding: ISOLatin1\n",
-                                                 "*OpenGroup: Installable/Options\n" + option5 +
-                                                     "*CloseGroup: Installable\n")));
+    PPDPtr ppd =
+        Open(dir.write("t.ppd", MiniPPD("*LanguageEncoding: ISOLatin1\n",
+                                        "*OpenGroup: Installable/Options\n" + option5 + "*CloseGroup: Installable\n")));
     ASSERT_TRUE(ppd);
     EXPECT_FALSE(LoadInstallableOptions(ppd.get(), InstalledFeatures));
     EXPECT_FALSE(getInstalledFeature("FaxKey"));
@@ -173,10 +173,8 @@ TEST_F(InstalledFeaturesTest, RowsWithoutAnOptionOrSharingAKey)
     PPDPtr ppd = Open(ExamplePPD("ondak-c4050-mfp.ppd"));
     ASSERT_TRUE(ppd);
     const InstalledFeatureMap table[] = {
-        {"Always", nullptr, "True", "1 Staple", 7},
-        {"Shared", "Option10", "True", "FoldCFold", 1},
-        {"Shared", "Option8", "True", "FoldZFold", 2},
-        {"Shared", "Option5", "True", nullptr, 3},
+        {"Always", nullptr, "True", "1 Staple", 7},    {"Shared", "Option10", "True", "FoldCFold", 1},
+        {"Shared", "Option8", "True", "FoldZFold", 2}, {"Shared", "Option5", "True", nullptr, 3},
         {nullptr, nullptr, nullptr, nullptr, 0},
     };
     ASSERT_TRUE(LoadInstallableOptions(ppd.get(), table));
@@ -260,8 +258,8 @@ TEST_F(DeviceProfileTest, LoadsTheShippedProfileFromThePluginsBundle)
     ASSERT_NE(profile, nullptr);
     EXPECT_FALSE(profile->isMutable());
     std::string error;
-    auto shipped = plist::ReadXMLFile(std::string(ONDAK_SOURCE_DIR) + "/resources/OndakFeatures/Device Profile.plist",
-                                      &error);
+    auto shipped =
+        plist::ReadXMLFile(std::string(ONDAK_SOURCE_DIR) + "/resources/OndakFeatures/Device Profile.plist", &error);
     ASSERT_TRUE(shipped) << error;
     EXPECT_TRUE(profile->equals(*shipped));
     plist::Value* loaded = ODPGetDeviceProfile();

@@ -41,13 +41,14 @@ TEST(FormatLocalizedString, PrintfLikeSpecifications)
         {"%@", {12}, "12"},
         {"%c%c", {65, 0x263A}, "A\u263A"},
         {"%.3s", {"abcdef"}, "abc"},
-        {"%d and %d", {1}, "1 and %d"},        // a missing argument is copied
+        {"%d and %d", {1}, "1 and %d"}, // a missing argument is copied
         {"%3$@", {"a"}, "%3$@"},
         {"100%", {}, "100%"},
         {"%k", {1}, "%k"},
         {"plain", {1, 2}, "plain"},
     };
-    for (const Case& c : cases) EXPECT_EQ(FormatLocalizedString(c.format, c.args), c.expected) << c.format;
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatLocalizedString(c.format, c.args), c.expected) << c.format;
 }
 
 TEST(LocalizedText, StaticTextGetsTheFormattedTextAndItsKey)

@@ -36,8 +36,8 @@ PPDPtr Open(const std::string& path)
 
 std::string JogOption(const std::string& none, const std::string& endOfSet)
 {
-    return "*OpenUI *Jog/Offset: PickOne\n*DefaultJog: None\n*Jog None/" + none + ": \"\"\n*Jog EndOfSet/" +
-           endOfSet + ": \"\"\n*CloseUI: *Jog\n";
+    return "*OpenUI *Jog/Offset: PickOne\n*DefaultJog: None\n*Jog None/" + none + ": \"\"\n*Jog EndOfSet/" + endOfSet +
+           ": \"\"\n*CloseUI: *Jog\n";
 }
 
 // ---- encodings ------------------------------------------------------------------
@@ -45,8 +45,8 @@ std::string JogOption(const std::string& none, const std::string& endOfSet)
 struct EncodingCase {
     const char* declaration; // null: none
     PPDTextEncoding encoding;
-    const char* fileBytes;   // the EndOfSet text as the file holds it
-    const char* expected;    // that text as UTF-8
+    const char* fileBytes; // the EndOfSet text as the file holds it
+    const char* expected;  // that text as UTF-8
 };
 
 class PPDEncoding : public ::testing::TestWithParam<EncodingCase> {};
@@ -67,22 +67,33 @@ TEST_P(PPDEncoding, FollowsTheDeclarationAndDecodesTheFileBytesOnce)
 
 INSTANTIATE_TEST_SUITE_P(
     Declarations, PPDEncoding,
-    ::testing::Values(
-        EncodingCase{"ISOLatin1", PPDTextEncoding::ISOLatin1, "Fin de s\xE9rie", "Fin de série"},
-        EncodingCase{"ISOLatin2", PPDTextEncoding::ISOLatin2, "Przesuni\xEA" "cie", "Przesunięcie"},
-        // libcups reads this declaration as ISO 8859-5; the file means 8859-9.
-        EncodingCase{"ISOLatin5", PPDTextEncoding::ISOLatin5, "D\xFD\xFE" "ar\xFD \xFE\xF0", "Dışarı şğ"},
-        EncodingCase{"JIS83-RKSJ", PPDTextEncoding::ShiftJIS, "\x95\x94\x92P\x88\xCA", "部単位"},
-        EncodingCase{"UTF-8", PPDTextEncoding::UTF8, "Gr\xC3\xB6\xC3\x9F" "e", "Größe"},
-        EncodingCase{"UTF8", PPDTextEncoding::UTF8, "Gr\xC3\xB6\xC3\x9F" "e", "Größe"},
-        // Without a declaration the family's files are Mac OS Roman.
-        EncodingCase{nullptr, PPDTextEncoding::MacRoman, "Cr\x8Fme", "Crème"},
-        EncodingCase{"MacStandard", PPDTextEncoding::MacRoman, "Cr\x8Fme", "Crème"},
-        // Any other declaration is read as Mac OS Roman too.
-        EncodingCase{"WindowsANSI", PPDTextEncoding::MacRoman, "Fin \x80 s\xE9rie", "Fin Ä sÈrie"},
-        EncodingCase{"isolatin1", PPDTextEncoding::MacRoman, "s\xE9rie", "sÈrie"},
-        // Bytes that are not UTF-8 in a UTF-8 file are replaced, not passed on.
-        EncodingCase{"UTF-8", PPDTextEncoding::UTF8, "bad \xFF byte", "bad \xEF\xBF\xBD byte"}));
+    ::testing::Values(EncodingCase{"ISOLatin1", PPDTextEncoding::ISOLatin1, "Fin de s\xE9rie", "Fin de série"},
+                      EncodingCase{"ISOLatin2", PPDTextEncoding::ISOLatin2,
+                                   "Przesuni\xEA"
+                                   "cie",
+                                   "Przesunięcie"},
+                      // libcups reads this declaration as ISO 8859-5; the file means 8859-9.
+                      EncodingCase{"ISOLatin5", PPDTextEncoding::ISOLatin5,
+                                   "D\xFD\xFE"
+                                   "ar\xFD \xFE\xF0",
+                                   "Dışarı şğ"},
+                      EncodingCase{"JIS83-RKSJ", PPDTextEncoding::ShiftJIS, "\x95\x94\x92P\x88\xCA", "部単位"},
+                      EncodingCase{"UTF-8", PPDTextEncoding::UTF8,
+                                   "Gr\xC3\xB6\xC3\x9F"
+                                   "e",
+                                   "Größe"},
+                      EncodingCase{"UTF8", PPDTextEncoding::UTF8,
+                                   "Gr\xC3\xB6\xC3\x9F"
+                                   "e",
+                                   "Größe"},
+                      // Without a declaration the family's files are Mac OS Roman.
+                      EncodingCase{nullptr, PPDTextEncoding::MacRoman, "Cr\x8Fme", "Crème"},
+                      EncodingCase{"MacStandard", PPDTextEncoding::MacRoman, "Cr\x8Fme", "Crème"},
+                      // Any other declaration is read as Mac OS Roman too.
+                      EncodingCase{"WindowsANSI", PPDTextEncoding::MacRoman, "Fin \x80 s\xE9rie", "Fin Ä sÈrie"},
+                      EncodingCase{"isolatin1", PPDTextEncoding::MacRoman, "s\xE9rie", "sÈrie"},
+                      // Bytes that are not UTF-8 in a UTF-8 file are replaced, not passed on.
+                      EncodingCase{"UTF-8", PPDTextEncoding::UTF8, "bad \xFF byte", "bad \xEF\xBF\xBD byte"}));
 
 TEST(PPDGetEncoding, WithoutAPPDIsMacRoman)
 {
@@ -192,7 +203,9 @@ TEST(PPDGetCurrent, RefusesAPathLongerThanItsBuffer)
         folder += "/" + std::string(100, 'd');
     std::filesystem::create_directories(folder);
     const std::string path = folder + "/long.ppd";
-    { std::ofstream(path) << MiniPPD("*LanguageEncoding: ISOLatin1\n", JogOption("Off", "On")); }
+    {
+        std::ofstream(path) << MiniPPD("*LanguageEncoding: ISOLatin1\n", JogOption("Off", "On"));
+    }
     ASSERT_GT(path.size(), 1023u);
     PPDPtr direct = Open(path);
     ASSERT_TRUE(direct) << "libcups itself opens the file";
@@ -329,10 +342,10 @@ TEST(PPDPopulateMenuWithChoices, MissingArgumentsAddNothing)
 TEST(PPDPopulateMenuWithChoices, SkipsChoicesTheKeywordMapLacks)
 {
     TempDir dir;
-    PPDPtr ppd = Open(dir.write(
-        "t.ppd", MiniPPD("*LanguageEncoding: ISOLatin1\n",
-                         "*OpenUI *Jog/Offset: PickOne\n*DefaultJog: None\n*Jog None/Off: \"\"\n"
-                         "*Jog Shift/Shift: \"\"\n*Jog EndOfSet/On: \"\"\n*CloseUI: *Jog\n")));
+    PPDPtr ppd =
+        Open(dir.write("t.ppd", MiniPPD("*LanguageEncoding: ISOLatin1\n",
+                                        "*OpenUI *Jog/Offset: PickOne\n*DefaultJog: None\n*Jog None/Off: \"\"\n"
+                                        "*Jog Shift/Shift: \"\"\n*Jog EndOfSet/On: \"\"\n*CloseUI: *Jog\n")));
     ASSERT_TRUE(ppd);
     auto menu = toolkit::Menu::create();
     StderrCapture err;
@@ -407,13 +420,13 @@ TEST(PPDPopulateMenuWithChoices, AConflictAmongOtherOptionsDoesNotEmptyTheMenu)
 {
     TempDir dir;
     // The defaults of A and B conflict with each other; Jog has no part in it.
-    PPDPtr ppd = Open(dir.write(
-        "t.ppd", MiniPPD("*LanguageEncoding: ISOLatin1\n",
-                         JogOption("Off", "On") +
-                             "*OpenUI *A/A: Boolean\n*DefaultA: True\n*A True/On: \"\"\n*A False/Off: \"\"\n"
-                             "*CloseUI: *A\n*OpenUI *B/B: Boolean\n*DefaultB: True\n*B True/On: \"\"\n"
-                             "*B False/Off: \"\"\n*CloseUI: *B\n*UIConstraints: *A True *B True\n"
-                             "*UIConstraints: *B True *A True\n")));
+    PPDPtr ppd = Open(
+        dir.write("t.ppd", MiniPPD("*LanguageEncoding: ISOLatin1\n",
+                                   JogOption("Off", "On") +
+                                       "*OpenUI *A/A: Boolean\n*DefaultA: True\n*A True/On: \"\"\n*A False/Off: \"\"\n"
+                                       "*CloseUI: *A\n*OpenUI *B/B: Boolean\n*DefaultB: True\n*B True/On: \"\"\n"
+                                       "*B False/Off: \"\"\n*CloseUI: *B\n*UIConstraints: *A True *B True\n"
+                                       "*UIConstraints: *B True *A True\n")));
     ASSERT_TRUE(ppd);
     auto menu = toolkit::Menu::create();
     EXPECT_EQ(PPDPopulateMenuWithChoices(menu.get(), ppd.get(), "Jog", 0, true), 2);

@@ -78,8 +78,7 @@ TEST_P(ExamplePrinter, EveryChoiceOfAMainKeywordHasANumberAndAText)
             int32_t value = 0;
             EXPECT_TRUE(PPDFindTicketValueForChoice(entry->keyword, option->choices[i].choice, &value))
                 << entry->keyword << " " << option->choices[i].choice;
-            plist::Ref<plist::String> text =
-                PPDCopyChoiceText(ppd.get(), entry->keyword, option->choices[i].choice);
+            plist::Ref<plist::String> text = PPDCopyChoiceText(ppd.get(), entry->keyword, option->choices[i].choice);
             ASSERT_TRUE(text);
             EXPECT_FALSE(text->utf8().empty());
             EXPECT_EQ(text->utf8().find("\xEF\xBF\xBD"), std::string::npos) << text->utf8();
@@ -89,15 +88,15 @@ TEST_P(ExamplePrinter, EveryChoiceOfAMainKeywordHasANumberAndAText)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ExamplePrinter,
-    ::testing::Values(
-        ExampleCase{"ondak-c4050-mfp.ppd", "Ondak", "ISOLatin1", PPDTextEncoding::ISOLatin1, true},
-        ExampleCase{"ondak-c4050-mfp-basic.ppd", "Ondak", "ISOLatin1", PPDTextEncoding::ISOLatin1, true},
-        ExampleCase{"ondak-c4050-mfp-fr.ppd", "Ondak", "ISOLatin1", PPDTextEncoding::ISOLatin1, true},
-        ExampleCase{"ondak-c4050-mfp-de.ppd", "Ondak", "UTF8", PPDTextEncoding::UTF8, true},
-        ExampleCase{"ondak-c4050-mfp-ja.ppd", "Ondak", "JIS83-RKSJ", PPDTextEncoding::ShiftJIS, true},
-        ExampleCase{"ondak-c2030-noencoding.ppd", "Ondak", nullptr, PPDTextEncoding::MacRoman, true},
-        ExampleCase{"ondak-c1010-noinstallable.ppd", "Ondak", "ISOLatin1", PPDTextEncoding::ISOLatin1, false},
-        ExampleCase{"quillmark-ql2600.ppd", "Quillmark", "ISOLatin1", PPDTextEncoding::ISOLatin1, true}),
+    ::testing::Values(ExampleCase{"ondak-c4050-mfp.ppd", "Ondak", "ISOLatin1", PPDTextEncoding::ISOLatin1, true},
+                      ExampleCase{"ondak-c4050-mfp-basic.ppd", "Ondak", "ISOLatin1", PPDTextEncoding::ISOLatin1, true},
+                      ExampleCase{"ondak-c4050-mfp-fr.ppd", "Ondak", "ISOLatin1", PPDTextEncoding::ISOLatin1, true},
+                      ExampleCase{"ondak-c4050-mfp-de.ppd", "Ondak", "UTF8", PPDTextEncoding::UTF8, true},
+                      ExampleCase{"ondak-c4050-mfp-ja.ppd", "Ondak", "JIS83-RKSJ", PPDTextEncoding::ShiftJIS, true},
+                      ExampleCase{"ondak-c2030-noencoding.ppd", "Ondak", nullptr, PPDTextEncoding::MacRoman, true},
+                      ExampleCase{"ondak-c1010-noinstallable.ppd", "Ondak", "ISOLatin1", PPDTextEncoding::ISOLatin1,
+                                  false},
+                      ExampleCase{"quillmark-ql2600.ppd", "Quillmark", "ISOLatin1", PPDTextEncoding::ISOLatin1, true}),
     [](const ::testing::TestParamInfo<ExampleCase>& info) {
         std::string name = info.param.file;
         name = name.substr(0, name.find('.'));

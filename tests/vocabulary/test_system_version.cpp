@@ -30,9 +30,8 @@ TEST_F(SystemVersion, ComparesMajorAndMinor)
         systeminfo::SystemVersion version;
         bool on104, on105;
     } cases[] = {
-        {{10, 3, 9}, false, false}, {{10, 4, 0}, true, false}, {{10, 4, 11}, true, false},
-        {{10, 5, 0}, true, true},   {{10, 6, 8}, true, true},  {{11, 0, 0}, true, true},
-        {{9, 9, 9}, false, false},
+        {{10, 3, 9}, false, false}, {{10, 4, 0}, true, false}, {{10, 4, 11}, true, false}, {{10, 5, 0}, true, true},
+        {{10, 6, 8}, true, true},   {{11, 0, 0}, true, true},  {{9, 9, 9}, false, false},
     };
     for (const Case& c : cases) {
         Report(c.version);
@@ -54,5 +53,5 @@ TEST_F(SystemVersion, AnswersAreKeptOncePerProcess)
     Report(systeminfo::SystemVersion{10, 4, 0});
     EXPECT_FALSE(RunningOn105OrLater());
     systeminfo::SetSystemVersion(systeminfo::SystemVersion{10, 5, 0});
-    EXPECT_FALSE(RunningOn105OrLater());  // still the first answer
+    EXPECT_FALSE(RunningOn105OrLater()); // still the first answer
 }

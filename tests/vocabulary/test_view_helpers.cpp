@@ -32,7 +32,7 @@ TEST(SummaryTextView, SetupMakesAReadOnlyEmptyTextView)
     EXPECT_EQ(tv->text(), "");
     EXPECT_TRUE(tv->isReadOnly());
     EXPECT_EQ(UpdateSummaryTextView(p, static_cast<const plist::String*>(nullptr)), kParamErr);
-    EXPECT_EQ(SetupTextViewControl(p, 11), kNoErr);  // again: the same text view
+    EXPECT_EQ(SetupTextViewControl(p, 11), kNoErr); // again: the same text view
     EXPECT_EQ(p->childCount(), 1u);
     EXPECT_EQ(SetupTextViewControl(nullptr, 9), kParamErr);
     EXPECT_EQ(UpdateSummaryTextView(nullptr, "x"), kParamErr);
@@ -120,7 +120,8 @@ TEST(ViewHelpers, AppendViewFromWindowAndUnpackStacksGroups)
     std::unique_ptr<Window> layout = Window::create("Layout", {0, 0, 300, 300});
     auto addGroup = [&](int32_t id, float height, std::vector<Rect> children) {
         ViewPtr g = View::create(ViewKind::Container, {FourCC("OPDE"), id}, {40, 200, 280, height});
-        for (const Rect& r : children) g->addSubview(View::create(ViewKind::StaticText, {}, r));
+        for (const Rect& r : children)
+            g->addSubview(View::create(ViewKind::StaticText, {}, r));
         layout->root()->addSubview(std::move(g));
     };
     addGroup(1, 30, {{10, 5, 100, 20}, {120, 5, 100, 20}});

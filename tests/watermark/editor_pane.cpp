@@ -28,7 +28,10 @@ struct PaneContext {
     toolkit::ScopedEventHandler newHandler, editHandler;
 };
 
-PaneContext* Ctx(PMPDEContext c) { return reinterpret_cast<PaneContext*>(c); }
+PaneContext* Ctx(PMPDEContext c)
+{
+    return reinterpret_cast<PaneContext*>(c);
+}
 
 struct Record {
     WatermarkData* d = static_cast<WatermarkData*>(std::calloc(1, sizeof(WatermarkData)));
@@ -52,14 +55,16 @@ void Report(const char* what, int32_t status, int32_t result, const WatermarkDat
     std::string names;
     if (loadWatermarkList(kWatermarksPreferenceFile, &list) && list)
         for (size_t i = 0; i < list->count(); ++i)
-            if (auto* s = list->atAs<plist::String>(i)) names += (names.empty() ? "" : ", ") + s->utf8();
+            if (auto* s = list->atAs<plist::String>(i))
+                names += (names.empty() ? "" : ", ") + s->utf8();
     std::fprintf(stderr, "list: %s\n", names.c_str());
     // Every entry of the file, listed or not.
     std::string entries;
     plist::Ref<plist::Value> file = CopyXMLData(kWatermarksPreferenceFile);
     if (auto* dict = plist::As<plist::Dictionary>(file.get()))
         for (const auto& [key, value] : dict->items())
-            if (key != kWatermarkListEntriesKey) entries += (entries.empty() ? "" : ", ") + key;
+            if (key != kWatermarkListEntriesKey)
+                entries += (entries.empty() ? "" : ", ") + key;
     std::fprintf(stderr, "entries: %s\n", entries.c_str());
 }
 
@@ -73,7 +78,8 @@ void EditNew(PaneContext* c)
     if (st == 0 && result == 1) {
         plist::Ref<plist::Array> list;
         loadWatermarkList(kWatermarksPreferenceFile, &list);
-        if (!list) list = plist::Array::createMutable();
+        if (!list)
+            list = plist::Array::createMutable();
         list->append(plist::String::create(WatermarkName(*r.d)).get());
         saveWatermarkData(kWatermarksPreferenceFile, r.d);
         saveWatermarkList(kWatermarksPreferenceFile, list.get());
@@ -84,7 +90,8 @@ void EditNew(PaneContext* c)
 void EditFirst(PaneContext* c)
 {
     plist::Ref<plist::Array> list;
-    if (!loadWatermarkList(kWatermarksPreferenceFile, &list) || !list || list->count() == 0) return;
+    if (!loadWatermarkList(kWatermarksPreferenceFile, &list) || !list || list->count() == 0)
+        return;
     std::string name = list->atAs<plist::String>(0)->utf8();
     Record kept, edited;
     loadWatermarkData(kWatermarksPreferenceFile, name, kept.d);
@@ -112,7 +119,8 @@ OSStatus Prologue(PMPDEContext* context, OSType* creator, OndakValueRef* kind, O
                   uint32_t* h)
 {
     auto* c = new (std::nothrow) PaneContext;
-    if (!c) return kPMInvalidPDEContext;
+    if (!c)
+        return kPMInvalidPDEContext;
     c->bundle = bundle::Bundle::containingAddress(reinterpret_cast<const void*>(&Prologue));
     // The script runner gives every run a temporary HOME; the shared
     // watermarks file goes below it, never into the machine's folder.
@@ -132,7 +140,8 @@ OSStatus Prologue(PMPDEContext* context, OSType* creator, OndakValueRef* kind, O
 
 toolkit::View* AddButton(toolkit::View* parent, int32_t number, float y, const char* key)
 {
-    auto button = toolkit::View::create(toolkit::ViewKind::PushButton, {toolkit::FourCC("Otst"), number}, {20, y, 200, 24});
+    auto button =
+        toolkit::View::create(toolkit::ViewKind::PushButton, {toolkit::FourCC("Otst"), number}, {20, y, 200, 24});
     button->setLocalizedTitle(key, key);
     toolkit::View* raw = button.get();
     parent->addSubview(std::move(button));
@@ -143,16 +152,18 @@ OSStatus Initialize(PMPDEContext context, PMPDEFlags*, PMPDERef, OndakViewRef pa
 {
     PaneContext* c = Ctx(context);
     auto* parent = reinterpret_cast<toolkit::View*>(parentView);
-    if (!c || !parent) return kPMInvalidPDEContext;
+    if (!c || !parent)
+        return kPMInvalidPDEContext;
     plist::Ref<plist::Array> list;
-    if (!loadWatermarkList(kWatermarksPreferenceFile, &list)) CreateDefaultWatermarks(c->bundle);
-    c->newHandler.install(AddButton(parent, 1, 20, "New Watermark..."), {{toolkit::kEventClassControl, toolkit::kEventControlHit}},
-                          [c](toolkit::Event&) {
+    if (!loadWatermarkList(kWatermarksPreferenceFile, &list))
+        CreateDefaultWatermarks(c->bundle);
+    c->newHandler.install(AddButton(parent, 1, 20, "New Watermark..."),
+                          {{toolkit::kEventClassControl, toolkit::kEventControlHit}}, [c](toolkit::Event&) {
                               EditNew(c);
                               return toolkit::kNoErr;
                           });
-    c->editHandler.install(AddButton(parent, 2, 54, "Edit Watermark..."), {{toolkit::kEventClassControl, toolkit::kEventControlHit}},
-                           [c](toolkit::Event&) {
+    c->editHandler.install(AddButton(parent, 2, 54, "Edit Watermark..."),
+                           {{toolkit::kEventClassControl, toolkit::kEventControlHit}}, [c](toolkit::Event&) {
                                EditFirst(c);
                                return toolkit::kNoErr;
                            });
@@ -171,7 +182,10 @@ OSStatus GetSummaryText(PMPDEContext context, OndakValueRef* titles, OndakValueR
     return Ctx(context) ? 0 : kPMInvalidPDEContext;
 }
 
-OSStatus OpenOrClose(PMPDEContext context) { return Ctx(context) ? 0 : kPMInvalidPDEContext; }
+OSStatus OpenOrClose(PMPDEContext context)
+{
+    return Ctx(context) ? 0 : kPMInvalidPDEContext;
+}
 
 OSStatus Terminate(PMPDEContext context, OSStatus)
 {

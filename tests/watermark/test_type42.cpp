@@ -97,8 +97,7 @@ void ExpectLineBreaks(const Program& program)
             if (body[i] == '\n') {
                 ASSERT_EQ(digits % 2, 0u);
                 ASSERT_GT(o, offset) << "line break before any byte of string " << k;
-                ASSERT_EQ((o - 1 + 2 * k) % 30, 29u)
-                    << "break after offset " << o - 1 << " in string " << k;
+                ASSERT_EQ((o - 1 + 2 * k) % 30, 29u) << "break after offset " << o - 1 << " in string " << k;
                 continue;
             }
             if (++digits % 2 == 0) {
@@ -121,8 +120,7 @@ Bytes Concatenate(const Program& program)
     return all;
 }
 
-std::string Convert(const Bytes& font, std::string_view name = "TestFont",
-                    int32_t* status = nullptr)
+std::string Convert(const Bytes& font, std::string_view name = "TestFont", int32_t* status = nullptr)
 {
     std::vector<uint8_t> out;
     int32_t s = convertTTFtoPS42(font.data(), font.size(), name, out);
@@ -178,18 +176,17 @@ TEST(Type42Names, MacGlyphOrderWithOurSpellings)
         int index;
         const char* name;
     } cases[] = {
-        {0, ".notdef"}, {1, ".null"}, {2, "CR"}, {3, "space"}, {36, "A"}, {97, "asciitilde"},
-        {98, "Adieresis"}, {142, "dieresis"}, {143, "notequal"}, {147, "plusinus"},
-        {151, "mu1"}, {159, "Ohm"}, {168, "increment"}, {172, "nbspace"}, {173, "Agrave"},
-        {184, "divide"}, {185, "lozenge"}, {186, "ydieresis"}, {190, "guilsingleft"},
-        {191, "guilsingright"}, {209, "Ocircumflex"}, {210, "applelogo"}, {211, "Ograve"},
-        {217, "tilde"}, {218, "overscore"}, {219, "breve"}, {225, "caron"}, {226, "Lslash"},
-        {249, "gbreve"}, {250, "Idot"}, {251, "Scedilla"}, {257, "dmacron"},
+        {0, ".notdef"},       {1, ".null"},       {2, "CR"},          {3, "space"},          {36, "A"},
+        {97, "asciitilde"},   {98, "Adieresis"},  {142, "dieresis"},  {143, "notequal"},     {147, "plusinus"},
+        {151, "mu1"},         {159, "Ohm"},       {168, "increment"}, {172, "nbspace"},      {173, "Agrave"},
+        {184, "divide"},      {185, "lozenge"},   {186, "ydieresis"}, {190, "guilsingleft"}, {191, "guilsingright"},
+        {209, "Ocircumflex"}, {210, "applelogo"}, {211, "Ograve"},    {217, "tilde"},        {218, "overscore"},
+        {219, "breve"},       {225, "caron"},     {226, "Lslash"},    {249, "gbreve"},       {250, "Idot"},
+        {251, "Scedilla"},    {257, "dmacron"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(type42::macGlyphEncoding[c.index], c.name) << c.index;
-    std::set<std::string_view> distinct(type42::macGlyphEncoding.begin(),
-                                        type42::macGlyphEncoding.end());
+    std::set<std::string_view> distinct(type42::macGlyphEncoding.begin(), type42::macGlyphEncoding.end());
     EXPECT_EQ(distinct.size(), 258u);
     EXPECT_EQ(distinct.count(""), 0u);
 }
@@ -200,17 +197,52 @@ TEST(Type42Names, StandardEncoding)
         int code;
         const char* name;
     } cases[] = {
-        {0, ".notdef"}, {31, ".notdef"}, {32, "space"}, {39, "quoteright"}, {65, "A"},
-        {96, "quoteleft"}, {126, "asciitilde"}, {127, ".notdef"}, {160, ".notdef"},
-        {161, "exclamdown"}, {175, "fl"}, {176, ".notdef"}, {177, "endash"},
-        {180, "periodcentered"}, {181, ".notdef"}, {182, "paragraph"}, {189, "perthousand"},
-        {190, ".notdef"}, {191, "questiondown"}, {192, ".notdef"}, {193, "grave"},
-        {200, "dieresis"}, {201, ".notdef"}, {202, "ring"}, {203, "cedilla"}, {204, ".notdef"},
-        {205, "hungarumlaut"}, {207, "caron"}, {208, "emdash"}, {209, ".notdef"},
-        {224, ".notdef"}, {225, "AE"}, {226, ".notdef"}, {227, "ordfeminine"},
-        {231, ".notdef"}, {232, "Lslash"}, {235, "ordmasculine"}, {240, ".notdef"},
-        {241, "ae"}, {244, ".notdef"}, {245, "dotlessi"}, {247, ".notdef"}, {248, "lslash"},
-        {251, "germandbls"}, {252, ".notdef"}, {255, ".notdef"},
+        {0, ".notdef"},
+        {31, ".notdef"},
+        {32, "space"},
+        {39, "quoteright"},
+        {65, "A"},
+        {96, "quoteleft"},
+        {126, "asciitilde"},
+        {127, ".notdef"},
+        {160, ".notdef"},
+        {161, "exclamdown"},
+        {175, "fl"},
+        {176, ".notdef"},
+        {177, "endash"},
+        {180, "periodcentered"},
+        {181, ".notdef"},
+        {182, "paragraph"},
+        {189, "perthousand"},
+        {190, ".notdef"},
+        {191, "questiondown"},
+        {192, ".notdef"},
+        {193, "grave"},
+        {200, "dieresis"},
+        {201, ".notdef"},
+        {202, "ring"},
+        {203, "cedilla"},
+        {204, ".notdef"},
+        {205, "hungarumlaut"},
+        {207, "caron"},
+        {208, "emdash"},
+        {209, ".notdef"},
+        {224, ".notdef"},
+        {225, "AE"},
+        {226, ".notdef"},
+        {227, "ordfeminine"},
+        {231, ".notdef"},
+        {232, "Lslash"},
+        {235, "ordmasculine"},
+        {240, ".notdef"},
+        {241, "ae"},
+        {244, ".notdef"},
+        {245, "dotlessi"},
+        {247, ".notdef"},
+        {248, "lslash"},
+        {251, "germandbls"},
+        {252, ".notdef"},
+        {255, ".notdef"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(type42::StandardEncodings[c.code], c.name) << c.code;
@@ -236,8 +268,7 @@ TEST(Type42Program, SmallFontExactText)
                            "/FontName /Tiny-Regular def\n"
                            "/Encoding 256 array\n";
     for (int c = 0; c < 256; ++c)
-        expected += "dup " + std::to_string(c) + " /" +
-                    std::string(type42::StandardEncodings[c]) + " put\n";
+        expected += "dup " + std::to_string(c) + " /" + std::string(type42::StandardEncodings[c]) + " put\n";
     expected += "readonly def/PaintType 0 def\n"
                 "/FontMatrix [1 0 0 1 0 0] def\n"
                 "/FontBBox [0.000000 0.000000 1.000000 1.000000] def\n"
@@ -245,7 +276,9 @@ TEST(Type42Program, SmallFontExactText)
                 "/FontInfo 8 dict dup begin\n"
                 "end readonly def\n"
                 "/sfnts [\n"
-                "<" + Hex(font, 0, font.size(), 0) + "00>"
+                "<" +
+                Hex(font, 0, font.size(), 0) +
+                "00>"
                 "] def\n"
                 "/CharStrings 2 dict dup begin\n"
                 "end readonly def\n"
@@ -273,8 +306,7 @@ TEST(Type42Header, FirstLinePrintsVersionAndRevisionWithFourDecimals)
         head.version = version;
         head.fontRevision = 0x00028000;
         std::string text = Convert(MakeFont({4}, head).build());
-        std::string expected = "%!PS-TrueTypeFont-" +
-                               Printf("%.4f", int32_t(version) / 65536.0) + "-2.5000\n";
+        std::string expected = "%!PS-TrueTypeFont-" + Printf("%.4f", int32_t(version) / 65536.0) + "-2.5000\n";
         EXPECT_EQ(text.substr(0, text.find('\n') + 1), expected) << std::hex << version;
     }
 }
@@ -310,14 +342,12 @@ TEST(Type42Header, FontBBoxScaledToTheEmIn16Dot16)
     HeadSpec head;
     head.xMin = -200;
     head.unitsPerEm = 2048;
-    EXPECT_NE(Convert(MakeFont({4}, head).build()).find("/FontBBox [-0.097656 "),
-              std::string::npos);
+    EXPECT_NE(Convert(MakeFont({4}, head).build()).find("/FontBBox [-0.097656 "), std::string::npos);
 }
 
 TEST(Type42Header, VMUsageOnlyWhenMaxMemIsSet)
 {
-    EXPECT_EQ(Convert(MakeFont({4}, {}, MakePost3(0, 0)).build()).find("%%VMUsage"),
-              std::string::npos);
+    EXPECT_EQ(Convert(MakeFont({4}, {}, MakePost3(0, 0)).build()).find("%%VMUsage"), std::string::npos);
     EXPECT_NE(Convert(MakeFont({4}, {}, MakePost3(0, 4000000000u)).build())
                   .find("\n%%VMUsage: 0 4000000000\n11 dict begin\n"),
               std::string::npos);
@@ -339,8 +369,7 @@ TEST(Type42Header, FontNameUsesAtMost511BytesOfWholeCharacters)
     };
     for (const auto& c : cases) {
         std::string text = Convert(font, c.name);
-        EXPECT_NE(text.find("\n/FontName /" + c.used + " def\n"), std::string::npos)
-            << c.name.size();
+        EXPECT_NE(text.find("\n/FontName /" + c.used + " def\n"), std::string::npos) << c.name.size();
     }
 }
 
@@ -358,8 +387,7 @@ TEST(Type42Encoding, Post3KeepsStandardEncodingAndEmptyCharStrings)
 }
 
 // Glyph 0 plus one glyph for every name at codes 32 to 126, then `extra`.
-std::vector<PostName> AsciiFontNames(const std::vector<std::string>& extra,
-                                     PostName glyph0 = PostName::Mac(0))
+std::vector<PostName> AsciiFontNames(const std::vector<std::string>& extra, PostName glyph0 = PostName::Mac(0))
 {
     std::vector<PostName> names{glyph0};
     for (int c = 32; c <= 126; ++c)
@@ -431,8 +459,8 @@ TEST(Type42Encoding, ExtraGlyphsBeyondTheFreeCodesStayUnencoded)
 
 TEST(Type42CharStrings, GlyphZeroIsNotdefAndOthersByName)
 {
-    std::vector<PostName> names{PostName::Own("first"), PostName::Mac(2), PostName::Own("b"),
-                                PostName::Mac(250), PostName::Own("b"), PostName::Mac(0)};
+    std::vector<PostName> names{PostName::Own("first"), PostName::Mac(2),   PostName::Own("b"),
+                                PostName::Mac(250),     PostName::Own("b"), PostName::Mac(0)};
     std::string text = Convert(FontWithNames(names));
     EXPECT_NE(text.find("] def\n/CharStrings 6 dict dup begin\n"
                         "/.notdef 0 def\n/CR 1 def\n/b 2 def\n/Idot 3 def\n/b 4 def\n"
@@ -508,8 +536,7 @@ TEST(Type42Sfnts, BreakPointsAtOddOffsetsAreNotUsed)
     // 'BBBB' starts at an odd offset within reach of the start; an odd-length
     // string would shift the font by its pad byte.
     SfntWriter writer = MakeFont({4});
-    writer.add("AAAA", Bytes(30000, 0x11)).add("BBBB", Bytes(40001, 0x22), 1)
-        .add("CCCC", Bytes(30000, 0x33));
+    writer.add("AAAA", Bytes(30000, 0x11)).add("BBBB", Bytes(40001, 0x22), 1).add("CCCC", Bytes(30000, 0x33));
     Bytes font = writer.build();
     ASSERT_EQ(writer.offsetOf("BBBB") % 2, 1u);
     ASSERT_LE(writer.offsetOf("BBBB"), 65534u);
@@ -526,9 +553,13 @@ TEST(Type42Sfnts, BreakPointsAtOddOffsetsAreNotUsed)
 TEST(Type42Sfnts, LongTableOtherThanGlyfIsCutAtEvenOffsets)
 {
     SfntWriter writer;
-    writer.add("head", MakeHead({})).add("maxp", MakeMaxp(1)).add("name", MakeName())
-        .add("post", MakePost3()).add("cmap", Bytes(150000, 0x5A))
-        .add("loca", MakeLoca({0, 4}, 0)).add("glyf", Bytes(4, 0x01));
+    writer.add("head", MakeHead({}))
+        .add("maxp", MakeMaxp(1))
+        .add("name", MakeName())
+        .add("post", MakePost3())
+        .add("cmap", Bytes(150000, 0x5A))
+        .add("loca", MakeLoca({0, 4}, 0))
+        .add("glyf", Bytes(4, 0x01));
     Bytes font = writer.build();
     uint64_t cmap = writer.offsetOf("cmap");
     int32_t status = 0;
@@ -618,8 +649,11 @@ std::vector<RefusalCase> RefusalCases()
         {"CFF outlines",
          [] {
              SfntWriter w(0x4F54544F);
-             w.add("CFF ", Bytes(64, 1)).add("head", MakeHead({})).add("maxp", MakeMaxp(1))
-                 .add("name", MakeName()).add("post", MakePost3());
+             w.add("CFF ", Bytes(64, 1))
+                 .add("head", MakeHead({}))
+                 .add("maxp", MakeMaxp(1))
+                 .add("name", MakeName())
+                 .add("post", MakePost3());
              return w.build();
          },
          kType42NoOutlinesErr, "DEBUG: Unsupported TrueType file - no 'glyf' table*"},
@@ -644,12 +678,11 @@ std::vector<RefusalCase> RefusalCases()
          kType42BadMagicErr, "DEBUG: Malformed TrueType file - Bad magic number\n"},
         {"post glyph count differs",
          [] {
-             return MakeFont({4, 4}, {}, MakePost2({PostName::Mac(0), PostName::Mac(3),
-                                                    PostName::Mac(4)}))
-                 .build();
+             return MakeFont({4, 4}, {}, MakePost2({PostName::Mac(0), PostName::Mac(3), PostName::Mac(4)})).build();
          },
          kType42GlyphCountErr, ""},
-        {"name format 1", [] {
+        {"name format 1",
+         [] {
              SfntWriter w = MakeFont();
              w.find("name")->data = MakeName({}, 1);
              return w.build();
@@ -657,27 +690,25 @@ std::vector<RefusalCase> RefusalCases()
          kType42NameFormatErr, ""},
         {"empty file", [] { return Bytes{}; }, kType42MalformedErr,
          "DEBUG: Malformed TrueType file - table directory*"},
-        {"directory past the end",
-         [] { return Patched([](SfntWriter&, Bytes& f) { PutU16(f, 4, 300); }); },
+        {"directory past the end", [] { return Patched([](SfntWriter&, Bytes& f) { PutU16(f, 4, 300); }); },
          kType42MalformedErr, "DEBUG: Malformed TrueType file - table directory*"},
         {"table past the end", [] { return WithTableLength("glyf", 13); }, kType42MalformedErr,
          "DEBUG: Malformed TrueType file - table 'glyf'*"},
         {"offset wraps",
          [] {
-             return Patched([](SfntWriter& w, Bytes& f) {
-                 PutU32(f, w.recordOf("cvt ") + 8, 0xFFFFFFF0);
-                 PutU32(f, w.recordOf("cvt ") + 12, 0x20);
-             }, MakeFont().add("cvt ", Bytes(8, 0)));
+             return Patched(
+                 [](SfntWriter& w, Bytes& f) {
+                     PutU32(f, w.recordOf("cvt ") + 8, 0xFFFFFFF0);
+                     PutU32(f, w.recordOf("cvt ") + 12, 0x20);
+                 },
+                 MakeFont().add("cvt ", Bytes(8, 0)));
          },
          kType42MalformedErr, "DEBUG: Malformed TrueType file - table 'cvt '*"},
         {"short head", [] { return WithTableLength("head", 50); }, kType42MalformedErr,
          "DEBUG: Malformed TrueType file - 'head' table is 50 bytes, too short.\n"},
-        {"short maxp", [] { return WithTableLength("maxp", 5); }, kType42MalformedErr,
-         kMalformed},
-        {"short post", [] { return WithTableLength("post", 20); }, kType42MalformedErr,
-         kMalformed},
-        {"empty name", [] { return WithTableLength("name", 1); }, kType42MalformedErr,
-         kMalformed},
+        {"short maxp", [] { return WithTableLength("maxp", 5); }, kType42MalformedErr, kMalformed},
+        {"short post", [] { return WithTableLength("post", 20); }, kType42MalformedErr, kMalformed},
+        {"empty name", [] { return WithTableLength("name", 1); }, kType42MalformedErr, kMalformed},
         {"short loca", [] { return WithTableLength("loca", 3); }, kType42MalformedErr,
          "DEBUG: Malformed TrueType file - 'loca' table is 3 bytes, too short for 2 glyphs.\n"},
         {"unitsPerEm 0",
@@ -697,9 +728,11 @@ std::vector<RefusalCase> RefusalCases()
          kType42MalformedErr, "DEBUG: Malformed TrueType file - 'post' table is 36 bytes*"},
         {"glyph name string missing",
          [] {
-             return Patched([](SfntWriter& w, Bytes& f) {
-                 PutU16(f, w.offsetOf("post") + 36, 259); // the second own name; there is one
-             }, MakeFont({4, 4}, {}, MakePost2({PostName::Mac(0), PostName::Own("one")})));
+             return Patched(
+                 [](SfntWriter& w, Bytes& f) {
+                     PutU16(f, w.offsetOf("post") + 36, 259); // the second own name; there is one
+                 },
+                 MakeFont({4, 4}, {}, MakePost2({PostName::Mac(0), PostName::Own("one")})));
          },
          kType42MalformedErr,
          "DEBUG: Malformed TrueType file - name 1 of glyph 1 lies past the end of the 'post' "
@@ -716,18 +749,16 @@ std::vector<RefusalCase> RefusalCases()
     for (const char* bad : {"a b", "a)", "x/y", "p%q", "t\nu"}) {
         cases.push_back({"glyph name not a PostScript name",
                          [bad] {
-                             return MakeFont({4, 4}, {},
-                                             MakePost2({PostName::Mac(0), PostName::Own(bad)}))
-                                 .build();
+                             return MakeFont({4, 4}, {}, MakePost2({PostName::Mac(0), PostName::Own(bad)})).build();
                          },
                          kType42MalformedErr,
                          "DEBUG: Malformed TrueType file - name of glyph 1 in the 'post' table "
                          "is not a PostScript name.\n"});
     }
-    for (std::string bad : {std::string("Font Name"), std::string("F(x)"), std::string("a/b"),
-                            std::string("a\0b", 3), std::string("x{") }) {
-        cases.push_back({"font name not a PostScript name", [] { return MakeFont().build(); },
-                         kType42BadFontNameErr, "DEBUG: Bad font name*", bad});
+    for (std::string bad : {std::string("Font Name"), std::string("F(x)"), std::string("a/b"), std::string("a\0b", 3),
+                            std::string("x{")}) {
+        cases.push_back({"font name not a PostScript name", [] { return MakeFont().build(); }, kType42BadFontNameErr,
+                         "DEBUG: Bad font name*", bad});
     }
     return cases;
 }
@@ -768,8 +799,7 @@ TEST(Type42FindTable, FirstRecordWithTheTag)
     SfntWriter w = MakeFont();
     w.add("glyf", Bytes(8, 7));
     Bytes font = w.build();
-    EXPECT_EQ(find_table(Tag("head"), font.data(), font.size()),
-              font.data() + w.offsetOf("head"));
+    EXPECT_EQ(find_table(Tag("head"), font.data(), font.size()), font.data() + w.offsetOf("head"));
     // offsetOf finds the first 'glyf' too; the second one lies further on.
     const uint8_t* glyf = find_table(Tag("glyf"), font.data(), font.size());
     EXPECT_EQ(glyf, font.data() + w.offsetOf("glyf"));
@@ -796,21 +826,19 @@ TEST(Type42PostScriptName, ReadFromTheNameTable)
         std::string name;
     } cases[] = {
         {"windows", {{3, 1, 0x409, 6, Utf16BE(u"WinName-Bold")}}, kType42NoErr, "WinName-Bold"},
-        {"windows before mac", {{1, 0, 0, 6, mac}, {3, 1, 0x411, 6, Utf16BE(u"Win")}},
-         kType42NoErr, "Win"},
+        {"windows before mac", {{1, 0, 0, 6, mac}, {3, 1, 0x411, 6, Utf16BE(u"Win")}}, kType42NoErr, "Win"},
         {"US English preferred",
          {{3, 1, 0x411, 6, Utf16BE(u"Other")}, {3, 1, 0x409, 6, Utf16BE(u"US")}},
-         kType42NoErr, "US"},
-        {"mac only", {{1, 0, 0, 6, mac}, {3, 1, 0x409, 4, Utf16BE(u"Full")}}, kType42NoErr,
+         kType42NoErr,
+         "US"},
+        {"mac only", {{1, 0, 0, 6, mac}, {3, 1, 0x409, 4, Utf16BE(u"Full")}}, kType42NoErr, "MacName"},
+        {"mac non-ASCII skipped", {{1, 0, 0, 6, Bytes{'A', 0xA5}}}, kType42NoPostScriptNameErr, ""},
+        {"non-BMP", {{3, 10, 0x409, 6, Utf16BE(u"A\U0001F600")}}, kType42NoErr, "A\xF0\x9F\x98\x80"},
+        {"unpaired surrogate falls back",
+         {{3, 1, 0x409, 6, Bytes{0xD8, 0x00}}, {1, 0, 0, 6, mac}},
+         kType42NoErr,
          "MacName"},
-        {"mac non-ASCII skipped", {{1, 0, 0, 6, Bytes{'A', 0xA5}}}, kType42NoPostScriptNameErr,
-         ""},
-        {"non-BMP", {{3, 10, 0x409, 6, Utf16BE(u"A\U0001F600")}}, kType42NoErr,
-         "A\xF0\x9F\x98\x80"},
-        {"unpaired surrogate falls back", {{3, 1, 0x409, 6, Bytes{0xD8, 0x00}}, {1, 0, 0, 6, mac}},
-         kType42NoErr, "MacName"},
-        {"odd UTF-16 length", {{3, 1, 0x409, 6, Bytes{0, 'A', 0}}}, kType42NoPostScriptNameErr,
-         ""},
+        {"odd UTF-16 length", {{3, 1, 0x409, 6, Bytes{0, 'A', 0}}}, kType42NoPostScriptNameErr, ""},
         {"none", {{3, 1, 0x409, 1, Utf16BE(u"Family")}}, kType42NoPostScriptNameErr, ""},
     };
     for (const auto& c : cases) {
@@ -830,8 +858,7 @@ TEST(Type42PostScriptName, TextOutsideTheTableIsSkippedAndCountIsBounded)
     size_t name = w.offsetOf("name");
     PutU16(font, name + 6 + 10, 0x7000); // string offset far outside the table
     std::string result;
-    EXPECT_EQ(CopyTrueTypePostScriptName(font.data(), font.size(), result),
-              kType42NoPostScriptNameErr);
+    EXPECT_EQ(CopyTrueTypePostScriptName(font.data(), font.size(), result), kType42NoPostScriptNameErr);
     PutU16(font, name + 2, 5000); // more records than the table holds
     EXPECT_EQ(CopyTrueTypePostScriptName(font.data(), font.size(), result), kType42MalformedErr);
     EXPECT_EQ(result, "");

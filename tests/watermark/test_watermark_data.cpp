@@ -10,9 +10,9 @@ namespace {
 
 TEST(WatermarkString, CutsAtACharacterBoundaryAndNeverOverruns)
 {
-    const std::string e2 = "\xC3\xA9";             // é
-    const std::string e3 = "\xE2\x82\xAC";         // €
-    const std::string e4 = "\xF0\x9F\x98\x80";     // U+1F600
+    const std::string e2 = "\xC3\xA9";         // é
+    const std::string e3 = "\xE2\x82\xAC";     // €
+    const std::string e4 = "\xF0\x9F\x98\x80"; // U+1F600
     struct Case {
         std::string input;
         size_t size;
@@ -22,7 +22,7 @@ TEST(WatermarkString, CutsAtACharacterBoundaryAndNeverOverruns)
         {"Draft", 6, "Draft"},
         {"Draft", 5, "Draf"},
         {"Draft", 1, ""},
-        {"ab" + e2, 4, "ab"},          // é would need bytes 2 and 3, NUL at 3
+        {"ab" + e2, 4, "ab"}, // é would need bytes 2 and 3, NUL at 3
         {"ab" + e2, 5, "ab" + e2},
         {"a" + e3 + "b", 4, "a"},
         {"a" + e3 + "b", 5, "a" + e3},

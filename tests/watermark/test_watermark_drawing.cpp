@@ -42,7 +42,8 @@ std::vector<uint16_t> HarfbuzzGlyphs(const graphics::FontFace& face, const std::
     unsigned n = 0;
     hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer.get(), &n);
     std::vector<uint16_t> out;
-    for (unsigned i = 0; i < n; ++i) out.push_back(uint16_t(info[i].codepoint));
+    for (unsigned i = 0; i < n; ++i)
+        out.push_back(uint16_t(info[i].codepoint));
     return out;
 }
 
@@ -59,9 +60,8 @@ TEST_F(WatermarkDrawing, TextImageLandsOnTheOffsetCentre)
         double pageX, pageY; // expected centre of the image, page coordinates
     };
     const Case cases[] = {
-        {0, 0, 0, 306, 396},      {0, 1, 0, 378, 396},       {0, 0, 1, 306, 468},
-        {0, -1, -0.5f, 234, 360}, {45, 0, 0, 306, 396},      {90, 0.5f, -1, 342, 324},
-        {-30, 2, 2, 450, 540},
+        {0, 0, 0, 306, 396},  {0, 1, 0, 378, 396},      {0, 0, 1, 306, 468},   {0, -1, -0.5f, 234, 360},
+        {45, 0, 0, 306, 396}, {90, 0.5f, -1, 342, 324}, {-30, 2, 2, 450, 540},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("angle " + std::to_string(c.angle) + " offsets " + std::to_string(c.xOffset) + "," +
@@ -230,7 +230,8 @@ TEST_F(WatermarkDrawing, TheLayoutUsesTheResolvedFontFile)
         graphics::TextLayout layout(nullptr, "Watermark", style);
         std::vector<std::string> files = layout.runFontFiles();
         ASSERT_FALSE(files.empty());
-        for (const std::string& f : files) EXPECT_EQ(f, face.filePath);
+        for (const std::string& f : files)
+            EXPECT_EQ(f, face.filePath);
     }
 }
 
@@ -320,9 +321,8 @@ TEST(MemoryConsumer, GrowsOnlyWhenTheBytesDoNotFitBelowCapacityMinusOne)
         uint32_t grown;
     };
     const Case cases[] = {
-        {32768, 0, 100, 32768},   {32768, 0, 32767, 32768}, {32768, 0, 32768, 65536},
-        {32768, 100, 32668, 65536}, {32768, 100, 32667, 32768}, {16, 0, 100, 128},
-        {16, 10, 6, 32},          {1, 0, 1, 2},
+        {32768, 0, 100, 32768},     {32768, 0, 32767, 32768}, {32768, 0, 32768, 65536}, {32768, 100, 32668, 65536},
+        {32768, 100, 32667, 32768}, {16, 0, 100, 128},        {16, 10, 6, 32},          {1, 0, 1, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("capacity " + std::to_string(c.capacity) + " at " + std::to_string(c.before) + " + " +
@@ -331,7 +331,8 @@ TEST(MemoryConsumer, GrowsOnlyWhenTheBytesDoNotFitBelowCapacityMinusOne)
         ASSERT_EQ(CreateMemoryConsumer(c.capacity, &w), 0);
         EXPECT_EQ(w.position, 0u);
         std::vector<unsigned char> first(c.before, 0xAB), second(c.count);
-        for (size_t i = 0; i < second.size(); ++i) second[i] = uint8_t(i * 7);
+        for (size_t i = 0; i < second.size(); ++i)
+            second[i] = uint8_t(i * 7);
         ASSERT_EQ(MemoryConsumerPutBytes(&w, first.data(), first.size()), first.size());
         ASSERT_EQ(w.capacity(), uint32_t(c.capacity));
         EXPECT_EQ(MemoryConsumerPutBytes(&w, second.data(), second.size()), c.count);
@@ -387,7 +388,8 @@ uint32_t ShownCentre(WatermarkPreviewBuffer* preview, wmtest::PixelBox* box = nu
 {
     graphics::ImageCanvas canvas(306, 396);
     EXPECT_TRUE(DrawPreviewFromBuffer(canvas.context(), {0, 0, 306, 396}, preview));
-    if (box) *box = InkBox(canvas);
+    if (box)
+        *box = InkBox(canvas);
     return wmtest::PixelAt(canvas, 153, 198);
 }
 

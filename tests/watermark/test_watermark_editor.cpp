@@ -20,8 +20,9 @@ TEST(WatermarkEditorConversions, RoundAsWritten)
         int32_t units, value;
     };
     const ToControl toControl[] = {
-        {1.0f, kWatermarkUnitsInches, 10},  {0.25f, kWatermarkUnitsInches, 2},  {0.35f, kWatermarkUnitsInches, 3}, // 0.35f is just below 0.35
-        {-0.25f, kWatermarkUnitsInches, -2}, {1.0f, kWatermarkUnitsMillimeters, 25},
+        {1.0f, kWatermarkUnitsInches, 10},      {0.25f, kWatermarkUnitsInches, 2},
+        {0.35f, kWatermarkUnitsInches, 3}, // 0.35f is just below 0.35
+        {-0.25f, kWatermarkUnitsInches, -2},    {1.0f, kWatermarkUnitsMillimeters, 25},
         {0.5f, kWatermarkUnitsMillimeters, 13}, {-4.2f, kWatermarkUnitsMillimeters, -107},
     };
     for (const auto& c : toControl)
@@ -75,7 +76,8 @@ protected:
         toolkit::ScriptHost host;
         int32_t status = -1;
         host.command = [&](const toolkit::ScriptCommand& c, std::string*) -> int32_t {
-            if (c.name != "edit") return toolkit::kScriptUnknownCommand;
+            if (c.name != "edit")
+                return toolkit::kScriptUnknownCommand;
             status = RunModalWatermarkEditorDialog(bundle, record, nullptr, "Edit", result);
             return toolkit::kNoErr;
         };
@@ -150,7 +152,8 @@ TEST(FontMenu, NumbersInNamesAreOrderedByValue)
     std::vector<graphics::FontFace> fonts = graphics::ListInstalledFontsForMenu("en_US");
     ASSERT_FALSE(fonts.empty());
     std::vector<std::string> shown;
-    for (const auto& f : fonts) shown.push_back(f.displayName());
+    for (const auto& f : fonts)
+        shown.push_back(f.displayName());
     std::vector<std::string> sorted = shown;
     graphics::SortNamesNumerically(&sorted, "en_US");
     EXPECT_EQ(shown, sorted);

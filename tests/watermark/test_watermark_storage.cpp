@@ -97,11 +97,29 @@ TEST_F(WatermarkStorage, EntryHoldsEveryStoredFieldWithItsType)
     ASSERT_TRUE(file);
     auto* entry = file->getAs<plist::Dictionary>("Draft");
     ASSERT_TRUE(entry);
-    EXPECT_EQ((std::vector<std::string>{"angle", "density", "filePath", "filename", "fontColorAlpha",
-                                        "fontColorBlue", "fontColorGreen", "fontColorRed", "fontName",
-                                        "fontSize", "glyphCount", "glyphs", "scale", "textString", "units",
-                                        "wellColorAlpha", "wellColorBlue", "wellColorGreen", "wellColorRed",
-                                        "xOffset", "xPos", "yOffset", "yPos"}),
+    EXPECT_EQ((std::vector<std::string>{"angle",
+                                        "density",
+                                        "filePath",
+                                        "filename",
+                                        "fontColorAlpha",
+                                        "fontColorBlue",
+                                        "fontColorGreen",
+                                        "fontColorRed",
+                                        "fontName",
+                                        "fontSize",
+                                        "glyphCount",
+                                        "glyphs",
+                                        "scale",
+                                        "textString",
+                                        "units",
+                                        "wellColorAlpha",
+                                        "wellColorBlue",
+                                        "wellColorGreen",
+                                        "wellColorRed",
+                                        "xOffset",
+                                        "xPos",
+                                        "yOffset",
+                                        "yPos"}),
               entry->keys());
     for (const char* key : {"angle", "density", "scale", "units", "fontSize", "glyphCount"}) {
         ASSERT_TRUE(entry->getAs<plist::Number>(key)) << key;
@@ -291,7 +309,8 @@ TEST_F(WatermarkStorage, SameNameReplacesTheEntryAndTheListMayRepeatIt)
 
     plist::Ref<plist::Dictionary> file = File();
     EXPECT_EQ((std::vector<std::string>{"Draft", kWatermarkListEntriesKey}), file->keys());
-    EXPECT_EQ((std::vector<std::string>{"Draft", "Draft"}), ListOf(file->getAs<plist::Array>(kWatermarkListEntriesKey)));
+    EXPECT_EQ((std::vector<std::string>{"Draft", "Draft"}),
+              ListOf(file->getAs<plist::Array>(kWatermarkListEntriesKey)));
     Record back = NewRecord();
     ASSERT_TRUE(loadWatermarkData(kWatermarksPreferenceFile, "Draft", back.get()));
     EXPECT_EQ(99, back->density);
@@ -444,7 +463,8 @@ TEST_F(WatermarkStorage, OnlyAFailedEntryWriteIsReported)
     testing::internal::CaptureStderr();
     EXPECT_EQ(-ENOSPC, saveWatermarkList(kWatermarksPreferenceFile, Names({"New"}).get()));
     EXPECT_EQ(-ENOSPC, removeWatermarkData(kWatermarksPreferenceFile, "Old"));
-    EXPECT_EQ(-ENOSPC, storeFontData(kWatermarksPreferenceFile, "F", plist::Data::create(std::vector<uint8_t>{1}).get()));
+    EXPECT_EQ(-ENOSPC,
+              storeFontData(kWatermarksPreferenceFile, "F", plist::Data::create(std::vector<uint8_t>{1}).get()));
     EXPECT_EQ("", testing::internal::GetCapturedStderr());
     systemfolders::SetWriteHook(nullptr);
     EXPECT_EQ(before, prefstest::ReadFile(Path()));
@@ -463,7 +483,8 @@ TEST_F(WatermarkStorage, DamagedOrForeignFilesAreReplacedByTheNextSave)
         plist::Ref<plist::Array> list;
         testing::internal::CaptureStderr();
         EXPECT_FALSE(loadWatermarkList(kWatermarksPreferenceFile, &list));
-        EXPECT_EQ(-43, storeFontData(kWatermarksPreferenceFile, "F", plist::Data::create(std::vector<uint8_t>{1}).get()));
+        EXPECT_EQ(-43,
+                  storeFontData(kWatermarksPreferenceFile, "F", plist::Data::create(std::vector<uint8_t>{1}).get()));
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(content, prefstest::ReadFile(Path())) << "not repaired by a read";
         ASSERT_EQ(0, saveWatermarkData(kWatermarksPreferenceFile, TextRecord("Fresh").get()));
@@ -483,7 +504,8 @@ TEST_F(WatermarkStorage, BrokenTextInARecordIsStoredAsValidUTF8)
     ASSERT_TRUE(file);
     EXPECT_TRUE(file->contains("bad\xEF\xBF\xBD\xEF\xBF\xBD"));
     ASSERT_TRUE(file->getAs<plist::Dictionary>("bell\xEF\xBF\xBD"));
-    EXPECT_EQ("font\xEF\xBF\xBD", file->getAs<plist::Dictionary>("bell\xEF\xBF\xBD")->getAs<plist::String>("fontName")->utf8());
+    EXPECT_EQ("font\xEF\xBF\xBD",
+              file->getAs<plist::Dictionary>("bell\xEF\xBF\xBD")->getAs<plist::String>("fontName")->utf8());
     prefstest::ExpectPlistlibAgrees(Path());
 }
 

@@ -93,11 +93,9 @@ TEST_F(Type42Command, RefusedFontsExitWithTheReason)
         Bytes font;
         std::vector<std::string> messages;
     } cases[] = {
-        {"bad magic", badMagicFont.build(),
-         {": not converted: bad magic number in the 'head' table"}},
+        {"bad magic", badMagicFont.build(), {": not converted: bad magic number in the 'head' table"}},
         {"name format", nameFormat1.build(), {": not converted: 'name' table format is not 0"}},
-        {"no PostScript name", MakeFont().build(),
-         {": no PostScript name in the 'name' table; give FONTNAME"}},
+        {"no PostScript name", MakeFont().build(), {": no PostScript name in the 'name' table; give FONTNAME"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,8 +119,7 @@ TEST_F(Type42Command, UnreadableFileAndUsageErrors)
     EXPECT_NE(missing.err.find("cannot read " + dir.file("absent.ttf")), std::string::npos);
 
     const std::vector<std::vector<std::string>> usage = {
-        {kCommand}, {kCommand, "a.ttf", "Name", "extra"}, {kCommand, "-x", "a.ttf"},
-        {kCommand, "a.ttf", "-o"}};
+        {kCommand}, {kCommand, "a.ttf", "Name", "extra"}, {kCommand, "-x", "a.ttf"}, {kCommand, "a.ttf", "-o"}};
     for (const auto& argv : usage) {
         RunResult r = RunProgram(argv, dir);
         EXPECT_EQ(r.exitCode, 2) << argv.size();
@@ -140,7 +137,9 @@ RunResult RunWithSizeLimit(const std::vector<std::string>& argv, const TempDir& 
     pid_t pid = fork();
     if (pid == 0) {
         signal(SIGXFSZ, SIG_IGN);
-        struct rlimit rl {limit, limit};
+        struct rlimit rl {
+            limit, limit
+        };
         setrlimit(RLIMIT_FSIZE, &rl);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(err, 2);

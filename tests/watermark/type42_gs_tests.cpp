@@ -86,8 +86,7 @@ uint32_t BE(const std::vector<uint8_t>& b, size_t at, int n)
 
 size_t TableOffset(const FontFacts& f, const char* tag)
 {
-    const uint8_t* table = find_table(BE(std::vector<uint8_t>(tag, tag + 4), 0, 4),
-                                      f.bytes.data(), f.bytes.size());
+    const uint8_t* table = find_table(BE(std::vector<uint8_t>(tag, tag + 4), 0, 4), f.bytes.data(), f.bytes.size());
     return table ? size_t(table - f.bytes.data()) : size_t(-1);
 }
 
@@ -95,18 +94,15 @@ bool Inspect(const char* path, FontFacts& f)
 {
     std::string text = ReadText(path);
     f.bytes.assign(text.begin(), text.end());
-    if (f.bytes.empty() ||
-        CopyTrueTypePostScriptName(f.bytes.data(), f.bytes.size(), f.postScriptName))
+    if (f.bytes.empty() || CopyTrueTypePostScriptName(f.bytes.data(), f.bytes.size(), f.postScriptName))
         return false;
-    size_t maxp = TableOffset(f, "maxp"), head = TableOffset(f, "head"),
-           loca = TableOffset(f, "loca"), glyf = TableOffset(f, "glyf"),
-           post = TableOffset(f, "post");
+    size_t maxp = TableOffset(f, "maxp"), head = TableOffset(f, "head"), loca = TableOffset(f, "loca"),
+           glyf = TableOffset(f, "glyf"), post = TableOffset(f, "post");
     f.numGlyphs = BE(f.bytes, maxp + 4, 2);
     f.postNames = BE(f.bytes, post, 4) == 0x00020000;
     bool longLoca = BE(f.bytes, head + 50, 2) == 1;
     for (uint32_t g = 0; g <= f.numGlyphs; ++g)
-        f.glyphStarts.push_back(glyf + (longLoca ? BE(f.bytes, loca + 4 * g, 4)
-                                                 : 2 * BE(f.bytes, loca + 2 * g, 2)));
+        f.glyphStarts.push_back(glyf + (longLoca ? BE(f.bytes, loca + 4 * g, 4) : 2 * BE(f.bytes, loca + 2 * g, 2)));
     return true;
 }
 
@@ -133,8 +129,7 @@ size_t DarkPixels(const std::string& pgm)
     size_t page = size_t(kPageWidth) * kPageHeight;
     if (pgm.size() < page)
         return 0;
-    return size_t(std::count_if(pgm.end() - std::ptrdiff_t(page), pgm.end(),
-                                [](char c) { return uint8_t(c) < 128; }));
+    return size_t(std::count_if(pgm.end() - std::ptrdiff_t(page), pgm.end(), [](char c) { return uint8_t(c) < 128; }));
 }
 
 class Type42Ghostscript : public testing::TestWithParam<InstalledFont> {
@@ -156,17 +151,24 @@ protected:
     }
 
     // Renders prolog.ps, the given files and `script` to a grey page.
-    std::string Render(const std::string& name, std::vector<std::string> files,
-                       const std::string& script)
+    std::string Render(const std::string& name, std::vector<std::string> files, const std::string& script)
     {
         std::string scriptPath = dir.file(name + ".ps");
         EXPECT_TRUE(WriteBytes(scriptPath, script.data(), script.size()));
         std::string page = dir.file(name + ".pgm");
-        std::vector<std::string> argv = {
-            kGhostscript, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pgmraw",
-            "-r72", "-g" + std::to_string(kPageWidth) + "x" + std::to_string(kPageHeight),
-            "-dTextAlphaBits=4", "-sFONTMAP=" + dir.file("Fontmap"), "-o", page,
-            dir.file("prolog.ps")};
+        std::vector<std::string> argv = {kGhostscript,
+                                         "-q",
+                                         "-dSAFER",
+                                         "-dBATCH",
+                                         "-dNOPAUSE",
+                                         "-sDEVICE=pgmraw",
+                                         "-r72",
+                                         "-g" + std::to_string(kPageWidth) + "x" + std::to_string(kPageHeight),
+                                         "-dTextAlphaBits=4",
+                                         "-sFONTMAP=" + dir.file("Fontmap"),
+                                         "-o",
+                                         page,
+                                         dir.file("prolog.ps")};
         argv.insert(argv.end(), files.begin(), files.end());
         argv.push_back(scriptPath);
         RunResult r = RunProgram(argv, dir);
@@ -207,16 +209,15 @@ TEST_P(Type42Ghostscript, GlyphsByIndexMatchGhostscriptsOwnLoading)
     list += " ]";
     std::string n = std::to_string(font.numGlyphs);
 
-    std::string ours = Render("ours", {programPath},
-                              "/" + font.postScriptName + " findfont " + n + " /OursIdx IndexFont " +
-                                  list + " DrawGlyphs showpage\n");
-    std::string reference = Render("reference", {},
-                                   "/RefFont findfont " + n + " /RefIdx IndexFont " + list +
-                                       " DrawGlyphs showpage\n");
+    std::string ours =
+        Render("ours", {programPath},
+               "/" + font.postScriptName + " findfont " + n + " /OursIdx IndexFont " + list + " DrawGlyphs showpage\n");
+    std::string reference =
+        Render("reference", {}, "/RefFont findfont " + n + " /RefIdx IndexFont " + list + " DrawGlyphs showpage\n");
     ASSERT_FALSE(reference.empty());
     EXPECT_GT(DarkPixels(reference), 2000u) << "the reference page is (nearly) blank";
-    EXPECT_TRUE(ours == reference) << "pages differ; " << straddling
-                                   << " glyphs straddle strings; pages in " << dir.path();
+    EXPECT_TRUE(ours == reference) << "pages differ; " << straddling << " glyphs straddle strings; pages in "
+                                   << dir.path();
 }
 
 TEST_P(Type42Ghostscript, TextShownThroughTheEncodingMatchesGlyphsByName)
@@ -247,8 +248,10 @@ TEST_P(Type42Ghostscript, TextShownThroughTheEncodingMatchesGlyphsByName)
         lines += "%SHOW%\n";
     }
     std::string oursScript = name + " findfont 24 scalefont setfont\n" + lines + "showpage\n";
-    std::string refScript = "/Enc " + name + " findfont /Encoding get def\n"
-                            "/RefFont findfont 24 scalefont setfont\n" + lines + "showpage\n";
+    std::string refScript = "/Enc " + name +
+                            " findfont /Encoding get def\n"
+                            "/RefFont findfont 24 scalefont setfont\n" +
+                            lines + "showpage\n";
     auto replace = [](std::string s, const std::string& with) {
         for (size_t at; (at = s.find("%SHOW%")) != std::string::npos;)
             s.replace(at, 6, with);
@@ -256,8 +259,7 @@ TEST_P(Type42Ghostscript, TextShownThroughTheEncodingMatchesGlyphsByName)
     };
     std::string ours = Render("ours-text", {programPath}, replace(oursScript, "show"));
     std::string reference =
-        Render("reference-text", {programPath},
-               replace(refScript, "{ Enc exch get glyphshow } forall"));
+        Render("reference-text", {programPath}, replace(refScript, "{ Enc exch get glyphshow } forall"));
     EXPECT_GT(DarkPixels(reference), 2000u);
     EXPECT_TRUE(ours == reference) << "pages differ; pages in " << dir.path();
 }

@@ -40,8 +40,8 @@ inline void AddU32(Bytes& b, uint32_t v)
 
 inline uint32_t Tag(const std::string& four)
 {
-    return uint32_t(uint8_t(four[0])) << 24 | uint32_t(uint8_t(four[1])) << 16 |
-           uint32_t(uint8_t(four[2])) << 8 | uint32_t(uint8_t(four[3]));
+    return uint32_t(uint8_t(four[0])) << 24 | uint32_t(uint8_t(four[1])) << 16 | uint32_t(uint8_t(four[2])) << 8 |
+           uint32_t(uint8_t(four[3]));
 }
 
 struct HeadSpec {
@@ -96,8 +96,7 @@ struct PostName {
 };
 
 /// A format 2.0 'post' table; each own name gets the next string.
-inline Bytes MakePost2(const std::vector<PostName>& names, uint32_t minMem = 0,
-                       uint32_t maxMem = 0)
+inline Bytes MakePost2(const std::vector<PostName>& names, uint32_t minMem = 0, uint32_t maxMem = 0)
 {
     Bytes b(32, 0);
     PutU32(b, 0, 0x00020000);
@@ -253,8 +252,8 @@ private:
 
 /// A valid font: `glyphSizes` glyphs of filler bytes, format 3.0 'post'
 /// unless `post` is given, the tables in the usual order.
-inline SfntWriter MakeFont(const std::vector<uint32_t>& glyphSizes = {4, 8},
-                           HeadSpec head = {}, Bytes post = {}, int locaFormat = 0)
+inline SfntWriter MakeFont(const std::vector<uint32_t>& glyphSizes = {4, 8}, HeadSpec head = {}, Bytes post = {},
+                           int locaFormat = 0)
 {
     head.indexToLocFormat = int16_t(locaFormat);
     std::vector<uint32_t> offsets{0};

@@ -31,7 +31,7 @@ RunResult RunCommand(const TempDir& dir, std::vector<std::string> args)
 
 bool Exists(const std::string& path)
 {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0;
 }
 
@@ -39,11 +39,14 @@ bool Exists(const std::string& path)
 wmtest::PixelBox InkOfPNG(const std::string& path, int* width = nullptr, int* height = nullptr)
 {
     std::shared_ptr<graphics::Image> image = graphics::Image::load(path);
-    if (!image) return {};
+    if (!image)
+        return {};
     graphics::ImageCanvas canvas(image->width(), image->height());
     image->draw(canvas.context(), 0, 0);
-    if (width) *width = image->width();
-    if (height) *height = image->height();
+    if (width)
+        *width = image->width();
+    if (height)
+        *height = image->height();
     return wmtest::InkBox(canvas);
 }
 
@@ -66,7 +69,8 @@ Report ParseReport(const std::string& out)
             std::getline(in, line);
             std::istringstream g(line);
             unsigned v;
-            while (g >> v) r.glyphs.push_back(uint16_t(v));
+            while (g >> v)
+                r.glyphs.push_back(uint16_t(v));
         } else if (word == "font") {
             in >> r.postScriptName >> r.fontFile;
         }
@@ -86,7 +90,8 @@ std::vector<uint16_t> HarfbuzzGlyphs(const std::string& fontFile, const std::str
     unsigned n = 0;
     hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer.get(), &n);
     std::vector<uint16_t> out;
-    for (unsigned i = 0; i < n; ++i) out.push_back(uint16_t(info[i].codepoint));
+    for (unsigned i = 0; i < n; ++i)
+        out.push_back(uint16_t(info[i].codepoint));
     return out;
 }
 
@@ -133,8 +138,8 @@ TEST(WatermarkCommand, OptionsPlaceTheTextWhereTheNumbersSay)
         {{"--angle", "0", "--page", "a4"}, 297.5, 421},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> args = {"--text", "Sample", "--density", "100", "--color", "#000000", "-o",
-                                         dir.file("out.png")};
+        std::vector<std::string> args = {"--text",  "Sample",  "--density", "100",
+                                         "--color", "#000000", "-o",        dir.file("out.png")};
         args.insert(args.end(), c.options.begin(), c.options.end());
         RunResult r = RunCommand(dir, args);
         ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -184,7 +189,8 @@ TEST(WatermarkCommand, NamedWatermarksComeFromTheWatermarksFile)
     std::string error;
     ASSERT_EQ(plist::WriteXMLFile(dir.file("marks.plist"), *file, &error), 0) << error;
 
-    RunResult r = RunCommand(dir, {"--name", "Stamp", "--watermarks", dir.file("marks.plist"), "-o", dir.file("s.png")});
+    RunResult r =
+        RunCommand(dir, {"--name", "Stamp", "--watermarks", dir.file("marks.plist"), "-o", dir.file("s.png")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     wmtest::PixelBox box = InkOfPNG(dir.file("s.png"));
     EXPECT_EQ(box.right - box.left, 200);
@@ -242,9 +248,9 @@ TEST(WatermarkCommand, HelpDescribesTheOptions)
     TempDir dir;
     RunResult r = RunCommand(dir, {"--help"});
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* option : {"--name", "--builtin", "--text", "--picture", "--font", "--font-file", "--size",
-                               "--angle", "--x-offset", "--y-offset", "--color", "--density", "--scale", "--output",
-                               "--page", "--resolution"})
+    for (const char* option :
+         {"--name", "--builtin", "--text", "--picture", "--font", "--font-file", "--size", "--angle", "--x-offset",
+          "--y-offset", "--color", "--density", "--scale", "--output", "--page", "--resolution"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
@@ -252,7 +258,8 @@ TEST(WatermarkCommand, AFontFileIsUsedForTheText)
 {
     TempDir dir;
     const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
-    if (!Exists(font)) GTEST_SKIP() << "no DejaVu Serif";
+    if (!Exists(font))
+        GTEST_SKIP() << "no DejaVu Serif";
     RunResult r = RunCommand(dir, {"--text", "Serif", "--font-file", font, "--report", "-o", dir.file("f.png")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     Report report = ParseReport(r.out);

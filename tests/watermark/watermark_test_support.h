@@ -67,7 +67,8 @@ inline PixelBox InkBox(const graphics::ImageCanvas& canvas, int minAlpha = 0)
         for (int x = 0; x < canvas.width(); ++x) {
             uint32_t p = row[x];
             int a = int(p >> 24);
-            if (a <= minAlpha || p == 0xFFFFFFFFu) continue;
+            if (a <= minAlpha || p == 0xFFFFFFFFu)
+                continue;
             if (b.empty()) {
                 b = {x, y, x + 1, y + 1};
             } else {
@@ -94,7 +95,8 @@ inline uint32_t PixelAt(const graphics::ImageCanvas& canvas, int x, int y)
 inline bool WriteSolidPNG(const std::string& path, int width, int height, double r, double g, double b)
 {
     graphics::ImageCanvas canvas(width, height);
-    if (!canvas.ok()) return false;
+    if (!canvas.ok())
+        return false;
     cairo_set_source_rgb(canvas.context(), r, g, b);
     cairo_paint(canvas.context());
     return canvas.writePNG(path) == 0;

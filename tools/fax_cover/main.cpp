@@ -18,21 +18,20 @@ namespace {
 #define ONDAK_VERSION "0"
 #endif
 
-constexpr const char* kUsage =
-    "Usage: ondak-fax-cover [-o FILE.pdf] TICKETS.plist\n"
-    "Draws the fax cover sheet of the ticket set TICKETS.plist (as ondak-print-dialog\n"
-    "writes it) from its items \"com.ondak.print.FaxOptions\" and\n"
-    "\"com.ondak.print.FaxRecipientList\", and writes it as a one-page PDF to\n"
-    "standard output, or to FILE.pdf with -o (replaced whole or not at all).\n"
-    "The cover image comes from the shared cover-image file.\n"
-    "\n"
-    "  -o, --output FILE   write the PDF to FILE instead of standard output\n"
-    "  -h, --help          show this text\n"
-    "      --version       show the version\n"
-    "\n"
-    "Exit status: 0 when the cover was written, 2 on a usage error, a ticket set\n"
-    "that cannot be read, a job without a cover sheet or a file that cannot be\n"
-    "written.\n";
+constexpr const char* kUsage = "Usage: ondak-fax-cover [-o FILE.pdf] TICKETS.plist\n"
+                               "Draws the fax cover sheet of the ticket set TICKETS.plist (as ondak-print-dialog\n"
+                               "writes it) from its items \"com.ondak.print.FaxOptions\" and\n"
+                               "\"com.ondak.print.FaxRecipientList\", and writes it as a one-page PDF to\n"
+                               "standard output, or to FILE.pdf with -o (replaced whole or not at all).\n"
+                               "The cover image comes from the shared cover-image file.\n"
+                               "\n"
+                               "  -o, --output FILE   write the PDF to FILE instead of standard output\n"
+                               "  -h, --help          show this text\n"
+                               "      --version       show the version\n"
+                               "\n"
+                               "Exit status: 0 when the cover was written, 2 on a usage error, a ticket set\n"
+                               "that cannot be read, a job without a cover sheet or a file that cannot be\n"
+                               "written.\n";
 
 int Fail(const std::string& message)
 {
@@ -75,8 +74,7 @@ int main(int argc, char** argv)
     std::string error;
     if (printing::LoadTicketSet(session, input, &error) != 0)
         return Fail(error);
-    const auto* options =
-        plist::As<plist::Dictionary>(session.printSettings().getItem(kFaxOptionsTicketKey));
+    const auto* options = plist::As<plist::Dictionary>(session.printSettings().getItem(kFaxOptionsTicketKey));
     if (!options)
         return Fail(input + ": no item " + kFaxOptionsTicketKey + " (not a LAN fax job)");
     if (!FaxOptionBool(options, kFaxPrintCoverSheetProperty, false))

@@ -20,19 +20,18 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: ondak-type42 [-o FILE] FONT.ttf [FONTNAME]\n"
-    "Writes the PostScript Type 42 font program of the TrueType font FONT.ttf to\n"
-    "standard output, or to FILE with -o.\n"
-    "FONTNAME is the PostScript name the program defines; by default the font's\n"
-    "own PostScript name from its 'name' table.\n"
-    "\n"
-    "  -o, --output FILE   write the program to FILE instead of standard output\n"
-    "  -h, --help          show this text\n"
-    "      --version       show the version\n"
-    "\n"
-    "Exit status: 0 when the font was converted, 1 when it was refused or a file\n"
-    "could not be read or written, 2 on a usage error.\n";
+constexpr const char* kUsage = "Usage: ondak-type42 [-o FILE] FONT.ttf [FONTNAME]\n"
+                               "Writes the PostScript Type 42 font program of the TrueType font FONT.ttf to\n"
+                               "standard output, or to FILE with -o.\n"
+                               "FONTNAME is the PostScript name the program defines; by default the font's\n"
+                               "own PostScript name from its 'name' table.\n"
+                               "\n"
+                               "  -o, --output FILE   write the program to FILE instead of standard output\n"
+                               "  -h, --help          show this text\n"
+                               "      --version       show the version\n"
+                               "\n"
+                               "Exit status: 0 when the font was converted, 1 when it was refused or a file\n"
+                               "could not be read or written, 2 on a usage error.\n";
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes, std::string& error)
 {
@@ -134,8 +133,7 @@ int main(int argc, char** argv)
     if (operands.size() == 2) {
         fontName = operands[1];
     } else if (int32_t status = CopyTrueTypePostScriptName(font.data(), font.size(), fontName)) {
-        fprintf(stderr, "ondak-type42: %s: %s; give FONTNAME\n", fontPath,
-                GetType42StatusText(status));
+        fprintf(stderr, "ondak-type42: %s: %s; give FONTNAME\n", fontPath, GetType42StatusText(status));
         return 1;
     }
 
@@ -156,16 +154,14 @@ int main(int argc, char** argv)
     if (savedStderr >= 0)
         close(savedStderr);
     if (int32_t status = converted) {
-        fprintf(stderr, "ondak-type42: %s: not converted: %s (%d)\n", fontPath,
-                GetType42StatusText(status), status);
+        fprintf(stderr, "ondak-type42: %s: not converted: %s (%d)\n", fontPath, GetType42StatusText(status), status);
         return 1;
     }
     std::vector<uint8_t>().swap(font);
 
     if (!outputPath || !strcmp(outputPath, "-")) {
         if (!WriteAll(STDOUT_FILENO, program)) {
-            fprintf(stderr, "ondak-type42: cannot write to standard output: %s\n",
-                    strerror(errno));
+            fprintf(stderr, "ondak-type42: cannot write to standard output: %s\n", strerror(errno));
             return 1;
         }
         return 0;

@@ -29,45 +29,44 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: ondak-watermark [OPTIONS] -o OUTPUT\n"
-    "Renders one watermark onto a page and writes it as PDF or PNG.\n"
-    "\n"
-    "Which watermark (one of):\n"
-    "  -n, --name NAME         the watermark NAME of the watermarks file\n"
-    "  -b, --builtin NAME      a built-in watermark: Draft, Confidential or Copy\n"
-    "  -t, --text TEXT         a text watermark described by the options below\n"
-    "  -p, --picture FILE      a picture watermark (PNG, JPEG, GIF, TIFF, BMP, ...)\n"
-    "\n"
-    "  -f, --watermarks FILE   read --name from FILE instead of the shared\n"
-    "                          watermarks file\n"
-    "      --font PSNAME       font by PostScript name (default ArialMT; a font\n"
-    "                          that is not installed is replaced by the closest one)\n"
-    "      --font-file FILE    font from a file instead of the installed fonts\n"
-    "      --size POINTS       text size (default 72)\n"
-    "      --angle DEGREES     counter-clockwise rotation of the text (default 45)\n"
-    "      --x-offset INCHES   from the page centre, positive to the right (0)\n"
-    "      --y-offset INCHES   from the page centre, positive upwards (0)\n"
-    "      --color R,G,B       text colour, each 0 to 1, or #RRGGBB (default blue)\n"
-    "      --density PERCENT   strength of the text, 1 to 100 (default 25)\n"
-    "      --scale PERCENT     picture size, 1 to 1000 (default 100)\n"
-    "\n"
-    "Options given with --name or --builtin change that watermark.\n"
-    "\n"
-    "Output:\n"
-    "  -o, --output FILE       where to write; replaced whole, never left partial\n"
-    "      --format pdf|png    default: from the output's extension (.png or .pdf)\n"
-    "      --page SIZE         letter, legal, a4, a3, tabloid or WIDTHxHEIGHT in\n"
-    "                          points (default letter, 612x792)\n"
-    "      --resolution DPI    pixels per inch of a PNG, 18 to 600 (default 72)\n"
-    "      --report            print the text's origin (points, from the page's\n"
-    "                          lower left) and its glyph identifiers\n"
-    "  -h, --help              show this text\n"
-    "      --version           show the version\n"
-    "\n"
-    "The watermarks file is not changed.\n"
-    "Exit status: 0 when written, 1 when the output cannot be written, 2 for an\n"
-    "unknown watermark name, a missing font file or picture, or a bad option.\n";
+constexpr const char* kUsage = "Usage: ondak-watermark [OPTIONS] -o OUTPUT\n"
+                               "Renders one watermark onto a page and writes it as PDF or PNG.\n"
+                               "\n"
+                               "Which watermark (one of):\n"
+                               "  -n, --name NAME         the watermark NAME of the watermarks file\n"
+                               "  -b, --builtin NAME      a built-in watermark: Draft, Confidential or Copy\n"
+                               "  -t, --text TEXT         a text watermark described by the options below\n"
+                               "  -p, --picture FILE      a picture watermark (PNG, JPEG, GIF, TIFF, BMP, ...)\n"
+                               "\n"
+                               "  -f, --watermarks FILE   read --name from FILE instead of the shared\n"
+                               "                          watermarks file\n"
+                               "      --font PSNAME       font by PostScript name (default ArialMT; a font\n"
+                               "                          that is not installed is replaced by the closest one)\n"
+                               "      --font-file FILE    font from a file instead of the installed fonts\n"
+                               "      --size POINTS       text size (default 72)\n"
+                               "      --angle DEGREES     counter-clockwise rotation of the text (default 45)\n"
+                               "      --x-offset INCHES   from the page centre, positive to the right (0)\n"
+                               "      --y-offset INCHES   from the page centre, positive upwards (0)\n"
+                               "      --color R,G,B       text colour, each 0 to 1, or #RRGGBB (default blue)\n"
+                               "      --density PERCENT   strength of the text, 1 to 100 (default 25)\n"
+                               "      --scale PERCENT     picture size, 1 to 1000 (default 100)\n"
+                               "\n"
+                               "Options given with --name or --builtin change that watermark.\n"
+                               "\n"
+                               "Output:\n"
+                               "  -o, --output FILE       where to write; replaced whole, never left partial\n"
+                               "      --format pdf|png    default: from the output's extension (.png or .pdf)\n"
+                               "      --page SIZE         letter, legal, a4, a3, tabloid or WIDTHxHEIGHT in\n"
+                               "                          points (default letter, 612x792)\n"
+                               "      --resolution DPI    pixels per inch of a PNG, 18 to 600 (default 72)\n"
+                               "      --report            print the text's origin (points, from the page's\n"
+                               "                          lower left) and its glyph identifiers\n"
+                               "  -h, --help              show this text\n"
+                               "      --version           show the version\n"
+                               "\n"
+                               "The watermarks file is not changed.\n"
+                               "Exit status: 0 when written, 1 when the output cannot be written, 2 for an\n"
+                               "unknown watermark name, a missing font file or picture, or a bad option.\n";
 
 struct UsageError {
     std::string message;
@@ -94,7 +93,8 @@ double ParseNumber(const std::string& option, const std::string& text, double lo
 int32_t ParseInteger(const std::string& option, const std::string& text, int32_t lo, int32_t hi)
 {
     double v = ParseNumber(option, text, lo, hi);
-    if (v != std::trunc(v)) Fail(option + ": '" + text + "' is not a whole number");
+    if (v != std::trunc(v))
+        Fail(option + ": '" + text + "' is not a whole number");
     return int32_t(v);
 }
 
@@ -105,7 +105,8 @@ void ParseColor(const std::string& text, float rgb[3])
             std::string hex = text.substr(size_t(1 + 2 * i), 2);
             char* end = nullptr;
             long v = std::strtol(hex.c_str(), &end, 16);
-            if (!end || *end || !std::isxdigit(static_cast<unsigned char>(hex[0]))) Fail("--color: '" + text + "' is not #RRGGBB");
+            if (!end || *end || !std::isxdigit(static_cast<unsigned char>(hex[0])))
+                Fail("--color: '" + text + "' is not #RRGGBB");
             rgb[i] = float(v) / 255.0f;
         }
         return;
@@ -115,11 +116,14 @@ void ParseColor(const std::string& text, float rgb[3])
     for (;;) {
         size_t comma = text.find(',', start);
         parts.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos) break;
+        if (comma == std::string::npos)
+            break;
         start = comma + 1;
     }
-    if (parts.size() != 3) Fail("--color: '" + text + "' is not R,G,B or #RRGGBB");
-    for (int i = 0; i < 3; ++i) rgb[i] = float(ParseNumber("--color", parts[size_t(i)], 0, 1));
+    if (parts.size() != 3)
+        Fail("--color: '" + text + "' is not R,G,B or #RRGGBB");
+    for (int i = 0; i < 3; ++i)
+        rgb[i] = float(ParseNumber("--color", parts[size_t(i)], 0, 1));
 }
 
 void ParsePage(const std::string& text, double* w, double* h)
@@ -138,23 +142,26 @@ void ParsePage(const std::string& text, double* w, double* h)
             return;
         }
     size_t x = text.find('x');
-    if (x == std::string::npos) Fail("--page: '" + text + "' is neither a known size nor WIDTHxHEIGHT");
+    if (x == std::string::npos)
+        Fail("--page: '" + text + "' is neither a known size nor WIDTHxHEIGHT");
     *w = ParseNumber("--page", text.substr(0, x), 36, 14400);
     *h = ParseNumber("--page", text.substr(x + 1), 36, 14400);
 }
 
 bool IsRegularFile(const std::string& path)
 {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool EndsWith(const std::string& s, const char* suffix)
 {
     size_t n = std::strlen(suffix);
-    if (s.size() < n) return false;
+    if (s.size() < n)
+        return false;
     for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != suffix[i]) return false;
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != suffix[i])
+            return false;
     return true;
 }
 
@@ -174,15 +181,24 @@ Options ParseArguments(int argc, char** argv)
         std::string Options::*field;
     };
     const Spec specs[] = {
-        {"--name", 'n', &Options::name},          {"--builtin", 'b', &Options::builtin},
-        {"--text", 't', &Options::text},          {"--picture", 'p', &Options::picture},
-        {"--watermarks", 'f', &Options::watermarksFile}, {"--font", 0, &Options::font},
-        {"--font-file", 0, &Options::fontFile},   {"--size", 0, &Options::size},
-        {"--angle", 0, &Options::angle},          {"--x-offset", 0, &Options::xOffset},
-        {"--y-offset", 0, &Options::yOffset},     {"--color", 0, &Options::color},
-        {"--density", 0, &Options::density},      {"--scale", 0, &Options::scale},
-        {"--output", 'o', &Options::output},      {"--format", 0, &Options::format},
-        {"--page", 0, &Options::page},            {"--resolution", 0, &Options::resolution},
+        {"--name", 'n', &Options::name},
+        {"--builtin", 'b', &Options::builtin},
+        {"--text", 't', &Options::text},
+        {"--picture", 'p', &Options::picture},
+        {"--watermarks", 'f', &Options::watermarksFile},
+        {"--font", 0, &Options::font},
+        {"--font-file", 0, &Options::fontFile},
+        {"--size", 0, &Options::size},
+        {"--angle", 0, &Options::angle},
+        {"--x-offset", 0, &Options::xOffset},
+        {"--y-offset", 0, &Options::yOffset},
+        {"--color", 0, &Options::color},
+        {"--density", 0, &Options::density},
+        {"--scale", 0, &Options::scale},
+        {"--output", 'o', &Options::output},
+        {"--format", 0, &Options::format},
+        {"--page", 0, &Options::page},
+        {"--resolution", 0, &Options::resolution},
     };
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -207,10 +223,13 @@ Options ParseArguments(int argc, char** argv)
         }
         const Spec* match = nullptr;
         for (const Spec& s : specs)
-            if (arg == s.longName || (s.shortName && arg.size() == 2 && arg[0] == '-' && arg[1] == s.shortName)) match = &s;
-        if (!match) Fail("unknown option '" + arg + "'");
+            if (arg == s.longName || (s.shortName && arg.size() == 2 && arg[0] == '-' && arg[1] == s.shortName))
+                match = &s;
+        if (!match)
+            Fail("unknown option '" + arg + "'");
         if (!inlineValue) {
-            if (i + 1 >= argc) Fail(arg + " needs a value");
+            if (i + 1 >= argc)
+                Fail(arg + " needs a value");
             value = argv[++i];
         }
         o.*(match->field) = value;
@@ -231,7 +250,8 @@ struct RecordOwner {
 bool LoadFromFile(const std::string& path, const std::string& name, WatermarkData* data, std::string* error)
 {
     plist::Ref<plist::Value> file = plist::ReadXMLFile(path, error);
-    if (!file) return false;
+    if (!file)
+        return false;
     auto* dict = plist::As<plist::Dictionary>(file.get());
     auto* entry = dict ? dict->getAs<plist::Dictionary>(name) : nullptr;
     if (!entry) {
@@ -272,10 +292,14 @@ int Run(int argc, char** argv)
         return 0;
     }
     int sources = !o.name.empty() + !o.builtin.empty() + !o.text.empty() + !o.picture.empty();
-    if (sources == 0) Fail("say which watermark: --name, --builtin, --text or --picture");
-    if (sources > 1) Fail("--name, --builtin, --text and --picture exclude each other");
-    if (o.output.empty()) Fail("--output is missing");
-    if (o.format.empty()) o.format = EndsWith(o.output, ".png") ? "png" : EndsWith(o.output, ".pdf") ? "pdf" : "";
+    if (sources == 0)
+        Fail("say which watermark: --name, --builtin, --text or --picture");
+    if (sources > 1)
+        Fail("--name, --builtin, --text and --picture exclude each other");
+    if (o.output.empty())
+        Fail("--output is missing");
+    if (o.format.empty())
+        o.format = EndsWith(o.output, ".png") ? "png" : EndsWith(o.output, ".pdf") ? "pdf" : "";
     if (o.format != "pdf" && o.format != "png")
         Fail(o.format.empty() ? "--format is missing and the output's extension is neither .pdf nor .png"
                               : "--format: '" + o.format + "' is neither pdf nor png");
@@ -294,14 +318,17 @@ int Run(int argc, char** argv)
         bool found = o.watermarksFile.empty() ? loadWatermarkData(kWatermarksPreferenceFile, o.name, d)
                                               : LoadFromFile(o.watermarksFile, o.name, d, &error);
         if (!found) {
-            if (error.empty()) error = "no watermark named '" + o.name + "' in the watermarks file";
+            if (error.empty())
+                error = "no watermark named '" + o.name + "' in the watermarks file";
             Fail(error);
         }
     } else if (!o.builtin.empty()) {
         const DefaultWatermark* builtIn = nullptr;
         for (const DefaultWatermark& w : kDefaultWatermarks)
-            if (o.builtin == w.englishName) builtIn = &w;
-        if (!builtIn) Fail("--builtin: '" + o.builtin + "' is not Draft, Confidential or Copy");
+            if (o.builtin == w.englishName)
+                builtIn = &w;
+        if (!builtIn)
+            Fail("--builtin: '" + o.builtin + "' is not Draft, Confidential or Copy");
         SetDefaultWatermarkValues(d);
         CopyWatermarkString(d->textString, sizeof d->textString, builtIn->englishName);
     } else {
@@ -316,10 +343,13 @@ int Run(int argc, char** argv)
             if (CopyWatermarkString(d->textString, sizeof d->textString, o.text) != o.text.size())
                 Fail("--text: longer than 511 bytes");
         } else {
-            if (!IsRegularFile(o.picture)) Fail("--picture: '" + o.picture + "' does not exist");
+            if (!IsRegularFile(o.picture))
+                Fail("--picture: '" + o.picture + "' does not exist");
             std::string why;
-            if (!graphics::Image::load(o.picture, &why)) Fail("--picture: " + why);
-            std::string base = o.picture.substr(o.picture.find_last_of('/') == std::string::npos ? 0 : o.picture.find_last_of('/') + 1);
+            if (!graphics::Image::load(o.picture, &why))
+                Fail("--picture: " + why);
+            std::string base = o.picture.substr(
+                o.picture.find_last_of('/') == std::string::npos ? 0 : o.picture.find_last_of('/') + 1);
             CopyWatermarkString(d->filename, sizeof d->filename, base);
             if (CopyWatermarkString(d->filePath, sizeof d->filePath, o.picture) != o.picture.size())
                 Fail("--picture: the path is too long");
@@ -327,7 +357,8 @@ int Run(int argc, char** argv)
     }
     d->isText = d->textString[0] != '\0';
     if (!o.fontFile.empty()) {
-        if (!IsRegularFile(o.fontFile)) Fail("--font-file: '" + o.fontFile + "' does not exist");
+        if (!IsRegularFile(o.fontFile))
+            Fail("--font-file: '" + o.fontFile + "' does not exist");
         graphics::FontFace face;
         if (!graphics::AddApplicationFontFile(o.fontFile, 0, &face) || face.postScriptName.empty())
             Fail("--font-file: '" + o.fontFile + "' is not a font file");
@@ -335,12 +366,18 @@ int Run(int argc, char** argv)
     } else if (!o.font.empty()) {
         CopyWatermarkString(d->fontName, sizeof d->fontName, o.font);
     }
-    if (!o.size.empty()) d->fontSize = ParseInteger("--size", o.size, 1, 2000);
-    if (!o.angle.empty()) d->angle = ParseInteger("--angle", o.angle, -360, 360);
-    if (!o.xOffset.empty()) d->xOffset = float(ParseNumber("--x-offset", o.xOffset, -200, 200));
-    if (!o.yOffset.empty()) d->yOffset = float(ParseNumber("--y-offset", o.yOffset, -200, 200));
-    if (!o.density.empty()) d->density = ParseInteger("--density", o.density, 1, 100);
-    if (!o.scale.empty()) d->scale = ParseInteger("--scale", o.scale, 1, 1000);
+    if (!o.size.empty())
+        d->fontSize = ParseInteger("--size", o.size, 1, 2000);
+    if (!o.angle.empty())
+        d->angle = ParseInteger("--angle", o.angle, -360, 360);
+    if (!o.xOffset.empty())
+        d->xOffset = float(ParseNumber("--x-offset", o.xOffset, -200, 200));
+    if (!o.yOffset.empty())
+        d->yOffset = float(ParseNumber("--y-offset", o.yOffset, -200, 200));
+    if (!o.density.empty())
+        d->density = ParseInteger("--density", o.density, 1, 100);
+    if (!o.scale.empty())
+        d->scale = ParseInteger("--scale", o.scale, 1, 1000);
     if (!o.color.empty()) {
         float rgb[3];
         ParseColor(o.color, rgb);
@@ -352,11 +389,13 @@ int Run(int argc, char** argv)
     d->pageWidth = pageW;
     d->pageHeight = pageH;
     if (d->textString[0] == '\0' && d->filename[0] != '\0' && !IsRegularFile(WatermarkString(d->filePath).data()))
-        Fail("the picture '" + std::string(WatermarkString(d->filePath)) + "' of watermark '" + o.name + "' does not exist");
+        Fail("the picture '" + std::string(WatermarkString(d->filePath)) + "' of watermark '" + o.name +
+             "' does not exist");
     if (d->isText) {
         graphics::FontFace face;
         bool exact = false;
-        if (!ResolveWatermarkFont(*d, &face, &exact)) Fail("no font is installed");
+        if (!ResolveWatermarkFont(*d, &face, &exact))
+            Fail("no font is installed");
         if (!exact)
             std::fprintf(stderr, "ondak-watermark: font '%s' is not installed; using %s (%s)\n", d->fontName,
                          face.displayName().c_str(), face.filePath.c_str());
@@ -381,7 +420,8 @@ int Run(int argc, char** argv)
     } else {
         int32_t w = int32_t(std::ceil(pageW * dpi / 72.0)), h = int32_t(std::ceil(pageH * dpi / 72.0));
         graphics::ImageCanvas canvas(w, h);
-        if (!canvas.ok()) Fail("the page is too large for a PNG at this resolution");
+        if (!canvas.ok())
+            Fail("the page is too large for a PNG at this resolution");
         cairo_scale(canvas.context(), dpi / 72.0, dpi / 72.0);
         Paint(canvas.context(), pageW, pageH, d);
         if (!canvas.encodePNG(&bytes)) {
@@ -397,10 +437,12 @@ int Run(int argc, char** argv)
     }
     if (o.report && d->isText) {
         std::printf("origin %.6f %.6f\nglyphs", d->xPos, d->yPos);
-        for (int32_t i = 0; i < d->glyphCount; ++i) std::printf(" %u", unsigned(d->glyphs[i]));
+        for (int32_t i = 0; i < d->glyphCount; ++i)
+            std::printf(" %u", unsigned(d->glyphs[i]));
         std::printf("\n");
         graphics::FontFace face;
-        if (ResolveWatermarkFont(*d, &face)) std::printf("font %s %s\n", face.postScriptName.c_str(), face.filePath.c_str());
+        if (ResolveWatermarkFont(*d, &face))
+            std::printf("font %s %s\n", face.postScriptName.c_str(), face.filePath.c_str());
     }
     return 0;
 }

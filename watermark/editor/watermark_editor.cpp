@@ -38,7 +38,10 @@ int32_t RoundHalfEven(double v)
     return int32_t(std::clamp(r, -2147483647.0, 2147483647.0));
 }
 
-View* Find(Window* w, const char* name) { return w ? w->findViewByName(name) : nullptr; }
+View* Find(Window* w, const char* name)
+{
+    return w ? w->findViewByName(name) : nullptr;
+}
 
 std::string FieldText(Window* w, const char* name)
 {
@@ -48,21 +51,27 @@ std::string FieldText(Window* w, const char* name)
 
 void SetFieldText(Window* w, const char* name, std::string_view text)
 {
-    if (auto* tf = AsKind<TextField>(Find(w, name))) tf->setText(text);
+    if (auto* tf = AsKind<TextField>(Find(w, name)))
+        tf->setText(text);
 }
 
-bool TextMode(_WatermarkEditorContext* c) { return Find(c->window, "mode")->value() != 2; }
+bool TextMode(_WatermarkEditorContext* c)
+{
+    return Find(c->window, "mode")->value() != 2;
+}
 
 void SetVisible(Window* w, std::initializer_list<const char*> names, bool visible)
 {
     for (const char* n : names)
-        if (View* v = Find(w, n)) v->setVisible(visible);
+        if (View* v = Find(w, n))
+            v->setVisible(visible);
 }
 
 void SetEnabled(Window* w, std::initializer_list<const char*> names, bool enabled)
 {
     for (const char* n : names)
-        if (View* v = Find(w, n)) v->setEnabled(enabled);
+        if (View* v = Find(w, n))
+            v->setEnabled(enabled);
 }
 
 // Copies what the controls show into the record; true when the preview must
@@ -73,7 +82,8 @@ bool CopyControlsIntoRecord(_WatermarkEditorContext* c)
     Window* w = c->window;
     bool changed = false;
     auto take = [&changed](auto& field, auto value) {
-        if (field != value) changed = true;
+        if (field != value)
+            changed = true;
         field = value;
     };
     take(d->angle, Find(w, "angle")->value());
@@ -96,7 +106,8 @@ bool CopyControlsIntoRecord(_WatermarkEditorContext* c)
 void Rerender(_WatermarkEditorContext* c)
 {
     c->preview.outOfDate = true;
-    if (View* p = Find(c->window, "preview")) p->setNeedsDisplay();
+    if (View* p = Find(c->window, "preview"))
+        p->setNeedsDisplay();
 }
 
 void ApplyMode(_WatermarkEditorContext* c, bool text)
@@ -140,7 +151,8 @@ void SetPositionControls(_WatermarkEditorContext* c, int32_t horizontal, int32_t
 
 void SwitchUnits(_WatermarkEditorContext* c, int32_t units)
 {
-    if (units == c->units) return;
+    if (units == c->units)
+        return;
     Window* w = c->window;
     int32_t h = ConvertWatermarkPosition(Find(w, "horizontal")->value(), c->units, units);
     int32_t v = ConvertWatermarkPosition(Find(w, "vertical")->value(), c->units, units);
@@ -154,10 +166,11 @@ void ChoosePicture(_WatermarkEditorContext* c)
 {
     FileChooserOptions options;
     options.prompt = CopyLocalizedString(c->bundle, "ChoosePicturePrompt");
-    options.extensions = {"png", "jpg", "jpeg", "jpe", "jp2", "j2k", "jpf", "tif", "tiff", "pict", "pct",
-                          "pic", "gif", "bmp", "qtif", "qti", "ico", "icns"};
+    options.extensions = {"png",  "jpg", "jpeg", "jpe", "jp2", "j2k",  "jpf", "tif", "tiff",
+                          "pict", "pct", "pic",  "gif", "bmp", "qtif", "qti", "ico", "icns"};
     std::string path;
-    if (RunFileChooser(options, &path) != kNoErr) return;
+    if (RunFileChooser(options, &path) != kNoErr)
+        return;
     WatermarkData* d = c->data;
     std::string name = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
     CopyWatermarkString(d->filename, sizeof d->filename, name);
@@ -169,7 +182,8 @@ void ChoosePicture(_WatermarkEditorContext* c)
 void TakeSwatchColor(_WatermarkEditorContext* c)
 {
     RGBColor16 color;
-    if (HIColorSwatchGetColor(Find(c->window, "swatch"), &color) != kNoErr) return;
+    if (HIColorSwatchGetColor(Find(c->window, "swatch"), &color) != kNoErr)
+        return;
     WatermarkData* d = c->data;
     d->wellColorRed = d->fontColorRed = float(color.red) / 65535.0f;
     d->wellColorGreen = d->fontColorGreen = float(color.green) / 65535.0f;
@@ -178,7 +192,10 @@ void TakeSwatchColor(_WatermarkEditorContext* c)
     Rerender(c);
 }
 
-uint16_t Component16(float v) { return uint16_t(std::clamp(double(v), 0.0, 1.0) * 65535.0); }
+uint16_t Component16(float v)
+{
+    return uint16_t(std::clamp(double(v), 0.0, 1.0) * 65535.0);
+}
 
 int32_t HandleCommand(_WatermarkEditorContext* c, Event& e)
 {
@@ -220,7 +237,8 @@ int32_t HandleCommand(_WatermarkEditorContext* c, Event& e)
 void DrawPreview(_WatermarkEditorContext* c, View& view, cairo_t* cr)
 {
     bool changed = CopyControlsIntoRecord(c);
-    if (changed || c->preview.outOfDate) RenderWatermarkPreview(&c->preview, c->data);
+    if (changed || c->preview.outOfDate)
+        RenderWatermarkPreview(&c->preview, c->data);
     Rect b = view.bounds();
     DrawPreviewFromBuffer(cr, {0, 0, b.width, b.height}, &c->preview);
 }
@@ -239,15 +257,18 @@ float WatermarkControlToOffset(int32_t value, int32_t units)
 
 int32_t ConvertWatermarkPosition(int32_t value, int32_t fromUnits, int32_t toUnits)
 {
-    if (fromUnits == toUnits) return value;
-    if (toUnits == kWatermarkUnitsInches) return RoundHalfEven(double(value) * 0.39370078740157477);
+    if (fromUnits == toUnits)
+        return value;
+    if (toUnits == kWatermarkUnitsInches)
+        return RoundHalfEven(double(value) * 0.39370078740157477);
     return RoundHalfEven(double(value) * 2.54);
 }
 
 int32_t WatermarkPositionLimit(double pagePoints, int32_t units)
 {
     double limit = units == kWatermarkUnitsMillimeters ? pagePoints / 72 * 25.4 * 0.5 : pagePoints / 72 * 0.5 * 10;
-    if (!(limit > 0)) return 0;
+    if (!(limit > 0))
+        return 0;
     return int32_t(std::min(std::trunc(limit), 1.0e6));
 }
 
@@ -258,7 +279,8 @@ int32_t DefaultWatermarkUnits()
 
 void SetNewWatermarkDefaults(WatermarkData* d, int32_t defaultUnits)
 {
-    if (!d) return;
+    if (!d)
+        return;
     d->textString[0] = d->filename[0] = d->filePath[0] = '\0';
     CopyWatermarkString(d->fontName, sizeof d->fontName, "ArialMT");
     d->fontSize = 72;
@@ -277,7 +299,8 @@ void SetNewWatermarkDefaults(WatermarkData* d, int32_t defaultUnits)
 int32_t RunModalWatermarkEditorDialog(const bundle::Bundle* bundle, WatermarkData* data, Window* parent,
                                       const std::string& title, int32_t* result)
 {
-    if (!bundle || !data || !result) return kParamErr;
+    if (!bundle || !data || !result)
+        return kParamErr;
     std::unique_ptr<Window> window;
     std::string error;
     if (int32_t st = CreateWindowFromDescription(*bundle, "WatermarkEditor", "WatermarkEditor", &window, &error)) {
@@ -290,16 +313,19 @@ int32_t RunModalWatermarkEditorDialog(const bundle::Bundle* bundle, WatermarkDat
     c->data = data;
     c->window = window.get();
     Window* w = window.get();
-    if (!title.empty()) w->setTitle(title);
+    if (!title.empty())
+        w->setTitle(title);
     if (parent) {
         Rect pf = parent->frame(), f = w->frame();
         w->setFrame({pf.x + (pf.width - f.width) / 2, pf.y + 40, f.width, f.height});
     }
-    if (int32_t st = CreateWatermarkPreviewBuffer(&c->preview)) return st;
+    if (int32_t st = CreateWatermarkPreviewBuffer(&c->preview))
+        return st;
 
     // Opening.
     c->defaultUnits = DefaultWatermarkUnits();
-    if (data->textString[0] == '\0' && data->filename[0] == '\0') SetNewWatermarkDefaults(data, c->defaultUnits);
+    if (data->textString[0] == '\0' && data->filename[0] == '\0')
+        SetNewWatermarkDefaults(data, c->defaultUnits);
     c->units = data->units == kWatermarkUnitsMillimeters ? kWatermarkUnitsMillimeters : kWatermarkUnitsInches;
     bool text = data->textString[0] != '\0' || data->filename[0] == '\0';
     SetFieldText(w, "text", WatermarkString(data->textString));
@@ -314,7 +340,8 @@ int32_t RunModalWatermarkEditorDialog(const bundle::Bundle* bundle, WatermarkDat
         View* preview = Find(w, "preview");
         a->setPropertyValue(kSpinCreator, kSpinRedrawTag, preview);
     }
-    for (const char* slider : {"angleSlider", "scaleSlider", "densitySlider"}) Find(w, slider)->setAction(&SpinSliderActionProc);
+    for (const char* slider : {"angleSlider", "scaleSlider", "densitySlider"})
+        Find(w, slider)->setAction(&SpinSliderActionProc);
     SetSpinControlValue(Find(w, "angle"), data->angle);
     SetSpinControlValue(Find(w, "scale"), data->scale);
     SetSpinControlValue(Find(w, "density"), data->density);
@@ -329,7 +356,8 @@ int32_t RunModalWatermarkEditorDialog(const bundle::Bundle* bundle, WatermarkDat
     ScopedEventHandler typing;
     typing.install(Find(w, "text"), {{kEventClassTextInput, kEventTextInputUnicodeForKeyEvent}}, [c](Event& e) {
         int32_t r = e.callNextHandler();
-        if (View* p = Find(c->window, "preview")) p->setNeedsDisplay();
+        if (View* p = Find(c->window, "preview"))
+            p->setNeedsDisplay();
         return r;
     });
     ScopedEventHandler commands;
@@ -339,14 +367,16 @@ int32_t RunModalWatermarkEditorDialog(const bundle::Bundle* bundle, WatermarkDat
     int32_t st = w->runModal(&modal);
     w->hide();
     ReleaseWatermarkPreviewBuffer(&c->preview);
-    if (st) return st;
+    if (st)
+        return st;
     *result = modal == kModalResultOK ? kModalResultOK : kModalResultCancel;
     return kNoErr;
 }
 
 int32_t RunModalFontPanelDialog(_WatermarkEditorContext* c)
 {
-    if (!c || !c->bundle || !c->data) return kParamErr;
+    if (!c || !c->bundle || !c->data)
+        return kParamErr;
     std::unique_ptr<Window> panel;
     std::string error;
     if (int32_t st = CreateWindowFromDescription(*c->bundle, "WatermarkEditor", "FontPanel", &panel, &error)) {
@@ -368,8 +398,10 @@ int32_t RunModalFontPanelDialog(_WatermarkEditorContext* c)
     uint16_t chosen = 0, fallback = 0;
     for (size_t i = 0; i < c->fonts.size() && i < 65000; ++i) {
         uint16_t item = menu->appendItem(c->fonts[i].displayName(), 0, int64_t(i + 1));
-        if (!chosen && c->fonts[i].postScriptName == wanted) chosen = item;
-        if (!fallback && c->fonts[i].postScriptName == resolved.postScriptName) fallback = item;
+        if (!chosen && c->fonts[i].postScriptName == wanted)
+            chosen = item;
+        if (!fallback && c->fonts[i].postScriptName == resolved.postScriptName)
+            fallback = item;
     }
     popup->setMinimum(menu->count() ? 1 : 0);
     popup->setMaximum(menu->count());
@@ -379,9 +411,12 @@ int32_t RunModalFontPanelDialog(_WatermarkEditorContext* c)
     SetSpinControlValue(size, std::clamp(c->data->fontSize, size->minimum(), size->maximum()));
     ScopedEventHandler commands;
     commands.install(w, {{kEventClassCommand, kEventCommandProcess}}, [w](Event& e) {
-        if (e.command.id == kOKCommand) w->quitModal(kModalResultOK);
-        else if (e.command.id == kCancelCommand) w->quitModal(kModalResultCancel);
-        else return kEventNotHandledErr;
+        if (e.command.id == kOKCommand)
+            w->quitModal(kModalResultOK);
+        else if (e.command.id == kCancelCommand)
+            w->quitModal(kModalResultCancel);
+        else
+            return kEventNotHandledErr;
         return kNoErr;
     });
     int32_t result = 0;

@@ -14,7 +14,7 @@
 #include "watermark/watermark_drawing.h"
 
 /// Units of the position controls (the record always holds inches).
-inline constexpr int32_t kWatermarkUnitsInches = 0;      // shown in tenths
+inline constexpr int32_t kWatermarkUnitsInches = 0; // shown in tenths
 inline constexpr int32_t kWatermarkUnitsMillimeters = 1;
 
 inline constexpr const char* kWatermarkEditorHelpPage = "Layout_Watermark/Watermark/M_Watermark_Editor.htm";
@@ -22,12 +22,12 @@ inline constexpr const char* kWatermarkEditorHelpPage = "Layout_Watermark/Waterm
 /// The editor's state while it runs.
 struct _WatermarkEditorContext {
     const bundle::Bundle* bundle = nullptr;
-    WatermarkData* data = nullptr;       // the caller's record, edited in place
-    toolkit::Window* window = nullptr;   // the editor window
+    WatermarkData* data = nullptr;     // the caller's record, edited in place
+    toolkit::Window* window = nullptr; // the editor window
     int32_t units = kWatermarkUnitsInches;
     int32_t defaultUnits = kWatermarkUnitsInches;
     WatermarkPreviewBuffer preview;
-    int32_t result = 0;                  // 1 OK, 2 Cancel
+    int32_t result = 0; // 1 OK, 2 Cancel
     /// The fonts the font panel listed, in menu order.
     std::vector<graphics::FontFace> fonts;
 };

@@ -13,11 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string error;
     plist::Ref<plist::Dictionary> table = plist::ReadStringsTable(bytes, &error);
     if (!table) {
-        if (error.rfind("line ", 0) != 0) std::abort();
+        if (error.rfind("line ", 0) != 0)
+            std::abort();
         return 0;
     }
     for (const auto& [key, item] : table->items()) {
-        if (item->type() != plist::Type::String) std::abort();
+        if (item->type() != plist::Type::String)
+            std::abort();
     }
     return 0;
 }

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string error;
     plist::Ref<plist::Value> value = plist::ReadXML(bytes, &error, (size & 1) != 0);
     if (!value) {
-        if (error.empty()) std::abort(); // a failure always says why
+        if (error.empty())
+            std::abort(); // a failure always says why
         return 0;
     }
     const std::string xml = plist::WriteXML(*value, &error);

@@ -15,12 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string error;
     std::string_view text(reinterpret_cast<const char*>(data), size);
     if (toolkit::InterfaceDescription::parse(text, "fuzz.layout", &d, &error) != toolkit::kNoErr) {
-        if (d || error.rfind("fuzz.layout:", 0) != 0) __builtin_trap();
+        if (d || error.rfind("fuzz.layout:", 0) != 0)
+            __builtin_trap();
         return 0;
     }
     for (const std::string& name : d->windowNames()) {
         std::unique_ptr<toolkit::Window> w;
-        if (d->createWindow(name, &w) != toolkit::kNoErr || !w) __builtin_trap();
+        if (d->createWindow(name, &w) != toolkit::kNoErr || !w)
+            __builtin_trap();
     }
     return 0;
 }

@@ -14,10 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<toolkit::ScriptCommand> commands;
     std::string error;
     if (!toolkit::ParseScript(text, &commands, &error)) {
-        if (error.rfind("line ", 0) != 0) __builtin_trap();
+        if (error.rfind("line ", 0) != 0)
+            __builtin_trap();
         return 0;
     }
     for (const toolkit::ScriptCommand& c : commands)
-        if (c.name.empty() || c.args.size() != c.quoted.size() || c.line < 1) __builtin_trap();
+        if (c.name.empty() || c.args.size() != c.quoted.size() || c.line < 1)
+            __builtin_trap();
     return 0;
 }

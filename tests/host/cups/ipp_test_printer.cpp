@@ -36,28 +36,50 @@ struct Job {
     int id = 0;
     std::string name;
     std::string user;
-    std::vector<std::string> attributes;    // "name=value" as received
+    std::vector<std::string> attributes; // "name=value" as received
     size_t documentBytes = 0;
 };
 
 struct Printer {
-    std::mutex lock;    // one request at a time; connections are threads
+    std::mutex lock; // one request at a time; connections are threads
     int port = 0;
     std::string logPath;
-    std::string spool;                  // documents kept as job-N.data when set
+    std::string spool; // documents kept as job-N.data when set
     std::set<std::string> unsupported;
-    std::set<std::string> refused;      // advertised, but jobs carrying them fail
+    std::set<std::string> refused; // advertised, but jobs carrying them fail
     std::map<int, Job> jobs;
     int nextJob = 1;
 };
 
 // Job attributes this printer knows; the test decides what it supports.
 const char* const kJobAttributes[] = {
-    "copies", "sides", "print-quality", "media", "media-col", "output-bin", "finishings", "finishings-col",
-    "job-password", "job-password-encryption", "job-account-id", "job-accounting-user-id", "job-hold-until",
-    "job-hold-until-time", "cover-front", "cover-back", "insert-sheet", "overrides", "separator-sheets",
-    "destination-uris", "page-ranges", "job-name", "job-priority", "multiple-document-handling",
-    "orientation-requested", "number-up", "print-color-mode",
+    "copies",
+    "sides",
+    "print-quality",
+    "media",
+    "media-col",
+    "output-bin",
+    "finishings",
+    "finishings-col",
+    "job-password",
+    "job-password-encryption",
+    "job-account-id",
+    "job-accounting-user-id",
+    "job-hold-until",
+    "job-hold-until-time",
+    "cover-front",
+    "cover-back",
+    "insert-sheet",
+    "overrides",
+    "separator-sheets",
+    "destination-uris",
+    "page-ranges",
+    "job-name",
+    "job-priority",
+    "multiple-document-handling",
+    "orientation-requested",
+    "number-up",
+    "print-color-mode",
 };
 
 bool Supported(const Printer& p, const std::string& name)
@@ -91,8 +113,8 @@ void AddSupported(const Printer& p, ipp_t* r)
     keywords("media-col-supported", {"media-size", "media-type", "media-color", "media-source", "media-size-name"});
     keywords("output-bin-supported", {"top", "face-down", "stacker", "tray-1", "tray-2", "mailbox-1"});
     integers("finishings-supported", {3, 4, 5, 7, 8, 9, 10, 11, 13, 20, 21, 22, 23, 28, 29, 74, 75, 76, 77});
-    keywords("finishings-col-supported", {"finishing-template", "baling", "binding", "folding", "punching",
-                                          "stitching"});
+    keywords("finishings-col-supported",
+             {"finishing-template", "baling", "binding", "folding", "punching", "stitching"});
     ippAddInteger(r, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "job-password-supported", 255);
     keywords("job-password-encryption-supported", {"none", "sha2-256"});
     if (Supported(p, "job-account-id"))
@@ -129,9 +151,8 @@ ipp_t* PrinterAttributes(const Printer& p, ipp_t* request)
     ippAddInteger(r, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "printer-up-time", int(time(nullptr)));
     const char* versions[] = {"1.1", "2.0"};
     ippAddStrings(r, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "ipp-versions-supported", 2, nullptr, versions);
-    const int ops[] = {IPP_OP_PRINT_JOB,         IPP_OP_VALIDATE_JOB,   IPP_OP_CREATE_JOB,
-                       IPP_OP_SEND_DOCUMENT,     IPP_OP_CANCEL_JOB,     IPP_OP_GET_JOB_ATTRIBUTES,
-                       IPP_OP_GET_JOBS,          IPP_OP_GET_PRINTER_ATTRIBUTES};
+    const int ops[] = {IPP_OP_PRINT_JOB,  IPP_OP_VALIDATE_JOB,       IPP_OP_CREATE_JOB, IPP_OP_SEND_DOCUMENT,
+                       IPP_OP_CANCEL_JOB, IPP_OP_GET_JOB_ATTRIBUTES, IPP_OP_GET_JOBS,   IPP_OP_GET_PRINTER_ATTRIBUTES};
     ippAddIntegers(r, IPP_TAG_PRINTER, IPP_TAG_ENUM, "operations-supported", int(sizeof ops / sizeof ops[0]), ops);
     ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_CHARSET, "charset-configured", nullptr, "utf-8");
     ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_CHARSET, "charset-supported", nullptr, "utf-8");
@@ -191,8 +212,7 @@ bool ReadJobAttributes(const Printer& p, ipp_t* request, Job* job, std::string* 
 void LogJob(const Printer& p, const Job& job)
 {
     std::ofstream log(p.logPath, std::ios::app);
-    log << "job " << job.id << " name=" << job.name << " user=" << job.user << " bytes=" << job.documentBytes
-        << "\n";
+    log << "job " << job.id << " name=" << job.name << " user=" << job.user << " bytes=" << job.documentBytes << "\n";
     for (const std::string& a : job.attributes)
         log << "job " << job.id << " " << a << "\n";
     log << "job " << job.id << " end\n";
@@ -315,8 +335,7 @@ void Serve(Printer& p, http_t* http)
         if (state == HTTP_STATE_WAITING || state == HTTP_STATE_ERROR)
             return;
         http_status_t status;
-        while ((status = httpUpdate(http)) == HTTP_STATUS_CONTINUE) {
-        }
+        while ((status = httpUpdate(http)) == HTTP_STATUS_CONTINUE) {}
         if (status != HTTP_STATUS_OK)
             return;
         if (state != HTTP_STATE_POST) {

@@ -36,7 +36,8 @@ inline std::string ArtifactPath(const std::string& name)
 inline bool SaveDrawingPNG(GtkWidget* widget, const std::string& path)
 {
     int w = gtk_widget_get_allocated_width(widget), h = gtk_widget_get_allocated_height(widget);
-    if (!gtk_widget_get_realized(widget) || w <= 1 || h <= 1) return false;
+    if (!gtk_widget_get_realized(widget) || w <= 1 || h <= 1)
+        return false;
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(s);
     gtk_widget_draw(widget, cr);
@@ -66,17 +67,20 @@ struct DrawCounter {
 /// Runs GTK until nothing is pending.
 inline void Pump()
 {
-    for (int i = 0; i < 10000 && gtk_events_pending(); ++i) gtk_main_iteration_do(FALSE);
+    for (int i = 0; i < 10000 && gtk_events_pending(); ++i)
+        gtk_main_iteration_do(FALSE);
 }
 
 /// Every accessible name below `object` (itself included).
 inline void CollectAccessibleNames(AtkObject* object, std::vector<std::string>* out)
 {
-    if (const char* n = atk_object_get_name(object); n && *n) out->push_back(n);
+    if (const char* n = atk_object_get_name(object); n && *n)
+        out->push_back(n);
     int count = atk_object_get_n_accessible_children(object);
     for (int i = 0; i < count; ++i) {
         AtkObject* child = atk_object_ref_accessible_child(object, i);
-        if (!child) continue;
+        if (!child)
+            continue;
         CollectAccessibleNames(child, out);
         g_object_unref(child);
     }
@@ -110,21 +114,26 @@ inline void SendKey(GtkWidget* toplevel, guint keyval, guint state = 0)
 
 inline void TypeKeys(GtkWidget* toplevel, const std::string& ascii)
 {
-    for (char c : ascii) SendKey(toplevel, gdk_unicode_to_keyval(guint32(static_cast<unsigned char>(c))));
+    for (char c : ascii)
+        SendKey(toplevel, gdk_unicode_to_keyval(guint32(static_cast<unsigned char>(c))));
 }
 
 /// The first menu item (depth first, into submenus) whose label is `text`.
 inline GtkWidget* FindMenuItem(GtkWidget* menu, const std::string& text)
 {
-    if (!menu) return nullptr;
+    if (!menu)
+        return nullptr;
     GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
     GtkWidget* found = nullptr;
     for (GList* l = items; l && !found; l = l->next) {
         auto* item = GTK_WIDGET(l->data);
-        if (!GTK_IS_MENU_ITEM(item)) continue;
+        if (!GTK_IS_MENU_ITEM(item))
+            continue;
         const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(item));
-        if (label && text == label) found = item;
-        else found = FindMenuItem(gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)), text);
+        if (label && text == label)
+            found = item;
+        else
+            found = FindMenuItem(gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)), text);
     }
     g_list_free(items);
     return found;
@@ -135,12 +144,15 @@ inline GtkWidget* FindButton(GtkWidget* container, const std::string& text)
 {
     if (GTK_IS_BUTTON(container)) {
         const char* label = gtk_button_get_label(GTK_BUTTON(container));
-        if (label && text == label) return container;
+        if (label && text == label)
+            return container;
     }
-    if (!GTK_IS_CONTAINER(container)) return nullptr;
+    if (!GTK_IS_CONTAINER(container))
+        return nullptr;
     GList* children = gtk_container_get_children(GTK_CONTAINER(container));
     GtkWidget* found = nullptr;
-    for (GList* l = children; l && !found; l = l->next) found = FindButton(GTK_WIDGET(l->data), text);
+    for (GList* l = children; l && !found; l = l->next)
+        found = FindButton(GTK_WIDGET(l->data), text);
     g_list_free(children);
     return found;
 }
@@ -157,7 +169,8 @@ public:
     }
     ~Steps()
     {
-        if (source_) g_source_remove(source_);
+        if (source_)
+            g_source_remove(source_);
     }
     bool finished() const { return next_ >= steps_.size(); }
 
@@ -173,7 +186,8 @@ private:
             std::fprintf(stderr, "gtk test: step %zu never finished\n", s->next_ + 1);
             std::abort();
         }
-        if (s->steps_[s->next_]()) ++s->next_;
+        if (s->steps_[s->next_]())
+            ++s->next_;
         return G_SOURCE_CONTINUE;
     }
     std::vector<std::function<bool()>> steps_;
@@ -184,7 +198,10 @@ private:
 
 /// GTK's file chooser remembers folders and recent files in the user's
 /// settings: tests keep those in memory.
-inline void KeepGtkToItself() { setenv("GSETTINGS_BACKEND", "memory", 1); }
+inline void KeepGtkToItself()
+{
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+}
 
 /// The fixture: a presenter as the application's event source, or a skip
 /// when there is no display.
@@ -195,7 +212,8 @@ protected:
         KeepGtkToItself();
         std::string error;
         presenter_ = host::gtk::CreateGtkPresenter(nullptr, nullptr, &error);
-        if (!presenter_) GTEST_SKIP() << "no display: " << error;
+        if (!presenter_)
+            GTEST_SKIP() << "no display: " << error;
         g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
         toolkit::Application::shared().setEventSource(presenter_.get());
     }

@@ -18,7 +18,8 @@ protected:
     {
         return [this, type, act] {
             GtkWidget* d = GtkPresenterNativeDialog(presenter());
-            if (!d || !G_TYPE_CHECK_INSTANCE_TYPE(d, type) || !gtk_widget_get_mapped(d)) return false;
+            if (!d || !G_TYPE_CHECK_INSTANCE_TYPE(d, type) || !gtk_widget_get_mapped(d))
+                return false;
             act(d);
             return true;
         };
@@ -30,7 +31,8 @@ TEST_F(GtkPresenterDialogs, PrintButtonEndsTheModalLoop)
     auto d = MakeSampleDialog();
     Steps steps({[&] {
         GtkWidget* b = widget(d->ok);
-        if (!b || !gtk_widget_get_mapped(b)) return false;
+        if (!b || !gtk_widget_get_mapped(b))
+            return false;
         gtk_button_clicked(GTK_BUTTON(b));
         return true;
     }});
@@ -58,8 +60,9 @@ TEST_F(GtkPresenterDialogs, NestedModalDialogRunsOverTheFirst)
     Steps steps({
         [&] {
             GtkWidget* b = widget(outer->duplex);
-            if (!b || !gtk_widget_get_mapped(b)) return false;
-            gtk_button_clicked(GTK_BUTTON(b));  // opens the inner dialog; returns when it closed
+            if (!b || !gtk_widget_get_mapped(b))
+                return false;
+            gtk_button_clicked(GTK_BUTTON(b)); // opens the inner dialog; returns when it closed
             return true;
         },
         [&] { return innerDone; },
@@ -70,7 +73,8 @@ TEST_F(GtkPresenterDialogs, NestedModalDialogRunsOverTheFirst)
     });
     Steps innerSteps({[&] {
         GtkWidget* w = gtkWindow(inner->window.get());
-        if (!w || !gtk_widget_get_mapped(w)) return false;
+        if (!w || !gtk_widget_get_mapped(w))
+            return false;
         EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(w)), GTK_WINDOW(gtkWindow(outer->window.get())));
         EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w)), "Inner Options");
         gtk_button_clicked(GTK_BUTTON(widget(inner->cancel)));
@@ -88,7 +92,8 @@ TEST_F(GtkPresenterDialogs, ClosingTheWindowCancels)
     auto d = MakeSampleDialog();
     Steps steps({[&] {
         GtkWidget* w = gtkWindow(d->window.get());
-        if (!w || !gtk_widget_get_mapped(w)) return false;
+        if (!w || !gtk_widget_get_mapped(w))
+            return false;
         GdkEvent* e = gdk_event_new(GDK_DELETE);
         e->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(w)));
         gtk_main_do_event(e);
@@ -112,27 +117,28 @@ TEST_F(GtkPresenterDialogs, AlertIsAMessageDialogWithTheNamedButtons)
     std::string screen;
     Steps steps({answer(GTK_TYPE_MESSAGE_DIALOG, [&](GtkWidget* dlg) { drawn.attach(dlg); }),
                  [&] {
-                     if (drawn.count == 0) return false;
+                     if (drawn.count == 0)
+                         return false;
                      saved = SaveDrawingPNG(GtkPresenterNativeDialog(presenter()), ArtifactPath("alert.png"));
                      screen = host::gtk::GtkPresenterDescribe(presenter());
                      return true;
                  },
                  [&] {
-        GtkWidget* dlg = GtkPresenterNativeDialog(presenter());
-        gchar* t = nullptr;
-        gchar* s = nullptr;
-        g_object_get(dlg, "text", &t, "secondary-text", &s, nullptr);
-        text = t ? t : "";
-        secondary = s ? s : "";
-        g_free(t);
-        g_free(s);
-        for (int i = 0; i < 3; ++i) {
-            GtkWidget* b = gtk_dialog_get_widget_for_response(GTK_DIALOG(dlg), i);
-            labels.push_back(b ? gtk_button_get_label(GTK_BUTTON(b)) : "");
-        }
-        gtk_button_clicked(GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dlg), 1)));
-        return true;
-    }});
+                     GtkWidget* dlg = GtkPresenterNativeDialog(presenter());
+                     gchar* t = nullptr;
+                     gchar* s = nullptr;
+                     g_object_get(dlg, "text", &t, "secondary-text", &s, nullptr);
+                     text = t ? t : "";
+                     secondary = s ? s : "";
+                     g_free(t);
+                     g_free(s);
+                     for (int i = 0; i < 3; ++i) {
+                         GtkWidget* b = gtk_dialog_get_widget_for_response(GTK_DIALOG(dlg), i);
+                         labels.push_back(b ? gtk_button_get_label(GTK_BUTTON(b)) : "");
+                     }
+                     gtk_button_clicked(GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dlg), 1)));
+                     return true;
+                 }});
     AlertSpec alertSpec;
     alertSpec.title = "Delete the saved setting?";
     alertSpec.message = "This cannot be undone.";
@@ -170,16 +176,18 @@ TEST_F(GtkPresenterDialogs, FileChooserIsGtksOwn)
     std::string file = tmp.file("cover.pdf");
     std::ofstream(file) << "%PDF-1.4\n";
     GtkFileChooserAction action = GTK_FILE_CHOOSER_ACTION_SAVE;
-    Steps steps({answer(GTK_TYPE_FILE_CHOOSER_DIALOG, [&](GtkWidget* dlg) {
-        action = gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dlg));
-        gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(dlg), file.c_str());
-    }),
+    Steps steps({answer(GTK_TYPE_FILE_CHOOSER_DIALOG,
+                        [&](GtkWidget* dlg) {
+                            action = gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dlg));
+                            gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(dlg), file.c_str());
+                        }),
                  [&] {
                      GtkWidget* dlg = GtkPresenterNativeDialog(presenter());
                      char* chosen = dlg ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dlg)) : nullptr;
                      bool ready = chosen && file == chosen;
                      g_free(chosen);
-                     if (ready) gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_ACCEPT);
+                     if (ready)
+                         gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_ACCEPT);
                      return ready;
                  }});
     FileChooserOptions options;

@@ -27,7 +27,8 @@ protected:
     {
         std::vector<std::string> texts;
         alert.root()->forEach([&texts](View& v) {
-            if (v.kind() == ViewKind::StaticText && !v.title().empty()) texts.push_back(v.title());
+            if (v.kind() == ViewKind::StaticText && !v.title().empty())
+                texts.push_back(v.title());
         });
         ScopedEventHandler quit;
         quit.install(&alert, {{kEventClassCommand, kEventCommandProcess}}, [&alert](Event&) {
@@ -39,7 +40,8 @@ protected:
         DrawCounter drawn;
         Steps steps({[&] {
                          GtkWidget* d = host::gtk::GtkPresenterNativeDialog(presenter());
-                         if (!d || !GTK_IS_MESSAGE_DIALOG(d) || !gtk_widget_get_mapped(d)) return false;
+                         if (!d || !GTK_IS_MESSAGE_DIALOG(d) || !gtk_widget_get_mapped(d))
+                             return false;
                          drawn.attach(d);
                          // It may have drawn before the counter was attached.
                          gtk_widget_queue_draw(d);
@@ -50,12 +52,14 @@ protected:
                          return true;
                      },
                      [&] {
-                         if (drawn.count == 0) return false;
+                         if (drawn.count == 0)
+                             return false;
                          GtkWidget* d = host::gtk::GtkPresenterNativeDialog(presenter());
                          saved = SaveDrawingPNG(d, ArtifactPath(ArtifactName(what)));
                          GtkWidget* b = gtk_dialog_get_widget_for_response(GTK_DIALOG(d), 0);
                          EXPECT_NE(b, nullptr);
-                         if (b) gtk_button_clicked(GTK_BUTTON(b));
+                         if (b)
+                             gtk_button_clicked(GTK_BUTTON(b));
                          return true;
                      }});
         int32_t result = 0;
@@ -73,12 +77,14 @@ TEST_F(GtkPresenterLayouts, EveryViewOfEveryBundledWindowHasANamedWidget)
     int windows = 0;
     for (const char* name : {"OndakFeatures", "OndakAccounting"}) {
         std::string path = std::string(ONDAK_BINARY_DIR) + "/bundles/" + name + ".plugin";
-        if (!std::filesystem::exists(path + "/Contents/Resources")) continue;
+        if (!std::filesystem::exists(path + "/Contents/Resources"))
+            continue;
         std::string error;
         bundle::Bundle* b = bundle::Bundle::open(path, &error);
         ASSERT_NE(b, nullptr) << error;
         for (const auto& entry : std::filesystem::directory_iterator(b->resourcesPath())) {
-            if (entry.path().extension() != ".layout") continue;
+            if (entry.path().extension() != ".layout")
+                continue;
             std::string description = entry.path().stem().string();
             std::unique_ptr<InterfaceDescription> desc;
             ASSERT_EQ(InterfaceDescription::load(*b, description, &desc, &error), kNoErr) << error;
@@ -99,8 +105,8 @@ TEST_F(GtkPresenterLayouts, EveryViewOfEveryBundledWindowHasANamedWidget)
                     const char* acc = atk_object_get_name(gtk_widget_get_accessible(gw));
                     EXPECT_TRUE(acc && *acc) << ViewKindName(v.kind()) << " " << v.name();
                 });
-                EXPECT_EQ(host::gtk::GtkPresenterSaveWindowPNG(presenter(), *shown,
-                                                               ArtifactPath(ArtifactName(description + "-" + windowName))),
+                EXPECT_EQ(host::gtk::GtkPresenterSaveWindowPNG(
+                              presenter(), *shown, ArtifactPath(ArtifactName(description + "-" + windowName))),
                           kNoErr);
                 shown->hide();
                 sync();

@@ -15,7 +15,8 @@ protected:
     void SetUp() override
     {
         PresenterTest::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped())
+            return;
         d = MakeSampleDialog();
         d->window->show();
         sync();
@@ -44,11 +45,11 @@ TEST_F(GtkPresenterViews, EveryViewKindHasItsWidget)
         View* view;
         GType type;
     } cases[] = {
-        {d->paper, GTK_TYPE_BUTTON},         {d->duplex, GTK_TYPE_CHECK_BUTTON}, {d->copies, GTK_TYPE_ENTRY},
-        {d->list, GTK_TYPE_TREE_VIEW},       {d->tabs, GTK_TYPE_NOTEBOOK},       {d->portrait, GTK_TYPE_RADIO_BUTTON},
-        {d->tray, GTK_TYPE_ENTRY},           {d->darkness, GTK_TYPE_SCALE},      {d->arrows, GTK_TYPE_BOX},
-        {d->time, GTK_TYPE_ENTRY},           {d->notes, GTK_TYPE_TEXT_VIEW},     {d->swatch, GTK_TYPE_DRAWING_AREA},
-        {d->ok, GTK_TYPE_BUTTON},            {d->title, GTK_TYPE_LABEL},         {d->generalPane, GTK_TYPE_FIXED},
+        {d->paper, GTK_TYPE_BUTTON},   {d->duplex, GTK_TYPE_CHECK_BUTTON}, {d->copies, GTK_TYPE_ENTRY},
+        {d->list, GTK_TYPE_TREE_VIEW}, {d->tabs, GTK_TYPE_NOTEBOOK},       {d->portrait, GTK_TYPE_RADIO_BUTTON},
+        {d->tray, GTK_TYPE_ENTRY},     {d->darkness, GTK_TYPE_SCALE},      {d->arrows, GTK_TYPE_BOX},
+        {d->time, GTK_TYPE_ENTRY},     {d->notes, GTK_TYPE_TEXT_VIEW},     {d->swatch, GTK_TYPE_DRAWING_AREA},
+        {d->ok, GTK_TYPE_BUTTON},      {d->title, GTK_TYPE_LABEL},         {d->generalPane, GTK_TYPE_FIXED},
     };
     for (const Case& c : cases) {
         GtkWidget* w = widget(c.view);
@@ -64,8 +65,9 @@ TEST_F(GtkPresenterViews, AccessibleNamesAreTitlesLabelsOrLayoutNames)
         View* view;
         const char* name;
     } cases[] = {
-        {d->ok, "Print"},         {d->duplex, "Two-Sided"},  {d->copies, "Copies:"}, {d->paper, "Paper:"},
-        {d->portrait, "Portrait"}, {d->list, "inks"},        {d->passcode, "Passcode:"}, {d->generalPane, "generalPane"},
+        {d->ok, "Print"},           {d->duplex, "Two-Sided"},        {d->copies, "Copies:"},
+        {d->paper, "Paper:"},       {d->portrait, "Portrait"},       {d->list, "inks"},
+        {d->passcode, "Passcode:"}, {d->generalPane, "generalPane"},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(atk_object_get_name(gtk_widget_get_accessible(widget(c.view))), c.name);
@@ -96,7 +98,7 @@ TEST_F(GtkPresenterViews, DisabledCheckBoxIgnoresClicksAndStaysOff)
     sync();
     GtkWidget* check = widget(d->duplex);
     EXPECT_FALSE(gtk_widget_is_sensitive(check));
-    gtk_button_clicked(GTK_BUTTON(check));  // what a program could still do
+    gtk_button_clicked(GTK_BUTTON(check)); // what a program could still do
     EXPECT_EQ(d->duplex->value(), 0);
     EXPECT_FALSE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(check)));
 }
@@ -106,7 +108,7 @@ TEST_F(GtkPresenterViews, TypedKeysPassTheFieldsKeyFilter)
     GtkWidget* entry = widget(d->copies);
     gtk_widget_grab_focus(entry);
     Pump();
-    EXPECT_EQ(d->window->focus(), d->copies);  // GTK's focus moved: the model's too
+    EXPECT_EQ(d->window->focus(), d->copies); // GTK's focus moved: the model's too
     d->copies->selectAll();
     sync();
     TypeKeys(top, "2x5");
@@ -125,7 +127,7 @@ TEST_F(GtkPresenterViews, DeadKeysComposeTheirLetter)
     d->tray->selectAll();
     sync();
     SendKey(top, GDK_KEY_dead_acute);
-    EXPECT_EQ(d->tray->text(), "Auto Select");  // nothing yet: the accent waits for its letter
+    EXPECT_EQ(d->tray->text(), "Auto Select"); // nothing yet: the accent waits for its letter
     SendKey(top, GDK_KEY_e);
     SendKey(top, GDK_KEY_t);
     EXPECT_EQ(d->tray->text(), "\u00e9t");
@@ -154,7 +156,8 @@ TEST_F(GtkPresenterViews, ClipboardPasteIsFiltered)
     GtkClipboard* clipboard = gtk_widget_get_clipboard(entry, GDK_SELECTION_CLIPBOARD);
     gtk_clipboard_set_text(clipboard, "7 copies, 8", -1);
     g_signal_emit_by_name(entry, "paste-clipboard");
-    for (int i = 0; i < 200 && d->copies->text() == "1"; ++i) gtk_main_iteration_do(TRUE);
+    for (int i = 0; i < 200 && d->copies->text() == "1"; ++i)
+        gtk_main_iteration_do(TRUE);
     EXPECT_EQ(d->copies->text(), "78");
     EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "78");
 }
@@ -206,7 +209,7 @@ TEST_F(GtkPresenterViews, MenuShowsWhatItsEnableItemsHandlerLeaves)
     EXPECT_FALSE(gtk_widget_get_sensitive(a4));
     ASSERT_TRUE(GTK_IS_CHECK_MENU_ITEM(letter));
     EXPECT_TRUE(gtk_check_menu_item_get_inconsistent(GTK_CHECK_MENU_ITEM(letter)));
-    gtk_menu_item_activate(GTK_MENU_ITEM(a4));  // a program may; the model refuses
+    gtk_menu_item_activate(GTK_MENU_ITEM(a4)); // a program may; the model refuses
     EXPECT_EQ(d->paper->value(), 0);
 }
 
@@ -228,7 +231,7 @@ TEST_F(GtkPresenterViews, PopupMenuChoosesItemsAndSubmenuItems)
     ASSERT_NE(menu, nullptr);
     GtkWidget* letter = FindMenuItem(menu, "Letter");
     ASSERT_NE(letter, nullptr);
-    EXPECT_TRUE(GTK_IS_CHECK_MENU_ITEM(letter));  // the current item is marked
+    EXPECT_TRUE(GTK_IS_CHECK_MENU_ITEM(letter)); // the current item is marked
     GtkWidget* legal = FindMenuItem(menu, "Legal");
     ASSERT_NE(legal, nullptr);
     EXPECT_FALSE(gtk_widget_get_sensitive(legal));
@@ -249,7 +252,7 @@ TEST_F(GtkPresenterViews, PopupMenuChoosesItemsAndSubmenuItems)
     EXPECT_EQ(d->commands.back(), FourCC("a5  "));
     Menu* sub = d->paper->menu()->item(5)->submenu.get();
     EXPECT_EQ(d->commandMenus.back(), sub);
-    EXPECT_EQ(d->paper->value(), 2);  // a submenu item leaves the popup's value
+    EXPECT_EQ(d->paper->value(), 2); // a submenu item leaves the popup's value
 }
 
 TEST_F(GtkPresenterViews, ComboBoxListSetsTheText)
@@ -262,7 +265,8 @@ TEST_F(GtkPresenterViews, ComboBoxListSetsTheText)
     ASSERT_EQ(gtk_tree_model_iter_n_children(items, nullptr), gint(d->tray->itemCount()));
     int manual = -1;
     for (size_t i = 0; i < d->tray->itemCount(); ++i)
-        if (d->tray->itemText(i) == "Manual Feed") manual = int(i);
+        if (d->tray->itemText(i) == "Manual Feed")
+            manual = int(i);
     ASSERT_GE(manual, 0);
     gtk_combo_box_set_active(GTK_COMBO_BOX(combo), manual);
     sync();
@@ -314,7 +318,8 @@ TEST_F(GtkPresenterViews, ColumnHeaderSortsTheList)
         GtkTreeModel* m = gtk_tree_view_get_model(tree);
         GtkTreeIter it;
         gchar* text = nullptr;
-        if (gtk_tree_model_get_iter_first(m, &it)) gtk_tree_model_get(m, &it, 1, &text, -1);
+        if (gtk_tree_model_get_iter_first(m, &it))
+            gtk_tree_model_get(m, &it, 1, &text, -1);
         std::string s = text ? text : "";
         g_free(text);
         return s;
@@ -353,7 +358,7 @@ TEST_F(GtkPresenterViews, RadioButtonsFollowTheirGroup)
     EXPECT_EQ(d->orientation->value(), 2);
     EXPECT_FALSE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(portrait)));
     EXPECT_TRUE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(landscape)));
-    d->orientation->setValue(0);  // none on: GTK radio buttons can show that too
+    d->orientation->setValue(0); // none on: GTK radio buttons can show that too
     sync();
     EXPECT_FALSE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(portrait)));
     EXPECT_FALSE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(landscape)));
@@ -382,17 +387,19 @@ TEST_F(GtkPresenterViews, HeldArrowKeepsStepping)
         e->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(up)));
         e->button.button = 1;
         gboolean handled = FALSE;
-        g_signal_emit_by_name(up, type == GDK_BUTTON_PRESS ? "button-press-event" : "button-release-event", e, &handled);
+        g_signal_emit_by_name(up, type == GDK_BUTTON_PRESS ? "button-press-event" : "button-release-event", e,
+                              &handled);
         gdk_event_free(e);
     };
     send(GDK_BUTTON_PRESS);
-    for (int i = 0; i < 1000 && d->arrows->value() < 4; ++i) gtk_main_iteration_do(TRUE);
+    for (int i = 0; i < 1000 && d->arrows->value() < 4; ++i)
+        gtk_main_iteration_do(TRUE);
     send(GDK_BUTTON_RELEASE);
     int32_t held = d->arrows->value();
     EXPECT_GE(held, 4);
-    gtk_button_clicked(GTK_BUTTON(up));  // GTK's click at the release: no extra step
+    gtk_button_clicked(GTK_BUTTON(up)); // GTK's click at the release: no extra step
     EXPECT_EQ(d->arrows->value(), held);
-    gtk_button_clicked(GTK_BUTTON(up));  // a plain click steps once
+    gtk_button_clicked(GTK_BUTTON(up)); // a plain click steps once
     EXPECT_EQ(d->arrows->value(), held + 1);
 }
 
@@ -449,7 +456,8 @@ TEST_F(GtkPresenterViews, CustomViewIsDrawnByItsHandlerAndClicked)
     cairo_destroy(cr);
     EXPECT_EQ(d->swatchDraws, before + 1);
     cairo_surface_flush(s);
-    uint32_t middle = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) + 12 * cairo_image_surface_get_stride(s))[20];
+    uint32_t middle =
+        reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) + 12 * cairo_image_surface_get_stride(s))[20];
     EXPECT_EQ(middle & 0xFFFFFF, 0xFF0000u);
     cairo_surface_destroy(s);
     for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
@@ -459,7 +467,8 @@ TEST_F(GtkPresenterViews, CustomViewIsDrawnByItsHandlerAndClicked)
         e->button.x = 5;
         e->button.y = 5;
         gboolean handled = FALSE;
-        g_signal_emit_by_name(area, type == GDK_BUTTON_PRESS ? "button-press-event" : "button-release-event", e, &handled);
+        g_signal_emit_by_name(area, type == GDK_BUTTON_PRESS ? "button-press-event" : "button-release-event", e,
+                              &handled);
         gdk_event_free(e);
     }
     EXPECT_EQ(d->swatchClicks, 1);

@@ -40,7 +40,8 @@ TEST_F(GtkPresenterScreen, ScreenshotShowsTheWindowAndTheCustomDrawing)
     auto d = MakeSampleDialog();
     d->window->show();
     sync();
-    for (int i = 0; i < 100 && !gtk_widget_get_mapped(gtkWindow(d->window.get())); ++i) gtk_main_iteration_do(TRUE);
+    for (int i = 0; i < 100 && !gtk_widget_get_mapped(gtkWindow(d->window.get())); ++i)
+        gtk_main_iteration_do(TRUE);
     std::string path = ArtifactPath("sample-dialog.png");
     ASSERT_EQ(host::gtk::GtkPresenterSaveWindowPNG(presenter(), *d->window, path), kNoErr);
     cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
@@ -75,18 +76,24 @@ TEST_F(GtkPresenterScreen, DrawCounterOnAWindowThatHasDrawnStillSeesADrawing)
     first.attach(w);
     // Nothing is left to draw once the first drawing is done and the queue is empty.
     bool gaveUp = false;
-    guint guard = g_timeout_add_seconds(30, +[](gpointer flag) -> gboolean {
-        *static_cast<bool*>(flag) = true;
-        return G_SOURCE_REMOVE;
-    }, &gaveUp);
-    while (first.count == 0 && !gaveUp) gtk_main_iteration_do(TRUE);
+    guint guard = g_timeout_add_seconds(
+        30,
+        +[](gpointer flag) -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &gaveUp);
+    while (first.count == 0 && !gaveUp)
+        gtk_main_iteration_do(TRUE);
     Pump();
     ASSERT_GT(first.count, 0);
 
     DrawCounter late;
     late.attach(w);
-    while (late.count == 0 && !gaveUp) gtk_main_iteration_do(TRUE);
-    if (!gaveUp) g_source_remove(guard);
+    while (late.count == 0 && !gaveUp)
+        gtk_main_iteration_do(TRUE);
+    if (!gaveUp)
+        g_source_remove(guard);
     EXPECT_GT(late.count, 0);
 }
 
@@ -106,7 +113,8 @@ TEST_F(GtkPresenterScreen, DumpDescribesWhatIsShown)
         "tab=1 tabs=[\"General\", \"Layout\"]",
         "button \"Print\" GtkButton visible=1 enabled=1 frame=410,380,90,24 label=\"Print\" default=1",
     };
-    for (const char* line : expected) EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
+    for (const char* line : expected)
+        EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
 }
 
 TEST_F(GtkPresenterScreen, DumpWithholdsTheTextOfPrivateFieldsAndLists)
@@ -157,7 +165,8 @@ TEST_F(GtkPresenterEnvironment, ScreenshotAndDumpAfterTheFirstDrawing)
     KeepGtkToItself();
     std::string error;
     std::unique_ptr<EventSource> presenter = host::gtk::CreateGtkPresenter(nullptr, nullptr, &error);
-    if (!presenter) GTEST_SKIP() << "no display: " << error;
+    if (!presenter)
+        GTEST_SKIP() << "no display: " << error;
     // The window is shown before the presenter is installed, as the host does it.
     auto d = MakeSampleDialog();
     d->window->show();
@@ -173,7 +182,7 @@ TEST_F(GtkPresenterEnvironment, ScreenshotAndDumpAfterTheFirstDrawing)
     cairo_surface_t* png = cairo_image_surface_create_from_png(shot.c_str());
     EXPECT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
     EXPECT_EQ(cairo_image_surface_get_width(png), 520);
-    EXPECT_GT(cairo_image_surface_get_height(png), 420);  // with a title bar above the content
+    EXPECT_GT(cairo_image_surface_get_height(png), 420); // with a title bar above the content
     cairo_surface_destroy(png);
     std::string dump = ReadFile(tmp.file("screen.txt"));
     EXPECT_NE(dump.find("button \"Cancel\" GtkButton"), std::string::npos) << dump;

@@ -52,7 +52,10 @@ TEST_F(Recorder, EachActionIsOneScriptLine)
         std::string line;
     } cases[] = {
         {[&] { return UserChooseMenuItem(d->paper, 2); }, "choose @paper \"A4\""},
-        {[&] { return UserChooseSubmenuItem(d->paper, {5, 2}); }, "choose @paper \"More Sizes\" > \"A5\""},
+        {[&] {
+             return UserChooseSubmenuItem(d->paper, {5, 2});
+         },
+         "choose @paper \"More Sizes\" > \"A5\""},
         {[&] { return UserClick(d->duplex); }, "click @duplex"},
         {[&] { return UserClick(d->arrows, kPartDownButton); }, "arrow @copiesArrows down"},
         {[&] { return UserMoveSlider(d->darkness, 7); }, "slide @darkness 7"},
@@ -86,7 +89,7 @@ TEST_F(Recorder, RefusedActionsAndWhatHandlersDoAreNotRecorded)
         return kEventNotHandledErr;
     });
     ASSERT_EQ(UserClick(d->ok), kNoErr);
-    EXPECT_EQ(d->orientation->value(), 2);  // the handler's click happened
+    EXPECT_EQ(d->orientation->value(), 2); // the handler's click happened
     const std::vector<std::string> lines = Lines(recorder.text());
     ASSERT_EQ(lines.size(), 1u) << recorder.text();
     EXPECT_EQ(lines[0], "click \"Print\"");
@@ -96,17 +99,19 @@ TEST_F(Recorder, TypingIsOneLineAndSecretsStayOut)
 {
     ASSERT_EQ(UserFocus(d->copies), kNoErr);
     d->copies->selectAll();
-    for (const char16_t* part : {u"1", u"2"}) ASSERT_EQ(UserTypeText(d->window.get(), part), kNoErr);
+    for (const char16_t* part : {u"1", u"2"})
+        ASSERT_EQ(UserTypeText(d->window.get(), part), kNoErr);
     ASSERT_EQ(UserFocus(d->passcode), kNoErr);
-    for (const char16_t* part : {u"47", u"11"}) ASSERT_EQ(UserTypeText(d->window.get(), part), kNoErr);
+    for (const char16_t* part : {u"47", u"11"})
+        ASSERT_EQ(UserTypeText(d->window.get(), part), kNoErr);
     ASSERT_EQ(UserPressKey(d->window.get(), kKeyBackspace), kNoErr);
     ASSERT_EQ(UserTypeText(d->window.get(), u"9"), kNoErr);
     const std::string text = recorder.text();
     // The selection the program made is where the typing goes: written too.
-    EXPECT_EQ(Lines(text), (std::vector<std::string>{"focus @copies", "select-text @copies 0 1", "type @copies \"12\"",
-                                                      "focus @passcode",
-                                                      "type-secret @passcode ONDAK_SECRET_1", "key backspace @passcode",
-                                                      "type-secret @passcode ONDAK_SECRET_2"}));
+    EXPECT_EQ(Lines(text),
+              (std::vector<std::string>{"focus @copies", "select-text @copies 0 1", "type @copies \"12\"",
+                                        "focus @passcode", "type-secret @passcode ONDAK_SECRET_1",
+                                        "key backspace @passcode", "type-secret @passcode ONDAK_SECRET_2"}));
     EXPECT_EQ(text.find("4711"), std::string::npos);
 
     // The file on disk: the same, readable by its owner only.
@@ -177,4 +182,4 @@ TEST(TypeSecret, RefusesAVariableThatIsNoName)
     EXPECT_NE(result.message.find("is no variable name"), std::string::npos) << result.message;
 }
 
-}  // namespace
+} // namespace

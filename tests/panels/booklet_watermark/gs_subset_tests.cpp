@@ -34,7 +34,8 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"DejaVuSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVuSans", "Draft \xC3\x85ngstr\xC3\xB6m fi 2026"},
+    {"DejaVuSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVuSans",
+     "Draft \xC3\x85ngstr\xC3\xB6m fi 2026"},
     {"DroidSansFallback", "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf", "DroidSansFallback",
      "\xE6\xA9\x9F\xE5\xAF\x86\xE6\x96\x87\xE6\x9B\xB8 \xE7\xA4\xBE\xE5\xA4\x96\xE7\xA7\x98"},
 };
@@ -83,10 +84,11 @@ protected:
         const std::string scriptPath = dir.file(name + ".ps");
         EXPECT_TRUE(WriteBytes(scriptPath, script.data(), script.size()));
         const std::string page = dir.file(name + ".pgm");
-        RunResult r = RunProgram({kGhostscript, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pgmraw",
-                                  "-r" + std::to_string(kDpi), "-g" + std::to_string(kWidth) + "x" + std::to_string(kHeight),
-                                  "-dTextAlphaBits=4", "-sFONTMAP=" + dir.file("Fontmap"), "-o", page, scriptPath},
-                                 dir);
+        RunResult r =
+            RunProgram({kGhostscript, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pgmraw",
+                        "-r" + std::to_string(kDpi), "-g" + std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                        "-dTextAlphaBits=4", "-sFONTMAP=" + dir.file("Fontmap"), "-o", page, scriptPath},
+                       dir);
         EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
         EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
         return ReadText(page);
@@ -122,7 +124,7 @@ TEST_P(SubsetGhostscript, StoredSubsetDrawsTheRecordedGlyphsAsTheOriginalFont)
     const Case& k = GetParam();
     // The watermark as the editor and the preview make it: drawn once, so its
     // glyphs and origin are recorded in the watermarks file.
-    WatermarkData data {};
+    WatermarkData data{};
     SetNewWatermarkDefaults(&data, kWatermarkUnitsInches);
     CopyWatermarkString(data.textString, sizeof data.textString, k.text);
     CopyWatermarkString(data.fontName, sizeof data.fontName, k.postScriptName);
@@ -143,15 +145,14 @@ TEST_P(SubsetGhostscript, StoredSubsetDrawsTheRecordedGlyphsAsTheOriginalFont)
     const std::string fontName = std::string("OD-") + k.postScriptName + "-OD";
     EXPECT_EQ(context.subsetFontName, fontName);
 
-    WatermarkData stored {};
+    WatermarkData stored{};
     ASSERT_TRUE(loadWatermarkData(kWatermarksFileName, k.text, &stored));
     ASSERT_GT(stored.glyphCount, 5);
     std::vector<uint16_t> glyphs(stored.glyphs, stored.glyphs + stored.glyphCount);
     const double x = stored.xPos, y = stored.yPos;
     FreeWatermarkGlyphs(&stored);
     std::string error;
-    plist::Ref<plist::Value> file =
-        plist::ReadXMLFile(dir.file("support/Ondak/") + kWatermarksFileName, &error);
+    plist::Ref<plist::Value> file = plist::ReadXMLFile(dir.file("support/Ondak/") + kWatermarksFileName, &error);
     const auto* programData = plist::As<plist::Dictionary>(file.get())
                                   ? plist::As<plist::Dictionary>(file.get())->getAs<plist::Data>(fontName)
                                   : nullptr;
@@ -174,7 +175,8 @@ TEST_P(SubsetGhostscript, StoredSubsetDrawsTheRecordedGlyphsAsTheOriginalFont)
     ASSERT_TRUE(WriteBytes(dir.file("Fontmap"), fontmap.data(), fontmap.size()));
     std::string referencePage = std::string(kProlog) +
                                 "/RefFont findfont dup /CharStrings get length 65536 min /RefIndexed IndexFont pop\n"
-                                "/RefIndexed findfont 60 scalefont setfont\n" + place;
+                                "/RefIndexed findfont 60 scalefont setfont\n" +
+                                place;
     for (uint16_t g : glyphs)
         referencePage += "/g" + std::to_string(g) + " glyphshow\n";
     referencePage += "showpage\n";
@@ -257,7 +259,7 @@ TEST_F(SubsetGhostscriptType1, ConvertFontStoresAType1ProgramForPostScriptOutlin
     graphics::FontFace added;
     ASSERT_TRUE(graphics::AddApplicationFontFile(copy, 0, &added));
     graphics::ForgetResolvedFonts();
-    WatermarkData data {};
+    WatermarkData data{};
     SetNewWatermarkDefaults(&data, kWatermarkUnitsInches);
     CopyWatermarkString(data.textString, sizeof data.textString, "Nimbus Watermark");
     CopyWatermarkString(data.fontName, sizeof data.fontName, "NimbusSans-Regular");
@@ -280,7 +282,7 @@ TEST_F(SubsetGhostscriptType1, ConvertFontStoresAType1ProgramForPostScriptOutlin
     BookletWatermarkContext context;
     ASSERT_EQ(convertFont(&context, "Nimbus Watermark"), 0);
     EXPECT_EQ(context.subsetFontName, "OD-NimbusSans-Regular-OD");
-    WatermarkData stored {};
+    WatermarkData stored{};
     ASSERT_TRUE(loadWatermarkData(kWatermarksFileName, "Nimbus Watermark", &stored));
     std::vector<uint16_t> glyphs(stored.glyphs, stored.glyphs + stored.glyphCount);
     const double x = stored.xPos, y = stored.yPos;
@@ -314,8 +316,9 @@ TEST_F(SubsetGhostscriptType1, ConvertFontStoresAType1ProgramForPostScriptOutlin
     hb_blob_destroy(blob);
     const std::string fontmap = "/RefFont (" + std::string(installed) + ") ;\n";
     ASSERT_TRUE(WriteBytes(dir.file("Fontmap"), fontmap.data(), fontmap.size()));
-    const std::string fromSubset = render(
-        "stored", program + "/OD-NimbusSans-Regular-OD findfont 60 scalefont setfont\n" + place + codes + " show\nshowpage\n");
+    const std::string fromSubset =
+        render("stored", program + "/OD-NimbusSans-Regular-OD findfont 60 scalefont setfont\n" + place + codes +
+                             " show\nshowpage\n");
     const std::string fromOriginal = render("original", reference + "showpage\n");
     EXPECT_GT(DarkPixels(fromOriginal), 2000u);
     EXPECT_TRUE(fromSubset == fromOriginal) << "the stored Type 1 program draws other pixels than the font";

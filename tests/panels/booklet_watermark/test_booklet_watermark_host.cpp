@@ -22,8 +22,8 @@ const std::string kHost = ONDAK_HOST_BINARY;
 
 struct HostRun {
     RunResult result;
-    plist::Ref<plist::Value> watermarks;  // the watermarks file after the run
-    plist::Ref<plist::Value> tickets;     // the ticket set written
+    plist::Ref<plist::Value> watermarks; // the watermarks file after the run
+    plist::Ref<plist::Value> tickets;    // the ticket set written
 };
 
 class BookletWatermarkHost : public testing::Test {
@@ -42,9 +42,9 @@ protected:
         std::vector<std::string> argv = {"/usr/bin/env", "HOME=" + dir.path(), "XDG_CONFIG_HOME=" + dir.file("config"),
                                          "XDG_DATA_HOME=" + dir.file("data"), "ONDAK_SYSTEM_ROOT=" + dir.file("root")};
         argv.insert(argv.end(), env.begin(), env.end());
-        argv.insert(argv.end(), {kHost, "--script", scriptPath, "--ppd", std::string(ONDAK_SOURCE_DIR) +
-                                 "/examples/ppd/ondak-c4050-mfp.ppd", "--ticket-out", dir.file("tickets.plist"),
-                                 "--support-folder", dir.file("support")});
+        argv.insert(argv.end(), {kHost, "--script", scriptPath, "--ppd",
+                                 std::string(ONDAK_SOURCE_DIR) + "/examples/ppd/ondak-c4050-mfp.ppd", "--ticket-out",
+                                 dir.file("tickets.plist"), "--support-folder", dir.file("support")});
         argv.insert(argv.end(), args.begin(), args.end());
         HostRun r;
         r.result = RunProgram(argv, dir);
@@ -66,10 +66,7 @@ protected:
         return value ? value->utf8() : "(absent)";
     }
 
-    static const plist::Dictionary* file(const HostRun& r)
-    {
-        return plist::As<plist::Dictionary>(r.watermarks.get());
-    }
+    static const plist::Dictionary* file(const HostRun& r) { return plist::As<plist::Dictionary>(r.watermarks.get()); }
 
     static std::string program(const HostRun& r, const char* key)
     {

@@ -37,7 +37,7 @@ protected:
         ASSERT_NE(bundle_, nullptr) << error;
         SetPDEBundle(bundle_);
         printer_ = std::make_unique<ppdtest::CurrentPrinter>(std::string(ONDAK_SOURCE_DIR) +
-                                                              "/examples/ppd/ondak-c4050-mfp.ppd");
+                                                             "/examples/ppd/ondak-c4050-mfp.ppd");
         window_ = toolkit::Window::create("Print", {0, 0, 560, 420});
         window_->show();
         PanelInterface* object = nullptr;
@@ -75,7 +75,7 @@ protected:
     bundle::Bundle* bundle_ = nullptr;
     std::unique_ptr<ppdtest::CurrentPrinter> printer_;
     std::unique_ptr<toolkit::Window> window_;
-    PlugInIntfVTable table_ {};
+    PlugInIntfVTable table_{};
     PMPDEContext context_ = 0;
 };
 
@@ -112,10 +112,14 @@ TEST_F(BookletWatermarkPanel, TheMenuHoldsTheMapRowsWithTheListAfterTheFirst)
         const char* text;
         toolkit::FourCharCode command;
         int64_t value;
-    } rows[] = {{"None", kWatermarkNoneCommand, 1},         {"Draft", kWatermarkChooseCommand, 0},
-                {"Confidential", kWatermarkChooseCommand, 1}, {"Copy", kWatermarkChooseCommand, 2},
-                {"", 0, -5},                                  {"Options", toolkit::FourCC("OWmO"), -6},
-                {"New\xE2\x80\xA6", kWatermarkNewCommand, -7},  {"Edit\xE2\x80\xA6", kWatermarkEditCommand, -8},
+    } rows[] = {{"None", kWatermarkNoneCommand, 1},
+                {"Draft", kWatermarkChooseCommand, 0},
+                {"Confidential", kWatermarkChooseCommand, 1},
+                {"Copy", kWatermarkChooseCommand, 2},
+                {"", 0, -5},
+                {"Options", toolkit::FourCC("OWmO"), -6},
+                {"New\xE2\x80\xA6", kWatermarkNewCommand, -7},
+                {"Edit\xE2\x80\xA6", kWatermarkEditCommand, -8},
                 {"Delete", kWatermarkDeleteCommand, -9}};
     ASSERT_EQ(menu->count(), std::size(rows));
     for (uint16_t i = 1; i <= menu->count(); ++i) {
@@ -150,8 +154,8 @@ TEST_F(BookletWatermarkPanel, MarksFollowTheChoice)
     EXPECT_FALSE(menu->item(9)->enabled);
     for (uint16_t i : {1, 2, 3, 5, 6})
         EXPECT_FALSE(options->item(i)->enabled) << i;
-    EXPECT_TRUE(checked(2));  // blend
-    EXPECT_TRUE(checked(5));  // all pages
+    EXPECT_TRUE(checked(2)); // blend
+    EXPECT_TRUE(checked(5)); // all pages
     EXPECT_FALSE(checked(1) || checked(3) || checked(6));
 
     c()->watermarkItem = 3;

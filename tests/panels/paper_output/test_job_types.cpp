@@ -85,7 +85,8 @@ TEST_F(LocalZone, TheDelayedTimeLiesWithinTheNextDay)
         {"the day the clocks go back", {2026, 10, 25, 4, 0}, {3, 30}, {2026, 10, 26, 3, 30}},
     };
     // The zone must be the real one, or the daylight-saving rows test nothing.
-    struct tm summer {}, winter {};
+    struct tm summer {
+    }, winter{};
     summer.tm_year = winter.tm_year = 126;
     summer.tm_mon = 6;
     summer.tm_mday = winter.tm_mday = 1;

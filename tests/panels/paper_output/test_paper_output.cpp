@@ -160,8 +160,8 @@ protected:
         ASSERT_EQ(interface_->vtable->Prologue(&context_, &creator, &kind, &title, &w, &h), 0);
         OndakValueRelease(kind);
         OndakValueRelease(title);
-        ASSERT_EQ(interface_->vtable->Initialize(context_, nullptr, 0,
-                                                 reinterpret_cast<OndakViewRef>(window_->root()), session()),
+        ASSERT_EQ(interface_->vtable->Initialize(context_, nullptr, 0, reinterpret_cast<OndakViewRef>(window_->root()),
+                                                 session()),
                   0);
     }
     void open() { ASSERT_EQ(interface_->vtable->Open(context_), 0); }
@@ -223,9 +223,8 @@ TEST_F(PaperOutputPanel, FullFinisherMenuOffersTheGenericPunchOnly)
     EXPECT_EQ(c()->hasPuncher, 1);
     EXPECT_EQ(Keys(Rows(c()->finishingButton)),
               (std::vector<std::string>{"No Staple Value", "1 Staple", "2 Staples", "Multiple Staples", "-",
-                                        "NoHolePunch", "2-Hole Punch", "3-Hole Punch", "-", "No Fold",
-                                        "BiFoldNoStaple", "FoldCFold", "FoldZFold", "Z Fold Half Sheet", "-",
-                                        "Booklet Creation..."}));
+                                        "NoHolePunch", "2-Hole Punch", "3-Hole Punch", "-", "No Fold", "BiFoldNoStaple",
+                                        "FoldCFold", "FoldZFold", "Z Fold Half Sheet", "-", "Booklet Creation..."}));
     EXPECT_EQ(c()->staplePopup, nullptr);
     EXPECT_EQ(c()->punchPopup, nullptr);
     EXPECT_EQ(Checked(Rows(c()->finishingButton)), (std::vector<std::string>{"Stp0", "Hpn0", "Fld0"}));
@@ -473,8 +472,8 @@ TEST_F(PaperOutputPanel, StapleLocationReadsIntoItsFamily)
     struct Case {
         const char* choice;
         int32_t single, dual, multiple;
-    } cases[] = {{"DualLandscape", 1, 10, 1}, {"SinglePortrait", 5, 1, 1}, {"MultipleStaples", 1, 1, 54},
-                 {"None", 1, 1, 1}};
+    } cases[] = {
+        {"DualLandscape", 1, 10, 1}, {"SinglePortrait", 5, 1, 1}, {"MultipleStaples", 1, 1, 54}, {"None", 1, 1, 1}};
     for (const Case& k : cases) {
         PPDSetCurrentChoice(&ticket(), "StapleLocation", k.choice);
         ASSERT_EQ(sync(1), 0);
@@ -522,8 +521,8 @@ TEST_F(PaperOutputPanel, BookletKeysOnlyWhileTheViewIsActiveAndBookletIsOn)
     ASSERT_TRUE(GetCFIndexFromCFDictionary(stock, "Size", &size));
     EXPECT_EQ(size, 2);
     // Every dialog starts with booklet layout off.
-    ASSERT_EQ(interface_->vtable->Initialize(context_, nullptr, 0,
-                                             reinterpret_cast<OndakViewRef>(window_->root()), session()),
+    ASSERT_EQ(interface_->vtable->Initialize(context_, nullptr, 0, reinterpret_cast<OndakViewRef>(window_->root()),
+                                             session()),
               0);
     EXPECT_EQ(c()->bookletLayout, 2);
 }
@@ -562,8 +561,11 @@ TEST_F(PaperOutputPanel, PictureRules)
     struct Case {
         int32_t printQuality;
         const char* picture;
-    } qualities[] = {{201, "ImageOptions_ImgQual_Enhanced.gif"}, {200, "ImageOptions_ImgQual_Photo.gif"},
-                     {2, "ImageOptions_ImgQual_Standard.gif"}, {8, "ImageOptions_ImgQual_FastColor.gif"}, {9, ""}};
+    } qualities[] = {{201, "ImageOptions_ImgQual_Enhanced.gif"},
+                     {200, "ImageOptions_ImgQual_Photo.gif"},
+                     {2, "ImageOptions_ImgQual_Standard.gif"},
+                     {8, "ImageOptions_ImgQual_FastColor.gif"},
+                     {9, ""}};
     for (const Case& k : qualities) {
         c()->printQuality = k.printQuality;
         EXPECT_EQ(PaperOutputPictureName(c(), kPicturePrintQuality), k.picture) << k.printQuality;

@@ -338,7 +338,8 @@ TEST_F(ListFixture, MergesByStartPageExceptionFirstAndKeepsTheSelection)
     context.exceptions->remove(range8);
     RebuildSpecialPagesList(&context);
     EXPECT_EQ(list->itemCount(), 5u);
-    EXPECT_EQ(list->selectedItems(), (std::vector<toolkit::ListItemID>{reinterpret_cast<toolkit::ListItemID>(insert3)}));
+    EXPECT_EQ(list->selectedItems(),
+              (std::vector<toolkit::ListItemID>{reinterpret_cast<toolkit::ListItemID>(insert3)}));
 }
 
 TEST_F(ListFixture, CommandButtonsFollowTheSelectionAndTheSnapshot)
@@ -364,8 +365,8 @@ TEST_F(ListFixture, CommandButtonsFollowTheSelectionAndTheSnapshot)
         std::vector<int> rows;
         bool edit, up, down;
     } cases[] = {
-        {{0}, true, false, true},  // the first row cannot go up
-        {{1}, true, false, true},  // the first after page 4 cannot pass the one before page 1
+        {{0}, true, false, true}, // the first row cannot go up
+        {{1}, true, false, true}, // the first after page 4 cannot pass the one before page 1
         {{2}, true, true, false},
         {{1, 2}, false, true, false}, // the last selected row decides
     };
@@ -516,18 +517,30 @@ TEST(SpecialPagesPictures, EveryNamedPictureDecodes)
         const char* name;
         int32_t width;
     } pictures[] = {
-        {"ButtonGraphic_AddCovers.icns", 32}, {"ButtonGraphic_AddInserts.icns", 32},
-        {"ButtonGraphic_AddExceptions.icns", 32}, {"ButtonGraphic_Edit.icns", 32},
-        {"ButtonGraphic_Delete.icns", 32}, {"ButtonGraphic_DeleteAll.icns", 32},
-        {"ButtonGraphic_Undo.icns", 32}, {"ButtonGraphic_Move_Up.icns", 32},
-        {"ButtonGraphic_Move_Down.icns", 32}, {"SpclPgs_CoversOptions_None.gif", 80},
-        {"SpclPgs_CoversOptions_FrontOnly.gif", 80}, {"SpclPgs_CoversOptions_BackOnly.gif", 80},
-        {"SpclPgs_CoversOptions_Same.gif", 80}, {"SpclPgs_CoversOptions_Different.gif", 80},
-        {"SpclPgs_CoversPrinting-Blank.gif", 60}, {"SpclPgs_CoversPrinting-FrontSide.gif", 60},
-        {"SpclPgs_CoversPrinting-BackSide.gif", 60}, {"SpclPgs_CoversPrinting-BothSides.gif", 60},
-        {"SpclPgs_InsertsOptions-BeforePage1.gif", 80}, {"SpclPgs_InsertsOptions-AfterPage(s).gif", 80},
-        {"2SidedPrinting_1Sided.gif", 48}, {"2SidedPrinting_2Sided.gif", 48},
-        {"2SidedPrinting_2SidedFlip.gif", 48}, {"2SidedPrinting_PrnDef.gif", 60},
+        {"ButtonGraphic_AddCovers.icns", 32},
+        {"ButtonGraphic_AddInserts.icns", 32},
+        {"ButtonGraphic_AddExceptions.icns", 32},
+        {"ButtonGraphic_Edit.icns", 32},
+        {"ButtonGraphic_Delete.icns", 32},
+        {"ButtonGraphic_DeleteAll.icns", 32},
+        {"ButtonGraphic_Undo.icns", 32},
+        {"ButtonGraphic_Move_Up.icns", 32},
+        {"ButtonGraphic_Move_Down.icns", 32},
+        {"SpclPgs_CoversOptions_None.gif", 80},
+        {"SpclPgs_CoversOptions_FrontOnly.gif", 80},
+        {"SpclPgs_CoversOptions_BackOnly.gif", 80},
+        {"SpclPgs_CoversOptions_Same.gif", 80},
+        {"SpclPgs_CoversOptions_Different.gif", 80},
+        {"SpclPgs_CoversPrinting-Blank.gif", 60},
+        {"SpclPgs_CoversPrinting-FrontSide.gif", 60},
+        {"SpclPgs_CoversPrinting-BackSide.gif", 60},
+        {"SpclPgs_CoversPrinting-BothSides.gif", 60},
+        {"SpclPgs_InsertsOptions-BeforePage1.gif", 80},
+        {"SpclPgs_InsertsOptions-AfterPage(s).gif", 80},
+        {"2SidedPrinting_1Sided.gif", 48},
+        {"2SidedPrinting_2Sided.gif", 48},
+        {"2SidedPrinting_2SidedFlip.gif", 48},
+        {"2SidedPrinting_PrnDef.gif", 60},
         {"ImageOptions_ImageShift.gif", 64},
     };
     for (const Picture& p : pictures) {

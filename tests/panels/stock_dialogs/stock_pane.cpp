@@ -147,13 +147,12 @@ OSStatus Initialize(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref, Ondak
                             c->lastCommand->setTitle(std::string("host saw '") + code + "'");
                             return 0;
                         });
-    c->separatorsButton.install(separators, {{toolkit::kEventClassControl, toolkit::kEventControlHit}},
-                                [c](toolkit::Event&) {
-                                    int32_t result = 0;
-                                    RunModalSeparatorsDialog(c->features, &c->separatorOption,
-                                                             c->separatorStock.get(), &result);
-                                    return 0;
-                                });
+    c->separatorsButton.install(
+        separators, {{toolkit::kEventClassControl, toolkit::kEventControlHit}}, [c](toolkit::Event&) {
+            int32_t result = 0;
+            RunModalSeparatorsDialog(c->features, &c->separatorOption, c->separatorStock.get(), &result);
+            return 0;
+        });
     return 0;
 }
 

@@ -33,9 +33,9 @@ struct ConversionCase {
 TEST(CustomSizeArithmetic, ShownValuesAndBack)
 {
     const ConversionCase cases[] = {
-        {21590, kCustomSizeUnitsInches, 850, 21590},      // Letter width: 8.50 in
-        {27940, kCustomSizeUnitsInches, 1100, 27940},     // 11.00 in
-        {21000, kCustomSizeUnitsInches, 826, 20980},      // A4 width: 826.77 rounds, /10 truncates
+        {21590, kCustomSizeUnitsInches, 850, 21590},  // Letter width: 8.50 in
+        {27940, kCustomSizeUnitsInches, 1100, 27940}, // 11.00 in
+        {21000, kCustomSizeUnitsInches, 826, 20980},  // A4 width: 826.77 rounds, /10 truncates
         {21000, kCustomSizeUnitsMillimetres, 2100, 21000},
         {29749, kCustomSizeUnitsMillimetres, 2974, 29740}, // tenths of a millimetre truncate
         {0, kCustomSizeUnitsInches, 0, 0},
@@ -63,7 +63,7 @@ TEST(CustomSizeArithmetic, UnitChangesAndLimits)
         float points;
         int32_t units, expected;
     } const limits[] = {
-        {432, kCustomSizeUnitsInches, 600},  {864, kCustomSizeUnitsInches, 1200},
+        {432, kCustomSizeUnitsInches, 600},       {864, kCustomSizeUnitsInches, 1200},
         {432, kCustomSizeUnitsMillimetres, 1524}, {907, kCustomSizeUnitsInches, 1260},
         {907, kCustomSizeUnitsMillimetres, 3200}, {252, kCustomSizeUnitsMillimetres, 889},
     };
@@ -180,7 +180,7 @@ TEST_F(StockDialogs, ASizeBeyondThePrintersLimitsIsRefusedAndTheDialogStaysOpen)
     length_ = 27940;
     const auto r = run("custom\n"
                        "clear @width\n"
-                       "type @width \"13.00\"\n"  // the PPD allows 907 points, 12.60 in
+                       "type @width \"13.00\"\n" // the PPD allows 907 points, 12.60 in
                        "click @ok\n"
                        "expect-window \"Alert\"\n"
                        "expect-text @title \"The paper size is not valid.\"\n"
@@ -206,7 +206,7 @@ TEST_F(StockDialogs, LettersNeverReachTheSize)
                        "click @ok\n"
                        "expect-window \"Alert\"\n"
                        "answer \"OK\"\n"
-                       "expect-text @length \"5.00\"\n"  // put back to the least the PPD allows
+                       "expect-text @length \"5.00\"\n" // put back to the least the PPD allows
                        "click @cancel\n");
     ASSERT_EQ(r.status, 0) << r.message;
     EXPECT_EQ(result_, 2);
@@ -300,7 +300,7 @@ TEST_F(StockDialogs, AdvancedSelectionCancelledLeavesTheStock)
                        "choose @size \"A4\"\n"
                        "choose @color \"Green\"\n"
                        "choose @type \"Transparency\"\n"
-                       "expect-item @color \"Clear\"\n"  // a transparency turns the colour to Clear
+                       "expect-item @color \"Clear\"\n" // a transparency turns the colour to Clear
                        "click @cancel\n");
     ASSERT_EQ(r.status, 0) << r.message;
     EXPECT_EQ(result_, 2);

@@ -23,10 +23,7 @@ namespace plist::testing {
 class LeakCheckedTest : public ::testing::Test {
 protected:
     void SetUp() override { liveAtStart_ = LiveValueCountForTesting(); }
-    void TearDown() override
-    {
-        EXPECT_EQ(LiveValueCountForTesting(), liveAtStart_) << "property-list values leaked";
-    }
+    void TearDown() override { EXPECT_EQ(LiveValueCountForTesting(), liveAtStart_) << "property-list values leaked"; }
 
 private:
     int64_t liveAtStart_ = 0;
@@ -68,7 +65,8 @@ inline std::string Escaped(std::string_view s)
 
 inline std::string FormatDouble(double d)
 {
-    if (std::isnan(d)) return "nan";
+    if (std::isnan(d))
+        return "nan";
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.17g", d);
     return buf;
@@ -78,7 +76,8 @@ inline std::string FormatDouble(double d)
 /// expectations and readable failures: {"k": i32(1), "l": [f64(2.5), true]}.
 inline std::string Describe(const Value* v)
 {
-    if (!v) return "null";
+    if (!v)
+        return "null";
     switch (v->type()) {
     case Type::String:
         return "\"" + Escaped(As<String>(v)->utf8()) + "\"";
@@ -87,10 +86,14 @@ inline std::string Describe(const Value* v)
         int64_t i = 0;
         n->getInt64(i);
         switch (n->kind()) {
-        case NumberKind::Int32: return "i32(" + std::to_string(i) + ")";
-        case NumberKind::Int64: return "i64(" + std::to_string(i) + ")";
-        case NumberKind::Float32: return "f32(" + FormatDouble(n->asDouble()) + ")";
-        case NumberKind::Float64: return "f64(" + FormatDouble(n->asDouble()) + ")";
+        case NumberKind::Int32:
+            return "i32(" + std::to_string(i) + ")";
+        case NumberKind::Int64:
+            return "i64(" + std::to_string(i) + ")";
+        case NumberKind::Float32:
+            return "f32(" + FormatDouble(n->asDouble()) + ")";
+        case NumberKind::Float64:
+            return "f64(" + FormatDouble(n->asDouble()) + ")";
         }
         return "?";
     }
@@ -128,7 +131,10 @@ inline std::string Describe(const Value* v)
     return "?";
 }
 
-inline std::string Describe(const Ref<Value>& v) { return Describe(v.get()); }
+inline std::string Describe(const Ref<Value>& v)
+{
+    return Describe(v.get());
+}
 
 /// True when every container, string and data value of the tree has the
 /// given mutability.
@@ -139,15 +145,19 @@ inline bool AllMutable(const Value* v, bool expected)
     case Type::Data:
         return v->isMutable() == expected;
     case Type::Array:
-        if (v->isMutable() != expected) return false;
+        if (v->isMutable() != expected)
+            return false;
         for (const auto& item : As<Array>(v)->items()) {
-            if (!AllMutable(item.get(), expected)) return false;
+            if (!AllMutable(item.get(), expected))
+                return false;
         }
         return true;
     case Type::Dictionary:
-        if (v->isMutable() != expected) return false;
+        if (v->isMutable() != expected)
+            return false;
         for (const auto& [key, item] : As<Dictionary>(v)->items()) {
-            if (!AllMutable(item.get(), expected)) return false;
+            if (!AllMutable(item.get(), expected))
+                return false;
         }
         return true;
     default:

@@ -86,13 +86,27 @@ std::string JsonString(std::string_view utf8)
     std::string out = "\"";
     for (char16_t u : String::create(utf8)->utf16()) {
         switch (u) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
         default:
             if (u < 0x20 || u > 0x7E) {
                 char buf[8];
@@ -119,7 +133,8 @@ std::string Tagged(const Value* v)
             return "{\"i\":\"" + std::to_string(i) + "\"}";
         }
         const double d = n->asDouble();
-        if (std::isnan(d)) return "{\"r\":\"nan\"}";
+        if (std::isnan(d))
+            return "{\"r\":\"nan\"}";
         uint64_t bits;
         std::memcpy(&bits, &d, sizeof bits);
         char buf[24];
@@ -151,7 +166,8 @@ std::string Tagged(const Value* v)
     case Type::Array: {
         std::string out = "{\"a\":[";
         const auto& items = As<Array>(v)->items();
-        for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + Tagged(items[i].get());
+        for (size_t i = 0; i < items.size(); ++i)
+            out += (i ? "," : "") + Tagged(items[i].get());
         return out + "]}";
     }
     case Type::Dictionary: {
@@ -172,7 +188,8 @@ TEST_F(PythonInteropTest, PlistlibReadsWhatWeWrite)
     constexpr double kInf = std::numeric_limits<double>::infinity();
     auto root = Dictionary::createMutable();
     auto numbers = Array::createMutable();
-    for (int64_t i : {int64_t{0}, int64_t{-1}, int64_t{INT32_MIN}, int64_t{INT32_MAX}, int64_t{1} << 40, INT64_MIN, INT64_MAX}) {
+    for (int64_t i :
+         {int64_t{0}, int64_t{-1}, int64_t{INT32_MIN}, int64_t{INT32_MAX}, int64_t{1} << 40, INT64_MIN, INT64_MAX}) {
         numbers->append(Number::createInt64(i));
     }
     numbers->append(Number::createInt32(-42));
@@ -186,7 +203,8 @@ TEST_F(PythonInteropTest, PlistlibReadsWhatWeWrite)
     root->set("dates", Array::create({Date::create(725857445), Date::create(-978307200), Date::create(3124137600),
                                       Date::create(-3182241600), Date::create(0.75)}));
     std::vector<uint8_t> bytes(256);
-    for (int i = 0; i < 256; ++i) bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+    for (int i = 0; i < 256; ++i)
+        bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
     root->set("bytes", Data::create(bytes));
     root->set("noBytes", Data::create(nullptr, 0));
     root->setString("text", "h\xC3\xA9llo \xE2\x98\x83 \xF0\x9F\x98\x80 <&> \"q\" 'a'\ttab\nline\rreturn ]]> end");
@@ -218,15 +236,18 @@ TEST_F(PythonInteropTest, WeReadWhatPlistlibWrites)
         std::snprintf(buf, sizeof buf, "%02x", i);
         hex += buf;
     }
-    EXPECT_EQ(Describe(value),
-              "{\"above32\": i64(2147483648), \"big\": i64(1099511627776), \"bytes\": data(" + hex + "), "
-              "\"empty\": \"\", \"huge\": f64(1.0000000000000001e+300), \"int32max\": i32(2147483647), "
-              "\"int32min\": i32(-2147483648), \"int64max\": i64(9223372036854775807), "
-              "\"int64min\": i64(-9223372036854775808), \"list\": [i32(1), \"two\", [f64(3.5), {}], []], "
-              "\"negative\": i32(-1), \"negbig\": i64(-1099511627776), \"nested\": {\"inner\": {\"deep\": [true]}}, "
-              "\"no\": false, \"old\": date(-3182241600), \"real\": f64(3), \"small\": i32(1), \"tenth\": f64(0.10000000000000001), "
-              "\"text\": \"h\xC3\xA9llo \xE2\x98\x83 \xF0\x9F\x98\x80 <&> \\\"q\\\" 'a'\\ttab\\nline\", "
-              "\"when\": date(725857445), \"yes\": true, \"\xC3\xA9t\xC3\xA9\": \"unicode key\"}");
+    EXPECT_EQ(
+        Describe(value),
+        "{\"above32\": i64(2147483648), \"big\": i64(1099511627776), \"bytes\": data(" + hex +
+            "), "
+            "\"empty\": \"\", \"huge\": f64(1.0000000000000001e+300), \"int32max\": i32(2147483647), "
+            "\"int32min\": i32(-2147483648), \"int64max\": i64(9223372036854775807), "
+            "\"int64min\": i64(-9223372036854775808), \"list\": [i32(1), \"two\", [f64(3.5), {}], []], "
+            "\"negative\": i32(-1), \"negbig\": i64(-1099511627776), \"nested\": {\"inner\": {\"deep\": [true]}}, "
+            "\"no\": false, \"old\": date(-3182241600), \"real\": f64(3), \"small\": i32(1), \"tenth\": "
+            "f64(0.10000000000000001), "
+            "\"text\": \"h\xC3\xA9llo \xE2\x98\x83 \xF0\x9F\x98\x80 <&> \\\"q\\\" 'a'\\ttab\\nline\", "
+            "\"when\": date(725857445), \"yes\": true, \"\xC3\xA9t\xC3\xA9\": \"unicode key\"}");
     // And what we make of it reads the same in plistlib again.
     EXPECT_EQ(runPython("read", path), Tagged(value.get()) + "\n");
 }

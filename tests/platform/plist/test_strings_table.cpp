@@ -19,10 +19,13 @@ TEST_F(StringsTableTest, ReadsEntries)
         {"comments between tokens", "/* c */ \"a\" /* c */ = // c\n \"b\" /* c */ ; // end", "{\"a\": \"b\"}"},
         {"comment at the end without newline", "\"a\" = \"b\"; // done", "{\"a\": \"b\"}"},
         {"comment markers inside strings", "\"a/*\" = \"//b*/\";", "{\"a/*\": \"//b*/\"}"},
-        {"several entries, sorted by key", "\"z\" = \"1\";\n\"m\" = \"2\";\r\n\"a\" = \"3\";", "{\"a\": \"3\", \"m\": \"2\", \"z\": \"1\"}"},
+        {"several entries, sorted by key", "\"z\" = \"1\";\n\"m\" = \"2\";\r\n\"a\" = \"3\";",
+         "{\"a\": \"3\", \"m\": \"2\", \"z\": \"1\"}"},
         {"escapes", R"("k" = "a\nb\tc\rd\"e\\f\'g";)", "{\"k\": \"a\\nb\\tc\\rd\\\"e\\\\f'g\"}"},
         {"rare escapes", R"("k" = "\a\b\f\v\q";)", "{\"k\": \"\\x07\\x08\\x0c\\x0bq\"}"},
-        {"unicode escapes", R"("k" = "\U00e9\u00E9\U263A\U41";)", "{\"k\": \"\xC3\xA9\xC3\xA9\xE2\x98\xBA" "A\"}"},
+        {"unicode escapes", R"("k" = "\U00e9\u00E9\U263A\U41";)",
+         "{\"k\": \"\xC3\xA9\xC3\xA9\xE2\x98\xBA"
+         "A\"}"},
         {"surrogate pair escapes", R"("k" = "\UD83D\UDE00";)", "{\"k\": \"\xF0\x9F\x98\x80\"}"},
         {"unpaired surrogate escape", R"("k" = "\UD83Dx";)", "{\"k\": \"\xEF\xBF\xBDx\"}"},
         {"octal escapes", R"("k" = "\101\0\7\351";)", "{\"k\": \"A\\x00\\x07\xC3\xA9\"}"},
@@ -35,11 +38,13 @@ TEST_F(StringsTableTest, ReadsEntries)
         {"repeated key: the last wins", "\"a\" = \"1\"; \"a\" = \"2\";", "{\"a\": \"2\"}"},
         {"empty key and value", "\"\" = \"\";", "{\"\": \"\"}"},
         {"braces", "{\n  \"a\" = \"b\";\n}\n", "{\"a\": \"b\"}"},
-        {"utf-8 text", "\"\xC3\xA9t\xC3\xA9\" = \"\xE2\x98\x83 \xF0\x9F\x98\x80\";", "{\"\xC3\xA9t\xC3\xA9\": \"\xE2\x98\x83 \xF0\x9F\x98\x80\"}"},
+        {"utf-8 text", "\"\xC3\xA9t\xC3\xA9\" = \"\xE2\x98\x83 \xF0\x9F\x98\x80\";",
+         "{\"\xC3\xA9t\xC3\xA9\": \"\xE2\x98\x83 \xF0\x9F\x98\x80\"}"},
         {"utf-8 byte-order mark", "\xEF\xBB\xBF\"a\" = \"b\";", "{\"a\": \"b\"}"},
         {"whitespace variety", " \t\f\v\"a\"\t=\t\"b\"\t;\t", "{\"a\": \"b\"}"},
         {"xml property list form",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>a</key><string>b</string></dict></plist>",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
+         "version=\"1.0\"><dict><key>a</key><string>b</string></dict></plist>",
          "{\"a\": \"b\"}"},
     };
     for (const auto& c : cases) {
@@ -60,7 +65,8 @@ TEST_F(StringsTableTest, ErrorsNameTheLine)
         const char* expected; // the whole message
     };
     const Case cases[] = {
-        {"missing semicolon", "\"a\" = \"b\";\n\"c\" = \"d\"\n\"e\" = \"f\";", "line 3: expected ';' after the value of \"c\""},
+        {"missing semicolon", "\"a\" = \"b\";\n\"c\" = \"d\"\n\"e\" = \"f\";",
+         "line 3: expected ';' after the value of \"c\""},
         {"missing semicolon at the end", "\"a\" = \"b\"", "line 1: expected ';' after the value of \"a\""},
         {"missing equals", "\n\"a\" \"b\";", "line 2: expected '=' or ';' after the key \"a\""},
         {"missing value", "\"a\" = ;", "line 1: expected a value"},
@@ -95,8 +101,10 @@ std::string Utf16Bytes(std::u16string_view text, bool bigEndian, bool mark)
         out.push_back(bigEndian ? hi : lo);
         out.push_back(bigEndian ? lo : hi);
     };
-    if (mark) put(0xFEFF);
-    for (char16_t u : text) put(u);
+    if (mark)
+        put(0xFEFF);
+    for (char16_t u : text)
+        put(u);
     return out;
 }
 

@@ -75,7 +75,8 @@ TEST_F(ValuesTest, RefCountIsSafeAcrossThreads)
             }
         });
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(s->retainCount(), 1);
 }
 
@@ -218,8 +219,10 @@ TEST_F(ValuesTest, NumberConversionsReportLoss)
         {"float32 3 to int32", Number::createFloat32(3.0f), NumberKind::Int32, true, 3},
         {"2147483647.0 to int32", Number::createFloat64(2147483647.0), NumberKind::Int32, true, INT32_MAX},
         {"2147483648.0 to int32", Number::createFloat64(2147483648.0), NumberKind::Int32, false, INT32_MAX},
-        {"-2^63 to int64", Number::createFloat64(-9223372036854775808.0), NumberKind::Int64, true, -9223372036854775808.0},
-        {"2^63 to int64", Number::createFloat64(9223372036854775808.0), NumberKind::Int64, false, 9223372036854775807.0},
+        {"-2^63 to int64", Number::createFloat64(-9223372036854775808.0), NumberKind::Int64, true,
+         -9223372036854775808.0},
+        {"2^63 to int64", Number::createFloat64(9223372036854775808.0), NumberKind::Int64, false,
+         9223372036854775807.0},
         {"1e300 to int64", Number::createFloat64(1e300), NumberKind::Int64, false, 9223372036854775807.0},
         {"nan to int32", Number::createFloat64(kNaN), NumberKind::Int32, false, 0},
         {"inf to int32", Number::createFloat64(kInf), NumberKind::Int32, false, INT32_MAX},
@@ -255,7 +258,8 @@ TEST_F(ValuesTest, NumberConversionsReportLoss)
             int64_t v = 12345;
             exact = c.number->getInt64(v);
             got = static_cast<double>(v);
-            if (v == INT64_MAX) got = 9223372036854775807.0;
+            if (v == INT64_MAX)
+                got = 9223372036854775807.0;
             break;
         }
         case NumberKind::Float32: {
@@ -292,13 +296,13 @@ TEST_F(ValuesTest, NaNConvertsToFloatKindsWithoutLoss)
 
 TEST_F(ValuesTest, EqualityIsStructural)
 {
-    auto makeList = [](int a, const char* b) {
-        return Array::create({Number::createInt32(a), String::create(b)});
-    };
+    auto makeList = [](int a, const char* b) { return Array::create({Number::createInt32(a), String::create(b)}); };
     auto makeDict = [](std::initializer_list<std::pair<const char*, int>> entries, bool mutableDict) -> Ref<Value> {
         auto d = Dictionary::createMutable();
-        for (auto [k, v] : entries) d->setInt32(k, v);
-        if (mutableDict) return d;
+        for (auto [k, v] : entries)
+            d->setInt32(k, v);
+        if (mutableDict)
+            return d;
         return DeepCopy(d.get(), false);
     };
     constexpr int64_t kTwo53 = int64_t{1} << 53;
@@ -313,7 +317,8 @@ TEST_F(ValuesTest, EqualityIsStructural)
         {"int32 and float64", Number::createInt32(5), Number::createFloat64(5.0), true},
         {"int64 and float32", Number::createInt64(5), Number::createFloat32(5.0f), true},
         {"int and fraction", Number::createInt32(5), Number::createFloat64(5.5), false},
-        {"2^53+1 and its rounded double", Number::createInt64(kTwo53 + 1), Number::createFloat64(static_cast<double>(kTwo53)), false},
+        {"2^53+1 and its rounded double", Number::createInt64(kTwo53 + 1),
+         Number::createFloat64(static_cast<double>(kTwo53)), false},
         {"float32 0.1 and float64 0.1", Number::createFloat32(0.1f), Number::createFloat64(0.1), false},
         {"nan and nan", Number::createFloat64(nan), Number::createFloat64(nan), true},
         {"nan and int", Number::createFloat64(nan), Number::createInt32(0), false},
@@ -329,7 +334,8 @@ TEST_F(ValuesTest, EqualityIsStructural)
         {"same dates", Date::create(10.5), Date::create(10.5), true},
         {"different dates", Date::create(10.5), Date::create(10.25), false},
         {"same arrays", makeList(1, "x"), Array::createMutable({Number::createFloat64(1), String::create("x")}), true},
-        {"arrays in another order", makeList(1, "x"), Array::create({String::create("x"), Number::createInt32(1)}), false},
+        {"arrays in another order", makeList(1, "x"), Array::create({String::create("x"), Number::createInt32(1)}),
+         false},
         {"arrays of other lengths", makeList(1, "x"), Array::create({Number::createInt32(1)}), false},
         {"same dictionaries", makeDict({{"a", 1}, {"b", 2}}, true), makeDict({{"b", 2}, {"a", 1}}, false), true},
         {"dictionary values differ", makeDict({{"a", 1}}, true), makeDict({{"a", 2}}, true), false},
@@ -405,9 +411,17 @@ TEST_F(ValuesTest, StringsAreWellFormedUnicode)
         {"accented", String::create("\xC3\xA9t\xC3\xA9"), "\xC3\xA9t\xC3\xA9", 3},
         {"astral", String::create("a\xF0\x9F\x98\x80"), "a\xF0\x9F\x98\x80", 3},
         {"from utf16", String::createFromUtf16(u"\u00e9\U0001F600"), "\xC3\xA9\xF0\x9F\x98\x80", 3},
-        {"unpaired surrogate", String::createFromUtf16(unpaired), "a\xEF\xBF\xBD" "b", 3},
+        {"unpaired surrogate", String::createFromUtf16(unpaired),
+         "a\xEF\xBF\xBD"
+         "b",
+         3},
         {"surrogates in the wrong order", String::createFromUtf16(reversed), "\xEF\xBF\xBD\xEF\xBF\xBD", 2},
-        {"invalid utf8 byte", String::create("a\xFF" "b"), "a\xEF\xBF\xBD" "b", 3},
+        {"invalid utf8 byte",
+         String::create("a\xFF"
+                        "b"),
+         "a\xEF\xBF\xBD"
+         "b",
+         3},
         {"truncated sequence", String::create("a\xE2\x82"), "a\xEF\xBF\xBD", 2},
         {"overlong form", String::create("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD", 2},
         {"encoded surrogate", String::create("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", 3},

@@ -32,27 +32,34 @@ TEST_F(XmlTest, ReadsConformingDocuments)
         {"published layout", Doc("<dict>\n\t<key>a</key>\n\t<integer>1</integer>\n</dict>"), "{\"a\": i32(1)}"},
         {"no declaration or doctype", "<plist version=\"1.0\"><string>x</string></plist>", "\"x\""},
         {"no plist wrapper", "<?xml version='1.0'?><array><true/></array>", "[true]"},
-        {"single-quoted attributes", "<?xml version='1.0' encoding='utf-8' standalone='yes'?><plist version='1.0'><false/></plist>", "false"},
+        {"single-quoted attributes",
+         "<?xml version='1.0' encoding='utf-8' standalone='yes'?><plist version='1.0'><false/></plist>", "false"},
         {"utf-8 byte-order mark", "\xEF\xBB\xBF" + Doc("<string>\xC3\xA9</string>"), "\"\xC3\xA9\""},
         {"comments everywhere",
-         "<!-- a --><?xml-stylesheet href='x'?><!DOCTYPE plist><!-- b --><plist><!-- c --><dict><!-- d --><key>k<!-- e --></key>"
+         "<!-- a --><?xml-stylesheet href='x'?><!DOCTYPE plist><!-- b --><plist><!-- c --><dict><!-- d --><key>k<!-- e "
+         "--></key>"
          "<!-- f --><string>v<!-- g -->w</string><!-- h --></dict><!-- i --></plist><!-- j -->",
          "{\"k\": \"vw\"}"},
-        {"processing instructions in content", Doc("<array><?app hint?><string>a<?x y?>b</string></array>"), "[\"ab\"]"},
+        {"processing instructions in content", Doc("<array><?app hint?><string>a<?x y?>b</string></array>"),
+         "[\"ab\"]"},
         {"cdata", Doc("<string><![CDATA[<a & b>]]> and <![CDATA[]]>more</string>"), "\"<a & b> and more\""},
         {"cdata of whitespace in a container", Doc("<array><![CDATA[ \n ]]><true/></array>"), "[true]"},
         {"predefined entities", Doc("<string>&lt;&gt;&amp;&quot;&apos;</string>"), "\"<>&\\\"'\""},
-        {"numeric references", Doc("<string>&#65;&#x42;&#xe9;&#x263A;&#128512;</string>"), "\"AB\xC3\xA9\xE2\x98\xBA\xF0\x9F\x98\x80\""},
+        {"numeric references", Doc("<string>&#65;&#x42;&#xe9;&#x263A;&#128512;</string>"),
+         "\"AB\xC3\xA9\xE2\x98\xBA\xF0\x9F\x98\x80\""},
         {"declared entity",
          "<?xml version=\"1.0\"?><!DOCTYPE plist [ <!ENTITY co \"Ondak &#38; Co\"> <!ELEMENT plist ANY> "
          "<!ATTLIST plist version CDATA \"1.0\"> <!-- x --> ]><plist><string>&co;!</string></plist>",
          "\"Ondak & Co!\""},
-        {"doctype with system id only", "<!DOCTYPE plist SYSTEM \"file://x.dtd\"><plist><integer>2</integer></plist>", "i32(2)"},
-        {"crlf line ends", "<?xml version=\"1.0\"?>\r\n<plist>\r\n<string>a\r\nb\rc</string>\r\n</plist>\r\n", "\"a\\nb\\nc\""},
+        {"doctype with system id only", "<!DOCTYPE plist SYSTEM \"file://x.dtd\"><plist><integer>2</integer></plist>",
+         "i32(2)"},
+        {"crlf line ends", "<?xml version=\"1.0\"?>\r\n<plist>\r\n<string>a\r\nb\rc</string>\r\n</plist>\r\n",
+         "\"a\\nb\\nc\""},
         {"carriage return by reference", Doc("<string>a&#13;b&#xD;</string>"), "\"a\\rb\\r\""},
         {"whitespace kept in strings", Doc("<string>  a\tb  </string>"), "\"  a\\tb  \""},
         {"whitespace in tags", Doc("<dict >\n<key\n>k</key ><string\t>v</string\n></dict\n>"), "{\"k\": \"v\"}"},
-        {"empty elements", Doc("<array><string/><string></string><array/><dict/><data/><data></data><true></true></array>"),
+        {"empty elements",
+         Doc("<array><string/><string></string><array/><dict/><data/><data></data><true></true></array>"),
          "[\"\", \"\", [], {}, data(), data(), true]"},
         {"empty key", Doc("<dict><key/><integer>1</integer><key></key><integer>2</integer></dict>"), "{\"\": i32(2)}"},
         {"repeated key: the last wins", Doc("<dict><key>a</key><true/><key>a</key><false/></dict>"), "{\"a\": false}"},
@@ -72,7 +79,8 @@ TEST_F(XmlTest, ReadsConformingDocuments)
              "<real>-Inf</real></array>"),
          "[f64(nan), f64(nan), f64(inf), f64(-inf), f64(inf), f64(-inf)]"},
         {"dates",
-         Doc("<array><date>2001-01-01T00:00:00Z</date><date>2024-01-02T03:04:05Z</date><date>1970-01-01T00:00:00Z</date>"
+         Doc("<array><date>2001-01-01T00:00:00Z</date><date>2024-01-02T03:04:05Z</date><date>1970-01-01T00:00:00Z</"
+             "date>"
              "<date>2100-01-01T00:00:00Z</date><date>1900-02-28T12:00:00Z</date><date>2024-02-29T23:59:59Z</date>"
              "<date> 2001-01-01T00:00:01.5Z </date><date>2001-01-02Z</date><date>2001-01-01T00:00:02</date></array>"),
          "[date(0), date(725857445), date(-978307200), date(3124137600), date(-3182241600), date(730943999), "
@@ -86,9 +94,12 @@ TEST_F(XmlTest, ReadsConformingDocuments)
          "{\"\xE2\x98\x83\": \"\xF0\x9F\x98\x80\"}"},
         {"latin-1 document", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist><string>caf\xE9</string></plist>",
          "\"caf\xC3\xA9\""},
-        {"mislabelled utf-16 that is utf-8", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><plist><string>\xC3\xA9</string></plist>",
-         "\"\xC3\xA9\""},
-        {"raw control character", Doc("<string>a\x01" "b</string>"), "\"a\\x01b\""},
+        {"mislabelled utf-16 that is utf-8",
+         "<?xml version=\"1.0\" encoding=\"UTF-16\"?><plist><string>\xC3\xA9</string></plist>", "\"\xC3\xA9\""},
+        {"raw control character",
+         Doc("<string>a\x01"
+             "b</string>"),
+         "\"a\\x01b\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,8 +119,10 @@ std::string Utf16Bytes(std::u16string_view text, bool bigEndian, bool mark)
         out.push_back(bigEndian ? hi : lo);
         out.push_back(bigEndian ? lo : hi);
     };
-    if (mark) put(0xFEFF);
-    for (char16_t u : text) put(u);
+    if (mark)
+        put(0xFEFF);
+    for (char16_t u : text)
+        put(u);
     return out;
 }
 
@@ -143,9 +156,11 @@ TEST_F(XmlTest, DamagedDocumentsGiveAnErrorWithItsPlace)
         int line;
     };
     std::string nested;
-    for (int i = 0; i < 600; ++i) nested += "<array>";
+    for (int i = 0; i < 600; ++i)
+        nested += "<array>";
     std::string bomb = "<!DOCTYPE plist [<!ENTITY e \"" + std::string(1000, 'x') + "\">]><plist><string>";
-    for (int i = 0; i < 2000; ++i) bomb += "&e;";
+    for (int i = 0; i < 2000; ++i)
+        bomb += "&e;";
     bomb += "</string></plist>";
     const Case cases[] = {
         {"empty input", "", "no root element", 1},
@@ -200,7 +215,8 @@ TEST_F(XmlTest, DamagedDocumentsGiveAnErrorWithItsPlace)
         {"unterminated comment", Doc("<!-- no end"), "unterminated comment", 4},
         {"unterminated cdata", Doc("<string><![CDATA[abc</string>"), "unterminated CDATA", 4},
         {"declaration not at the start", "\n<?xml version=\"1.0\"?><plist/>", "XML declaration not at the start", 2},
-        {"unsupported encoding", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><plist/>", "unsupported encoding 'shift_jis'", 1},
+        {"unsupported encoding", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><plist/>",
+         "unsupported encoding 'shift_jis'", 1},
         {"external entity", "<!DOCTYPE plist [<!ENTITY x SYSTEM \"/etc/passwd\">]><plist><string>&x;</string></plist>",
          "external entity x is not supported", 1},
         {"entity expansion bomb", bomb, "entity references expand too far", 1},
@@ -225,10 +241,10 @@ TEST_F(XmlTest, DamagedDocumentsGiveAnErrorWithItsPlace)
 
 TEST_F(XmlTest, EveryTruncationFailsCleanly)
 {
-    const std::string doc = Doc(
-        "<dict>\n\t<key>a&amp;b</key>\n\t<array>\n\t\t<integer>-12</integer>\n\t\t<real>2.5</real>\n"
-        "\t\t<date>2024-01-02T03:04:05Z</date>\n\t\t<data>AAECAw==</data>\n\t\t<string><![CDATA[x]]></string>\n"
-        "\t\t<true/>\n\t</array>\n</dict>");
+    const std::string doc =
+        Doc("<dict>\n\t<key>a&amp;b</key>\n\t<array>\n\t\t<integer>-12</integer>\n\t\t<real>2.5</real>\n"
+            "\t\t<date>2024-01-02T03:04:05Z</date>\n\t\t<data>AAECAw==</data>\n\t\t<string><![CDATA[x]]></string>\n"
+            "\t\t<true/>\n\t</array>\n</dict>");
     const size_t end = doc.rfind("</plist>") + 8;
     ASSERT_TRUE(ReadXML(doc, nullptr));
     for (size_t length = 0; length < end; ++length) {
@@ -261,8 +277,9 @@ TEST_F(XmlTest, WritesThePublishedFormat)
     dict->setString("b", "x");
     dict->setInt32("a", 1);
     EXPECT_EQ(WriteXML(*dict),
-              kHeader + "<dict>\n\t<key>a</key>\n\t<integer>1</integer>\n\t<key>b</key>\n\t<string>x</string>\n</dict>\n"
-                        "</plist>\n");
+              kHeader +
+                  "<dict>\n\t<key>a</key>\n\t<integer>1</integer>\n\t<key>b</key>\n\t<string>x</string>\n</dict>\n"
+                  "</plist>\n");
 }
 
 TEST_F(XmlTest, WrittenValuesReadBackByTheRules)
@@ -278,9 +295,12 @@ TEST_F(XmlTest, WrittenValuesReadBackByTheRules)
         {"negative int32", Number::createInt32(-1), "<integer>-1</integer>", "i32(-1)"},
         {"int32 min", Number::createInt32(INT32_MIN), "<integer>-2147483648</integer>", "i32(-2147483648)"},
         {"small int64", Number::createInt64(5), "<integer>5</integer>", "i32(5)"},
-        {"large int64", Number::createInt64(int64_t{1} << 40), "<integer>1099511627776</integer>", "i64(1099511627776)"},
-        {"int64 min", Number::createInt64(INT64_MIN), "<integer>-9223372036854775808</integer>", "i64(-9223372036854775808)"},
-        {"int64 max", Number::createInt64(INT64_MAX), "<integer>9223372036854775807</integer>", "i64(9223372036854775807)"},
+        {"large int64", Number::createInt64(int64_t{1} << 40), "<integer>1099511627776</integer>",
+         "i64(1099511627776)"},
+        {"int64 min", Number::createInt64(INT64_MIN), "<integer>-9223372036854775808</integer>",
+         "i64(-9223372036854775808)"},
+        {"int64 max", Number::createInt64(INT64_MAX), "<integer>9223372036854775807</integer>",
+         "i64(9223372036854775807)"},
         {"integral real", Number::createFloat64(3.0), "<real>3.0</real>", "f64(3)"},
         {"zero real", Number::createFloat64(0.0), "<real>0.0</real>", "f64(0)"},
         {"minus zero", Number::createFloat64(-0.0), "<real>-0.0</real>", "f64(-0)"},
@@ -305,7 +325,8 @@ TEST_F(XmlTest, WrittenValuesReadBackByTheRules)
         {"carriage return", String::create("a\rb\r\n"), "<string>a&#13;b&#13;\n</string>", "\"a\\rb\\r\\n\""},
         {"tab and newline", String::create("a\tb\n"), "<string>a\tb\n</string>", "\"a\\tb\\n\""},
         {"empty string", String::create(""), "<string></string>", "\"\""},
-        {"unicode", String::create("\xC3\xA9\xF0\x9F\x98\x80"), "<string>\xC3\xA9\xF0\x9F\x98\x80</string>", "\"\xC3\xA9\xF0\x9F\x98\x80\""},
+        {"unicode", String::create("\xC3\xA9\xF0\x9F\x98\x80"), "<string>\xC3\xA9\xF0\x9F\x98\x80</string>",
+         "\"\xC3\xA9\xF0\x9F\x98\x80\""},
         {"empty array", Array::create(), "<array/>", "[]"},
         {"empty dict", Dictionary::create(), "<dict/>", "{}"},
         {"string that looks like a date tag", String::create("<date>"), "<string>&lt;date&gt;</string>", "\"<date>\""},

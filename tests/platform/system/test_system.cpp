@@ -70,12 +70,16 @@ TEST(Utf8, OneReplacementPerMaximalIllFormedSubsequence)
         std::string in, out;
     } cases[] = {
         {"plain", "plain"},
-        {"a\xF1\x80\x80\xE1\x80\xC2" "b\x80" "c\x80\xBF" "d", "a" + R + R + R + "b" + R + "c" + R + R + "d"},
+        {"a\xF1\x80\x80\xE1\x80\xC2"
+         "b\x80"
+         "c\x80\xBF"
+         "d",
+         "a" + R + R + R + "b" + R + "c" + R + R + "d"},
         {"\xC0\x80", R + R},                 // overlong
         {"\xED\xA0\x80", R + R + R},         // an encoded surrogate
         {"\xF4\x90\x80\x80", R + R + R + R}, // above U+10FFFF
         {"\xE2\x82", R},                     // cut short at the end
-        {"\xE2\x82\xAC", "\xE2\x82\xAC"},   // the euro sign
+        {"\xE2\x82\xAC", "\xE2\x82\xAC"},    // the euro sign
     };
     for (const Case& c : cases) {
         EXPECT_EQ(utf::SanitizeUtf8(c.in), c.out) << c.in;

@@ -36,12 +36,16 @@ int main(int argc, char** argv)
     host.command = [&](const toolkit::ScriptCommand& c, std::string* message) -> int32_t {
         if (c.name == "open-modal" && c.args.size() == 1) {
             // Runs another window of the description modally until it quits.
-            if (toolkit::CreateWindowFromDescription(*b, argv[2], c.args[0], &dialog, message)) return 1;
+            if (toolkit::CreateWindowFromDescription(*b, argv[2], c.args[0], &dialog, message))
+                return 1;
             toolkit::InstallEventHandler(dialog.get(), {{toolkit::kEventClassCommand, toolkit::kEventCommandProcess}},
                                          [&dialog](toolkit::Event& e) {
-                                             if (e.command.id == toolkit::FourCC("ok  ")) dialog->quitModal(1);
-                                             else if (e.command.id == toolkit::FourCC("not!")) dialog->quitModal(2);
-                                             else return toolkit::kEventNotHandledErr;
+                                             if (e.command.id == toolkit::FourCC("ok  "))
+                                                 dialog->quitModal(1);
+                                             else if (e.command.id == toolkit::FourCC("not!"))
+                                                 dialog->quitModal(2);
+                                             else
+                                                 return toolkit::kEventNotHandledErr;
                                              return toolkit::kNoErr;
                                          });
             int32_t result = 0;
@@ -65,6 +69,7 @@ int main(int argc, char** argv)
         return toolkit::kScriptUnknownCommand;
     };
     toolkit::ScriptResult r = toolkit::RunScriptFile(argv[4], host);
-    if (r.status) std::fprintf(stderr, "%s\n", r.message.c_str());
+    if (r.status)
+        std::fprintf(stderr, "%s\n", r.message.c_str());
     return r.status;
 }

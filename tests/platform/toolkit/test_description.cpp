@@ -96,11 +96,12 @@ TEST(Description, FaultsAreRefusedWithFileAndPlace)
 {
     struct Case {
         const char* text;
-        const char* where;    // "line:column"
-        const char* message;  // part of the message
+        const char* where;   // "line:column"
+        const char* message; // part of the message
     } cases[] = {
         {"window \"A\" {\n  slidr @s { }\n}\n", "2:3", "unknown view kind 'slidr'"},
-        {"window \"A\" {\n  button { id 'OPDE' 1 }\n  text { id 'OPDE' 1 }\n}\n", "3:3", "duplicate identifier 'OPDE' 1 (first at 2:3)"},
+        {"window \"A\" {\n  button { id 'OPDE' 1 }\n  text { id 'OPDE' 1 }\n}\n", "3:3",
+         "duplicate identifier 'OPDE' 1 (first at 2:3)"},
         {"window \"A\" {\n  button @x { }\n  button @x { }\n}\n", "3:3", "duplicate name @x"},
         {"window \"A\" { }\nwindow \"A\" { }\n", "2:1", "duplicate window \"A\""},
         {"window \"A\" {\n  text { title \"open\n}\n", "2:16", "unterminated string"},
@@ -139,7 +140,8 @@ TEST(Description, FaultsAreRefusedWithFileAndPlace)
 TEST(Description, DeepNestingIsRefusedNotFollowed)
 {
     std::string text = "window \"A\" {\n";
-    for (int i = 0; i < 200; ++i) text += "container {\n";
+    for (int i = 0; i < 200; ++i)
+        text += "container {\n";
     std::unique_ptr<InterfaceDescription> d;
     std::string error;
     EXPECT_EQ(InterfaceDescription::parse(text, "Deep.layout", &d, &error), kDescriptionErr);
@@ -148,16 +150,15 @@ TEST(Description, DeepNestingIsRefusedNotFollowed)
 
 TEST(Description, PropertyTypesBecomeTheirBytes)
 {
-    const char* text =
-        "window \"P\" {\n"
-        "  field @f {\n"
-        "    property 'SPIN' 'decs' uint32 1\n"
-        "    property 'SPIN' 'vald' bool yes\n"
-        "    property 'OPDE' 'SImg' utf16 \"a.png\"\n"
-        "    property 'OPDE' 'raw ' bytes \"00ff10\"\n"
-        "    property 'OPDE' 'cmd ' fourcc 'ok  '\n"
-        "  }\n"
-        "}\n";
+    const char* text = "window \"P\" {\n"
+                       "  field @f {\n"
+                       "    property 'SPIN' 'decs' uint32 1\n"
+                       "    property 'SPIN' 'vald' bool yes\n"
+                       "    property 'OPDE' 'SImg' utf16 \"a.png\"\n"
+                       "    property 'OPDE' 'raw ' bytes \"00ff10\"\n"
+                       "    property 'OPDE' 'cmd ' fourcc 'ok  '\n"
+                       "  }\n"
+                       "}\n";
     std::unique_ptr<InterfaceDescription> d;
     std::string error;
     ASSERT_EQ(InterfaceDescription::parse(text, "P.layout", &d, &error), kNoErr) << error;

@@ -54,9 +54,18 @@ TEST(Events, NewestHandlerRunsFirstAndOtherKindsAreSkipped)
 {
     Tree t;
     std::vector<int> order;
-    InstallEventHandler(t.leaf, {{kTestClass, kPing}}, [&](Event&) { order.push_back(1); return kEventNotHandledErr; });
-    InstallEventHandler(t.leaf, {{kTestClass, 99}}, [&](Event&) { order.push_back(99); return kNoErr; });
-    InstallEventHandler(t.leaf, {{kTestClass, kPing}}, [&](Event&) { order.push_back(2); return kEventNotHandledErr; });
+    InstallEventHandler(t.leaf, {{kTestClass, kPing}}, [&](Event&) {
+        order.push_back(1);
+        return kEventNotHandledErr;
+    });
+    InstallEventHandler(t.leaf, {{kTestClass, 99}}, [&](Event&) {
+        order.push_back(99);
+        return kNoErr;
+    });
+    InstallEventHandler(t.leaf, {{kTestClass, kPing}}, [&](Event&) {
+        order.push_back(2);
+        return kEventNotHandledErr;
+    });
     Event e(kTestClass, kPing);
     EXPECT_EQ(SendEvent(t.leaf, e), kEventNotHandledErr);
     EXPECT_EQ(order, (std::vector<int>{2, 1}));
@@ -66,8 +75,14 @@ TEST(Events, CallNextHandlerRunsTheRestOnce)
 {
     Tree t;
     std::vector<std::string> trail;
-    InstallEventHandler(t.group, {{kTestClass, kPing}}, [&](Event&) { trail.push_back("group"); return kEventNotHandledErr; });
-    InstallEventHandler(t.leaf, {{kTestClass, kPing}}, [&](Event&) { trail.push_back("older"); return kEventNotHandledErr; });
+    InstallEventHandler(t.group, {{kTestClass, kPing}}, [&](Event&) {
+        trail.push_back("group");
+        return kEventNotHandledErr;
+    });
+    InstallEventHandler(t.leaf, {{kTestClass, kPing}}, [&](Event&) {
+        trail.push_back("older");
+        return kEventNotHandledErr;
+    });
     InstallEventHandler(t.leaf, {{kTestClass, kPing}}, [&](Event& e) {
         trail.push_back("before");
         int32_t r = e.callNextHandler();
@@ -84,7 +99,14 @@ TEST(Events, RemovedHandlersStopAndStaleReferencesAreRefused)
     Tree t;
     int calls = 0;
     EventHandlerRef ref;
-    ASSERT_EQ(InstallEventHandler(t.leaf, {{kTestClass, kPing}}, [&](Event&) { ++calls; return kNoErr; }, &ref), kNoErr);
+    ASSERT_EQ(InstallEventHandler(
+                  t.leaf, {{kTestClass, kPing}},
+                  [&](Event&) {
+                      ++calls;
+                      return kNoErr;
+                  },
+                  &ref),
+              kNoErr);
     EXPECT_TRUE(IsEventHandlerInstalled(ref));
     EXPECT_EQ(RemoveEventHandler(ref), kNoErr);
     EXPECT_EQ(RemoveEventHandler(ref), kHandlerNotInstalledErr);
@@ -94,7 +116,8 @@ TEST(Events, RemovedHandlersStopAndStaleReferencesAreRefused)
 
     // A handler whose target is gone can no longer be removed.
     EventHandlerRef onLeaf;
-    InstallEventHandler(t.leaf, {{kTestClass, kPing}}, [](Event&) { return kNoErr; }, &onLeaf);
+    InstallEventHandler(
+        t.leaf, {{kTestClass, kPing}}, [](Event&) { return kNoErr; }, &onLeaf);
     ViewPtr detached = t.leaf->removeFromParent();
     detached.reset();
     EXPECT_FALSE(IsEventHandlerInstalled(onLeaf));
@@ -106,11 +129,14 @@ TEST(Events, HandlerMayRemoveItselfOrDestroyItsTarget)
     Tree t;
     EventHandlerRef self;
     int calls = 0;
-    InstallEventHandler(t.leaf, {{kTestClass, kPing}}, [&](Event&) {
-        ++calls;
-        RemoveEventHandler(self);
-        return kEventNotHandledErr;
-    }, &self);
+    InstallEventHandler(
+        t.leaf, {{kTestClass, kPing}},
+        [&](Event&) {
+            ++calls;
+            RemoveEventHandler(self);
+            return kEventNotHandledErr;
+        },
+        &self);
     Event e1(kTestClass, kPing);
     SendEvent(t.leaf, e1);
     Event e2(kTestClass, kPing);
@@ -118,10 +144,13 @@ TEST(Events, HandlerMayRemoveItselfOrDestroyItsTarget)
     EXPECT_EQ(calls, 1);
 
     bool groupSaw = false;
-    InstallEventHandler(t.group, {{kTestClass, kPing}}, [&](Event&) { groupSaw = true; return kNoErr; });
+    InstallEventHandler(t.group, {{kTestClass, kPing}}, [&](Event&) {
+        groupSaw = true;
+        return kNoErr;
+    });
     View* leaf = t.leaf;
     InstallEventHandler(leaf, {{kTestClass, kPing}}, [leaf](Event&) {
-        leaf->removeFromParent();  // destroys the leaf mid-dispatch
+        leaf->removeFromParent(); // destroys the leaf mid-dispatch
         return kEventNotHandledErr;
     });
     Event e3(kTestClass, kPing);
@@ -136,7 +165,12 @@ TEST(Events, ScopedHandlerRemovesOnDestruction)
     int calls = 0;
     {
         ScopedEventHandler scoped;
-        ASSERT_EQ(scoped.install(t.leaf, {{kTestClass, kPing}}, [&](Event&) { ++calls; return kNoErr; }), kNoErr);
+        ASSERT_EQ(scoped.install(t.leaf, {{kTestClass, kPing}},
+                                 [&](Event&) {
+                                     ++calls;
+                                     return kNoErr;
+                                 }),
+                  kNoErr);
         Event e(kTestClass, kPing);
         EXPECT_EQ(SendEvent(t.leaf, e), kNoErr);
     }
@@ -149,7 +183,9 @@ TEST(Events, InstallRefusesMissingPieces)
 {
     Tree t;
     EventHandlerRef ref{42};
-    EXPECT_EQ(InstallEventHandler(nullptr, {{kTestClass, kPing}}, [](Event&) { return 0; }, &ref), kParamErr);
+    EXPECT_EQ(InstallEventHandler(
+                  nullptr, {{kTestClass, kPing}}, [](Event&) { return 0; }, &ref),
+              kParamErr);
     EXPECT_FALSE(ref);
     EXPECT_EQ(InstallEventHandler(t.leaf, {}, [](Event&) { return 0; }), kParamErr);
     EXPECT_EQ(InstallEventHandler(t.leaf, {{kTestClass, kPing}}, EventHandlerFunction()), kParamErr);
@@ -178,11 +214,12 @@ TEST(Events, ClickSendsHitThenCommandWhenTheHitIsNotTaken)
     t.window->show();
     t.leaf->setCommand(FourCC("ok  "));
     std::vector<std::string> trail;
-    InstallEventHandler(t.window.get(), {{kEventClassControl, kEventControlHit}, {kEventClassCommand, kEventCommandProcess}},
-                        [&](Event& e) {
-                            trail.push_back(e.eventClass() == kEventClassControl ? "hit" : "command " + FourCCString(e.command.id));
-                            return kEventNotHandledErr;
-                        });
+    InstallEventHandler(
+        t.window.get(), {{kEventClassControl, kEventControlHit}, {kEventClassCommand, kEventCommandProcess}},
+        [&](Event& e) {
+            trail.push_back(e.eventClass() == kEventClassControl ? "hit" : "command " + FourCCString(e.command.id));
+            return kEventNotHandledErr;
+        });
     EXPECT_EQ(UserClick(t.leaf), kNoErr);
     EXPECT_EQ(trail, (std::vector<std::string>{"hit", "command ok  "}));
 
@@ -235,13 +272,12 @@ TEST(Events, ChoosingASubmenuItemByPath)
     t.group->addSubview(std::move(popup));
     std::vector<std::string> trail;
     // A submenu's own events stay with it.
-    InstallEventHandler(sub, {{kEventClassMenu, kEventMenuEnableItems}, {kEventClassMenu, kEventMenuItemChosen}},
-                        [&](Event& e) {
-                            trail.push_back(e.is(kEventClassMenu, kEventMenuEnableItems) ? "enable sub"
-                                                                                       : "chosen " +
-                                                                                             std::to_string(e.menuItem));
-                            return kEventNotHandledErr;
-                        });
+    InstallEventHandler(
+        sub, {{kEventClassMenu, kEventMenuEnableItems}, {kEventClassMenu, kEventMenuItemChosen}}, [&](Event& e) {
+            trail.push_back(e.is(kEventClassMenu, kEventMenuEnableItems) ? "enable sub"
+                                                                         : "chosen " + std::to_string(e.menuItem));
+            return kEventNotHandledErr;
+        });
     InstallEventHandler(t.group,
                         {{kEventClassMenu, kEventMenuEnableItems},
                          {kEventClassMenu, kEventMenuItemChosen},
@@ -261,17 +297,18 @@ TEST(Events, ChoosingASubmenuItemByPath)
                         });
     EXPECT_EQ(UserChooseSubmenuItem(p, {2, 1}), kNoErr);
     EXPECT_EQ(trail, (std::vector<std::string>{"enable", "enable sub", "chosen 1", "hit sub 1", "a3  "}));
-    EXPECT_EQ(p->value(), 1);  // a submenu item leaves the popup's value
+    EXPECT_EQ(p->value(), 1); // a submenu item leaves the popup's value
     trail.clear();
-    EXPECT_EQ(UserChooseSubmenuItem(p, {2, 2}), kNoErr);  // without its own command: the popup's
+    EXPECT_EQ(UserChooseSubmenuItem(p, {2, 2}), kNoErr); // without its own command: the popup's
     EXPECT_EQ(trail.back(), "popc");
 
     trail.clear();
-    EXPECT_EQ(UserChooseSubmenuItem(p, {2, 3}), kViewCannotErr);  // disabled
-    EXPECT_EQ(UserChooseSubmenuItem(p, {1, 1}), kViewCannotErr);  // A4 has no submenu
+    EXPECT_EQ(UserChooseSubmenuItem(p, {2, 3}), kViewCannotErr); // disabled
+    EXPECT_EQ(UserChooseSubmenuItem(p, {1, 1}), kViewCannotErr); // A4 has no submenu
     EXPECT_EQ(UserChooseSubmenuItem(p, {2, 9}), kParamErr);
     EXPECT_EQ(UserChooseSubmenuItem(p, {}), kParamErr);
-    for (const std::string& seen : trail) EXPECT_EQ(seen.rfind("enable", 0), 0u) << seen;
+    for (const std::string& seen : trail)
+        EXPECT_EQ(seen.rfind("enable", 0), 0u) << seen;
     // One step is choosing an item of the popup's own menu.
     EXPECT_EQ(UserChooseSubmenuItem(p, {2}), kNoErr);
     EXPECT_EQ(p->value(), 2);

@@ -26,7 +26,10 @@ Pixel At(cairo_surface_t* s, int x, int y)
     return {int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF), int(v >> 24)};
 }
 
-bool IsAccentBlue(Pixel p) { return p.b > 200 && p.r < 90 && p.g > 90 && p.g < 160; }
+bool IsAccentBlue(Pixel p)
+{
+    return p.b > 200 && p.r < 90 && p.g > 90 && p.g < 160;
+}
 
 } // namespace
 
@@ -69,7 +72,7 @@ TEST(Render, DrawHandlersAndCustomViewsDraw)
         sawContext = e.context != nullptr && e.view->currentDrawContext() == e.context;
         cairo_set_source_rgb(e.context, 0, 1, 0);
         cairo_paint(e.context);
-        return kNoErr;  // replaces the standard look
+        return kNoErr; // replaces the standard look
     });
     View* b = button.get();
     w->root()->addSubview(std::move(custom));

@@ -23,12 +23,14 @@ protected:
         host.baseFolder = tmp.path();
         host.command = [this](const ScriptCommand& c, std::string* message) -> int32_t {
             hostLines.push_back(c.name + (c.args.empty() ? "" : " " + c.args[0]));
-            if (c.name == "print-tickets") return kNoErr;
+            if (c.name == "print-tickets")
+                return kNoErr;
             if (c.name == "fail") {
                 *message = "the host could not do it";
                 return 7;
             }
-            if (c.name == "run-modal") return runModal();
+            if (c.name == "run-modal")
+                return runModal();
             if (c.name == "alert") {
                 AlertSpec alertSpec;
                 alertSpec.title = "Trouble ahead";
@@ -62,9 +64,12 @@ protected:
     {
         dialog = toolkit_test::SampleWindow();
         InstallEventHandler(dialog.get(), {{kEventClassCommand, kEventCommandProcess}}, [this](Event& e) {
-            if (e.command.id == FourCC("ok  ")) dialog->quitModal(kModalResultOK);
-            else if (e.command.id == FourCC("not!")) dialog->quitModal(kModalResultCancel);
-            else return kEventNotHandledErr;
+            if (e.command.id == FourCC("ok  "))
+                dialog->quitModal(kModalResultOK);
+            else if (e.command.id == FourCC("not!"))
+                dialog->quitModal(kModalResultCancel);
+            else
+                return kEventNotHandledErr;
             return kNoErr;
         });
         modalStatus = dialog->runModal(&modalResult);
@@ -180,7 +185,7 @@ TEST_F(Script, ChoosesASubmenuItemByItsPath)
         {"choose @paper \"A4\" > \"A3\"", "item \"A4\" has no submenu"},
         {"choose @paper \"More\" > \"B5\"", "no item \"B5\" in \"More\""},
         {"choose @paper \"More\" > \"Envelopes\"", "item \"Envelopes\" opens a submenu"},
-        {"choose @paper \"More\" \">\" \"A3\"", "choose CONTROL"},  // a quoted > is an item, not a step
+        {"choose @paper \"More\" \">\" \"A3\"", "choose CONTROL"}, // a quoted > is an item, not a step
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.line);
@@ -202,7 +207,8 @@ TEST_F(Script, FailingLinesStopWithStatusTwoAndTheirLine)
         {"click \"Nope\"\n", 1, "no control \"Nope\" in window \"Sample\""},
         {"check @mask\n\nset-time @time 10:00\n", 3, "control @time is disabled"},
         {"choose \"Job Type\" \"Proof\"\n", 1, "item \"Proof\" of \"Job Type\" is disabled"},
-        {"choose \"Job Type\" \"Fax\"\n", 1, "no item \"Fax\" in \"Job Type\" (items: \"Normal\", \"Secure Print\", \"Proof\")"},
+        {"choose \"Job Type\" \"Fax\"\n", 1,
+         "no item \"Fax\" in \"Job Type\" (items: \"Normal\", \"Secure Print\", \"Proof\")"},
         {"frobnicate 3\n", 1, "unknown command 'frobnicate'"},
         {"expect-value @arrows 6\n", 1, "has value 5, not 6"},
         {"click @ok\n# fine\ntype \"unterminated\n", 3, "unterminated string"},
@@ -271,12 +277,14 @@ TEST_F(Script, AnAlertNobodyAnsweredStopsTheRun)
     ScriptResult r = run("alert\nclick @ok\n");
     EXPECT_EQ(r.status, kScriptFailedStatus);
     EXPECT_EQ(r.line, 2);
-    EXPECT_NE(r.message.find("the alert \"Trouble ahead\" is open and nobody answered it"), std::string::npos) << r.message;
-    EXPECT_EQ(alertButton, 2);  // abandoned alerts report their cancel button
+    EXPECT_NE(r.message.find("the alert \"Trouble ahead\" is open and nobody answered it"), std::string::npos)
+        << r.message;
+    EXPECT_EQ(alertButton, 2); // abandoned alerts report their cancel button
 
     r = run("alert\nanswer \"Maybe\"\n");
     EXPECT_EQ(r.line, 2);
-    EXPECT_NE(r.message.find("no button \"Maybe\" (buttons: \"OK Command\", \"Cancel Command\")"), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find("no button \"Maybe\" (buttons: \"OK Command\", \"Cancel Command\")"), std::string::npos)
+        << r.message;
 }
 
 TEST_F(Script, StandInDialogsAnswerFilesColoursAndFonts)
@@ -316,7 +324,9 @@ TEST_F(Script, StandInDialogsAnswerFilesColoursAndFonts)
     EXPECT_EQ(font.postScriptName, "DejaVuSerif");
 
     r = run("choose-a-font\nclick @ok\n");
-    EXPECT_NE(r.message.find("the font panel \"Fonts\" is open and nobody answered it (use pick-font)"), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find("the font panel \"Fonts\" is open and nobody answered it (use pick-font)"),
+              std::string::npos)
+        << r.message;
 }
 
 TEST_F(Script, ExpectationsSeeEventsAndBeepsOfTheLastAction)
@@ -363,13 +373,14 @@ TEST(ScriptDriver, ExitsWithStatusTwoAndTheLine)
     toolkit_test::TempFolder tmp;
     std::string script = tmp.file("bad.script");
     std::ofstream(script) << "check @mask\nclick \"Missing Key\"\n";
-    std::string cmd = std::string(ONDAK_TOOLKIT_DRIVER) + " '" + ONDAK_TEST_DATA + "/Fixture.plugin' Sample Sample '" + script +
-                      "' 2>&1";
+    std::string cmd = std::string(ONDAK_TOOLKIT_DRIVER) + " '" + ONDAK_TEST_DATA + "/Fixture.plugin' Sample Sample '" +
+                      script + "' 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string out;
     char buf[512];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    while (size_t n = fread(buf, 1, sizeof buf, p))
+        out.append(buf, n);
     int status = pclose(p);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);

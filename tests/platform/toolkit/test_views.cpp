@@ -80,10 +80,10 @@ TEST(Views, TreeFindsEmbedsAndMovesBetweenWindows)
     EXPECT_EQ(f->window(), a.get());
     EXPECT_EQ(f->frameInWindow(), (Rect{15, 25, 80, 22}));
     ASSERT_EQ(a->setFocus(f), kNoErr);
-    EXPECT_EQ(g->embedIn(f), kEmbedErr);  // into its own subview
+    EXPECT_EQ(g->embedIn(f), kEmbedErr); // into its own subview
     ASSERT_EQ(g->embedIn(b->root()), kNoErr);
     EXPECT_EQ(f->window(), b.get());
-    EXPECT_EQ(a->focus(), nullptr);  // the focus does not follow into another window
+    EXPECT_EQ(a->focus(), nullptr); // the focus does not follow into another window
     EXPECT_EQ(a->findView({FourCC("OPDE"), 2}), nullptr);
     ViewPtr loose = View::create(ViewKind::PushButton);
     EXPECT_EQ(loose->embedIn(b->root()), kEmbedErr);
@@ -100,7 +100,8 @@ TEST(Views, DisposeEventsReachHandlersBeforeTheViewIsGone)
         field->setName("field");
         for (View* v : {group.get(), field.get()})
             InstallEventHandler(v, {{kEventClassControl, kEventControlDispose}}, [&disposed](Event& e) {
-                if (e.view) disposed.push_back(e.view->name() + (AsKind<TextField>(e.view) ? " (field)" : ""));
+                if (e.view)
+                    disposed.push_back(e.view->name() + (AsKind<TextField>(e.view) ? " (field)" : ""));
                 return kNoErr;
             });
         group->addSubview(std::move(field));
@@ -129,10 +130,11 @@ TEST(Views, TextFieldEditsCountUtf16Units)
 {
     ViewPtr v = View::create(ViewKind::TextField);
     auto* tf = AsKind<TextField>(v.get());
-    tf->setText("a\xF0\x9F\x98\x80" "b");  // a, U+1F600 (two units), b
+    tf->setText("a\xF0\x9F\x98\x80"
+                "b"); // a, U+1F600 (two units), b
     EXPECT_EQ(tf->length(), 4u);
     tf->applyKey(kKeyLeftArrow);
-    tf->applyKey(kKeyBackspace);  // removes the whole surrogate pair
+    tf->applyKey(kKeyBackspace); // removes the whole surrogate pair
     EXPECT_EQ(tf->text(), "ab");
     tf->setSelection(0, 1);
     tf->insertText(u"XY");
@@ -152,15 +154,21 @@ TEST(Views, TypingGoesThroughKeyEventsTextInputAndKeyFilters)
     auto* tf = AsKind<TextField>(v.get());
     w->root()->addSubview(std::move(v));
     std::vector<std::string> kinds;
-    InstallEventHandler(tf, {{kEventClassKeyboard, kEventRawKeyDown}, {kEventClassKeyboard, kEventRawKeyUp},
-                             {kEventClassTextInput, kEventTextInputUnicodeForKeyEvent}},
+    InstallEventHandler(tf,
+                        {{kEventClassKeyboard, kEventRawKeyDown},
+                         {kEventClassKeyboard, kEventRawKeyUp},
+                         {kEventClassTextInput, kEventTextInputUnicodeForKeyEvent}},
                         [&](Event& e) {
-                            kinds.push_back(e.eventClass() == kEventClassTextInput ? "text" : e.kind() == kEventRawKeyDown ? "down" : "up");
+                            kinds.push_back(e.eventClass() == kEventClassTextInput ? "text"
+                                            : e.kind() == kEventRawKeyDown         ? "down"
+                                                                                   : "up");
                             return kEventNotHandledErr;
                         });
     tf->setKeyFilter([](View&, char16_t* c, uint32_t*) {
-        if (*c == u'x') return KeyFilterResult::Block;
-        if (*c == u'a') *c = u'A';
+        if (*c == u'x')
+            return KeyFilterResult::Block;
+        if (*c == u'a')
+            *c = u'A';
         return KeyFilterResult::Pass;
     });
     ASSERT_EQ(UserFocus(tf), kNoErr);
@@ -181,7 +189,8 @@ TEST(Views, ReturnPressesTheDefaultButtonAndTabMovesTheFocus)
     w->show();
     int okCount = 0;
     InstallEventHandler(w.get(), {{kEventClassCommand, kEventCommandProcess}}, [&](Event& e) {
-        if (e.command.id == FourCC("ok  ")) ++okCount;
+        if (e.command.id == FourCC("ok  "))
+            ++okCount;
         return kNoErr;
     });
     View* passcode = w->findViewByName("passcode");
@@ -206,15 +215,15 @@ TEST(Views, UserActionsRefuseHiddenAndDisabledViews)
     mask->setEnabled(false);
     EXPECT_EQ(UserClick(mask), kViewDisabledErr);
     mask->setEnabled(true);
-    mask->parent()->setVisible(false);  // the root hides everything
+    mask->parent()->setVisible(false); // the root hides everything
     EXPECT_EQ(UserClick(mask), kViewHiddenErr);
     mask->parent()->setVisible(true);
     EXPECT_EQ(UserClick(mask), kNoErr);
     EXPECT_EQ(mask->value(), 0);
     EXPECT_EQ(UserSetTime(w->findViewByName("time"), 1, 2, 3), kViewDisabledErr);
     EXPECT_EQ(UserClick(w->findViewByName("jobType")), kViewCannotErr);
-    EXPECT_EQ(UserChooseMenuItem(w->findViewByName("jobType"), 4), kViewCannotErr);  // disabled item
-    EXPECT_EQ(UserChooseMenuItem(w->findViewByName("jobType"), 2), kViewCannotErr);  // separator
+    EXPECT_EQ(UserChooseMenuItem(w->findViewByName("jobType"), 4), kViewCannotErr); // disabled item
+    EXPECT_EQ(UserChooseMenuItem(w->findViewByName("jobType"), 2), kViewCannotErr); // separator
 }
 
 TEST(Views, ListSelectsSortsAndNotifies)
@@ -226,7 +235,9 @@ TEST(Views, ListSelectsSortsAndNotifies)
     list->setDataCallback([&names](ListView&, ListItemID item, FourCharCode) { return names[item]; });
     std::vector<std::string> notes;
     list->setNotificationCallback([&notes](ListView&, ListItemID item, ListNotification n) {
-        notes.push_back(std::to_string(item) + (n == ListNotification::ItemSelected ? "+" : n == ListNotification::ItemDeselected ? "-" : "*"));
+        notes.push_back(std::to_string(item) + (n == ListNotification::ItemSelected     ? "+"
+                                                : n == ListNotification::ItemDeselected ? "-"
+                                                                                        : "*"));
     });
     list->addItems({1, 2, 3, 2, 0});
     EXPECT_EQ(list->itemCount(), 3u);
@@ -235,7 +246,7 @@ TEST(Views, ListSelectsSortsAndNotifies)
     list->setSortColumn(FourCC("NAME"), false);
     EXPECT_EQ(list->rows(), (std::vector<ListItemID>{1, 3, 2}));
     list->setSelection({3});
-    list->setSelection({2, 1});  // single selection keeps the first
+    list->setSelection({2, 1}); // single selection keeps the first
     EXPECT_EQ(list->selectedItems(), (std::vector<ListItemID>{2}));
     list->removeItems({2});
     EXPECT_EQ(notes, (std::vector<std::string>{"3+", "0*", "3-", "2+", "0*", "2-", "0*"}));

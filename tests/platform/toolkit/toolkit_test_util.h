@@ -27,7 +27,8 @@ inline std::unique_ptr<toolkit::Window> SampleWindow(const std::string& name = "
     std::unique_ptr<toolkit::Window> w;
     std::string error;
     bundle::Bundle* b = FixtureBundle();
-    if (!b) return w;
+    if (!b)
+        return w;
     EXPECT_EQ(toolkit::CreateWindowFromDescription(*b, "Sample", name, &w, &error), toolkit::kNoErr) << error;
     return w;
 }
@@ -40,7 +41,8 @@ public:
     int shown = 0, hidden = 0, changes = 0;
     int32_t runNextEvent(toolkit::Window&) override
     {
-        if (next >= actions.size()) return toolkit::kModalAbandonedErr;
+        if (next >= actions.size())
+            return toolkit::kModalAbandonedErr;
         actions[next++]();
         return toolkit::kNoErr;
     }

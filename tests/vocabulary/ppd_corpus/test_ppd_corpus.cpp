@@ -34,10 +34,23 @@ namespace {
 constexpr size_t kSampleSize = 300;
 
 const char* const kSources[] = {
-    "cups-filters", "hp-ppd", "cups-pdf", "hpcups", "hpijs",
-    "openprinting-ppds", "foomatic-db-compressed-ppds", "escpr", "postscript-hp", "hplip", "ptouch",
+    "cups-filters",
+    "hp-ppd",
+    "cups-pdf",
+    "hpcups",
+    "hpijs",
+    "openprinting-ppds",
+    "foomatic-db-compressed-ppds",
+    "escpr",
+    "postscript-hp",
+    "hplip",
+    "ptouch",
     "gutenprint",
-    "drv-cups-common", "drv-cups-filters", "drv-brlaser", "drv-splix", "drv-cups-ppdc",
+    "drv-cups-common",
+    "drv-cups-filters",
+    "drv-brlaser",
+    "drv-splix",
+    "drv-cups-ppdc",
 };
 
 std::string CorpusDir()
@@ -100,7 +113,8 @@ FileResult Exercise(const std::string& path)
                     const ppd_option_t& option = group.options[o];
                     PPDCopyDefaultChoice(ppd, option.keyword);
                     for (int c = 0; c < option.num_choices; ++c) {
-                        plist::Ref<plist::String> text = PPDCopyChoiceText(ppd, option.keyword, option.choices[c].choice);
+                        plist::Ref<plist::String> text =
+                            PPDCopyChoiceText(ppd, option.keyword, option.choices[c].choice);
                         if (text && !ppdtext::IsValidUTF8(text->utf8()))
                             result.badTexts.push_back(std::string(option.keyword) + " " + option.choices[c].choice);
                     }
@@ -171,8 +185,8 @@ TEST_P(PPDCorpus, EveryFileOpensThroughTheVocabularyAsWithBareLibcups)
     }
     RecordProperty("files", int(files.size()));
     RecordProperty("opened", int(opened));
-    std::printf("%s: opened %zu of %zu files (%zu refused by bare libcups too)\n", source.c_str(), opened,
-                files.size(), refused);
+    std::printf("%s: opened %zu of %zu files (%zu refused by bare libcups too)\n", source.c_str(), opened, files.size(),
+                refused);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, PPDCorpus, ::testing::ValuesIn(kSources),

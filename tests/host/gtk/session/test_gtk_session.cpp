@@ -26,7 +26,10 @@ std::string ReadFile(const std::string& path)
     return s.str();
 }
 
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+std::string Quoted(const std::string& s)
+{
+    return "'" + s + "'";
+}
 
 // The dialog as the host sets it up: both bundles on the example printer.
 class GtkSession : public PresenterTest {
@@ -34,7 +37,8 @@ protected:
     void SetUp() override
     {
         PresenterTest::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped())
+            return;
         ASSERT_TRUE(home.ok());
         // The panes' preferences, in process and in the replay, start empty.
         setenv("HOME", home.path().c_str(), 1);
@@ -92,10 +96,12 @@ protected:
     // Opens a popup's GTK menu and activates the item with that label.
     bool chooseInPopup(GtkWidget* button, const std::string& label)
     {
-        if (!button) return false;
+        if (!button)
+            return false;
         gtk_button_clicked(GTK_BUTTON(button));
         GtkWidget* item = FindMenuItem(host::gtk::GtkPresenterOpenMenu(presenter()), label);
-        if (!item) return false;
+        if (!item)
+            return false;
         gtk_menu_item_activate(GTK_MENU_ITEM(item));
         Pump();
         return true;
@@ -130,15 +136,17 @@ TEST_F(GtkSession, RecordedSessionReplaysToTheSameTickets)
         },
     });
     Steps sheetSteps({
-        [&] {  // the accounting sheet asks for the codes
+        [&] { // the accounting sheet asks for the codes
             sheet = toolkit::Application::shared().modalWindow();
-            if (!sheet || sheet == &dialog->window()) return false;
+            if (!sheet || sheet == &dialog->window())
+                return false;
             sync();
             return gtkWindow(sheet) != nullptr && sheet->focus() != nullptr;
         },
         [&] {
             GtkWidget* user = widget(sheet->focus());
-            if (!user) return false;
+            if (!user)
+                return false;
             gtk_widget_grab_focus(user);
             Pump();
             TypeKeys(gtkWindow(sheet), "s3cret");
@@ -146,7 +154,8 @@ TEST_F(GtkSession, RecordedSessionReplaysToTheSameTickets)
         },
         [&] {
             GtkWidget* account = control("Account ID");
-            if (!account) return false;
+            if (!account)
+                return false;
             gtk_widget_grab_focus(account);
             Pump();
             TypeKeys(gtkWindow(sheet), "acct42");
@@ -167,7 +176,7 @@ TEST_F(GtkSession, RecordedSessionReplaysToTheSameTickets)
     std::string error;
     ASSERT_EQ(recorder.write(&error), 0) << error;
     const std::string inWindow = plist::WriteXML(*printing::CopyTicketSetAsPlist(session));
-    ASSERT_NE(inWindow.find("s3cret"), std::string::npos);  // the session really set the codes
+    ASSERT_NE(inWindow.find("s3cret"), std::string::npos); // the session really set the codes
 
     // The recording: every action, no secret, readable by its owner only.
     const std::string script = ReadFile(recorded);
@@ -185,11 +194,11 @@ TEST_F(GtkSession, RecordedSessionReplaysToTheSameTickets)
 
     // The replay, headless, with the secrets given in the environment.
     const std::string replayed = home.file("replayed.plist");
-    const std::string command = "ONDAK_SECRET_1=s3cret ONDAK_SECRET_2=acct42 " + Quoted(ONDAK_HOST_BINARY) +
-                                " --ppd " + Quoted(ppd) + " --plugin " + Quoted(std::string(ONDAK_BUNDLES) + "/OndakFeatures.plugin") +
-                                " --plugin " + Quoted(std::string(ONDAK_BUNDLES) + "/OndakAccounting.plugin") +
-                                " --script " + Quoted(recorded) + " --ticket-out " + Quoted(replayed) + " 2>" +
-                                Quoted(home.file("replay.err"));
+    const std::string command =
+        "ONDAK_SECRET_1=s3cret ONDAK_SECRET_2=acct42 " + Quoted(ONDAK_HOST_BINARY) + " --ppd " + Quoted(ppd) +
+        " --plugin " + Quoted(std::string(ONDAK_BUNDLES) + "/OndakFeatures.plugin") + " --plugin " +
+        Quoted(std::string(ONDAK_BUNDLES) + "/OndakAccounting.plugin") + " --script " + Quoted(recorded) +
+        " --ticket-out " + Quoted(replayed) + " 2>" + Quoted(home.file("replay.err"));
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(home.file("replay.err")) << script;
     EXPECT_EQ(ReadFile(replayed), inWindow) << script;
@@ -209,7 +218,8 @@ TEST_F(GtkSession, RecordedSessionReplaysToTheSameTickets)
 // another Ondak PPD, and foreign on another maker's).
 TEST_F(GtkSession, ChoosingAnotherPrinterShowsItsPanesInTheSameWindow)
 {
-    if (!getenv("ONDAK_TEST_CUPS")) GTEST_SKIP() << "run by tests/host/cups/test_printing.sh with its cupsd";
+    if (!getenv("ONDAK_TEST_CUPS"))
+        GTEST_SKIP() << "run by tests/host/cups/test_printing.sh with its cupsd";
     open("office");
     toolkit::View* popup = dialog->window().findViewByName("printer");
     ASSERT_NE(popup, nullptr);
@@ -231,7 +241,7 @@ TEST_F(GtkSession, ChoosingAnotherPrinterShowsItsPanesInTheSameWindow)
             labelShown = screen.find("office2") != std::string::npos;
             return true;
         },
-        [&] {  // the stop alert runs inside; answered below
+        [&] { // the stop alert runs inside; answered below
             return chooseInPopup(widget(popup), "foreign");
         },
         [&] {
@@ -241,7 +251,8 @@ TEST_F(GtkSession, ChoosingAnotherPrinterShowsItsPanesInTheSameWindow)
     });
     Steps alertSteps({[&] {
         GtkWidget* d = host::gtk::GtkPresenterNativeDialog(presenter());
-        if (!d || !GTK_IS_MESSAGE_DIALOG(d) || !gtk_widget_get_mapped(d)) return false;
+        if (!d || !GTK_IS_MESSAGE_DIALOG(d) || !gtk_widget_get_mapped(d))
+            return false;
         gchar* t = nullptr;
         g_object_get(d, "text", &t, nullptr);
         alertText = t ? t : "";
@@ -257,7 +268,7 @@ TEST_F(GtkSession, ChoosingAnotherPrinterShowsItsPanesInTheSameWindow)
     EXPECT_TRUE(newPanesShown);
     EXPECT_TRUE(labelShown);
     EXPECT_EQ(alertText, "The printer \"foreign\" cannot be used.");
-    EXPECT_EQ(session.currentPrinter().name, "office2");  // the refused printer changed nothing
+    EXPECT_EQ(session.currentPrinter().name, "office2"); // the refused printer changed nothing
     EXPECT_EQ(dialog->outcome(), host::PrintDialog::Outcome::Printed);
     ASSERT_EQ(panes.size(), 2u);
     EXPECT_TRUE(panes[0]->isInitialized());
@@ -271,7 +282,8 @@ TEST_F(GtkSession, PrintNamesWhatThePrinterDoesNotSupport)
 {
     const char* uri = getenv("ONDAK_TEST_UNSUPPORTED_URI");
     const char* tickets = getenv("ONDAK_TEST_TICKETS");
-    if (!uri || !tickets) GTEST_SKIP() << "run by tests/host/cups/test_printing.sh with its test printers";
+    if (!uri || !tickets)
+        GTEST_SKIP() << "run by tests/host/cups/test_printing.sh with its test printers";
     open("", uri, tickets);
     bool declined = false;
     dialog->setPrintCheck(host::UnsupportedNotice(
@@ -283,7 +295,8 @@ TEST_F(GtkSession, PrintNamesWhatThePrinterDoesNotSupport)
     auto answerAlert = [&](int response) {
         return [&, response] {
             GtkWidget* d = host::gtk::GtkPresenterNativeDialog(presenter());
-            if (!d || !GTK_IS_MESSAGE_DIALOG(d) || !gtk_widget_get_mapped(d)) return false;
+            if (!d || !GTK_IS_MESSAGE_DIALOG(d) || !gtk_widget_get_mapped(d))
+                return false;
             gchar* t = nullptr;
             gchar* m = nullptr;
             g_object_get(d, "text", &t, "secondary-text", &m, nullptr);
@@ -295,7 +308,7 @@ TEST_F(GtkSession, PrintNamesWhatThePrinterDoesNotSupport)
         };
     };
     GtkWidget* print = widget(dialog->window().findViewByName("print"));
-    Steps alerts({answerAlert(1), answerAlert(0)});  // Cancel, then Print Anyway
+    Steps alerts({answerAlert(1), answerAlert(0)}); // Cancel, then Print Anyway
     Steps steps({
         [&] {
             gtk_button_clicked(GTK_BUTTON(print));
@@ -314,7 +327,7 @@ TEST_F(GtkSession, PrintNamesWhatThePrinterDoesNotSupport)
     ASSERT_TRUE(alerts.finished());
     EXPECT_TRUE(openAfterCancel);
     EXPECT_TRUE(declinedAfterCancel);
-    EXPECT_FALSE(declined);  // the last answer printed
+    EXPECT_FALSE(declined); // the last answer printed
     EXPECT_EQ(dialog->outcome(), host::PrintDialog::Outcome::Printed);
     ASSERT_EQ(texts.size(), 2u);
     for (const std::string& text : texts) {
@@ -326,5 +339,5 @@ TEST_F(GtkSession, PrintNamesWhatThePrinterDoesNotSupport)
     }
 }
 
-}  // namespace
-}  // namespace gtk_test
+} // namespace
+} // namespace gtk_test

@@ -24,7 +24,8 @@ protected:
     void SetUp() override
     {
         PresenterTest::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped())
+            return;
         std::string error;
         bundle_ = bundle::Bundle::open(ONDAK_FEATURES_BUNDLE, &error);
         ASSERT_NE(bundle_, nullptr) << error;
@@ -42,22 +43,26 @@ protected:
         GtkWidget* shown = nullptr;
         Steps steps({[&] {
                          Window* w = Application::shared().modalWindow();
-                         if (!w || w->name() != name) return false;
+                         if (!w || w->name() != name)
+                             return false;
                          shown = gtkWindow(w);
-                         if (!shown || !gtk_widget_get_mapped(shown)) return false;
+                         if (!shown || !gtk_widget_get_mapped(shown))
+                             return false;
                          drawn.attach(shown);
                          gtk_widget_queue_draw(shown);
                          return true;
                      },
                      [&] {
-                         if (drawn.count == 0) return false;
+                         if (drawn.count == 0)
+                             return false;
                          Window* w = Application::shared().modalWindow();
                          std::string file = "stock-dialog-" + name + ".png";
                          std::replace(file.begin(), file.end(), ' ', '-');
                          saved = host::gtk::GtkPresenterSaveWindowPNG(presenter(), *w, ArtifactPath(file)) == kNoErr;
                          GtkWidget* cancel = FindButton(shown, "Cancel");
                          EXPECT_NE(cancel, nullptr);
-                         if (cancel) gtk_button_clicked(GTK_BUTTON(cancel));
+                         if (cancel)
+                             gtk_button_clicked(GTK_BUTTON(cancel));
                          return true;
                      }});
         int32_t result = 0;
