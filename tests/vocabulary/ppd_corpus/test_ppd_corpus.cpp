@@ -18,6 +18,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,10 @@ std::string ReadFirstLine(const std::string& path)
 
 bool AllowedDiagnostic(const std::string& line)
 {
+    // A flood of unknown choices ends with one count line per option.
+    static const std::regex kCount("Skipped [0-9]+ unrecognized choices of PPD option [^ ]+ in all");
     return line.rfind("Expected PPD option not found: ", 0) == 0 ||
-           line.rfind("Skipped unrecognized choice in PPD: ", 0) == 0;
+           line.rfind("Skipped unrecognized choice in PPD: ", 0) == 0 || std::regex_match(line, kCount);
 }
 
 struct FileResult {
