@@ -18,7 +18,6 @@
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -69,12 +68,28 @@ std::string ReadFirstLine(const std::string& path)
     return line;
 }
 
+// A flood of unknown choices ends with one count line per option:
+// "Skipped N unrecognized choices of PPD option KEYWORD in all".
+bool IsFloodCount(const std::string& line)
+{
+    const std::string head = "Skipped ", middle = " unrecognized choices of PPD option ", tail = " in all";
+    if (line.rfind(head, 0) != 0 || line.size() < head.size() + middle.size() + tail.size() + 2 ||
+        line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    size_t i = head.size();
+    const size_t digits = i;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9')
+        ++i;
+    if (i == digits || line.compare(i, middle.size(), middle) != 0)
+        return false;
+    const std::string keyword = line.substr(i + middle.size(), line.size() - tail.size() - i - middle.size());
+    return !keyword.empty() && keyword.find(' ') == std::string::npos;
+}
+
 bool AllowedDiagnostic(const std::string& line)
 {
-    // A flood of unknown choices ends with one count line per option.
-    static const std::regex kCount("Skipped [0-9]+ unrecognized choices of PPD option [^ ]+ in all");
     return line.rfind("Expected PPD option not found: ", 0) == 0 ||
-           line.rfind("Skipped unrecognized choice in PPD: ", 0) == 0 || std::regex_match(line, kCount);
+           line.rfind("Skipped unrecognized choice in PPD: ", 0) == 0 || IsFloodCount(line);
 }
 
 struct FileResult {
