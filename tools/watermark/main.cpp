@@ -175,12 +175,12 @@ struct Options {
 Options ParseArguments(int argc, char** argv)
 {
     Options o;
-    struct Spec {
+    struct OptionRule {
         const char* longName;
         char shortName;
         std::string Options::*field;
     };
-    const Spec specs[] = {
+    const OptionRule rules[] = {
         {"--name", 'n', &Options::name},
         {"--builtin", 'b', &Options::builtin},
         {"--text", 't', &Options::text},
@@ -221,8 +221,8 @@ Options ParseArguments(int argc, char** argv)
             arg = arg.substr(0, arg.find('='));
             inlineValue = true;
         }
-        const Spec* match = nullptr;
-        for (const Spec& s : specs)
+        const OptionRule* match = nullptr;
+        for (const OptionRule& s : rules)
             if (arg == s.longName || (s.shortName && arg.size() == 2 && arg[0] == '-' && arg[1] == s.shortName))
                 match = &s;
         if (!match)
