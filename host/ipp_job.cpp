@@ -1,4 +1,5 @@
 #include "host/ipp_job.h"
+#include "settings/ticket_keys.h"
 
 #include <cups/cups.h>
 
@@ -341,7 +342,7 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
 
     // Print quality: 200 photo, 201 standard.
     int64_t n;
-    if (Number(item("com.ondak.print.FinishingOutputColor"), &n) && (n == 200 || n == 201)) {
+    if (Number(item(kPrintQualityKey), &n) && (n == 200 || n == 201)) {
         const int quality = n == 200 ? IPP_QUALITY_HIGH : IPP_QUALITY_NORMAL;
         plan.attributes.push_back({"print-quality", n == 200 ? "high" : "normal", false, false, [quality](ipp_t* r) {
                                        ippAddInteger(r, IPP_TAG_JOB, IPP_TAG_ENUM, "print-quality", quality);
@@ -355,7 +356,7 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
 
     // The job's paper.
     Media job;
-    if (const auto* stock = plist::As<plist::Dictionary>(item("com.ondak.print.JobLevelStock")))
+    if (const auto* stock = plist::As<plist::Dictionary>(item(kJobLevelStockKey)))
         job = MediaOfStock(stock, values);
     if (job.size.empty() && !choice("PageSize").empty() && !job.widthHmm)
         job.size = choice("PageSize");
@@ -378,7 +379,7 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
                 if (std::find(finishings.begin(), finishings.end(), f) == finishings.end())
                     finishings.push_back(f);
     }
-    if (const auto* booklet = plist::As<plist::Boolean>(item("com.ondak.print.BookletLayout"));
+    if (const auto* booklet = plist::As<plist::Boolean>(item(kBookletLayoutKey));
         booklet && booklet->value())
         finishings.push_back(13);
     if (!finishings.empty()) {
@@ -394,7 +395,7 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
     // Job type: secure print and secured saved jobs carry the passcode,
     // delayed print a hold time, fax jobs their recipients.
     int64_t jobType = 1;
-    if (const auto* type = plist::As<plist::Dictionary>(item("com.ondak.print.JobType"))) {
+    if (const auto* type = plist::As<plist::Dictionary>(item(kJobTypeKey))) {
         Number(type->get("JobType"), &jobType);
         const std::string passcode = Text(type->get("SecurePrintPassword"));
         if ((jobType == 6 || jobType == 3) && !passcode.empty()) {
@@ -419,7 +420,7 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
 
     // Accounting codes.
     for (const auto& [key, name] :
-         {std::pair{"com.ondak.Act.AID", "job-account-id"}, std::pair{"com.ondak.Act.UID", "job-accounting-user-id"}}) {
+         {std::pair{kAccountingAccountIDKey, "job-account-id"}, std::pair{kAccountingUserIDKey, "job-accounting-user-id"}}) {
         const std::string code = Text(item(key));
         if (code.empty())
             continue;
@@ -429,8 +430,8 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
     }
 
     // Covers: which sides are printed, and their paper.
-    for (const auto& [key, name] : {std::pair{"com.ondak.print.SpecialPages.FrontCover", "cover-front"},
-                                    std::pair{"com.ondak.print.SpecialPages.BackCover", "cover-back"}}) {
+    for (const auto& [key, name] : {std::pair{kSpecialPagesFrontCoverKey, "cover-front"},
+                                    std::pair{kSpecialPagesBackCoverKey, "cover-back"}}) {
         const auto* cover = plist::As<plist::Dictionary>(item(key));
         if (!cover)
             continue;
@@ -457,7 +458,7 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
         Media media;
     };
     std::vector<InsertSheet> inserts;
-    if (const auto* list = plist::As<plist::Array>(item("com.ondak.print.SpecialPages.InsertList")))
+    if (const auto* list = plist::As<plist::Array>(item(kSpecialPagesInsertListKey)))
         for (const auto& v : list->items())
             if (const auto* d = plist::As<plist::Dictionary>(v.get())) {
                 int64_t after = 0, count = 1;
@@ -497,7 +498,7 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
         const char* sides;
     };
     std::vector<Override> overrides;
-    if (const auto* list = plist::As<plist::Array>(item("com.ondak.print.SpecialPages.ExceptionList")))
+    if (const auto* list = plist::As<plist::Array>(item(kSpecialPagesExceptionListKey)))
         for (const auto& v : list->items())
             if (const auto* d = plist::As<plist::Dictionary>(v.get())) {
                 int64_t first = 0, last = 0, plex = 0;
@@ -536,10 +537,10 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
     }
 
     // Transparency separators (2 blank, 3 printed): slip sheets of a colour.
-    if (Number(item("com.ondak.print.SeparatorOption"), &n) && (n == 2 || n == 3)) {
+    if (Number(item(kSeparatorOptionKey), &n) && (n == 2 || n == 3)) {
         Media media;
         int64_t color;
-        if (Number(item("com.ondak.print.SeparatorColor"), &color))
+        if (Number(item(kSeparatorColorKey), &color))
             media.color = ColorKeyword(values.choiceFor("MediaColor", color));
         plan.attributes.push_back(
             {"separator-sheets",
@@ -557,7 +558,7 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
     // LAN fax recipients: tel: URIs. Numbers are the printer's to dial; the
     // text shown masks them.
     std::vector<std::string> numbers;
-    const auto* recipients = jobType == 5 ? plist::As<plist::Array>(item("com.ondak.print.FaxRecipientList")) : nullptr;
+    const auto* recipients = jobType == 5 ? plist::As<plist::Array>(item(kFaxRecipientListKey)) : nullptr;
     if (const auto* list = recipients)
         for (const auto& v : list->items())
             if (const auto* d = plist::As<plist::Dictionary>(v.get())) {

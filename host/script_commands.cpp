@@ -1,4 +1,5 @@
 #include "host/script_commands.h"
+#include "settings/ticket_keys.h"
 
 #include <cmath>
 #include <cerrno>
@@ -59,7 +60,7 @@ int32_t ChoosePanel(PrintDialog& dialog, const std::string& title, std::string* 
 // check on them says only that it failed.
 bool IsSecretKey(const std::string& key)
 {
-    static const char* const kSecretKeys[] = {"com.ondak.Act.UID", "com.ondak.Act.AID", "SecurePrintPassword",
+    static const char* const kSecretKeys[] = {kAccountingUserIDKey, kAccountingAccountIDKey, "SecurePrintPassword",
                                               "CreditCard"};
     for (const char* secret : kSecretKeys)
         if (key == secret)

@@ -8,17 +8,11 @@
 
 #include "model/special_page.h"
 #include "model/special_page_list.h"
+#include "settings/ticket_keys.h"
 
 namespace printing {
 class Ticket;
 }
-
-inline constexpr const char* kSpecialPagesFrontCoverKey = "com.ondak.print.SpecialPages.FrontCover";
-inline constexpr const char* kSpecialPagesBackCoverKey = "com.ondak.print.SpecialPages.BackCover";
-inline constexpr const char* kSpecialPagesInsertListKey = "com.ondak.print.SpecialPages.InsertList";
-inline constexpr const char* kSpecialPagesExceptionListKey = "com.ondak.print.SpecialPages.ExceptionList";
-inline constexpr const char* kBookletLayoutKey = "com.ondak.print.BookletLayout";
-/// Client identifier the special pages are written with.
 inline constexpr const char* kSpecialPagesClient = "com.ondak.print";
 
 /// Directions of a synchronisation.

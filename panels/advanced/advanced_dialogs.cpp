@@ -7,6 +7,7 @@
 #include "panels/advanced/advanced_panel.h"
 #include "plugin/ticket_access.h"
 #include "vocabulary/localized_text.h"
+#include "settings/ticket_keys.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ int32_t RunModalAboutDialog(bundle::Bundle* bundle)
     if (PMPrintSession session = GetCurrentPrintSession())
         GetTicketFromSession(session, printing::kPrinterInfoTicketName, &info);
     if (info)
-        if (const auto* s = plist::As<plist::String>(info->getItem("com.apple.print.PrinterInfo.PMMakeAndModelName")))
+        if (const auto* s = plist::As<plist::String>(info->getItem(kPMMakeAndModelNameKey)))
             model = TrimMakerFromModelName(s->utf8());
     if (toolkit::View* v = window->findView({FourCC("OABT"), 2}))
         v->setTitle(model);

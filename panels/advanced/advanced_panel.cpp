@@ -12,6 +12,7 @@
 #include "vocabulary/settings_maps.h"
 #include "vocabulary/view_helpers.h"
 #include "plugin/ondak_types.h"
+#include "settings/ticket_keys.h"
 
 namespace {
 
@@ -21,13 +22,6 @@ constexpr const char* kBundleIdentifier = kOndakFeaturesBundleIdentifier;
 constexpr const char* kKind = kOndakFeaturesUserOptionKind;
 constexpr OSType kCreator = kOndakCreator;
 constexpr toolkit::FourCharCode kSignature = FourCC("OADV");
-
-constexpr const char* kBookletImageOrderKey = "com.ondak.print.AdvancedBookletLayoutOrderStr";
-constexpr const char* kBannerPageKey = "com.ondak.print.BannerPage";
-constexpr const char* kInvertImageKey = "com.ondak.print.InvertImageOptions";
-constexpr const char* kPrintingOptimizationKey = "com.ondak.print.PrintingOptimization";
-constexpr const char* kPrintingManager = "com.ondak.printingmanager";
-
 AdvancedPanelContext* Ctx(PMPDEContext c)
 {
     return reinterpret_cast<AdvancedPanelContext*>(c);
@@ -40,7 +34,7 @@ ppd_file_t* PPDOf(AdvancedPanelContext* c)
 
 void WriteNumber(PMTicketRef ticket, const char* key, int32_t value)
 {
-    ticket->setItem(key, plist::Number::createInt32(value).get(), kPrintingManager);
+    ticket->setItem(key, plist::Number::createInt32(value).get(), kPrintingManagerClient);
 }
 
 // The number under `key`, or `fallback` when absent or not a 32-bit number.

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "panels/booklet_watermark/booklet_watermark_panel.h"
-#include "panels/paper_output/paper_output_panel.h"
+#include "dialogs/booklet_creation.h"
 #include "platform/printing/print_session.h"
 #include "platform/toolkit/dialogs.h"
 #include "plugin/ticket_access.h"
@@ -14,6 +14,7 @@
 #include "vocabulary/localized_text.h"
 #include "watermark/editor/watermark_editor.h"
 #include "watermark/watermark_storage.h"
+#include "settings/ticket_keys.h"
 
 namespace {
 
@@ -274,8 +275,8 @@ void WriteBookletLayoutNow(BookletWatermarkContext* c)
                              &ticket) != 0 ||
         !ticket)
         return;
-    ticket->setItem("com.ondak.print.BookletLayout", plist::Boolean::create(c->bookletLayout == 1).get(),
-                    "com.ondak.printingmanager");
+    ticket->setItem(kBookletLayoutKey, plist::Boolean::create(c->bookletLayout == 1).get(),
+                    kPrintingManagerClient);
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "vocabulary/localized_text.h"
 #include "vocabulary/ppd_access.h"
 #include "watermark/watermark_storage.h"
+#include "settings/ticket_keys.h"
 
 int32_t previousSelection = 0;
 
@@ -40,21 +41,9 @@ using toolkit::View;
 constexpr const char* kBundleIdentifier = kOndakFeaturesBundleIdentifier;
 constexpr const char* kKind = kOndakFeaturesUserOptionKind;
 constexpr toolkit::FourCharCode kSignature = toolkit::FourCC("OBWm");
-constexpr const char* kClient = "com.ondak.printingmanager";
-// The booklet's new-size flag, gutter and creep go in under this client,
 // as the Paper/Output panel writes them.
 constexpr const char* kBookletClient = "O";
 
-constexpr const char* kBookletDrawOutlinesKey = "com.ondak.print.BookletDrawOutlines";
-constexpr const char* kBookletForceNewSizeKey = "com.ondak.print.BookletForceNewSize";
-constexpr const char* kJobLevelStockKey = "com.ondak.print.JobLevelStock";
-constexpr const char* kGutterKey = "com.ondak.print.Gutter";
-constexpr const char* kCreepKey = "com.ondak.print.Creep";
-constexpr const char* kFinishingDuplexKey = "com.ondak.print.FinishingDuplex";
-constexpr const char* kPMDuplexingKey = "com.apple.print.PrintSettings.PMDuplexing";
-constexpr const char* kFinishingOptionsKey = "com.ondak.print.FinishingOptions";
-constexpr const char* kPaperRectKey = "com.apple.print.PaperInfo.PMUnadjustedPaperRect";
-constexpr const char* kOrientationKey = "com.apple.print.PageFormat.PMOrientation";
 constexpr int32_t kFinishingBooklet = 24;
 
 BookletWatermarkContext* Ctx(PMPDEContext c)
@@ -62,12 +51,12 @@ BookletWatermarkContext* Ctx(PMPDEContext c)
     return reinterpret_cast<BookletWatermarkContext*>(c);
 }
 
-void WriteNumber(PMTicketRef ticket, const char* key, int32_t value, const char* client = kClient)
+void WriteNumber(PMTicketRef ticket, const char* key, int32_t value, const char* client = kPrintingManagerClient)
 {
     ticket->setItem(key, plist::Number::createInt32(value).get(), client);
 }
 
-void WriteBool(PMTicketRef ticket, const char* key, bool value, const char* client = kClient)
+void WriteBool(PMTicketRef ticket, const char* key, bool value, const char* client = kPrintingManagerClient)
 {
     ticket->setItem(key, plist::Boolean::create(value).get(), client);
 }
@@ -161,7 +150,7 @@ void WriteBooklet(BookletWatermarkContext* c, PMTicketRef ticket)
                 edited->setInt32("Size", c->newSize);
                 WriteBool(ticket, kBookletForceNewSizeKey, true, kBookletClient);
             }
-            ticket->setItem(kJobLevelStockKey, edited, kClient);
+            ticket->setItem(kJobLevelStockKey, edited, kPrintingManagerClient);
         }
         WriteNumber(ticket, kGutterKey, c->gutter, kBookletClient);
         WriteNumber(ticket, kCreepKey, c->creep, kBookletClient);
@@ -203,10 +192,10 @@ OSStatus SyncWrite(BookletWatermarkContext* c, PMTicketRef ticket)
                                             : nullptr;
         const int64_t index = item ? item->storedValue : -1;
         if (index >= 0 && size_t(index) < list.size()) {
-            ticket->setItem(kWatermarkKey, plist::String::create(list[size_t(index)]).get(), kClient);
+            ticket->setItem(kWatermarkKey, plist::String::create(list[size_t(index)]).get(), kPrintingManagerClient);
             convertFont(c, list[size_t(index)]);
             if (!c->subsetFontName.empty())
-                ticket->setItem(kWatermarkSubsetFontNameKey, plist::String::create(c->subsetFontName).get(), kClient);
+                ticket->setItem(kWatermarkSubsetFontNameKey, plist::String::create(c->subsetFontName).get(), kPrintingManagerClient);
         }
     }
     WriteNumber(ticket, kWatermarkOptionKey, c->layering);
@@ -351,7 +340,7 @@ OSStatus TakePageSize(BookletWatermarkContext* c)
     double top = 0, left = 0, bottom = 0, right = 0;
     bool haveRect = false;
     if (const printing::Ticket* paper = pageFormat->subTicket(printing::kPaperInfoTicketName))
-        if (const auto* rect = plist::As<plist::Array>(paper->getItem(kPaperRectKey)); rect && rect->count() == 4) {
+        if (const auto* rect = plist::As<plist::Array>(paper->getItem(kPMPaperRectKey)); rect && rect->count() == 4) {
             double v[4] = {};
             haveRect = true;
             for (size_t i = 0; i < 4; ++i) {
@@ -371,7 +360,7 @@ OSStatus TakePageSize(BookletWatermarkContext* c)
     }
     c->pageHeight = bottom - top;
     c->pageWidth = right - left;
-    const int32_t orientation = ReadNumber(pageFormat, kOrientationKey, 1);
+    const int32_t orientation = ReadNumber(pageFormat, kPMOrientationKey, 1);
     if (orientation == 2 || orientation == 4)
         std::swap(c->pageHeight, c->pageWidth);
     return 0;

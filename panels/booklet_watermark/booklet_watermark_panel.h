@@ -17,17 +17,12 @@
 #include "platform/toolkit/views.h"
 #include "vocabulary/settings_maps.h"
 #include "watermark/watermark_drawing.h"
+#include "settings/ticket_keys.h"
 
 /// The watermarks file the panel reads and writes.
 inline constexpr const char* kWatermarksFileName = "com.ondak.printing.watermarks.plist";
 
 // Ticket keys of the watermark.
-inline constexpr const char* kWatermarkKey = "com.ondak.print.watermark.Watermark";
-inline constexpr const char* kWatermarkSubsetFontNameKey = "com.ondak.print.watermark.SubsetFontName";
-inline constexpr const char* kWatermarkOptionKey = "com.ondak.print.watermark.Option";
-inline constexpr const char* kWatermarkFirstPageOnlyKey = "com.ondak.print.watermark.FirstPageOnly";
-
-// Watermark menu commands.
 inline constexpr toolkit::FourCharCode kWatermarkNoneCommand = toolkit::FourCC("OWmX");
 inline constexpr toolkit::FourCharCode kWatermarkChooseCommand = toolkit::FourCC("OWmW");
 inline constexpr toolkit::FourCharCode kWatermarkBackgroundCommand = toolkit::FourCC("OWmB");

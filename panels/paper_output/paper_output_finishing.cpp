@@ -7,9 +7,10 @@
 
 #include "model/stock.h"
 #include "model/stock_menus.h"
+#include "dialogs/booklet_creation.h"
 #include "panels/paper_output/job_type_dialogs.h"
 #include "panels/paper_output/paper_output_internal.h"
-#include "panels/stock_dialogs/stock_dialogs.h"
+#include "dialogs/stock_dialogs.h"
 #include "platform/bundle/bundle.h"
 #include "platform/toolkit/menu.h"
 #include "platform/toolkit/views.h"
@@ -248,7 +249,7 @@ void RunBookletCreation(PaperOutputContext* c)
     params.newSize = c->bookletNewSize;
     params.gutter = c->gutter;
     params.creep = c->creep;
-    RunModalBookletCreationDialog(&params, c);
+    RunModalBookletCreationDialog(&params);
     c->fold = params.fold;
     c->bookletLayout = params.layout;
     c->bookletDrawOutlines = params.drawOutlines;
@@ -259,7 +260,7 @@ void RunBookletCreation(PaperOutputContext* c)
     OSStatus status = 0;
     PMTicketRef ticket = PaperOutputTicket(c, &status);
     if (ticket)
-        PaperOutputWriteBool(ticket, kBookletLayoutKey, c->bookletLayout == 1, kPaperOutputClient);
+        PaperOutputWriteBool(ticket, kBookletLayoutKey, c->bookletLayout == 1, kPrintingManagerClient);
     if (c->bookletLayout == 1) {
         duplexFinisherPreviousValue = PaperOutputReadPPDValue(ticket, "Duplex", duplexFinisherPreviousValue);
         c->duplex = 3;
@@ -445,7 +446,7 @@ void UnselectBooklet(PaperOutputContext* c)
         ShowDuplexPopup(c);
         OSStatus status = 0;
         if (PMTicketRef ticket = PaperOutputTicket(c, &status))
-            PaperOutputWriteBool(ticket, kBookletLayoutKey, false, kPaperOutputClient);
+            PaperOutputWriteBool(ticket, kBookletLayoutKey, false, kPrintingManagerClient);
     }
     if (c->finishingOptions == kFinishingBooklet) {
         c->finishingOptions = kFinishingNone;

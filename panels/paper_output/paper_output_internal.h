@@ -6,11 +6,9 @@
 
 #include "panels/paper_output/paper_output_panel.h"
 #include "plugin/ticket_access.h"
-
-inline constexpr const char* kPaperOutputClient = "com.ondak.printingmanager";
-/// The booklet's new-size flag, gutter and creep go in under this client.
 inline constexpr const char* kBookletClient = "O";
 #include "model/special_pages_ticket.h" // kBookletLayoutKey
+#include "settings/ticket_keys.h"
 
 /// Days from 1904-01-01 to the civil date (proleptic Gregorian).
 int64_t DaysSince1904(int64_t year, int64_t month, int64_t day);

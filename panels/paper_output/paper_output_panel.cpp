@@ -9,7 +9,7 @@
 
 #include "fax/fax_recipient.h"
 #include "model/stock.h"
-#include "panels/stock_dialogs/stock_dialogs.h"
+#include "dialogs/stock_dialogs.h"
 #include "platform/bundle/bundle.h"
 #include "platform/toolkit/description.h"
 #include "platform/toolkit/views.h"
@@ -21,32 +21,13 @@
 #include "vocabulary/settings_maps.h"
 #include "vocabulary/view_helpers.h"
 #include "panels/paper_output/paper_output_internal.h"
+#include "settings/ticket_keys.h"
 
 namespace {
 
 constexpr const char* kBundleIdentifier = "com.ondak.print.pde.ondakfeatures.harlowen";
 constexpr const char* kKind = "com.ondak.print.pde.ondakfeatureskind";
 constexpr OSType kCreator = 0x4F73686C; // 'Oshl'
-
-constexpr const char* kJobLevelStockKey = "com.ondak.print.JobLevelStock";
-constexpr const char* kPrintQualityKey = "com.ondak.print.FinishingOutputColor";
-constexpr const char* kJobTypeKey = "com.ondak.print.JobType";
-constexpr const char* kFaxOptionsKey = "com.ondak.print.FaxOptions";
-constexpr const char* kFaxRecipientListKey = "com.ondak.print.FaxRecipientList";
-constexpr const char* kBookletDrawOutlinesKey = "com.ondak.print.BookletDrawOutlines";
-constexpr const char* kBookletForceNewSizeKey = "com.ondak.print.BookletForceNewSize";
-constexpr const char* kGutterKey = "com.ondak.print.Gutter";
-constexpr const char* kCreepKey = "com.ondak.print.Creep";
-constexpr const char* kFinishingDuplexKey = "com.ondak.print.FinishingDuplex";
-constexpr const char* kPMDuplexingKey = "com.apple.print.PrintSettings.PMDuplexing";
-constexpr const char* kFinishingOptionsKey = "com.ondak.print.FinishingOptions";
-constexpr const char* kFinishingOffsetKey = "com.ondak.print.FinishingOffset";
-constexpr const char* kOffsetEnableSubsetKey = "com.ondak.print.FinishingOffsetEnableSubset";
-constexpr const char* kOffsetPagesPerSubsetKey = "com.ondak.print.FinishingOffsetPagesPerSubset";
-constexpr const char* kSlipSheetKey = "com.ondak.print.FinishingSlipSheet";
-constexpr const char* kBindValueKey = "com.ondak.print.FinishingBindValue";
-constexpr const char* kFinishingCustomKey = "com.ondak.print.FinishingCustom";
-
 PaperOutputContext* Ctx(PMPDEContext c)
 {
     return reinterpret_cast<PaperOutputContext*>(c);
@@ -221,7 +202,7 @@ OSStatus SyncRead(PaperOutputContext* c, PMTicketRef ticket)
         RedrawPicture(c, kPictureJobType);
     }
 
-    if (ReadBool(ticket, "com.ondak.print.BookletLayout")) {
+    if (ReadBool(ticket, kBookletLayoutKey)) {
         c->bookletLayout = 1;
         c->bookletDrawOutlines = ReadNumber(ticket, kBookletDrawOutlinesKey, c->bookletDrawOutlines);
         if (ReadBool(ticket, kBookletForceNewSizeKey))
@@ -297,32 +278,32 @@ void WriteJobTypeOptions(PaperOutputContext* c, PMTicketRef ticket)
         d->setInt32("SaveDisposition", c->saveDisposition);
     else
         d->remove("SaveDisposition");
-    ticket->setItem(kJobTypeKey, d, kPaperOutputClient);
+    ticket->setItem(kJobTypeKey, d, kPrintingManagerClient);
 }
 
 OSStatus SyncWrite(PaperOutputContext* c, PMTicketRef ticket)
 {
     OSStatus result = 0;
     if (c->jobStock)
-        ticket->setItem(kJobLevelStockKey, c->jobStock->asTicket().get(), kPaperOutputClient);
+        ticket->setItem(kJobLevelStockKey, c->jobStock->asTicket().get(), kPrintingManagerClient);
     if (c->jobStock) {
         PaperOutputWritePPDValue(ticket, "MediaColor", c->jobStock->color());
         PaperOutputWritePPDValue(ticket, "MediaType", c->jobStock->type());
     }
     PaperOutputWritePPDValue(ticket, "OutputBin", c->outputBin);
-    PaperOutputWriteNumber(ticket, kPrintQualityKey, c->printQuality, kPaperOutputClient);
+    PaperOutputWriteNumber(ticket, kPrintQualityKey, c->printQuality, kPrintingManagerClient);
 
     if (const OSStatus s = SyncSeparatorsToTicket(ticket, c->separatorOption, c->separatorStock); s != 0)
         result = s;
 
     WriteJobTypeOptions(c, ticket);
     if (c->faxOptions)
-        ticket->setItem(kFaxOptionsKey, c->faxOptions.get(), kPaperOutputClient);
+        ticket->setItem(kFaxOptionsKey, c->faxOptions.get(), kPrintingManagerClient);
     if (c->faxRecipients)
-        ticket->setItem(kFaxRecipientListKey, c->faxRecipients->toTicket().get(), kPaperOutputClient);
+        ticket->setItem(kFaxRecipientListKey, c->faxRecipients->toTicket().get(), kPrintingManagerClient);
 
     if (c->pane && c->pane->isActive() && c->bookletLayout == 1) {
-        PaperOutputWriteNumber(ticket, kBookletDrawOutlinesKey, c->bookletDrawOutlines, kPaperOutputClient);
+        PaperOutputWriteNumber(ticket, kBookletDrawOutlinesKey, c->bookletDrawOutlines, kPrintingManagerClient);
         if (auto* stored = plist::As<plist::Dictionary>(ticket->getItem(kJobLevelStockKey))) {
             // The stored dictionary may be immutable; edit a copy and put it back.
             plist::Ref<plist::Value> copy = plist::DeepCopy(stored, true);
@@ -334,7 +315,7 @@ OSStatus SyncWrite(PaperOutputContext* c, PMTicketRef ticket)
                 edited->setInt32("Size", c->bookletNewSize);
                 PaperOutputWriteBool(ticket, kBookletForceNewSizeKey, true, kBookletClient);
             }
-            ticket->setItem(kJobLevelStockKey, edited, kPaperOutputClient);
+            ticket->setItem(kJobLevelStockKey, edited, kPrintingManagerClient);
         } else if (c->jobStock) {
             result = printing::kItemNotFound;
         }
@@ -344,23 +325,23 @@ OSStatus SyncWrite(PaperOutputContext* c, PMTicketRef ticket)
 
     if (c->manageDuplex) {
         PaperOutputWritePPDValue(ticket, "Duplex", c->duplex);
-        PaperOutputWriteNumber(ticket, kFinishingDuplexKey, c->duplex, kPaperOutputClient);
-        PaperOutputWriteNumber(ticket, kPMDuplexingKey, c->duplex, kPaperOutputClient);
+        PaperOutputWriteNumber(ticket, kFinishingDuplexKey, c->duplex, kPrintingManagerClient);
+        PaperOutputWriteNumber(ticket, kPMDuplexingKey, c->duplex, kPrintingManagerClient);
     }
 
-    PaperOutputWriteNumber(ticket, kFinishingOptionsKey, c->finishingOptions, kPaperOutputClient);
-    PaperOutputWriteNumber(ticket, kFinishingOffsetKey, c->offset, kPaperOutputClient);
-    PaperOutputWriteNumber(ticket, kOffsetEnableSubsetKey, c->offsetSubsetEnabled, kPaperOutputClient);
+    PaperOutputWriteNumber(ticket, kFinishingOptionsKey, c->finishingOptions, kPrintingManagerClient);
+    PaperOutputWriteNumber(ticket, kFinishingOffsetKey, c->offset, kPrintingManagerClient);
+    PaperOutputWriteNumber(ticket, kOffsetEnableSubsetKey, c->offsetSubsetEnabled, kPrintingManagerClient);
     if (c->offsetSubsetEnabled != 0)
-        PaperOutputWriteNumber(ticket, kOffsetPagesPerSubsetKey, c->pagesPerSubset, kPaperOutputClient);
-    PaperOutputWriteNumber(ticket, kSlipSheetKey, c->slipSheet, kPaperOutputClient);
+        PaperOutputWriteNumber(ticket, kOffsetPagesPerSubsetKey, c->pagesPerSubset, kPrintingManagerClient);
+    PaperOutputWriteNumber(ticket, kSlipSheetKey, c->slipSheet, kPrintingManagerClient);
 
     PaperOutputWritePPDValue(ticket, "ODFold", c->fold);
     PaperOutputWritePPDValue(ticket, "ODPunch", c->punch);
     PaperOutputWritePPDValue(ticket, "StapleLocation", CurrentStapleValue(c));
 
-    PaperOutputWriteNumber(ticket, kBindValueKey, c->bindValue, kPaperOutputClient);
-    ticket->setItem(kFinishingCustomKey, plist::String::create(c->finishingCustom).get(), kPaperOutputClient);
+    PaperOutputWriteNumber(ticket, kBindValueKey, c->bindValue, kPrintingManagerClient);
+    ticket->setItem(kFinishingCustomKey, plist::String::create(c->finishingCustom).get(), kPrintingManagerClient);
     return result;
 }
 
@@ -425,7 +406,7 @@ OSStatus PaperOutputInitialize(PMPDEContext context, PMPDEFlags*, PMPDERef, Onda
     OSStatus status = 0;
     // Every dialog starts with booklet layout off.
     if (PMTicketRef ticket = PaperOutputTicket(c, &status))
-        PaperOutputWriteBool(ticket, "com.ondak.print.BookletLayout", false, kPaperOutputClient);
+        PaperOutputWriteBool(ticket, kBookletLayoutKey, false, kPrintingManagerClient);
     return PaperOutputSync(context, session, 1);
 }
 

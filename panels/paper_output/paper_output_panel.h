@@ -97,35 +97,3 @@ int32_t pdeShellPaperOutputEventHandler(toolkit::Event& event, void* userData);
 /// Builds the staple, punch and finishing controls from the installed
 /// features (part of the first Open). Exposed for tests through Open only.
 void BuildFinishingControls(PaperOutputContext* context);
-
-// ---- booklet creation ------------------------------------------------------
-
-/// What the booklet dialogs edit; the caller owns it.
-struct BookletCreationParams {
-    bundle::Bundle* bundle = nullptr;
-    int32_t fold = 1;            ///< "ODFold": 1 none, 43 booklet fold, 53 booklet fold and staple
-    int32_t layout = 2;          ///< 1 booklet layout on, 2 off
-    int32_t drawOutlines = 1;    ///< 1 no page borders, 2 page borders
-    int32_t newSize = INT32_MIN; ///< "PageSize" value of the new size, kUnsetValue for off
-    int32_t gutter = 0;          ///< whole points
-    int32_t creep = 0;           ///< tenths
-};
-
-// Spin ranges of the booklet dialogs.
-inline constexpr int32_t kBookletGutterMinimum = 0;
-inline constexpr int32_t kBookletGutterMaximum = 216;
-inline constexpr int32_t kBookletCreepMinimum = 0;
-inline constexpr int32_t kBookletCreepMaximum = 100; // 10.0 in tenths
-
-/// Booklet creation from the finishing menu: edits `params` (in/out; changed
-/// only on OK) in the window "BookletCreation". 0 on OK, -1 on Cancel, or
-/// the status of loading the window. `context` may be null.
-int32_t RunModalBookletCreationDialog(BookletCreationParams* params, PaperOutputContext* context);
-
-/// The same for the booklet options of the Booklet/Watermark panel, in the
-/// window "BookletFinishingOptions" when a booklet finisher is installed,
-/// else "BookletOptions".
-int32_t RunModalBookletOptionsDialog(BookletCreationParams* params);
-
-/// The booklet picture of the dialog for fold, layout and outlines.
-const char* BookletCreationPictureName(int32_t fold, int32_t layout, int32_t drawOutlines);

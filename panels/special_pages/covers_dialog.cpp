@@ -10,6 +10,7 @@
 #include "vocabulary/ppd_access.h"
 #include "vocabulary/settings_maps.h"
 #include "vocabulary/view_helpers.h"
+#include "settings/ticket_keys.h"
 
 using namespace special_pages_internal;
 
@@ -23,9 +24,6 @@ constexpr FourCharCode kOptionCommand = FourCC("Copt");
 constexpr FourCharCode kFrontPrintingCommand = FourCC("Cfpo");
 constexpr FourCharCode kBackPrintingCommand = FourCC("Cbpo");
 constexpr const char* kHelpPage = "Special_Pages/Add_Covers/m_add_covers_page.htm";
-constexpr const char* kDuplexingKey = "com.apple.print.PrintSettings.PMDuplexing";
-constexpr const char* kBookletLayoutTicketKey = "com.ondak.print.BookletLayout";
-
 enum CoverOption : int32_t {
     kNoCovers = 1,
     kFrontOnly = 2,
@@ -332,7 +330,7 @@ int32_t RunModalCoversDialog(bundle::Bundle* bundle, int32_t mode, const Stock* 
     PopulatePopupButtonFromMap(bundle, d.option, CoverOptionMap, kJobContextCover, kOptionCommand);
 
     int32_t duplex = 0;
-    const auto* duplexMode = ticket ? plist::As<plist::Number>(ticket->getItem(kDuplexingKey)) : nullptr;
+    const auto* duplexMode = ticket ? plist::As<plist::Number>(ticket->getItem(kPMDuplexingKey)) : nullptr;
     if (!duplexMode || !duplexMode->getInt32(duplex))
         duplex = 0;
     const SettingMap* sidesMap = duplex == 2 || duplex == 3 ? CoverSidesDuplexImagedMap : CoverSidesSimplexImagedMap;
@@ -356,7 +354,7 @@ int32_t RunModalCoversDialog(bundle::Bundle* bundle, int32_t mode, const Stock* 
     SetPicture(d.optionImage, OptionPicture(option));
     SetLocalizedWindowTitle(
         bundle, d.front.cover || d.back.cover ? "Covers Dialog Title Edit" : "Covers Dialog Title Add", d.window);
-    const auto* booklet = ticket ? plist::As<plist::Boolean>(ticket->getItem(kBookletLayoutTicketKey)) : nullptr;
+    const auto* booklet = ticket ? plist::As<plist::Boolean>(ticket->getItem(kBookletLayoutKey)) : nullptr;
     if (booklet && booklet->value())
         if (auto* popup = toolkit::AsKind<toolkit::MenuControl>(d.option))
             if (uint16_t item = popup->menu()->findItemByStoredValue(kFrontOnly))

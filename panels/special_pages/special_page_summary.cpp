@@ -10,12 +10,9 @@
 #include "vocabulary/localized_text.h"
 #include "vocabulary/ppd_access.h"
 #include "vocabulary/settings_maps.h"
+#include "settings/ticket_keys.h"
 
 namespace {
-
-constexpr const char* kDuplexingKey = "com.apple.print.PrintSettings.PMDuplexing";
-
-// The PPD's text for the choice of `keyword` whose number is `value`; empty
 // when there is none.
 std::string ChoiceTextForValue(const char* keyword, int32_t value)
 {
@@ -92,7 +89,7 @@ std::string CopySpecialPageSummary(bundle::Bundle* bundle, PMTicketRef ticket, c
     }
     if (const auto* cover = dynamic_cast<const Cover*>(page)) {
         int32_t duplex = 0;
-        const auto* mode = ticket ? plist::As<plist::Number>(ticket->getItem(kDuplexingKey)) : nullptr;
+        const auto* mode = ticket ? plist::As<plist::Number>(ticket->getItem(kPMDuplexingKey)) : nullptr;
         if (!mode || !mode->getInt32(duplex))
             duplex = 0;
         const SettingMap* map = duplex == 2 || duplex == 3 ? CoverSidesDuplexImagedMap : CoverSidesSimplexImagedMap;

@@ -11,6 +11,7 @@
 #include "vocabulary/images.h"
 #include "vocabulary/localized_text.h"
 #include "vocabulary/view_helpers.h"
+#include "settings/ticket_keys.h"
 
 SpecialPagesContext* _specialPagesContext = nullptr;
 
@@ -23,9 +24,6 @@ constexpr const char* kBundleIdentifier = "com.ondak.print.pde.ondakfeatures.har
 constexpr const char* kKind = "com.ondak.print.pde.ondakfeatureskind";
 constexpr OSType kCreator = 0x4F504445; // 'OPDE'
 constexpr toolkit::FourCharCode kSignature = FourCC("OPDE");
-constexpr const char* kJobLevelStockKey = "com.ondak.print.JobLevelStock";
-constexpr const char* kNUpKey = "com.apple.print.PrintSettings.PMLayoutNUp";
-
 SpecialPagesContext* Ctx(PMPDEContext c)
 {
     return reinterpret_cast<SpecialPagesContext*>(c);
@@ -195,7 +193,7 @@ bool RunCommand(SpecialPagesContext* c, View* hit)
         return result == kSpecialPagesDialogOK;
     }
     if (hit == c->addInsertsButton || hit == c->addExceptionsButton) {
-        if (TicketBool(c->ticket, kNUpKey)) {
+        if (TicketBool(c->ticket, kPMLayoutNUpKey)) {
             hit->setEnabled(false);
             return false;
         }
@@ -490,7 +488,7 @@ void UpdateSpecialPagesUI(SpecialPagesContext* c)
 {
     if (!c)
         return;
-    const bool blocked = TicketBool(c->ticket, kNUpKey) || TicketBool(c->ticket, kBookletLayoutKey);
+    const bool blocked = TicketBool(c->ticket, kPMLayoutNUpKey) || TicketBool(c->ticket, kBookletLayoutKey);
     for (View* view : {c->addInsertsButton, c->addExceptionsButton})
         if (view)
             view->setEnabled(!blocked);

@@ -84,12 +84,12 @@ OSStatus Sync(PMPDEContext context, OndakPrintSessionRef session, uint8_t direct
     if (direction == 0) {
         if (!c->haveFax)
             return 0;
-        ticket->setItem(kFaxOptionsTicketKey, c->options.get(), kClient);
-        ticket->setItem(kFaxRecipientListTicketKey, c->recipients.toTicket().get(), kClient);
+        ticket->setItem(kFaxOptionsKey, c->options.get(), kClient);
+        ticket->setItem(kFaxRecipientListKey, c->recipients.toTicket().get(), kClient);
     } else {
         c->options = plist::Dictionary::createMutable();
-        const auto* stored = plist::As<plist::Dictionary>(ticket->getItem(kFaxOptionsTicketKey));
-        const auto* list = plist::As<plist::Array>(ticket->getItem(kFaxRecipientListTicketKey));
+        const auto* stored = plist::As<plist::Dictionary>(ticket->getItem(kFaxOptionsKey));
+        const auto* list = plist::As<plist::Array>(ticket->getItem(kFaxRecipientListKey));
         c->haveFax = stored || list;
         if (stored)
             if (auto copy = plist::DeepCopy(stored, true); plist::As<plist::Dictionary>(copy.get()))

@@ -18,35 +18,33 @@ import os
 import re
 import sys
 
-# Folder -> rank, bottom up. A folder may use its own rank and those below.
-LAYERS = {
-    "platform/system": 0,
-    "platform/plist": 1,
-    "platform/bundle": 2,
-    "platform/printing": 3,
-    "platform/graphics": 4,
-    "platform/toolkit": 5,
-    "plugin": 10,
-    "vocabulary": 11,
-    "controls": 11,
-    "prefs": 11,
-    "net": 11,
-    "model": 12,
-    "watermark": 12,
-    "fax": 12,
-    "panels": 13,
-    "plugin/shell": 13,
-    "accounting": 13,
-    "host": 20,
-    "tools": 20,
-    "resources": 30,
-}
+LAYERS_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake", "layers.txt")
+
+
+def read_layers(path):
+    """Folder -> rank, bottom up, from the project's one list of layers."""
+    layers = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            fields = line.split()
+            if not fields or fields[0].startswith("#") or len(fields) < 2 or fields[1] == "-":
+                continue
+            layers[fields[0]] = int(fields[1])
+    return layers
+
+
+LAYERS = read_layers(LAYERS_FILE)
 
 # Folders that may use only the named folders (and themselves), whatever the
-# ranks say: the host reaches the plug-ins only through the platform.
+# ranks say: the host reaches the plug-ins only through the platform, and
+# reads the tickets through the print settings.
 ONLY = {
-    "host": ("platform",),
+    "host": ("platform", "settings"),
 }
+
+# Folders under which no two folders may use each other: one panel never
+# reaches into another.
+SIBLINGS_APART = ("panels",)
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 
@@ -64,6 +62,9 @@ def layer_of(path):
 def allowed(user, used):
     if user == used:
         return True
+    for parent in SIBLINGS_APART:
+        if user.startswith(parent + "/") and used.startswith(parent + "/"):
+            return False
     for restricted, targets in ONLY.items():
         if user == restricted or user.startswith(restricted + "/"):
             return any(used == t or used.startswith(t + "/") for t in targets)

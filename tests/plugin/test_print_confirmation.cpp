@@ -12,8 +12,8 @@
 #include "platform/printing/pde_interface.h"
 #include "platform/system/system_info.h"
 #include "platform/toolkit/script.h"
-#include "plugin/shell/pde_shell.h"
-#include "plugin/shell/print_confirmation.h"
+#include "shell/pde_shell.h"
+#include "shell/print_confirmation.h"
 #include "vocabulary/system_version.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/booklet_creation.h"
 #include "panels/paper_output/paper_output_panel.h"
 #include "platform/bundle/bundle.h"
 #include "platform/printing/print_session.h"

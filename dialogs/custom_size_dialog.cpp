@@ -7,7 +7,7 @@
 
 #include "controls/spin_control.h"
 #include "model/stock_menus.h"
-#include "panels/stock_dialogs/stock_dialogs.h"
+#include "dialogs/stock_dialogs.h"
 #include "platform/bundle/bundle.h"
 #include "platform/toolkit/description.h"
 #include "platform/toolkit/dialogs.h"

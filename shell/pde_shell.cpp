@@ -1,4 +1,4 @@
-#include "plugin/shell/pde_shell.h"
+#include "shell/pde_shell.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,13 +16,14 @@
 #include "platform/toolkit/toolkit.h"
 #include "plugin/pde_hooks.h"
 #include "plugin/pde_plugin.h"
-#include "plugin/shell/print_confirmation.h"
+#include "shell/print_confirmation.h"
 #include "vocabulary/device_profile.h"
 #include "vocabulary/installed_features.h"
 #include "vocabulary/ppd_access.h"
 #include "vocabulary/help.h"
 #include "vocabulary/images.h"
 #include "vocabulary/system_version.h"
+#include "settings/ticket_keys.h"
 
 #ifndef ONDAK_COLOR_PANEL_BUNDLE
 #define ONDAK_COLOR_PANEL_BUNDLE "/usr/lib/ondak/Printers/ColorOptions.plugin"
@@ -181,16 +182,16 @@ void WriteControllerAndClientItems(printing::Ticket* ticket)
     options->setBool("OPIFOptionCovers", true);
     options->setBool("OPIFOptionExceptions", true);
     options->setBool("OPIFOptionInserts", true);
-    ticket->setItem("com.ondak.print.OPIFOptions", options.get(), "O");
-    ticket->removeItem("com.ondak.print.RotateBooklet180Degrees");
-    ticket->setItem("com.ondak.print.ControllerInformation.ControllerFamily", plist::String::create("Tesmoor").get(),
+    ticket->setItem(kOPIFOptionsKey, options.get(), "O");
+    ticket->removeItem(kRotateBooklet180Key);
+    ticket->setItem(kControllerFamilyKey, plist::String::create("Tesmoor").get(),
                     "O");
-    ticket->setItem("com.ondak.print.ControllerInformation.ControllerVersion", plist::String::create("5.0").get(), "O");
-    SetOrRemove(ticket, "com.ondak.print.ClientInformation.UserName", systeminfo::ConsoleUserName());
+    ticket->setItem(kControllerVersionKey, plist::String::create("5.0").get(), "O");
+    SetOrRemove(ticket, kClientUserNameKey, systeminfo::ConsoleUserName());
     const std::string computer = systeminfo::ComputerName();
-    SetOrRemove(ticket, "com.ondak.print.ClientInformation.ComputerName",
+    SetOrRemove(ticket, kClientComputerNameKey,
                 ComputerNameIsUsable(computer) ? computer : std::string());
-    SetOrRemove(ticket, "com.ondak.print.ClientInformation.IPAddress", systeminfo::PrimaryIPv4Address());
+    SetOrRemove(ticket, kClientIPAddressKey, systeminfo::PrimaryIPv4Address());
 }
 
 // Centres `view` in `area` horizontally (never left of its left edge when
@@ -459,7 +460,7 @@ OSStatus ShellSync(PMPDEContext context, OndakPrintSessionRef session, uint8_t d
     if (!ticket)
         return hook;
     WriteControllerAndClientItems(ticket);
-    if (plist::Value* item = ticket->getItem("com.ondak.print.JobType")) {
+    if (plist::Value* item = ticket->getItem(kJobTypeKey)) {
         const auto* jobType = plist::As<plist::Dictionary>(item);
         if (!jobType)
             return printing::kInvalidTicket;

@@ -10,7 +10,7 @@
 
 #include "controls/spin_control.h"
 #include "model/stock_menus.h"
-#include "panels/stock_dialogs/stock_dialogs.h"
+#include "dialogs/stock_dialogs.h"
 #include "platform/bundle/bundle.h"
 #include "platform/printing/print_session.h"
 #include "platform/system/locale.h"

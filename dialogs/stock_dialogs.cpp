@@ -1,4 +1,4 @@
-#include "panels/stock_dialogs/stock_dialogs.h"
+#include "dialogs/stock_dialogs.h"
 
 #include <cstdio>
 #include <memory>

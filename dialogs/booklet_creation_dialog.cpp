@@ -10,7 +10,9 @@
 #include "model/special_pages_ticket.h"
 #include "model/stock.h"
 #include "model/stock_menus.h"
-#include "panels/paper_output/paper_output_internal.h"
+#include "dialogs/booklet_creation.h"
+#include "platform/printing/print_session.h"
+#include "plugin/ticket_access.h"
 #include "platform/bundle/bundle.h"
 #include "platform/toolkit/application.h"
 #include "platform/toolkit/description.h"
@@ -23,6 +25,7 @@
 #include "vocabulary/localized_text.h"
 #include "vocabulary/numbers.h"
 #include "vocabulary/settings_maps.h"
+#include "settings/ticket_keys.h"
 
 namespace {
 
@@ -292,7 +295,7 @@ void InitializeUI(BookletCreationContext& d, int32_t mode)
         SetEnabled(v, !restricted);
 
     const auto* stored =
-        ticket ? plist::As<plist::Dictionary>(ticket->getItem("com.ondak.print.JobLevelStock")) : nullptr;
+        ticket ? plist::As<plist::Dictionary>(ticket->getItem(kJobLevelStockKey)) : nullptr;
     d.sizeStock = stored ? std::make_unique<Stock>(stored) : std::make_unique<Stock>();
     d.sizeData.bundle = bundle;
     d.sizeData.stock = d.sizeStock.get();
@@ -388,7 +391,7 @@ const char* BookletCreationPictureName(int32_t fold, int32_t layout, int32_t dra
                       : "BookletCreation_Booklet.gif";
 }
 
-int32_t RunModalBookletCreationDialog(BookletCreationParams* params, PaperOutputContext*)
+int32_t RunModalBookletCreationDialog(BookletCreationParams* params)
 {
     return RunBookletDialog(params, "BookletCreation", "Booklet Creation", 1);
 }

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "model/stock_menus.h"
-#include "panels/stock_dialogs/stock_dialogs.h"
+#include "dialogs/stock_dialogs.h"
 #include "platform/bundle/bundle.h"
 #include "platform/printing/print_session.h"
 #include "platform/toolkit/description.h"

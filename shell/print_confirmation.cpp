@@ -1,4 +1,4 @@
-#include "plugin/shell/print_confirmation.h"
+#include "shell/print_confirmation.h"
 
 #include <string>
 
@@ -7,7 +7,7 @@
 #include "panels/paper_output/paper_output_context.h"
 #include "platform/printing/pde_interface.h"
 #include "platform/toolkit/dialogs.h"
-#include "plugin/shell/pde_shell.h"
+#include "shell/pde_shell.h"
 #include "vocabulary/localized_text.h"
 #include "vocabulary/system_version.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "model/stock_menus.h"
-#include "panels/stock_dialogs/stock_dialogs.h"
+#include "dialogs/stock_dialogs.h"
 #include "platform/bundle/bundle.h"
 #include "platform/toolkit/application.h"
 #include "tests/host/gtk/gtk_test_util.h"

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "model/stock.h"
+#include "settings/ticket_keys.h"
 
 namespace bundle {
 class Bundle;
@@ -30,10 +31,6 @@ extern int32_t gCurrentUnits;
 inline constexpr int32_t kSeparatorOptionNone = 1;
 inline constexpr int32_t kSeparatorOptionBlank = 2;
 inline constexpr int32_t kSeparatorOptionPrinted = 3;
-
-inline constexpr const char* kSeparatorOptionKey = "com.ondak.print.SeparatorOption";
-inline constexpr const char* kSeparatorColorKey = "com.ondak.print.SeparatorColor";
-/// Client identifier the separator items are written with.
 inline constexpr const char* kSeparatorsClient = "O";
 
 /// Edits `stock` (in/out, changed only on OK, by Stock::operator= from the
