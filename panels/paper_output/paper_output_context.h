@@ -104,7 +104,26 @@ struct _PaperOutputContext {
     int32_t gutter = 24;
     int32_t creep = 0;
     int32_t bookletNewSize = INT32_MIN;
-    plist::Ref<plist::Dictionary> jobTypeOptions; ///< mutable; unknown entries are kept
+    plist::Ref<plist::Dictionary> jobTypeOptions; ///< the entries of the job type nobody here knows, kept
+    /// The job type to go back to when the setup that choosing a job type
+    /// opened is cancelled; INT32_MIN when no such setup runs.
+    int32_t jobTypeBeforeSetup = INT32_MIN;
+    /// The saved job setup was confirmed once, or the job came as a saved
+    /// job: its dialog then opens with the record's secure choice.
+    uint8_t savedJobSetUp = 0;
+
+    // What the last read found of the settings other panels write too. A
+    // write stores them only when this panel changed them since, so a value
+    // another panel changed in between is not written back over.
+    int32_t duplexRead = 0;
+    int32_t foldRead = 0;
+    int32_t finishingOptionsRead = 0;
+    int32_t bindValueRead = 0;
+    int32_t bookletDrawOutlinesRead = 0;
+    int32_t gutterRead = 24;
+    int32_t creepRead = 0;
+    int32_t bookletNewSizeRead = INT32_MIN;
+    plist::Ref<plist::Dictionary> jobStockRead;
 
     // Installed handlers.
     toolkit::EventHandlerRef paneHandler;
