@@ -1,5 +1,7 @@
 #include "model/special_pages_ticket.h"
 
+#include "settings/print_settings.h"
+
 #include <cstdio>
 #include <vector>
 
@@ -90,24 +92,19 @@ int32_t SyncCovers(printing::Ticket* ticket, int32_t direction, std::unique_ptr<
     if (direction == kSyncToTicket) {
         plist::Ref<plist::Dictionary> frontDictionary = front ? front->asTicket() : nullptr;
         plist::Ref<plist::Dictionary> backDictionary = back ? back->asTicket() : nullptr;
-        const int32_t status = StoreOrRemove(*ticket, kSpecialPagesFrontCoverKey, frontDictionary.get());
-        const int32_t backStatus = StoreOrRemove(*ticket, kSpecialPagesBackCoverKey, backDictionary.get());
+        const int32_t status = settings::WriteFrontCover(*ticket, frontDictionary.get());
+        const int32_t backStatus = settings::WriteBackCover(*ticket, backDictionary.get());
         return status != 0 ? status : backStatus;
     }
     if (direction != kSyncFromTicket)
         return kParamErr;
 
+    // The covers are read as the user chose them, booklet layout or not.
     front.reset();
     back.reset();
-    if (const auto* dictionary = plist::As<plist::Dictionary>(ticket->getItem(kSpecialPagesFrontCoverKey)))
+    if (const plist::Dictionary* dictionary = settings::ReadFrontCover(*ticket))
         front = std::make_unique<Cover>(dictionary);
-    const auto* booklet = plist::As<plist::Boolean>(ticket->getItem(kBookletLayoutKey));
-    if (booklet && booklet->value()) {
-        // A booklet's back cover is always the front cover's twin.
-        if (front)
-            back = std::make_unique<Cover>(*front);
-    } else if (const auto* dictionary = plist::As<plist::Dictionary>(ticket->getItem(kSpecialPagesBackCoverKey))) {
+    if (const plist::Dictionary* dictionary = settings::ReadBackCover(*ticket))
         back = std::make_unique<Cover>(dictionary);
-    }
     return 0;
 }

@@ -240,6 +240,15 @@ bool HandleWatermarkCommand(BookletWatermarkContext* c, toolkit::FourCharCode co
     }
 }
 
+PMTicketRef SettingsTicket(BookletWatermarkContext* c)
+{
+    PMTicketRef ticket = nullptr;
+    if (GetTicketFromSession(reinterpret_cast<PMPrintSession>(c->session), printing::kPrintSettingsTicketName,
+                             &ticket) != 0)
+        return nullptr;
+    return ticket;
+}
+
 void RunBookletOptions(BookletWatermarkContext* c)
 {
     BookletCreationParams params;
@@ -250,13 +259,16 @@ void RunBookletOptions(BookletWatermarkContext* c)
     params.newSize = c->newSize;
     params.gutter = c->gutter;
     params.creep = c->creep;
-    RunModalBookletOptionsDialog(&params);
+    if (RunModalBookletOptionsDialog(&params) != 0)
+        return;
     c->fold = params.fold;
     c->bookletLayout = params.layout;
     c->drawOutlines = params.drawOutlines;
     c->newSize = params.newSize;
     c->gutter = params.gutter;
     c->creep = params.creep;
+    // What the user confirmed holds at once, whichever panel writes next.
+    StoreBookletSettings(c, SettingsTicket(c));
     if (c->bookletLayoutPopup)
         c->bookletLayoutPopup->setValue(c->bookletLayout);
     if (c->pageBordersPopup) {
@@ -266,17 +278,6 @@ void RunBookletOptions(BookletWatermarkContext* c)
     if (c->panelView)
         c->panelView->setNeedsDisplay();
     RedrawBookletPicture(c);
-}
-
-void WriteBookletLayoutNow(BookletWatermarkContext* c)
-{
-    PMTicketRef ticket = nullptr;
-    if (GetTicketFromSession(reinterpret_cast<PMPrintSession>(c->session), printing::kPrintSettingsTicketName,
-                             &ticket) != 0 ||
-        !ticket)
-        return;
-    ticket->setItem(kBookletLayoutKey, plist::Boolean::create(c->bookletLayout == 1).get(),
-                    kPrintingManagerClient);
 }
 
 } // namespace
@@ -380,12 +381,13 @@ int32_t bookletWatermarkEventHandler(toolkit::Event& event, void* userData)
     toolkit::View* hit = event.view;
     if (hit == c->bookletLayoutPopup) {
         c->bookletLayout = hit->value() == 1 ? 1 : 2;
-        WriteBookletLayoutNow(c);
+        StoreBookletSettings(c, SettingsTicket(c));
         if (c->pageBordersPopup)
             c->pageBordersPopup->setEnabled(c->bookletLayout != 2);
         RedrawBookletPicture(c);
     } else if (hit == c->pageBordersPopup) {
         c->drawOutlines = hit->value() == 2 ? 2 : 1;
+        StoreBookletSettings(c, SettingsTicket(c));
         RedrawBookletPicture(c);
     } else if (hit == c->bookletOptionsButton) {
         RunBookletOptions(c);

@@ -19,14 +19,13 @@
 #include "platform/toolkit/window.h"
 #include "plugin/ondak_types.h"
 #include "plugin/ticket_access.h"
+#include "settings/print_settings.h"
 #include "vocabulary/installed_features.h"
 #include "vocabulary/keyword_maps.h"
 #include "vocabulary/localized_text.h"
 #include "vocabulary/ppd_access.h"
 #include "watermark/watermark_storage.h"
 #include "settings/ticket_keys.h"
-
-int32_t previousSelection = 0;
 
 std::vector<std::string>& BookletWatermarkList()
 {
@@ -56,11 +55,6 @@ void WriteNumber(PMTicketRef ticket, const char* key, int32_t value, const char*
     ticket->setItem(key, plist::Number::createInt32(value).get(), client);
 }
 
-void WriteBool(PMTicketRef ticket, const char* key, bool value, const char* client = kPrintingManagerClient)
-{
-    ticket->setItem(key, plist::Boolean::create(value).get(), client);
-}
-
 int32_t ReadNumber(PMTicketRef ticket, const char* key, int32_t fallback, bool* found = nullptr)
 {
     const plist::Value* item = ticket->getItem(key);
@@ -72,26 +66,6 @@ int32_t ReadNumber(PMTicketRef ticket, const char* key, int32_t fallback, bool* 
     if (found)
         *found = ok;
     return ok ? v : fallback;
-}
-
-bool ReadBool(PMTicketRef ticket, const char* key)
-{
-    const auto* b = plist::As<plist::Boolean>(ticket->getItem(key));
-    return b && b->value();
-}
-
-int32_t ReadPPDValue(PMTicketRef ticket, const char* keyword, int32_t fallback)
-{
-    int32_t value = fallback;
-    if (PPDGetTicketValueForChoiceOrDefault(PPDGetCurrent(), ticket, keyword, &value) != 0)
-        return fallback;
-    return value;
-}
-
-void WritePPDValue(PMTicketRef ticket, const char* keyword, int32_t value)
-{
-    if (const char* choice = PPDChoiceForTicketValue(keyword, value))
-        PPDSetCurrentChoice(ticket, keyword, choice);
 }
 
 PMTicketRef PrintSettings(OndakPrintSessionRef session, OSStatus* status)
@@ -125,58 +99,43 @@ void ShowBookletControls(BookletWatermarkContext* c)
 
 // ---- writing ---------------------------------------------------------------
 
-void WriteBooklet(BookletWatermarkContext* c, PMTicketRef ticket)
-{
-    WriteBool(ticket, kBookletLayoutKey, c->bookletLayout == 1);
-    if (c->bookletLayout == 1) {
-        // Once booklet layout has forced short-edge printing, later writes
-        // find that in the ticket; the setting to go back to stays the one
-        // the job had before.
-        const int32_t current = ReadPPDValue(ticket, "Duplex", previousSelection);
-        if (current != 3 || previousSelection == 0)
-            previousSelection = current;
-        PPDSetCurrentChoice(ticket, "Duplex", "DuplexTumble");
-        WriteNumber(ticket, kPMDuplexingKey, 3);
-        WriteNumber(ticket, kFinishingDuplexKey, 3);
-        WriteNumber(ticket, kBookletDrawOutlinesKey, c->drawOutlines);
-        if (auto* stored = plist::As<plist::Dictionary>(ticket->getItem(kJobLevelStockKey))) {
-            // The stored dictionary may be immutable; edit a copy and put it back.
-            plist::Ref<plist::Value> copy = plist::DeepCopy(stored, true);
-            auto* edited = plist::As<plist::Dictionary>(copy.get());
-            if (c->newSize == kUnsetValue) {
-                edited->remove("Size");
-                WriteBool(ticket, kBookletForceNewSizeKey, false, kBookletClient);
-            } else {
-                edited->setInt32("Size", c->newSize);
-                WriteBool(ticket, kBookletForceNewSizeKey, true, kBookletClient);
-            }
-            ticket->setItem(kJobLevelStockKey, edited, kPrintingManagerClient);
-        }
-        WriteNumber(ticket, kGutterKey, c->gutter, kBookletClient);
-        WriteNumber(ticket, kCreepKey, c->creep, kBookletClient);
-    } else if (previousSelection != 0) {
-        WritePPDValue(ticket, "Duplex", previousSelection);
-        WriteNumber(ticket, kPMDuplexingKey, previousSelection);
-        WriteNumber(ticket, kFinishingDuplexKey, previousSelection);
-    }
-    WritePPDValue(ticket, "ODFold", c->fold);
-    int32_t finishing = ReadNumber(ticket, kFinishingOptionsKey, 0);
-    if (c->fold == 43 || c->fold == 53)
-        finishing = kFinishingBooklet;
-    else if (finishing == kFinishingBooklet)
-        finishing = 0;
-    WriteNumber(ticket, kFinishingOptionsKey, finishing);
+} // namespace
 
-    const auto* front = plist::As<plist::Dictionary>(ticket->getItem(kSpecialPagesFrontCoverKey));
-    const auto* back = plist::As<plist::Dictionary>(ticket->getItem(kSpecialPagesBackCoverKey));
-    if (front && back && c->bookletLayout == 1 && Cover(front) == Cover(back))
-        ticket->removeItem(kSpecialPagesBackCoverKey);
+void StoreBookletSettings(BookletWatermarkContext* c, PMTicketRef ticket)
+{
+    if (!c || !ticket)
+        return;
+    const bool on = c->bookletLayout == 1;
+    if (on && !settings::ReadBookletLayout(*ticket))
+        settings::BeginBookletLayout(*ticket, PPDGetCurrent());
+    else if (!on && settings::ReadBookletLayout(*ticket))
+        settings::EndBookletLayout(*ticket);
+    if (on && (c->drawOutlines != c->drawOutlinesRead || c->newSize != c->newSizeRead ||
+               c->gutter != c->gutterRead || c->creep != c->creepRead || !ticket->hasItem(kGutterKey))) {
+        settings::BookletOptions options;
+        options.drawOutlines = c->drawOutlines;
+        options.gutter = c->gutter;
+        options.creep = c->creep;
+        if (c->newSize != kUnsetValue)
+            options.newSize = c->newSize;
+        settings::WriteBookletOptions(*ticket, options);
+        c->drawOutlinesRead = c->drawOutlines;
+        c->newSizeRead = c->newSize;
+        c->gutterRead = c->gutter;
+        c->creepRead = c->creep;
+    }
+    if (c->fold != c->foldRead) {
+        settings::WriteFold(*ticket, c->fold);
+        c->foldRead = c->fold;
+    }
 }
+
+namespace {
 
 OSStatus SyncWrite(BookletWatermarkContext* c, PMTicketRef ticket)
 {
     if (c->pane && c->pane->isActive())
-        WriteBooklet(c, ticket);
+        StoreBookletSettings(c, ticket);
     // A watermark the job came with stays while the panel has not been
     // shown (its menu does not exist yet to choose it).
     if (!c->watermarkPopup && !c->pendingWatermark.empty())
@@ -263,22 +222,24 @@ OSStatus SyncRead(BookletWatermarkContext* c, PMTicketRef ticket)
         c->bookletLayoutAllowed = true;
     if (getInstalledFeature("BookletFoldKey")) {
         c->hasBookletFolder = true;
-        c->fold = ReadPPDValue(ticket, "ODFold", c->fold);
+        c->fold = settings::ReadFold(*ticket, PPDGetCurrent()).value_or(c->fold);
     }
-    if (ReadBool(ticket, kBookletLayoutKey)) {
+    c->foldRead = c->fold;
+    if (settings::ReadBookletLayout(*ticket)) {
         c->bookletLayout = 1;
-        c->drawOutlines = ReadNumber(ticket, kBookletDrawOutlinesKey, 1);
-        c->gutter = ReadNumber(ticket, kGutterKey, 24);
-        c->creep = ReadNumber(ticket, kCreepKey, 0);
-        if (ReadBool(ticket, kBookletForceNewSizeKey))
-            if (const auto* stock = plist::As<plist::Dictionary>(ticket->getItem(kJobLevelStockKey))) {
-                int32_t size = 0;
-                if (GetCFIndexFromCFDictionary(stock, "Size", &size))
-                    c->newSize = size;
-            }
+        const settings::BookletOptions options = settings::ReadBookletOptions(*ticket);
+        c->drawOutlines = options.drawOutlines;
+        c->gutter = options.gutter;
+        c->creep = options.creep;
+        if (options.newSize)
+            c->newSize = *options.newSize;
     } else {
         c->bookletLayout = 2;
     }
+    c->drawOutlinesRead = c->drawOutlines;
+    c->newSizeRead = c->newSize;
+    c->gutterRead = c->gutter;
+    c->creepRead = c->creep;
     ShowBookletControls(c);
     ReadWatermark(c, ticket);
     if (c->panelView)

@@ -17,6 +17,10 @@
 #include "platform/toolkit/views.h"
 #include "vocabulary/settings_maps.h"
 #include "watermark/watermark_drawing.h"
+
+namespace printing {
+class Ticket;
+}
 #include "settings/ticket_keys.h"
 
 /// The watermarks file the panel reads and writes.
@@ -69,6 +73,13 @@ struct _BookletWatermarkContext {
     std::string subsetFontName;       // empty: none stored yet
     bool bookletLayoutAllowed = true; // false while the job has inserts or exceptions
     std::string pendingWatermark;     // the ticket's watermark, read before the menu was built
+    // What the last read found of the booklet settings the Paper/Output panel
+    // writes too: a write stores only what this panel changed since.
+    int32_t foldRead = 0;
+    int32_t drawOutlinesRead = 1;
+    int32_t newSizeRead = INT32_MIN;
+    int32_t gutterRead = 24;
+    int32_t creepRead = 0;
     WatermarkPreviewBuffer preview;
     bool previewBufferReady = false;
     toolkit::EventHandlerRef paneHandler;
@@ -87,10 +98,6 @@ inline toolkit::Menu* PopupMenuOf(toolkit::View* popup)
 /// process (reloaded by every Initialize and every edit).
 std::vector<std::string>& BookletWatermarkList();
 
-/// The two-sided value remembered when the panel forced two-sided printing
-/// for a booklet; 0 at start.
-extern int32_t previousSelection;
-
 /// The panel's entry: a one-word object pointing at a ten-slot table with
 /// slots 3 to 9 filled; both live as long as the process. 0; -50 without `out`.
 ONDAK_EXTERN_C ONDAK_EXPORT OSStatus GetBookletWatermarkPanelInterface(PanelInterface** out);
@@ -104,6 +111,11 @@ int32_t PopulateWatermarkMenuFromMapAndHistory(bundle::Bundle* bundle, toolkit::
 /// Enables "Edit..." and "Delete" and the options only with a watermark
 /// chosen, and checks the layering and pages items of the record.
 void MarkWatermarkMenu(BookletWatermarkContext* context);
+
+/// Stores the booklet settings this panel changed since it last read the
+/// ticket: booklet layout on or off (with its two-sided rule), the fold with
+/// its finishing code, and the options while booklet layout is on.
+void StoreBookletSettings(BookletWatermarkContext* context, printing::Ticket* ticket);
 
 /// Renders the chosen watermark (a blank page for none) on the page size
 /// into the preview buffer.
