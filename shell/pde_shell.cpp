@@ -22,7 +22,10 @@
 #include "vocabulary/ppd_access.h"
 #include "vocabulary/help.h"
 #include "vocabulary/images.h"
+#include "vocabulary/localized_text.h"
+#include "vocabulary/settings_maps.h"
 #include "vocabulary/system_version.h"
+#include "settings/print_settings.h"
 #include "settings/ticket_keys.h"
 
 #ifndef ONDAK_COLOR_PANEL_BUNDLE
@@ -472,6 +475,59 @@ OSStatus ShellSync(PMPDEContext context, OndakPrintSessionRef session, uint8_t d
     return hook;
 }
 
+namespace {
+
+// A label without its colon, as a summary's setting column shows it.
+std::string SummaryTitle(bundle::Bundle* bundle, const char* key)
+{
+    std::string text = CopyLocalizedString(bundle, key);
+    if (text == kStringNotFound)
+        text = key;
+    while (!text.empty() && (text.back() == ':' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+void AppendLine(bundle::Bundle* bundle, const char* titleKey, const std::string& value, plist::Array& titles,
+                plist::Array& values)
+{
+    if (value.empty() || value == kStringNotFound)
+        return;
+    titles.append(plist::String::create(SummaryTitle(bundle, titleKey)).get());
+    values.append(plist::String::create(value).get());
+}
+
+std::string ChoiceText(const char* keyword, const char* choice)
+{
+    plist::Ref<plist::String> text = PPDCopyChoiceText(PPDGetCurrent(), keyword, choice);
+    return text ? text->utf8() : std::string(choice);
+}
+
+} // namespace
+
+void AppendJobSummary(PDEShellContext* shell, plist::Array& titles, plist::Array& values)
+{
+    if (!shell || !shell->session)
+        return;
+    // The panels store first: the summary is of the job as it stands.
+    for (PanelRecord& panel : shell->panels)
+        if (panel.table.Sync)
+            panel.table.Sync(panel.context, reinterpret_cast<OndakPrintSessionRef>(shell->session), 0);
+    PMTicketRef ticket = nullptr;
+    if (GetTicketFromSession(shell->session, printing::kPrintSettingsTicketName, &ticket) != 0 || !ticket)
+        return;
+    bundle::Bundle* b = shell->bundle;
+    if (const char* key = LocalizedKeyForTicketValue(JobTypeMap, settings::ReadJobTypeNumber(*ticket)))
+        AppendLine(b, "Job Type:", CopyLocalizedString(b, key), titles, values);
+    if (const std::optional<settings::TwoSided> sides = settings::ReadTwoSided(*ticket, PPDGetCurrent()))
+        AppendLine(b, "Two Sided Printing:", ChoiceText(kPPDDuplex, settings::TwoSidedChoice(*sides)), titles,
+                   values);
+    AppendLine(b, "Booklet Layout:",
+               CopyLocalizedString(b, settings::ReadBookletLayout(*ticket) ? "Enabled" : "Disabled"), titles, values);
+    if (const auto* watermark = plist::As<plist::String>(ticket->getItem(kWatermarkKey)))
+        AppendLine(b, "Watermark Title", watermark->utf8(), titles, values);
+}
+
 OSStatus ShellGetSummaryText(PMPDEContext context, OndakValueRef* titles, OndakValueRef* values)
 {
     OndakPDEGetSummaryText(context, titles, values);
@@ -483,9 +539,11 @@ OSStatus ShellGetSummaryText(PMPDEContext context, OndakValueRef* titles, OndakV
     if (values)
         *values = nullptr;
     // The panels' lines one after another; each panel's arrays are ours to
-    // release once copied.
+    // release once copied. First the job's settings as stored, so that the
+    // summary says what will print.
     auto allTitles = plist::Array::createMutable();
     auto allValues = plist::Array::createMutable();
+    AppendJobSummary(shell, *allTitles, *allValues);
     for (const PanelRecord& panel : shell->panels) {
         if (!panel.table.GetSummaryText)
             continue;
