@@ -10,8 +10,19 @@
 #include "platform/bundle/bundle.h"
 #include "platform/toolkit/toolkit.h"
 #include "platform/printing/pde_interface.h"
+#include "plugin/panel_interface.h"
 
 struct _AdvancedPanelContext {
+    // The panel's operations; PanelAdapter makes them the slot table.
+    OSStatus prologue(PanelIdentity& identity);
+    OSStatus initialize(OndakViewRef parent, OndakPrintSessionRef session);
+    OSStatus sync(OndakPrintSessionRef session, uint8_t direction);
+    OSStatus summary(OndakValueRef* titles, OndakValueRef* values);
+    OSStatus open();
+    OSStatus close();
+    void terminate(OSStatus status);
+
+
     bool opened = false;
     bundle::Bundle* bundle = nullptr;
     std::string title;
