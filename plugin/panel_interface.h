@@ -67,7 +67,8 @@ struct PanelIdentity {
 /// Fills the C slot table from a panel class, so that no panel writes its
 /// seven slot functions: the adapter allocates the record in Prologue and
 /// frees it in Terminate, and answers a missing context or session the same
-/// way for every panel (-9530; -30879 for Sync). `Record` is the panel's
+/// way for every panel (-9530; for Sync `kSyncWithoutContext`, and -30879
+/// without a session). `Record` is the panel's
 /// record, default-constructible, with the member functions
 ///   OSStatus prologue(PanelIdentity&)          (non-zero: no panel)
 ///   OSStatus initialize(OndakViewRef, OndakPrintSessionRef)
@@ -78,16 +79,17 @@ struct PanelIdentity {
 ///   void terminate(OSStatus)
 /// The record's pointer is the panel's context, so the record's layout is
 /// what callers that read it see.
-template <class Record>
+template <class Record, OSStatus kSyncWithoutContext = kPMSyncWithoutSession>
 class PanelAdapter {
 public:
     /// The panel's entry: one interface object for the process.
     static OSStatus Entry(PanelInterface** out)
     {
-        static PanelInterfaceStorage storage(
-            {Prologue, Initialize, Sync, GetSummaryText, Open, Close, Terminate});
+        static PanelInterfaceStorage storage(Operations());
         return storage.provide(out);
     }
+    /// The seven operations, for a caller that builds its own table.
+    static PanelOperations Operations() { return {Prologue, Initialize, Sync, GetSummaryText, Open, Close, Terminate}; }
 
 private:
     static Record* Of(PMPDEContext context) { return reinterpret_cast<Record*>(context); }
@@ -128,7 +130,9 @@ private:
     static OSStatus Sync(PMPDEContext context, OndakPrintSessionRef session, uint8_t direction)
     {
         Record* record = Of(context);
-        if (!record || !session)
+        if (!record)
+            return kSyncWithoutContext;
+        if (!session)
             return kPMSyncWithoutSession;
         return record->sync(session, direction);
     }

@@ -45,11 +45,6 @@ constexpr const char* kBookletClient = "O";
 
 constexpr int32_t kFinishingBooklet = 24;
 
-BookletWatermarkContext* Ctx(PMPDEContext c)
-{
-    return reinterpret_cast<BookletWatermarkContext*>(c);
-}
-
 void WriteNumber(PMTicketRef ticket, const char* key, int32_t value, const char* client = kPrintingManagerClient)
 {
     ticket->setItem(key, plist::Number::createInt32(value).get(), client);
@@ -249,18 +244,6 @@ OSStatus SyncRead(BookletWatermarkContext* c, PMTicketRef ticket)
     return 0;
 }
 
-OSStatus BookletWatermarkSync(PMPDEContext context, OndakPrintSessionRef session, uint8_t direction)
-{
-    BookletWatermarkContext* c = Ctx(context);
-    if (!c || !session)
-        return kPMSyncWithoutSession;
-    OSStatus status = 0;
-    PMTicketRef ticket = PrintSettings(session, &status);
-    if (!ticket)
-        return status;
-    return direction == 0 ? SyncWrite(c, ticket) : SyncRead(c, ticket);
-}
-
 // ---- operations ------------------------------------------------------------
 
 void LoadWatermarkNames(BookletWatermarkContext* c)
@@ -327,51 +310,6 @@ OSStatus TakePageSize(BookletWatermarkContext* c)
     return 0;
 }
 
-OSStatus BookletWatermarkPrologue(PMPDEContext* context, OSType* creator, OndakValueRef* kind, OndakValueRef* title,
-                                  uint32_t* maxH, uint32_t* maxV)
-{
-    auto* c = new (std::nothrow) BookletWatermarkContext;
-    if (!c)
-        return kPMInvalidPDEContext;
-    c->bundle = bundle::Bundle::findByIdentifier(kBundleIdentifier);
-    if (!c->bundle)
-        c->bundle = GetPDEBundle();
-    if (c->bundle)
-        c->title = c->bundle->localizedString("BookletWatermarkPanelTitle", "");
-    *context = reinterpret_cast<PMPDEContext>(c);
-    *creator = 0x4F73686C; // 'Oshl'
-    *kind = OndakStringCreateWithUTF8(kKind);
-    *title = c->title.empty() ? nullptr : OndakStringCreateWithUTF8(c->title.c_str());
-    *maxH = 0;
-    *maxV = 0;
-    return 0;
-}
-
-OSStatus BookletWatermarkInitialize(PMPDEContext context, PMPDEFlags*, PMPDERef, OndakViewRef view,
-                                    OndakPrintSessionRef session)
-{
-    BookletWatermarkContext* c = Ctx(context);
-    if (!c || !session)
-        return kPMInvalidPDEContext;
-    c->pane = reinterpret_cast<View*>(view);
-    c->session = session;
-    LoadWatermarkNames(c);
-    if (OSStatus status = TakePageSize(c))
-        return status;
-    return BookletWatermarkSync(context, session, 1);
-}
-
-OSStatus BookletWatermarkGetSummaryText(PMPDEContext context, OndakValueRef* titles, OndakValueRef* values)
-{
-    if (!Ctx(context))
-        return kPMInvalidPDEContext;
-    if (titles)
-        *titles = nullptr;
-    if (values)
-        *values = nullptr;
-    return 0;
-}
-
 void BuildPanel(BookletWatermarkContext* c)
 {
     std::unique_ptr<toolkit::Window> layout;
@@ -432,50 +370,78 @@ void BuildPanel(BookletWatermarkContext* c)
         });
 }
 
-OSStatus BookletWatermarkOpen(PMPDEContext context)
-{
-    BookletWatermarkContext* c = Ctx(context);
-    if (!c)
-        return kPMInvalidPDEContext;
-    if (!c->opened) {
-        c->opened = true;
-        if (!c->pane || !c->bundle)
-            return 0;
-        c->window = c->pane->window();
-        BuildPanel(c);
-    }
-    renderWatermark(c);
-    return 0;
-}
-
-OSStatus BookletWatermarkClose(PMPDEContext context)
-{
-    return Ctx(context) ? 0 : kPMInvalidPDEContext;
-}
-
-OSStatus BookletWatermarkTerminate(PMPDEContext context, OSStatus)
-{
-    BookletWatermarkContext* c = Ctx(context);
-    if (!c)
-        return kPMInvalidPDEContext;
-    if (c->paneHandler)
-        toolkit::RemoveEventHandler(c->paneHandler);
-    if (c->pictureHandler)
-        toolkit::RemoveEventHandler(c->pictureHandler);
-    if (auto* preview = toolkit::AsKind<toolkit::CustomView>(c->watermarkPreview))
-        preview->setDrawHandler({});
-    if (c->previewBufferReady)
-        ReleaseWatermarkPreviewBuffer(&c->preview);
-    delete c;
-    return 0;
-}
-
 } // namespace
+
+OSStatus _BookletWatermarkContext::sync(OndakPrintSessionRef syncSession, uint8_t direction)
+{
+    OSStatus status = 0;
+    PMTicketRef ticket = PrintSettings(syncSession, &status);
+    if (!ticket)
+        return status;
+    return direction == 0 ? SyncWrite(this, ticket) : SyncRead(this, ticket);
+}
+
+OSStatus _BookletWatermarkContext::prologue(PanelIdentity& identity)
+{
+    bundle = bundle::Bundle::findByIdentifier(kBundleIdentifier);
+    if (!bundle)
+        bundle = GetPDEBundle();
+    if (bundle)
+        title = bundle->localizedString("BookletWatermarkPanelTitle", "");
+    identity.creator = 0x4F73686C; // 'Oshl'
+    identity.kind = kKind;
+    identity.title = title;
+    return 0;
+}
+
+OSStatus _BookletWatermarkContext::initialize(OndakViewRef view, OndakPrintSessionRef initSession)
+{
+    pane = reinterpret_cast<View*>(view);
+    session = initSession;
+    LoadWatermarkNames(this);
+    if (OSStatus status = TakePageSize(this))
+        return status;
+    return sync(initSession, 1);
+}
+
+// The panel contributes no summary lines of its own; the shell tells the
+// job's watermark.
+OSStatus _BookletWatermarkContext::summary(OndakValueRef*, OndakValueRef*)
+{
+    return 0;
+}
+
+OSStatus _BookletWatermarkContext::open()
+{
+    if (!opened) {
+        opened = true;
+        if (!pane || !bundle)
+            return 0;
+        window = pane->window();
+        BuildPanel(this);
+    }
+    renderWatermark(this);
+    return 0;
+}
+
+OSStatus _BookletWatermarkContext::close()
+{
+    return 0;
+}
+
+void _BookletWatermarkContext::terminate(OSStatus)
+{
+    if (paneHandler)
+        toolkit::RemoveEventHandler(paneHandler);
+    if (pictureHandler)
+        toolkit::RemoveEventHandler(pictureHandler);
+    if (auto* view = toolkit::AsKind<toolkit::CustomView>(watermarkPreview))
+        view->setDrawHandler({});
+    if (previewBufferReady)
+        ReleaseWatermarkPreviewBuffer(&preview);
+}
 
 OSStatus GetBookletWatermarkPanelInterface(PanelInterface** out)
 {
-    static PanelInterfaceStorage storage({BookletWatermarkPrologue, BookletWatermarkInitialize, BookletWatermarkSync,
-                                          BookletWatermarkGetSummaryText, BookletWatermarkOpen, BookletWatermarkClose,
-                                          BookletWatermarkTerminate});
-    return storage.provide(out);
+    return PanelAdapter<BookletWatermarkContext>::Entry(out);
 }

@@ -15,6 +15,7 @@
 #include "platform/printing/pde_interface.h"
 #include "platform/toolkit/toolkit.h"
 #include "platform/toolkit/views.h"
+#include "plugin/panel_interface.h"
 #include "vocabulary/settings_maps.h"
 #include "watermark/watermark_drawing.h"
 
@@ -45,6 +46,15 @@ inline constexpr toolkit::FourCharCode kBookletPicturePropertyTag = toolkit::Fou
 
 /// One per dialog; made by Prologue, freed by Terminate.
 struct _BookletWatermarkContext {
+    // The panel's operations; PanelAdapter makes them the slot table.
+    OSStatus prologue(PanelIdentity& identity);
+    OSStatus initialize(OndakViewRef view, OndakPrintSessionRef session);
+    OSStatus sync(OndakPrintSessionRef session, uint8_t direction);
+    OSStatus summary(OndakValueRef* titles, OndakValueRef* values);
+    OSStatus open();
+    OSStatus close();
+    void terminate(OSStatus status);
+
     bool opened = false;
     bundle::Bundle* bundle = nullptr;
     std::string title;

@@ -1,9 +1,10 @@
 #pragma once
 
-// The Paper/Output panel's record. The shell reads jobType, passcode,
-// faxOptions and faxRecipients of it when the user confirms the dialog, so
-// the layout lives in this one header that both include. Nothing here needs
-// more than forward declarations of the model's classes.
+// The Paper/Output panel's record. The settings other places read too
+// (two-sided printing, booklet layout, the fold, the job's paper, the job
+// type) go through the print settings when they are stored; the fields here
+// are the panel's working copy. Nothing here needs more than forward
+// declarations of the model's classes.
 
 #include <cstdint>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/toolkit/types.h"
 #include "model/stock_menus.h"
 #include "platform/printing/pde_interface.h"
+#include "plugin/panel_interface.h"
 
 namespace bundle {
 class Bundle;
@@ -25,6 +27,15 @@ class Stock;
 class FaxRecipientList;
 
 struct _PaperOutputContext {
+    // The panel's operations; PanelAdapter makes them the slot table.
+    OSStatus prologue(PanelIdentity& identity);
+    OSStatus initialize(OndakViewRef parent, OndakPrintSessionRef session);
+    OSStatus sync(OndakPrintSessionRef session, uint8_t direction);
+    OSStatus summary(OndakValueRef* titles, OndakValueRef* values);
+    OSStatus open();
+    OSStatus close();
+    void terminate(OSStatus status);
+
     uint32_t state = 0;                     ///< 0 until the first Open, then 1
     bundle::Bundle* bundle = nullptr;       ///< strings and pictures
     std::string title;                      ///< localized "PaperOutput"

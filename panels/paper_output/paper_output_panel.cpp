@@ -31,11 +31,6 @@ namespace {
 constexpr const char* kBundleIdentifier = "com.ondak.print.pde.ondakfeatures.harlowen";
 constexpr const char* kKind = "com.ondak.print.pde.ondakfeatureskind";
 constexpr OSType kCreator = 0x4F73686C; // 'Oshl'
-PaperOutputContext* Ctx(PMPDEContext c)
-{
-    return reinterpret_cast<PaperOutputContext*>(c);
-}
-
 } // namespace
 
 int64_t DaysSince1904(int64_t year, int64_t month, int64_t day)
@@ -369,125 +364,90 @@ OSStatus SyncWrite(PaperOutputContext* c, PMTicketRef ticket)
     return result;
 }
 
-OSStatus PaperOutputSync(PMPDEContext context, OndakPrintSessionRef session, uint8_t direction)
+} // namespace
+
+OSStatus _PaperOutputContext::sync(OndakPrintSessionRef syncSession, uint8_t direction)
 {
-    PaperOutputContext* c = Ctx(context);
-    if (!c || !session)
-        return kPMSyncWithoutSession;
     PMTicketRef ticket = nullptr;
-    OSStatus status =
-        GetTicketFromSession(reinterpret_cast<PMPrintSession>(session), printing::kPrintSettingsTicketName, &ticket);
+    OSStatus status = GetTicketFromSession(reinterpret_cast<PMPrintSession>(syncSession),
+                                           printing::kPrintSettingsTicketName, &ticket);
     if (status != 0)
         return status;
     if (!ticket)
         return printing::kItemNotFound;
-    return direction == 0 ? SyncWrite(c, ticket) : SyncRead(c, ticket);
+    return direction == 0 ? SyncWrite(this, ticket) : SyncRead(this, ticket);
 }
 
-OSStatus PaperOutputPrologue(PMPDEContext* context, OSType* creator, OndakValueRef* kind, OndakValueRef* title,
-                             uint32_t* maxH, uint32_t* maxV)
+OSStatus _PaperOutputContext::prologue(PanelIdentity& identity)
 {
-    auto* c = new (std::nothrow) PaperOutputContext;
-    if (!c)
+    bundle = bundle::Bundle::findByIdentifier(kBundleIdentifier);
+    if (!bundle)
+        bundle = GetPDEBundle();
+    jobStock = new (std::nothrow) Stock;
+    if (!jobStock)
         return kPMInvalidPDEContext;
-    c->bundle = bundle::Bundle::findByIdentifier(kBundleIdentifier);
-    if (!c->bundle)
-        c->bundle = GetPDEBundle();
-    c->jobStock = new (std::nothrow) Stock;
-    if (!c->jobStock) {
-        delete c;
-        return kPMInvalidPDEContext;
-    }
-    DefaultStock(*c->jobStock, kJobContextJobLevel);
-    c->jobTypeOptions = plist::Dictionary::createMutable();
-    c->savedJobName = plist::String::create("");
-    c->delayedPrintTime = NextMidnightSince1904();
-    if (c->bundle)
-        c->title = c->bundle->localizedString("PaperOutput", "");
-    if (context)
-        *context = reinterpret_cast<PMPDEContext>(c);
-    if (creator)
-        *creator = kCreator;
-    if (kind)
-        *kind = OndakStringCreateWithUTF8(kKind);
-    if (title && !c->title.empty())
-        *title = OndakStringCreateWithUTF8(c->title.c_str());
-    if (maxH)
-        *maxH = 0;
-    if (maxV)
-        *maxV = 0;
+    DefaultStock(*jobStock, kJobContextJobLevel);
+    jobTypeOptions = plist::Dictionary::createMutable();
+    savedJobName = plist::String::create("");
+    delayedPrintTime = NextMidnightSince1904();
+    if (bundle)
+        title = bundle->localizedString("PaperOutput", "");
+    identity.creator = kCreator;
+    identity.kind = kKind;
+    identity.title = title;
     return 0;
 }
 
-OSStatus PaperOutputInitialize(PMPDEContext context, PMPDEFlags*, PMPDERef, OndakViewRef view,
-                               OndakPrintSessionRef session)
+OSStatus _PaperOutputContext::initialize(OndakViewRef parent, OndakPrintSessionRef initSession)
 {
-    PaperOutputContext* c = Ctx(context);
-    if (!c || !session)
-        return kPMInvalidPDEContext;
-    c->session = session;
-    c->pane = reinterpret_cast<toolkit::View*>(view);
+    session = initSession;
+    pane = reinterpret_cast<toolkit::View*>(parent);
     OSStatus status = 0;
     // Every dialog starts with booklet layout off, and with what the user
     // had before a booklet forced two-sided printing and its paper.
-    if (PMTicketRef ticket = PaperOutputTicket(c, &status))
+    if (PMTicketRef ticket = PaperOutputTicket(this, &status))
         settings::EndBookletLayout(*ticket);
-    return PaperOutputSync(context, session, 1);
+    return sync(initSession, 1);
 }
 
-OSStatus PaperOutputGetSummaryText(PMPDEContext context, OndakValueRef* titles, OndakValueRef* values)
+// The panel contributes no summary lines of its own; the shell tells the
+// job's settings.
+OSStatus _PaperOutputContext::summary(OndakValueRef*, OndakValueRef*)
 {
-    if (!Ctx(context))
-        return kPMInvalidPDEContext;
-    if (titles)
-        *titles = nullptr;
-    if (values)
-        *values = nullptr;
     return 0;
 }
 
-OSStatus PaperOutputOpen(PMPDEContext context)
+OSStatus _PaperOutputContext::open()
 {
-    PaperOutputContext* c = Ctx(context);
-    if (!c || c->state > 1)
+    if (state > 1)
         return kPMInvalidPDEContext;
-    if (c->state == 0)
-        OpenFirstTime(c);
+    if (state == 0)
+        OpenFirstTime(this);
     else
-        ReopenSummaries(c);
+        ReopenSummaries(this);
     return 0;
 }
 
-OSStatus PaperOutputClose(PMPDEContext context)
+OSStatus _PaperOutputContext::close()
 {
-    PaperOutputContext* c = Ctx(context);
-    if (!c)
-        return kPMInvalidPDEContext;
-    CloseSummaries(c);
+    CloseSummaries(this);
     return 0;
 }
 
-OSStatus PaperOutputTerminate(PMPDEContext context, OSStatus)
+void _PaperOutputContext::terminate(OSStatus)
 {
-    PaperOutputContext* c = Ctx(context);
-    if (!c)
-        return kPMInvalidPDEContext;
-    if (c->stockMenuReady)
-        FinalizeStockMenuButton(&c->stockMenuData);
-    RemovePaperOutputHandlers(c);
-    delete c->jobStock;
-    delete c->separatorStock;
-    delete c->faxRecipients;
-    delete c;
-    return 0;
+    if (stockMenuReady)
+        FinalizeStockMenuButton(&stockMenuData);
+    RemovePaperOutputHandlers(this);
+    delete jobStock;
+    jobStock = nullptr;
+    delete separatorStock;
+    separatorStock = nullptr;
+    delete faxRecipients;
+    faxRecipients = nullptr;
 }
-
-} // namespace
 
 OSStatus GetPaperOutputPanelInterface(PanelInterface** out)
 {
-    static PanelInterfaceStorage storage({PaperOutputPrologue, PaperOutputInitialize, PaperOutputSync,
-                                          PaperOutputGetSummaryText, PaperOutputOpen, PaperOutputClose,
-                                          PaperOutputTerminate});
-    return storage.provide(out);
+    return PanelAdapter<PaperOutputContext>::Entry(out);
 }

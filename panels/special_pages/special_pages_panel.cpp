@@ -24,11 +24,6 @@ constexpr const char* kBundleIdentifier = "com.ondak.print.pde.ondakfeatures.har
 constexpr const char* kKind = "com.ondak.print.pde.ondakfeatureskind";
 constexpr OSType kCreator = 0x4F504445; // 'OPDE'
 constexpr toolkit::FourCharCode kSignature = FourCC("OPDE");
-SpecialPagesContext* Ctx(PMPDEContext c)
-{
-    return reinterpret_cast<SpecialPagesContext*>(c);
-}
-
 bool TicketBool(PMTicketRef ticket, const char* key)
 {
     const auto* b = ticket ? plist::As<plist::Boolean>(ticket->getItem(key)) : nullptr;
@@ -245,13 +240,11 @@ int32_t SpecialPagesEventHandler(toolkit::Event& event, void* userData)
     return toolkit::kEventNotHandledErr;
 }
 
-OSStatus SpecialPagesSync(PMPDEContext context, OndakPrintSessionRef session, uint8_t direction)
+} // namespace
+
+OSStatus _SpecialPagesContext::sync(OndakPrintSessionRef session, uint8_t direction)
 {
-    SpecialPagesContext* c = Ctx(context);
-    if (!c)
-        return kPMInvalidPDEContext;
-    if (!session)
-        return kPMSyncWithoutSession;
+    SpecialPagesContext* c = this;
     PMTicketRef ticket = nullptr;
     const OSStatus status =
         GetTicketFromSession(reinterpret_cast<PMPrintSession>(session), printing::kPrintSettingsTicketName, &ticket);
@@ -271,56 +264,39 @@ OSStatus SpecialPagesSync(PMPDEContext context, OndakPrintSessionRef session, ui
     return result;
 }
 
-OSStatus SpecialPagesPrologue(PMPDEContext* context, OSType* creator, OndakValueRef* kind, OndakValueRef* title,
-                              uint32_t* maxH, uint32_t* maxV)
+OSStatus _SpecialPagesContext::prologue(PanelIdentity& identity)
 {
-    auto* c = new (std::nothrow) SpecialPagesContext;
-    if (!c)
-        return kPMInvalidPDEContext;
-    _specialPagesContext = c;
-    c->bundle = bundle::Bundle::findByIdentifier(kBundleIdentifier);
-    if (!c->bundle)
-        c->bundle = GetPDEBundle();
-    c->title = c->bundle ? c->bundle->localizedString("SpecialPagesTitle", "SpecialPagesTitle") : "SpecialPagesTitle";
-    if (context)
-        *context = reinterpret_cast<PMPDEContext>(c);
-    if (creator)
-        *creator = kCreator;
-    if (kind)
-        *kind = OndakStringCreateWithUTF8(kKind);
-    if (title)
-        *title = OndakStringCreateWithUTF8(c->title.c_str());
-    if (maxH)
-        *maxH = 0;
-    if (maxV)
-        *maxV = 0;
+    _specialPagesContext = this;
+    bundle = bundle::Bundle::findByIdentifier(kBundleIdentifier);
+    if (!bundle)
+        bundle = GetPDEBundle();
+    title = bundle ? bundle->localizedString("SpecialPagesTitle", "SpecialPagesTitle") : "SpecialPagesTitle";
+    identity.creator = kCreator;
+    identity.kind = kKind;
+    identity.title = title;
     return 0;
 }
 
-OSStatus SpecialPagesInitialize(PMPDEContext context, PMPDEFlags*, PMPDERef, OndakViewRef view,
-                                OndakPrintSessionRef session)
+OSStatus _SpecialPagesContext::initialize(OndakViewRef view, OndakPrintSessionRef session)
 {
-    SpecialPagesContext* c = Ctx(context);
-    if (!c || !view || !session)
+    if (!view)
         return kPMInvalidPDEContext;
-    c->hostView = reinterpret_cast<View*>(view);
-    c->inserts = std::make_unique<InsertList>();
-    c->exceptions = std::make_unique<ExceptionPageList>();
-    c->frontCover.reset();
-    c->backCover.reset();
-    return SpecialPagesSync(context, session, kSyncFromTicket);
+    hostView = reinterpret_cast<View*>(view);
+    inserts = std::make_unique<InsertList>();
+    exceptions = std::make_unique<ExceptionPageList>();
+    frontCover.reset();
+    backCover.reset();
+    return sync(session, kSyncFromTicket);
 }
 
-OSStatus SpecialPagesGetSummaryText(PMPDEContext context, OndakValueRef* titles, OndakValueRef* values)
+// The panel contributes no summary lines.
+OSStatus _SpecialPagesContext::summary(OndakValueRef*, OndakValueRef*)
 {
-    if (!Ctx(context))
-        return kPMInvalidPDEContext;
-    if (titles)
-        *titles = nullptr;
-    if (values)
-        *values = nullptr;
     return 0;
 }
+
+namespace {
+
 
 // A picture for a button: the image view beside it in the layout shows it.
 void SetButtonPicture(View* root, int32_t id, const char* picture)
@@ -370,10 +346,12 @@ void SetUpList(SpecialPagesContext* c)
     });
 }
 
-OSStatus SpecialPagesOpen(PMPDEContext context)
+} // namespace
+
+OSStatus _SpecialPagesContext::open()
 {
-    SpecialPagesContext* c = Ctx(context);
-    if (!c || c->opened)
+    SpecialPagesContext* c = this;
+    if (c->opened)
         return kPMInvalidPDEContext;
     if (!c->hostView || !c->bundle)
         return kPMInvalidPDEContext;
@@ -459,30 +437,23 @@ OSStatus SpecialPagesOpen(PMPDEContext context)
     return 0;
 }
 
-OSStatus SpecialPagesClose(PMPDEContext context)
+OSStatus _SpecialPagesContext::close()
 {
-    return Ctx(context) ? 0 : kPMInvalidPDEContext;
-}
-
-OSStatus SpecialPagesTerminate(PMPDEContext context, OSStatus)
-{
-    SpecialPagesContext* c = Ctx(context);
-    if (!c)
-        return kPMInvalidPDEContext;
-    if (c->eventHandler)
-        toolkit::RemoveEventHandler(c->eventHandler);
-    if (c->listView) {
-        // The list may outlive the context in its window; it must not call back.
-        c->listView->setDataCallback({});
-        c->listView->setNotificationCallback({});
-    }
-    if (_specialPagesContext == c)
-        _specialPagesContext = nullptr;
-    delete c;
     return 0;
 }
 
-} // namespace
+void _SpecialPagesContext::terminate(OSStatus)
+{
+    if (eventHandler)
+        toolkit::RemoveEventHandler(eventHandler);
+    if (listView) {
+        // The list may outlive the context in its window; it must not call back.
+        listView->setDataCallback({});
+        listView->setNotificationCallback({});
+    }
+    if (_specialPagesContext == this)
+        _specialPagesContext = nullptr;
+}
 
 void UpdateSpecialPagesUI(SpecialPagesContext* c)
 {
@@ -687,8 +658,6 @@ int32_t StoreSpecialPagesToTicket(SpecialPagesContext* c, PMTicketRef ticket)
 
 OSStatus GetSpecialPagesPanelInterface(PanelInterface** out)
 {
-    static PanelInterfaceStorage storage({SpecialPagesPrologue, SpecialPagesInitialize, SpecialPagesSync,
-                                          SpecialPagesGetSummaryText, SpecialPagesOpen, SpecialPagesClose,
-                                          SpecialPagesTerminate});
-    return storage.provide(out);
+    // A missing context is -9530 for Sync too, as for every other operation.
+    return PanelAdapter<SpecialPagesContext, kPMInvalidPDEContext>::Entry(out);
 }
