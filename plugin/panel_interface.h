@@ -10,6 +10,7 @@
 
 #include "platform/printing/pde_interface.h"
 #include "platform/printing/plugin_c_api.h"
+#include "plugin/pde_plugin.h"
 
 /// The panel's own operations, slots 3 to 9 of its table.
 struct PanelOperations {
@@ -64,6 +65,17 @@ struct PanelIdentity {
     uint32_t maxHeight = 0;
 };
 
+/// What a panel record may leave out: a sync that moves nothing, no summary
+/// lines, nothing to do at open, close or terminate. A record derives from it
+/// and defines the rest.
+struct PanelDefaults {
+    OSStatus sync(OndakPrintSessionRef, uint8_t) { return 0; }
+    OSStatus summary(OndakValueRef*, OndakValueRef*) { return 0; }
+    OSStatus open() { return 0; }
+    OSStatus close() { return 0; }
+    void terminate(OSStatus) {}
+};
+
 /// Fills the C slot table from a panel class, so that no panel writes its
 /// seven slot functions: the adapter allocates the record in Prologue and
 /// frees it in Terminate, and answers a missing context or session the same
@@ -90,6 +102,11 @@ public:
     }
     /// The seven operations, for a caller that builds its own table.
     static PanelOperations Operations() { return {Prologue, Initialize, Sync, GetSummaryText, Open, Close, Terminate}; }
+    /// The same for a whole print-dialog extension's pane.
+    static PDEPaneOperations PaneOperations()
+    {
+        return {Prologue, Initialize, Sync, GetSummaryText, Open, Close, Terminate};
+    }
 
 private:
     static Record* Of(PMPDEContext context) { return reinterpret_cast<Record*>(context); }
