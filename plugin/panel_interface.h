@@ -65,6 +65,16 @@ struct PanelIdentity {
     uint32_t maxHeight = 0;
 };
 
+/// Declares, in a panel record, the seven operations PanelAdapter calls.
+#define ONDAK_PANEL_OPERATIONS                                                                                         \
+    OSStatus prologue(PanelIdentity& identity);                                                                        \
+    OSStatus initialize(OndakViewRef parent, OndakPrintSessionRef session);                                            \
+    OSStatus sync(OndakPrintSessionRef session, uint8_t direction);                                                    \
+    OSStatus summary(OndakValueRef* titles, OndakValueRef* values);                                                    \
+    OSStatus open();                                                                                                   \
+    OSStatus close();                                                                                                  \
+    void terminate(OSStatus status)
+
 /// What a panel record may leave out: a sync that moves nothing, no summary
 /// lines, nothing to do at open, close or terminate. A record derives from it
 /// and defines the rest.

@@ -222,6 +222,17 @@ void EndBookletLayout(printing::Ticket& ticket)
         SetBool(ticket, kBookletForceNewSizeKey, false, kOndakShortClient);
 }
 
+BookletOptions MakeBookletOptions(int32_t drawOutlines, int32_t gutter, int32_t creep, int32_t newSize)
+{
+    BookletOptions options;
+    options.drawOutlines = drawOutlines;
+    options.gutter = gutter;
+    options.creep = creep;
+    if (newSize != INT32_MIN)
+        options.newSize = newSize;
+    return options;
+}
+
 BookletOptions ReadBookletOptions(const printing::Ticket& ticket, const BookletOptions& fallback)
 {
     BookletOptions options = fallback;

@@ -67,7 +67,12 @@ struct BookletOptions {
     int32_t creep = 0;        ///< tenths of a point
     /// "PageSize" value of the booklet's new paper, none for the job's own.
     std::optional<int32_t> newSize;
+
+    bool operator==(const BookletOptions&) const = default;
 };
+
+/// The options a panel's fields hold (`newSize` kUnsetValue for none).
+BookletOptions MakeBookletOptions(int32_t drawOutlines, int32_t gutter, int32_t creep, int32_t newSize);
 
 /// The stored options; `fallback` supplies what the ticket lacks.
 BookletOptions ReadBookletOptions(const printing::Ticket& ticket, const BookletOptions& fallback = {});

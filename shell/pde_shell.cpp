@@ -673,16 +673,9 @@ const PDEPaneOperations kShellOperations = {
     ShellPrologue, ShellInitialize, ShellSync, ShellGetSummaryText, ShellOpen, ShellClose, ShellTerminate,
 };
 
-int32_t ShellQueryInterface(void* instance, OndakUUIDBytes iid, void** out)
-{
-    return QueryInterfaceWithOperations(instance, iid, out, kShellOperations);
-}
-
 } // namespace
 
 void* OndakPDEPluginFactory(void*, OndakUUIDRef typeID)
 {
-    if (!PlugInTypeIs(typeID, kOndakPDEPlugInTypeString))
-        return nullptr;
-    return CreatePlugInInstance(kOndakFeaturesFactoryString, ShellQueryInterface);
+    return CreatePaneInstance<&kShellOperations>(typeID, kOndakFeaturesFactoryString);
 }

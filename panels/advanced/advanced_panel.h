@@ -14,13 +14,7 @@
 
 struct _AdvancedPanelContext {
     // The panel's operations; PanelAdapter makes them the slot table.
-    OSStatus prologue(PanelIdentity& identity);
-    OSStatus initialize(OndakViewRef parent, OndakPrintSessionRef session);
-    OSStatus sync(OndakPrintSessionRef session, uint8_t direction);
-    OSStatus summary(OndakValueRef* titles, OndakValueRef* values);
-    OSStatus open();
-    OSStatus close();
-    void terminate(OSStatus status);
+    ONDAK_PANEL_OPERATIONS;
 
 
     bool opened = false;

@@ -105,19 +105,11 @@ void StoreBookletSettings(BookletWatermarkContext* c, PMTicketRef ticket)
         settings::BeginBookletLayout(*ticket, PPDGetCurrent());
     else if (!on && settings::ReadBookletLayout(*ticket))
         settings::EndBookletLayout(*ticket);
-    if (on && (c->drawOutlines != c->drawOutlinesRead || c->newSize != c->newSizeRead ||
-               c->gutter != c->gutterRead || c->creep != c->creepRead || !ticket->hasItem(kGutterKey))) {
-        settings::BookletOptions options;
-        options.drawOutlines = c->drawOutlines;
-        options.gutter = c->gutter;
-        options.creep = c->creep;
-        if (c->newSize != kUnsetValue)
-            options.newSize = c->newSize;
+    const settings::BookletOptions options =
+        settings::MakeBookletOptions(c->drawOutlines, c->gutter, c->creep, c->newSize);
+    if (on && (options != c->bookletRead || !ticket->hasItem(kGutterKey))) {
         settings::WriteBookletOptions(*ticket, options);
-        c->drawOutlinesRead = c->drawOutlines;
-        c->newSizeRead = c->newSize;
-        c->gutterRead = c->gutter;
-        c->creepRead = c->creep;
+        c->bookletRead = options;
     }
     if (c->fold != c->foldRead) {
         settings::WriteFold(*ticket, c->fold);
@@ -231,10 +223,7 @@ OSStatus SyncRead(BookletWatermarkContext* c, PMTicketRef ticket)
     } else {
         c->bookletLayout = 2;
     }
-    c->drawOutlinesRead = c->drawOutlines;
-    c->newSizeRead = c->newSize;
-    c->gutterRead = c->gutter;
-    c->creepRead = c->creep;
+    c->bookletRead = settings::MakeBookletOptions(c->drawOutlines, c->gutter, c->creep, c->newSize);
     ShowBookletControls(c);
     ReadWatermark(c, ticket);
     if (c->panelView)

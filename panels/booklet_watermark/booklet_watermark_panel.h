@@ -16,6 +16,7 @@
 #include "platform/toolkit/toolkit.h"
 #include "platform/toolkit/views.h"
 #include "plugin/panel_interface.h"
+#include "settings/print_settings.h"
 #include "vocabulary/settings_maps.h"
 #include "watermark/watermark_drawing.h"
 
@@ -47,13 +48,7 @@ inline constexpr toolkit::FourCharCode kBookletPicturePropertyTag = toolkit::Fou
 /// One per dialog; made by Prologue, freed by Terminate.
 struct _BookletWatermarkContext {
     // The panel's operations; PanelAdapter makes them the slot table.
-    OSStatus prologue(PanelIdentity& identity);
-    OSStatus initialize(OndakViewRef view, OndakPrintSessionRef session);
-    OSStatus sync(OndakPrintSessionRef session, uint8_t direction);
-    OSStatus summary(OndakValueRef* titles, OndakValueRef* values);
-    OSStatus open();
-    OSStatus close();
-    void terminate(OSStatus status);
+    ONDAK_PANEL_OPERATIONS;
 
     bool opened = false;
     bundle::Bundle* bundle = nullptr;
@@ -86,10 +81,7 @@ struct _BookletWatermarkContext {
     // What the last read found of the booklet settings the Paper/Output panel
     // writes too: a write stores only what this panel changed since.
     int32_t foldRead = 0;
-    int32_t drawOutlinesRead = 1;
-    int32_t newSizeRead = INT32_MIN;
-    int32_t gutterRead = 24;
-    int32_t creepRead = 0;
+    settings::BookletOptions bookletRead;
     WatermarkPreviewBuffer preview;
     bool previewBufferReady = false;
     toolkit::EventHandlerRef paneHandler;

@@ -15,6 +15,7 @@
 #include "model/stock_menus.h"
 #include "platform/printing/pde_interface.h"
 #include "plugin/panel_interface.h"
+#include "settings/print_settings.h"
 
 namespace bundle {
 class Bundle;
@@ -28,13 +29,7 @@ class FaxRecipientList;
 
 struct _PaperOutputContext {
     // The panel's operations; PanelAdapter makes them the slot table.
-    OSStatus prologue(PanelIdentity& identity);
-    OSStatus initialize(OndakViewRef parent, OndakPrintSessionRef session);
-    OSStatus sync(OndakPrintSessionRef session, uint8_t direction);
-    OSStatus summary(OndakValueRef* titles, OndakValueRef* values);
-    OSStatus open();
-    OSStatus close();
-    void terminate(OSStatus status);
+    ONDAK_PANEL_OPERATIONS;
 
     uint32_t state = 0;                     ///< 0 until the first Open, then 1
     bundle::Bundle* bundle = nullptr;       ///< strings and pictures
@@ -130,10 +125,7 @@ struct _PaperOutputContext {
     int32_t foldRead = 0;
     int32_t finishingOptionsRead = 0;
     int32_t bindValueRead = 0;
-    int32_t bookletDrawOutlinesRead = 0;
-    int32_t gutterRead = 24;
-    int32_t creepRead = 0;
-    int32_t bookletNewSizeRead = INT32_MIN;
+    settings::BookletOptions bookletRead;
     plist::Ref<plist::Dictionary> jobStockRead;
 
     // Installed handlers.

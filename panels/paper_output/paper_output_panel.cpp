@@ -78,23 +78,19 @@ void PaperOutputWriteBool(PMTicketRef ticket, const char* key, bool value, const
     ticket->setItem(key, plist::Boolean::create(value).get(), client);
 }
 
+settings::BookletOptions BookletOptionsOf(const PaperOutputContext* c)
+{
+    return settings::MakeBookletOptions(c->bookletDrawOutlines, c->gutter, c->creep, c->bookletNewSize);
+}
+
 void PaperOutputWriteBookletOptions(PaperOutputContext* c, PMTicketRef ticket)
 {
     if (!settings::ReadJobPaper(*ticket) && c->jobStock) {
         c->jobStockRead = c->jobStock->asTicket();
         settings::WriteJobPaper(*ticket, *c->jobStockRead);
     }
-    settings::BookletOptions options;
-    options.drawOutlines = c->bookletDrawOutlines;
-    options.gutter = c->gutter;
-    options.creep = c->creep;
-    if (c->bookletNewSize != kUnsetValue)
-        options.newSize = c->bookletNewSize;
-    settings::WriteBookletOptions(*ticket, options);
-    c->bookletDrawOutlinesRead = c->bookletDrawOutlines;
-    c->gutterRead = c->gutter;
-    c->creepRead = c->creep;
-    c->bookletNewSizeRead = c->bookletNewSize;
+    c->bookletRead = BookletOptionsOf(c);
+    settings::WriteBookletOptions(*ticket, c->bookletRead);
     // The stock as the ticket now holds it, so the next write does not take
     // the booklet's size back.
     if (const plist::Dictionary* paper = settings::ReadJobPaper(*ticket)) {
@@ -232,10 +228,7 @@ OSStatus SyncRead(PaperOutputContext* c, PMTicketRef ticket)
     } else {
         c->bookletLayout = 2;
     }
-    c->bookletDrawOutlinesRead = c->bookletDrawOutlines;
-    c->gutterRead = c->gutter;
-    c->creepRead = c->creep;
-    c->bookletNewSizeRead = c->bookletNewSize;
+    c->bookletRead = BookletOptionsOf(c);
 
     if (std::optional<settings::TwoSided> sides = settings::ReadTwoSided(*ticket, PPDGetCurrent()))
         c->duplex = int32_t(*sides);
@@ -334,9 +327,7 @@ OSStatus SyncWrite(PaperOutputContext* c, PMTicketRef ticket)
             }
         settings::SettleTwoSided(*ticket, PPDGetCurrent());
     }
-    if (c->pane && c->pane->isActive() && c->bookletLayout == 1 &&
-        (c->bookletDrawOutlines != c->bookletDrawOutlinesRead || c->gutter != c->gutterRead ||
-         c->creep != c->creepRead || c->bookletNewSize != c->bookletNewSizeRead))
+    if (c->pane && c->pane->isActive() && c->bookletLayout == 1 && BookletOptionsOf(c) != c->bookletRead)
         PaperOutputWriteBookletOptions(c, ticket);
     if (c->fold != c->foldRead || !PPDCopyCurrentChoice(ticket, kPPDFold)) {
         settings::WriteFold(*ticket, c->fold);

@@ -42,13 +42,7 @@ inline constexpr toolkit::FourCharCode kSpecialPagesAttributesColumn = toolkit::
 
 struct _SpecialPagesContext {
     // The panel's operations; PanelAdapter makes them the slot table.
-    OSStatus prologue(PanelIdentity& identity);
-    OSStatus initialize(OndakViewRef view, OndakPrintSessionRef session);
-    OSStatus sync(OndakPrintSessionRef session, uint8_t direction);
-    OSStatus summary(OndakValueRef* titles, OndakValueRef* values);
-    OSStatus open();
-    OSStatus close();
-    void terminate(OSStatus status);
+    ONDAK_PANEL_OPERATIONS;
 
     bundle::Bundle* bundle = nullptr;
     std::string title;

@@ -183,17 +183,9 @@ void PaneContext::terminate(OSStatus status)
 
 const PDEPaneOperations kOperations = PanelAdapter<PaneContext>::PaneOperations();
 
-int32_t QueryInterface(void* instance, OndakUUIDBytes iid, void** out)
-{
-    return QueryInterfaceWithOperations(instance, iid, out, kOperations);
-}
-
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void* StockPaneFactory(void*, OndakUUIDRef type)
 {
-    OndakUUIDRef wanted = OndakUUIDCreateFromString(kOndakPDEPlugInTypeString);
-    const bool ours = OndakUUIDEqual(type, wanted);
-    OndakUUIDRelease(wanted);
-    return ours ? CreatePlugInInstance(kFactoryID, QueryInterface) : nullptr;
+    return CreatePaneInstance<&kOperations>(type, kFactoryID);
 }
