@@ -427,8 +427,8 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
     }
 
     // Accounting codes.
-    for (const auto& [key, name] :
-         {std::pair{kAccountingAccountIDKey, "job-account-id"}, std::pair{kAccountingUserIDKey, "job-accounting-user-id"}}) {
+    for (const auto& [key, name] : {std::pair{kAccountingAccountIDKey, "job-account-id"},
+                                    std::pair{kAccountingUserIDKey, "job-accounting-user-id"}}) {
         const std::string code = Text(item(key));
         if (code.empty())
             continue;

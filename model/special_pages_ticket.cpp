@@ -1,4 +1,5 @@
 #include "model/special_pages_ticket.h"
+#include "platform/system/diagnostics.h"
 
 #include "settings/print_settings.h"
 
@@ -70,9 +71,9 @@ int32_t LoadExceptionPageList(const printing::Ticket* ticket, ExceptionPageList&
             continue;
         ExceptionPage range(dictionary);
         if (range.endPage() < range.startPage()) {
-            std::fprintf(stderr, "%s: element %zu ends (page %d) before it starts (page %d); skipped\n",
-                         kSpecialPagesExceptionListKey, i, static_cast<int>(range.endPage()),
-                         static_cast<int>(range.startPage()));
+            diagnostics::Report("%s: element %zu ends (page %d) before it starts (page %d); skipped",
+                                kSpecialPagesExceptionListKey, i, static_cast<int>(range.endPage()),
+                                static_cast<int>(range.startPage()));
             continue;
         }
         ranges.push_back(std::move(range));

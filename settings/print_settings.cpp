@@ -445,8 +445,8 @@ JobType ReadJobType(const printing::Ticket& ticket, const PrinterJobTypes& print
     if (job.saveDisposition != 1 && job.saveDisposition != 2)
         job.saveDisposition = 1;
 
-    const bool refused = (job.type == kJobTypeSavedJob && !printer.jobStorage) ||
-                         (job.type == kJobTypeFax && !printer.fax);
+    const bool refused =
+        (job.type == kJobTypeSavedJob && !printer.jobStorage) || (job.type == kJobTypeFax && !printer.fax);
     if (refused) {
         ReportRepairedItem(kJobTypeKey, job.type == kJobTypeFax
                                             ? "a fax job, but the printer has no fax card; a normal job is used"

@@ -1,4 +1,5 @@
 #include "shell/pde_shell.h"
+#include "platform/system/diagnostics.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -187,13 +188,11 @@ void WriteControllerAndClientItems(printing::Ticket* ticket)
     options->setBool("OPIFOptionInserts", true);
     ticket->setItem(kOPIFOptionsKey, options.get(), "O");
     ticket->removeItem(kRotateBooklet180Key);
-    ticket->setItem(kControllerFamilyKey, plist::String::create("Tesmoor").get(),
-                    "O");
+    ticket->setItem(kControllerFamilyKey, plist::String::create("Tesmoor").get(), "O");
     ticket->setItem(kControllerVersionKey, plist::String::create("5.0").get(), "O");
     SetOrRemove(ticket, kClientUserNameKey, systeminfo::ConsoleUserName());
     const std::string computer = systeminfo::ComputerName();
-    SetOrRemove(ticket, kClientComputerNameKey,
-                ComputerNameIsUsable(computer) ? computer : std::string());
+    SetOrRemove(ticket, kClientComputerNameKey, ComputerNameIsUsable(computer) ? computer : std::string());
     SetOrRemove(ticket, kClientIPAddressKey, systeminfo::PrimaryIPv4Address());
 }
 
@@ -358,13 +357,13 @@ OSStatus ShellInitialize(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref, 
     ppd_file_t* ppd = PPDGetCurrent();
     if (!ppd && !PPDCurrentOpenError().empty()) {
         // A damaged file of ours must not pass for another maker's printer.
-        fprintf(stderr, "OndakFeatures: the printer's PPD could not be read (%s); the pane is not available.\n",
-                PPDCurrentOpenError().c_str());
+        diagnostics::Report("OndakFeatures: the printer's PPD could not be read (%s); the pane is not available.",
+                            PPDCurrentOpenError().c_str());
         return kPMInvalidPDEContext;
     }
     if (!ppd || !ppd->manufacturer || strcmp(ppd->manufacturer, "Ondak") != 0) {
-        fprintf(stderr, "OndakFeatures: the printer's PPD %s is not one of Ondak's; the pane is not available.\n",
-                ppd ? (ppd->manufacturer ? ppd->manufacturer : "(no manufacturer)") : "(none)");
+        diagnostics::Report("OndakFeatures: the printer's PPD %s is not one of Ondak's; the pane is not available.",
+                            ppd ? (ppd->manufacturer ? ppd->manufacturer : "(no manufacturer)") : "(none)");
         return kPMInvalidPDEContext;
     }
     ODPInitialize();
@@ -399,7 +398,7 @@ OSStatus ShellInitialize(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref, 
     std::unique_ptr<toolkit::InterfaceDescription> description;
     std::string error;
     if (!shell->bundle || toolkit::InterfaceDescription::load(*shell->bundle, "PDEShell", &description, &error) != 0) {
-        fputs("Initialize()::CreateNibReferenceWithCFBundle() failed.\n", stderr);
+        diagnostics::Report("Initialize()::CreateNibReferenceWithCFBundle() failed.");
         return kPMInvalidPDEContext;
     }
     std::unique_ptr<toolkit::Window> layout;
@@ -407,7 +406,7 @@ OSStatus ShellInitialize(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref, 
     if (description->createWindow("PDEShell", &layout) == 0 && layout)
         shellView = layout->findView({kShellSignature, kShellViewID});
     if (!shellView || !parent) {
-        fputs("Initialize()::CreateWindowFromNib() failed.\n", stderr);
+        diagnostics::Report("Initialize()::CreateWindowFromNib() failed.");
         return kPMInvalidPDEContext;
     }
     // The shell's view lives in the dialog, hidden until the first Open.
@@ -421,7 +420,7 @@ OSStatus ShellInitialize(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref, 
     shell->container = shellView->findView({kShellSignature, kShellContainerID});
     shell->panelArea = shellView->findView({kShellSignature, kShellPanelAreaID});
     if (!shell->panelArea) {
-        fputs("Initialize()::CreateWindowFromNib() failed.\n", stderr);
+        diagnostics::Report("Initialize()::CreateWindowFromNib() failed.");
         return kPMInvalidPDEContext;
     }
 
@@ -520,10 +519,10 @@ void AppendJobSummary(PDEShellContext* shell, plist::Array& titles, plist::Array
     if (const char* key = LocalizedKeyForTicketValue(JobTypeMap, settings::ReadJobTypeNumber(*ticket)))
         AppendLine(b, "Job Type:", CopyLocalizedString(b, key), titles, values);
     if (const std::optional<settings::TwoSided> sides = settings::ReadTwoSided(*ticket, PPDGetCurrent()))
-        AppendLine(b, "Two Sided Printing:", ChoiceText(kPPDDuplex, settings::TwoSidedChoice(*sides)), titles,
-                   values);
-    AppendLine(b, "Booklet Layout:",
-               CopyLocalizedString(b, settings::ReadBookletLayout(*ticket) ? "Enabled" : "Disabled"), titles, values);
+        AppendLine(b, "Two Sided Printing:", ChoiceText(kPPDDuplex, settings::TwoSidedChoice(*sides)), titles, values);
+    AppendLine(b,
+               "Booklet Layout:", CopyLocalizedString(b, settings::ReadBookletLayout(*ticket) ? "Enabled" : "Disabled"),
+               titles, values);
     if (const auto* watermark = plist::As<plist::String>(ticket->getItem(kWatermarkKey)))
         AppendLine(b, "Watermark Title", watermark->utf8(), titles, values);
 }

@@ -82,8 +82,7 @@ int32_t ShellConfirmPrint(PDEShellContext* shell)
         if (RunModalLANFaxSetup(shell->bundle, options.get(), &recipients) == 1) {
             ticket->setItem(kFaxOptionsKey, options.get(), kPrintingManagerClient);
             ticket->setItem(kFaxRecipientListKey, recipients.toTicket().get(), kPrintingManagerClient);
-            ShellSync(reinterpret_cast<PMPDEContext>(shell), reinterpret_cast<OndakPrintSessionRef>(shell->session),
-                      1);
+            ShellSync(reinterpret_cast<PMPDEContext>(shell), reinterpret_cast<OndakPrintSessionRef>(shell->session), 1);
         }
         return Consumed();
     }

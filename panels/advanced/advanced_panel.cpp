@@ -196,7 +196,7 @@ OSStatus _AdvancedPanelContext::open()
     std::unique_ptr<toolkit::Window> layout;
     std::string error;
     if (toolkit::CreateWindowFromDescription(*c->bundle, "Advanced", "Advanced", &layout, &error) != 0) {
-        fprintf(stderr, "Advanced panel: %s\n", error.c_str());
+        diagnostics::Report("Advanced panel: %s", error.c_str());
         return kPMInvalidPDEContext;
     }
     struct Row {

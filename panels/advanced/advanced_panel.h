@@ -16,7 +16,6 @@ struct _AdvancedPanelContext {
     // The panel's operations; PanelAdapter makes them the slot table.
     ONDAK_PANEL_OPERATIONS;
 
-
     bool opened = false;
     bundle::Bundle* bundle = nullptr;
     std::string title;

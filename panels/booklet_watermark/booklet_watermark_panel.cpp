@@ -1,4 +1,5 @@
 #include "panels/booklet_watermark/booklet_watermark_panel.h"
+#include "platform/system/diagnostics.h"
 #include "plugin/panel_interface.h"
 
 #include <algorithm>
@@ -141,7 +142,8 @@ OSStatus SyncWrite(BookletWatermarkContext* c, PMTicketRef ticket)
             ticket->setItem(kWatermarkKey, plist::String::create(list[size_t(index)]).get(), kPrintingManagerClient);
             convertFont(c, list[size_t(index)]);
             if (!c->subsetFontName.empty())
-                ticket->setItem(kWatermarkSubsetFontNameKey, plist::String::create(c->subsetFontName).get(), kPrintingManagerClient);
+                ticket->setItem(kWatermarkSubsetFontNameKey, plist::String::create(c->subsetFontName).get(),
+                                kPrintingManagerClient);
         }
     }
     WriteNumber(ticket, kWatermarkOptionKey, c->layering);
@@ -304,7 +306,7 @@ void BuildPanel(BookletWatermarkContext* c)
     std::unique_ptr<toolkit::Window> layout;
     std::string error;
     if (toolkit::CreateWindowFromDescription(*c->bundle, "BookletWatermarkPanel", "Panel", &layout, &error) != 0) {
-        fprintf(stderr, "Booklet/Watermark panel: %s\n", error.c_str());
+        diagnostics::Report("Booklet/Watermark panel: %s", error.c_str());
         return;
     }
     View* root = layout->findView({kSignature, 1});

@@ -100,7 +100,7 @@ bool AssignGeneratedPasscode(bundle::Bundle* bundle, View* passcode, View* confi
 {
     const std::string generated = GenerateSecurePasscode();
     if (generated.empty()) {
-        fprintf(stderr, "Secure passcode: the system's random source failed\n");
+        diagnostics::Report("Secure passcode: the system's random source failed");
         toolkit::Beep();
         return false;
     }
@@ -154,7 +154,7 @@ std::unique_ptr<toolkit::Window> LoadDialog(bundle::Bundle* bundle, const char* 
     *status = bundle ? toolkit::CreateWindowFromDescription(*bundle, description, window, &w, &error)
                      : platformstatus::kParamErr;
     if (*status != 0) {
-        fprintf(stderr, "%s dialog: %s\n", description, error.c_str());
+        diagnostics::Report("%s dialog: %s", description, error.c_str());
         return nullptr;
     }
     return w;

@@ -92,7 +92,8 @@ std::string CopySpecialPageSummary(bundle::Bundle* bundle, PMTicketRef ticket, c
         // The sides a cover offers follow the job's two-sided setting.
         const std::optional<settings::TwoSided> sides =
             ticket ? settings::ReadTwoSided(*ticket, PPDGetCurrent()) : std::nullopt;
-        const SettingMap* map = sides && *sides != settings::TwoSided::OneSided ? CoverSidesDuplexImagedMap : CoverSidesSimplexImagedMap;
+        const SettingMap* map =
+            sides && *sides != settings::TwoSided::OneSided ? CoverSidesDuplexImagedMap : CoverSidesSimplexImagedMap;
         Add(items, MapText(bundle, map, cover->sidesImaged()));
     } else if (const auto* insert = dynamic_cast<const Insert*>(page)) {
         const std::string label = CopyLocalizedString(bundle, "InsertSummaryQuantity");

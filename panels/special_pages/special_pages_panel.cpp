@@ -1,4 +1,5 @@
 #include "panels/special_pages/special_pages_panel.h"
+#include "platform/system/diagnostics.h"
 #include "plugin/panel_interface.h"
 
 #include <algorithm>
@@ -49,19 +50,19 @@ void ReportDamagedArray(PMTicketRef ticket, const char* key)
         return;
     const auto* array = plist::As<plist::Array>(value);
     if (!array) {
-        std::fprintf(stderr, "%s: not an array; no entries read\n", key);
+        diagnostics::Report("%s: not an array; no entries read", key);
         return;
     }
     for (size_t i = 0; i < array->count(); ++i)
         if (!array->atAs<plist::Dictionary>(i))
-            std::fprintf(stderr, "%s: element %zu is not a dictionary; skipped\n", key, i);
+            diagnostics::Report("%s: element %zu is not a dictionary; skipped", key, i);
 }
 
 void ReportDamagedCover(PMTicketRef ticket, const char* key)
 {
     const plist::Value* value = ticket->getItem(key);
     if (value && !plist::As<plist::Dictionary>(value))
-        std::fprintf(stderr, "%s: not a dictionary; no cover read\n", key);
+        diagnostics::Report("%s: not a dictionary; no cover read", key);
 }
 
 enum class PageKind { None, FrontCover, BackCover, Insert, Exception };
@@ -297,7 +298,6 @@ OSStatus _SpecialPagesContext::summary(OndakValueRef*, OndakValueRef*)
 
 namespace {
 
-
 // A picture for a button: the image view beside it in the layout shows it.
 void SetButtonPicture(View* root, int32_t id, const char* picture)
 {
@@ -360,18 +360,18 @@ OSStatus _SpecialPagesContext::open()
     std::string error;
     int32_t status = toolkit::InterfaceDescription::load(*c->bundle, "SpecialPages", &description, &error);
     if (status != 0) {
-        std::fprintf(stderr, "!! Failed to load nib from bundle. %s\n", error.c_str());
+        diagnostics::Report("!! Failed to load nib from bundle. %s", error.c_str());
         return status;
     }
     std::unique_ptr<toolkit::Window> window;
     status = description->createWindow("SpecialPages", &window);
     if (status != 0 || !window) {
-        std::fputs("!! Failed to create window from nib.\n", stderr);
+        diagnostics::Report("!! Failed to create window from nib.");
         return status != 0 ? status : kPMInvalidPDEContext;
     }
     View* pane = window->findView({kSignature, kSpecialPagesUserPaneID});
     if (!pane) {
-        std::fputs("!! Failed to get user pane control reference.\n", stderr);
+        diagnostics::Report("!! Failed to get user pane control reference.");
         return kPMInvalidPDEContext;
     }
     c->opened = true;
@@ -632,9 +632,9 @@ void LoadSpecialPagesFromTicket(SpecialPagesContext* c, PMTicketRef ticket)
     c->frontCover.reset();
     c->backCover.reset();
     if (LoadInsertList(ticket, *c->inserts) != 0)
-        std::fprintf(stderr, "%s: the inserts could not be read\n", kSpecialPagesInsertListKey);
+        diagnostics::Report("%s: the inserts could not be read", kSpecialPagesInsertListKey);
     if (LoadExceptionPageList(ticket, *c->exceptions) != 0)
-        std::fprintf(stderr, "%s: the exception ranges could not be read\n", kSpecialPagesExceptionListKey);
+        diagnostics::Report("%s: the exception ranges could not be read", kSpecialPagesExceptionListKey);
     const auto* job = plist::As<plist::Dictionary>(ticket->getItem(kJobLevelStockKey));
     c->jobStock = job ? std::make_unique<Stock>(job) : nullptr;
     SyncCovers(ticket, kSyncFromTicket, c->frontCover, c->backCover);

@@ -137,11 +137,10 @@ TEST(PrintSettings, TheFoldCarriesTheBookletFinishingCode)
         int32_t finishing, bind;
         const char* choice;
     } cases[] = {
-        {0, 43, 24, 1, "BiFold"},
-        {0, 53, 24, 1, "BiFoldStaple"},
-        {24, 1, 0, 0, "None"},  // a booklet fold ended takes its finishing along
-        {24, 19, 0, 0, "C"},    // so does another fold
-        {4, 1, 4, 7, "None"},   // other finishing codes stay
+        {0, 43, 24, 1, "BiFold"}, {0, 53, 24, 1, "BiFoldStaple"},
+        {24, 1, 0, 0, "None"}, // a booklet fold ended takes its finishing along
+        {24, 19, 0, 0, "C"},   // so does another fold
+        {4, 1, 4, 7, "None"},  // other finishing codes stay
     };
     for (const Case& c : cases) {
         Ticket t;
@@ -186,8 +185,7 @@ TEST(PrintSettings, AStoredJobTypeIsCheckedBeforeItIsUsed)
         {"a passcode too long", 6, "12345678901", std::nullopt, {}, 6, false, false, ""},
         {"a delayed time past", 7, nullptr, kNow - 60, {}, 7, false, false, "has passed"},
         {"a delayed time to come", 7, nullptr, kNow + 60, {}, 7, false, true, ""},
-        {"a saved job without job storage", 3, nullptr, std::nullopt, {false, true}, 1, false, false,
-         "no job storage"},
+        {"a saved job without job storage", 3, nullptr, std::nullopt, {false, true}, 1, false, false, "no job storage"},
         {"a fax without a fax card", 5, nullptr, std::nullopt, {true, false}, 1, false, false, "no fax card"},
         {"a fax with one", 5, nullptr, std::nullopt, {true, true}, 5, false, false, ""},
     };
