@@ -319,6 +319,12 @@ void LoadWatermarkNames(BookletWatermarkContext* c)
     names.clear();
     plist::Ref<plist::Array> list;
     if (!loadWatermarkList(kWatermarksFileName, &list)) {
+        // A damaged shared file stays as it is for an administrator; the
+        // built-in watermarks serve from memory meanwhile.
+        if (WatermarkFileState(kWatermarksFileName) == PreferenceFileState::Damaged) {
+            names = CopyDefaultWatermarkNames(c->bundle);
+            return;
+        }
         CreateDefaultWatermarks(c->bundle);
         if (!loadWatermarkList(kWatermarksFileName, &list))
             return;
