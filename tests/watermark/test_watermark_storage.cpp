@@ -788,4 +788,22 @@ TEST_F(WatermarkStorage, AHeldLockIsWaitedForAtMostTheTimeoutAndNothingIsWritten
     EXPECT_EQ(0, addWatermark(kWatermarksPreferenceFile, TextRecord("New").get()));
 }
 
+// A lock file that cannot be opened (here a folder planted at its name; for
+// a user who may not write the shared folder, "Permission denied") writes
+// nothing and says which file, which lock file and why.
+TEST_F(WatermarkStorage, AnUnusableLockFileWritesNothingAndSaysWhy)
+{
+    ASSERT_EQ(0, saveWatermarkList(kWatermarksPreferenceFile, Names({"Old"}).get()));
+    const std::string before = prefstest::ReadFile(Path());
+    const std::string lockPath = shared + "/." + kWatermarksPreferenceFile + ".lock";
+    ASSERT_EQ(0, unlink(lockPath.c_str()));
+    ASSERT_EQ(0, mkdir(lockPath.c_str(), 0755));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(-EISDIR, saveWatermarkData(kWatermarksPreferenceFile, TextRecord("New").get()));
+    EXPECT_EQ("saveWatermarkData: cannot lock " + Path() + " (lock file " + lockPath + ": " + strerror(EISDIR) +
+                  "); it was left as it was\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_EQ(before, prefstest::ReadFile(Path()));
+}
+
 } // namespace
