@@ -271,8 +271,15 @@ std::string DescribeUnheldLock(const char* who, std::string_view fileName, const
         return line + "another program has held the lock file " + lock->lockPath() + " for more than " + seconds +
                " s; " + path + " was left as it was";
     }
-    return line + "cannot lock " + path + " (lock file " + lock->lockPath() + ": " + ErrnoText(lock->error()) +
-           (lock->error() == EACCES || lock->error() == EROFS ? "; this user may not write the folder" : "") +
+    const int err = lock->error();
+    if (err == EACCES || err == EPERM || err == EROFS) {
+        // A folder this user may not write: say so, not only the number.
+        const size_t end = path.rfind('/');
+        return line + "Error " + std::to_string(-err) + " writing data to file " + path + " (" + ErrnoText(err) +
+               "; this user may not write the folder " + (end == std::string::npos ? path : path.substr(0, end)) +
+               "); it was left as it was";
+    }
+    return line + "cannot lock " + path + " (lock file " + lock->lockPath() + ": " + ErrnoText(err) +
            "); it was left as it was";
 }
 

@@ -535,7 +535,21 @@ TEST_F(PreferenceFiles, LockFilesCannotBeHeldByOtherUsers)
     EXPECT_EQ(0660u, modeOf(ours));
 
     if (geteuid() != 0)
-        GTEST_SKIP() << "a lock file of another owner needs root to plant";
+        GTEST_SKIP() << "another user needs root to play";
+    // A user outside the folder's group cannot even open it, let alone hold it.
+    ASSERT_EQ(0, chmod(root.c_str(), 0755));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(3);
+        const int fd = open((shared + "/.a.plist.lock").c_str(), O_RDONLY);
+        _exit(fd < 0 && errno == EACCES ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
     const std::string theirs = shared + "/.c.plist.lock";
     WriteFile(theirs, "");
     ASSERT_EQ(0, chmod(theirs.c_str(), 0644));

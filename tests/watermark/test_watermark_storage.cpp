@@ -806,4 +806,43 @@ TEST_F(WatermarkStorage, AnUnusableLockFileWritesNothingAndSaysWhy)
     EXPECT_EQ(before, prefstest::ReadFile(Path()));
 }
 
+// A support folder this user may not write: the message says what failed,
+// where, and why; the file stays as it was.
+TEST_F(WatermarkStorage, AReadOnlySupportFolderIsNamedInTheMessage)
+{
+    ASSERT_EQ(0, saveWatermarkList(kWatermarksPreferenceFile, Names({"Old"}).get()));
+    const std::string before = prefstest::ReadFile(Path());
+    int out[2];
+    ASSERT_EQ(0, pipe(out));
+    // As root, the write is tried as another user; otherwise the folder is
+    // made read-only.
+    ASSERT_EQ(0, chmod(root.c_str(), 0755));
+    if (geteuid() != 0) {
+        ASSERT_EQ(0, chmod(shared.c_str(), 0555));
+    }
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(out[0]);
+        dup2(out[1], 2);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(3);
+        _exit(saveWatermarkData(kWatermarksPreferenceFile, TextRecord("New").get()) == -EACCES ? 0 : 1);
+    }
+    close(out[1]);
+    std::string err;
+    char buf[512];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+        err.append(buf, size_t(n));
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    chmod(shared.c_str(), 02775);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
+    EXPECT_EQ("saveWatermarkData: Error -13 writing data to file " + Path() + " (" + strerror(EACCES) +
+                  "; this user may not write the folder " + shared + "); it was left as it was\n",
+              err);
+    EXPECT_EQ(before, prefstest::ReadFile(Path()));
+}
+
 } // namespace
