@@ -197,8 +197,41 @@ bool RecordWatermarkGlyphs(WatermarkData* data)
     return data->glyphs != nullptr;
 }
 
+namespace {
+
+// True when the stored entry `name` is a text whose glyphs or origin on the
+// page differ from what is stored; -43 in `*status` without such an entry.
+bool GlyphsOutOfDate(std::string_view fileName, std::string_view name, double pageWidth, double pageHeight,
+                     int32_t* status)
+{
+    WatermarkData stored{};
+    if (!loadWatermarkData(fileName, name, &stored)) {
+        *status = -43;
+        return false;
+    }
+    bool outOfDate = false;
+    if (stored.textString[0] != '\0') {
+        WatermarkData laidOut = stored;
+        laidOut.glyphs = nullptr;
+        laidOut.glyphCount = 0;
+        laidOut.pageWidth = pageWidth;
+        laidOut.pageHeight = pageHeight;
+        outOfDate = RecordWatermarkGlyphs(&laidOut) && !SameGlyphs(laidOut, stored);
+        FreeWatermarkGlyphs(&laidOut);
+    }
+    FreeWatermarkGlyphs(&stored);
+    return outOfDate;
+}
+
+} // namespace
+
 int32_t SaveWatermarkGlyphs(std::string_view fileName, std::string_view name, double pageWidth, double pageHeight)
 {
+    // Every store of the job comes here: an entry already up to date needs
+    // neither the lock nor a write.
+    int32_t missing = 0;
+    if (!GlyphsOutOfDate(fileName, name, pageWidth, pageHeight, &missing))
+        return missing;
     // Under the lock, so the entry saved is the one just read, with only its
     // glyphs and origin brought up to date.
     const auto lock = LockSharedPreferenceFile(fileName);
