@@ -365,8 +365,10 @@ bool loadChosenWatermark(BookletWatermarkContext* c, const std::string& name, Wa
 {
     if (loadWatermarkData(kWatermarksFileName, name, data))
         return true;
-    // A damaged shared file is left alone; its built-in watermarks serve from memory.
-    return WatermarkFileState(kWatermarksFileName) == PreferenceFileState::Damaged &&
+    // A damaged shared file is left alone, and one that could not be made
+    // is not there: the built-in watermarks serve from memory.
+    const PreferenceFileState state = WatermarkFileState(kWatermarksFileName);
+    return (state == PreferenceFileState::Damaged || state == PreferenceFileState::Missing) &&
            LoadDefaultWatermarkData(c->bundle, name, data);
 }
 

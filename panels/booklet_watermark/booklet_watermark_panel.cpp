@@ -326,8 +326,13 @@ void LoadWatermarkNames(BookletWatermarkContext* c)
             return;
         }
         CreateDefaultWatermarks(c->bundle);
-        if (!loadWatermarkList(kWatermarksFileName, &list))
+        if (!loadWatermarkList(kWatermarksFileName, &list)) {
+            // Not written (a lock held elsewhere, a full disk): from memory
+            // too, as long as there is a shared folder to print them from.
+            if (WatermarkFileState(kWatermarksFileName) != PreferenceFileState::NoFolder)
+                names = CopyDefaultWatermarkNames(c->bundle);
             return;
+        }
     }
     for (size_t i = 0; list && i < list->count(); ++i)
         if (const auto* s = list->atAs<plist::String>(i))
