@@ -1,4 +1,5 @@
 #include "host/ipp_job.h"
+#include "host/ppd_choice.h"
 
 #include <cups/cups.h>
 
@@ -144,10 +145,6 @@ struct PPD {
     {
         if (file)
             ppdClose(file);
-    }
-    bool hasChoice(const std::string& keyword, const std::string& choice) const
-    {
-        return file && ppdFindChoice(ppdFindOption(file, keyword.c_str()), choice.c_str());
     }
 };
 
@@ -322,10 +319,20 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
     if (const plist::Dictionary* dict = settings->ppdDictionary())
         for (const auto& [keyword, choice] : dict->items()) {
             const std::string c = Text(choice.get());
-            // Only what the printer's PPD offers becomes a job option.
-            if (!c.empty() && (!ppd.file || ppd.hasChoice(keyword, c))) {
+            if (c.empty())
+                continue;
+            // Only what the printer's PPD offers becomes a job option: its
+            // choices, and custom values within its limits.
+            std::string why;
+            const ChoiceCheck check = CheckPPDChoice(ppd.file, keyword, c, &why);
+            if (check == ChoiceCheck::Valid) {
                 choices[keyword] = c;
                 plan.ppdOptions.emplace_back(keyword, c);
+            } else if (check == ChoiceCheck::Refused) {
+                plan.leftOut.push_back(keyword + "=" + c + " " + why);
+            } else if (plan.refusal.empty()) {
+                plan.refusal = "the tickets hold a PPD choice that is no PPD name (keyword \"" +
+                               (IsPPDName(keyword) ? keyword : std::string("?")) + "\")";
             }
         }
     auto item = [&](const char* key) { return settings->getItem(key); };
@@ -596,14 +603,15 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
 std::string DescribeJob(const JobPlan& plan, const std::string& queue, const std::string& document)
 {
     std::string text = "lp";
+    // One word per argument, whatever the names and values hold.
     if (!queue.empty())
-        text += " -d " + queue;
+        text += " -d " + ShellQuoted(queue);
     for (const auto& [keyword, choice] : plan.ppdOptions)
-        text += " -o " + keyword + "=" + choice;
+        text += " -o " + ShellQuoted(keyword + "=" + choice);
     for (const JobAttribute& a : plan.attributes)
         if (!a.collection)
-            text += " -o " + a.name + "=" + (a.shown.find(' ') != std::string::npos ? "'" + a.shown + "'" : a.shown);
-    text += " -- " + (document.empty() ? std::string("FILE") : document) + "\n";
+            text += " -o " + ShellQuoted(a.name + "=" + a.shown);
+    text += " -- " + (document.empty() ? std::string("FILE") : ShellQuoted(document)) + "\n";
     for (const JobAttribute& a : plan.attributes)
         text += a.name + (a.collection ? " (collection, sent to the printer itself)" : "") + " = " + a.shown + "\n";
     return text;

@@ -42,6 +42,12 @@ struct JobAttribute {
 
 struct JobPlan {
     std::vector<std::pair<std::string, std::string>> ppdOptions; // keyword, choice
+    /// PPD choices of the tickets left out: "keyword=choice why" (a choice
+    /// the PPD lacks, a custom value outside its limits).
+    std::vector<std::string> leftOut;
+    /// Non-empty when the tickets hold a PPD choice that is no PPD name at
+    /// all: the job must not go (says why, without the choice).
+    std::string refusal;
     std::vector<JobAttribute> attributes;
     /// Collections that a queue's PPD choices do not already carry.
     bool hasCollections() const;

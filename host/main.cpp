@@ -18,6 +18,7 @@
 #include "host/script_commands.h"
 #include "host/script_recorder.h"
 #include "platform/system/folders.h"
+#include "platform/system/output_file.h"
 #include "platform/system/system_info.h"
 #include "platform/toolkit/toolkit.h"
 #ifdef ONDAK_HAVE_GTK
@@ -194,6 +195,16 @@ bool WriteStandardOutput(const std::string& text)
     return false;
 }
 
+// The files the run reads that no output of it may replace. The ticket set
+// read with --ticket-in is not among them for --ticket-out: reading a ticket
+// set and writing it back is the round trip the host is for.
+std::vector<systemfolders::RunInput> RunInputs(const Options& options)
+{
+    return {{options.printFile, "the document to print (--print)"},
+            {options.ppd, "the printer's PPD (--ppd)"},
+            {options.script, "the script (--script)"}};
+}
+
 int WriteTickets(const Options& options, const printing::PrintSession& session)
 {
     std::string why;
@@ -205,7 +216,7 @@ int WriteTickets(const Options& options, const printing::PrintSession& session)
     if (!options.ticketOut.empty()) {
         std::string error;
         // Tickets may hold accounting codes: readable by their owner only.
-        if (systemfolders::WriteOutputFile(options.ticketOut, xml, 0600, &error) != 0) {
+        if (systemfolders::WriteCommandOutput(options.ticketOut, xml, 0600, RunInputs(options), &error) != 0) {
             fprintf(stderr, "ondak-print-dialog: %s\n", error.c_str());
             return 1;
         }
@@ -270,6 +281,23 @@ int main(int argc, char** argv)
     printing::PrintSession session;
     printing::Printer printer;
     std::string error;
+    // An output that would replace one of the run's inputs is refused before
+    // the dialog runs, so nothing the user did is lost.
+    {
+        std::vector<systemfolders::RunInput> inputs = RunInputs(options);
+        const systemfolders::RunInput* same = nullptr;
+        if (systemfolders::OutputIsAnInput(options.ticketOut, inputs, &same)) {
+            fprintf(stderr, "ondak-print-dialog: --ticket-out %s\n",
+                    systemfolders::OutputIsInputMessage(options.ticketOut, *same).c_str());
+            return 1;
+        }
+        inputs.push_back({options.ticketIn, "the ticket set read (--ticket-in)"});
+        if (systemfolders::OutputIsAnInput(options.recordScript, inputs, &same)) {
+            fprintf(stderr, "ondak-print-dialog: --record-script %s\n",
+                    systemfolders::OutputIsInputMessage(options.recordScript, *same).c_str());
+            return 1;
+        }
+    }
     // A document that cannot be sent is refused before the dialog runs.
     if (!options.printFile.empty() && access(options.printFile.c_str(), R_OK) != 0) {
         fprintf(stderr, "ondak-print-dialog: %s: %s\n", options.printFile.c_str(), strerror(errno));
@@ -379,6 +407,9 @@ int main(int argc, char** argv)
         scriptHost.command = [&](const toolkit::ScriptCommand& c, std::string* message) {
             return host::RunHostScriptCommand(dialog, session, c, message);
         };
+        // save-png writes over none of the files the run reads.
+        scriptHost.inputs = RunInputs(options);
+        scriptHost.inputs.push_back({options.ticketIn, "the ticket set read (--ticket-in)"});
         const toolkit::ScriptResult result = toolkit::RunScriptFile(options.script, scriptHost);
         if (result.status != 0) {
             fprintf(stderr, "ondak-print-dialog: %s: %s\n", options.script.c_str(), result.message.c_str());
@@ -423,7 +454,9 @@ int main(int argc, char** argv)
     if (outcome == host::PrintDialog::Outcome::Open)
         dialog.storeAll();
     dialog.finish();
-    if (outcome == host::PrintDialog::Outcome::Printed)
+    // With --print the job is not printed yet: the later stage below says
+    // whether it went.
+    if (outcome == host::PrintDialog::Outcome::Printed && options.printFile.empty() && !options.printOptions)
         fprintf(stderr, "ondak-print-dialog: the job was printed\n");
     if (int status = WriteTickets(options, session); status != 0)
         return status;
@@ -439,6 +472,12 @@ int main(int argc, char** argv)
     // panes stored, for the printer the dialog ended on.
     printer = session.currentPrinter();
     const host::JobPlan plan = host::PlanJob(session, printer.ppdPath, keywordValues());
+    for (const std::string& choice : plan.leftOut)
+        fprintf(stderr, "ondak-print-dialog: %s; left out of the job\n", choice.c_str());
+    if (!plan.refusal.empty()) {
+        fprintf(stderr, "ondak-print-dialog: %s; nothing was printed\n", plan.refusal.c_str());
+        return 1;
+    }
     if (options.printOptions) {
         const std::string text = host::DescribeJob(plan, printer.name, options.printFile);
         if (fputs(text.c_str(), stdout) < 0 || fflush(stdout) != 0) {
