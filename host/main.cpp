@@ -14,6 +14,7 @@
 #include "host/ipp_job.h"
 #include "host/pane.h"
 #include "host/print_dialog.h"
+#include "host/progress_window.h"
 #include "host/printer.h"
 #include "host/script_commands.h"
 #include "host/script_recorder.h"
@@ -71,6 +72,7 @@ struct Options {
     std::string supportFolder;
     std::string printFile;
     std::string recordScript;
+    host::NetworkDeadlines deadlines;
     bool printOptions = false;
     bool cupsOptions = false;
     bool recordURLs = false;
@@ -92,6 +94,10 @@ void Usage(FILE* to)
             "  --cups-options      also print the PPD choices as keyword=choice lines\n"
             "  --print FILE        send FILE (PDF or PostScript) to the printer when the dialog prints\n"
             "  --print-options     show the lp command and the IPP job attributes of the job, without printing\n"
+            "  --print-timeout S   how long --print waits for the printer or CUPS: to connect, and for\n"
+            "                      every answer while nothing moves (seconds, default 30)\n"
+            "  --print-deadline S  the longest one request of --print may take in all, the document\n"
+            "                      included (seconds, default 600)\n"
             "  --script FILE       act as a user from a script (see README); exit 2 when a line fails\n"
             "  --gui               show the dialog in a window (default when a display is there)\n"
             "  --record-script FILE  write what is done in the window as a --script file (mode 0600)\n"
@@ -158,6 +164,19 @@ bool ParseOptions(int argc, char** argv, Options* o)
         } else if (arg == "--print") {
             if (!value(&o->printFile))
                 return false;
+        } else if (arg == "--print-timeout" || arg == "--print-deadline") {
+            if (!value(&v))
+                return false;
+            char* end = nullptr;
+            const double seconds = strtod(v.c_str(), &end);
+            if (v.empty() || *end || !(seconds > 0 && seconds <= 86400)) {
+                fprintf(stderr, "ondak-print-dialog: %s takes a number of seconds from 0 to 86400\n", arg.c_str());
+                return false;
+            }
+            if (arg == "--print-timeout")
+                o->deadlines.connectSeconds = o->deadlines.waitSeconds = seconds;
+            else
+                o->deadlines.requestSeconds = seconds;
         } else if (arg == "--print-options") {
             o->printOptions = true;
         } else if (arg == "--cups-options") {
@@ -392,9 +411,16 @@ int main(int argc, char** argv)
     // A window run (GTK or script) names what the printer does not support
     // before the job goes, and the user may go back; batch runs say it on
     // standard error.
+    // In a window, a progress window with Cancel while the printer is asked
+    // or the job is sent; every network operation has its deadlines.
+    std::unique_ptr<host::ProgressWindow> progress;
+    if (presenter)
+        progress = std::make_unique<host::ProgressWindow>(presenter.get());
+    const host::NetworkOptions network{options.deadlines, progress.get()};
     bool noticeDeclined = false;
     if (!options.printFile.empty() && !options.printOptions && (presenter || !options.script.empty())) {
-        dialog.setPrintCheck(host::UnsupportedNotice(dialog, session, queueName, keywordValues, &noticeDeclined));
+        dialog.setPrintCheck(
+            host::UnsupportedNotice(dialog, session, queueName, keywordValues, &noticeDeclined, network));
     }
 
     if (dialog.build(&error) != 0) {
@@ -494,7 +520,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "ondak-print-dialog: the printer does not support %s; sent without\n", names.c_str());
         return true;
     };
-    if (host::SubmitJob(printer, queueName(), options.printFile, plan, announce, &submitted, &error) != 0) {
+    if (host::SubmitJob(printer, queueName(), options.printFile, plan, announce, &submitted, &error, network) != 0) {
         fprintf(stderr, "ondak-print-dialog: %s; nothing was printed\n", error.c_str());
         return 1;
     }
