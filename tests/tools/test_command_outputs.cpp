@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -186,24 +187,34 @@ TEST(CommandOutput, AFifoIsWrittenAsAStreamAndStaysAFifo)
         ASSERT_TRUE(dir.ok());
         const std::string fifo = dir.file("pipe");
         ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+        // The read end is open before the command runs, so it never waits for
+        // a writer that will not come (a command that replaces the FIFO); the
+        // test ends it once the command has exited.
+        const int readEnd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(readEnd, 0);
+        int stop[2];
+        ASSERT_EQ(0, pipe(stop));
         std::string received;
-        // The reader's open waits for the writer, and its read for the end.
         std::thread reader([&] {
-            const int fd = open(fifo.c_str(), O_RDONLY);
             char buf[65536];
-            for (ssize_t n; fd >= 0 && (n = read(fd, buf, sizeof buf)) > 0;)
-                received.append(buf, size_t(n));
-            if (fd >= 0)
-                close(fd);
+            for (;;) {
+                pollfd fds[2] = {{readEnd, POLLIN, 0}, {stop[0], POLLIN, 0}};
+                poll(fds, 2, -1);
+                ssize_t n;
+                while ((n = read(readEnd, buf, sizeof buf)) > 0)
+                    received.append(buf, size_t(n));
+                // The writer closed its end (poll says so only after a writer
+                // came), or the command is over.
+                if ((fds[0].revents & POLLHUP) || fds[1].revents)
+                    return;
+            }
         });
         const RunResult r = RunIn(dir, c.args(dir, fifo));
-        if (r.exit != 0) {
-            // A writer that failed before opening it leaves the reader waiting.
-            const int unblock = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (unblock >= 0)
-                close(unblock);
-        }
+        if (write(stop[1], "x", 1) != 1) {}
         reader.join();
+        close(readEnd);
+        close(stop[0]);
+        close(stop[1]);
         EXPECT_EQ(0, r.exit) << r.err;
         EXPECT_TRUE(S_ISFIFO(ModeOf(fifo, false)));
         EXPECT_EQ(0u, received.find(c.magic)) << received.substr(0, 40);
