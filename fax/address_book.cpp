@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include <libebook-contacts/libebook-contacts.h>
 #pragma GCC diagnostic pop
 
+#include "platform/system/diagnostics.h"
 #include "platform/system/folders.h"
 #include "platform/system/c_ptr.h"
 
@@ -499,17 +499,17 @@ std::unique_ptr<AddressBook> AddressBook::open(const std::string& folder)
         const int32_t status =
             systemfolders::ReadWholeFile(folder + "/" + name, text, /*followLinks=*/true, kMaxCardFileBytes);
         if (status == -EFBIG)
-            fprintf(stderr, "address book: %s is larger than %zu MB, the limit for a card file; left out\n",
-                    name.c_str(), kMaxCardFileBytes >> 20);
+            diagnostics::Report("address book: %s is larger than %zu MB, the limit for a card file; left out",
+                                name.c_str(), kMaxCardFileBytes >> 20);
         if (status != 0)
             continue;
         // Every card is held in memory: the book as a whole has a limit too.
         total += text.size();
         if (total > kMaxAddressBookBytes) {
-            fprintf(stderr,
-                    "address book: the cards from %s on are left out: together they pass %zu MB, the limit for an "
-                    "address book\n",
-                    name.c_str(), kMaxAddressBookBytes >> 20);
+            diagnostics::Report(
+                "address book: the cards from %s on are left out: together they pass %zu MB, the limit for an "
+                "address book",
+                name.c_str(), kMaxAddressBookBytes >> 20);
             break;
         }
         book->addCardsFromText(text, name);
