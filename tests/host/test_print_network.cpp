@@ -211,9 +211,15 @@ struct HostRun {
     std::string err;
 };
 
-HostRun RunHost(const TempFolder& dir, const std::vector<std::string>& args)
+// The host on the example PPD (or, with `cupsServer`, on that CUPS server's
+// queues) with `args`.
+HostRun RunHost(const TempFolder& dir, const std::vector<std::string>& args, const std::string& cupsServer = "")
 {
-    std::vector<std::string> argv = {ONDAK_HOST_BINARY, "--ppd", kPPD};
+    std::vector<std::string> argv = {ONDAK_HOST_BINARY};
+    if (cupsServer.empty()) {
+        argv.push_back("--ppd");
+        argv.push_back(kPPD);
+    }
     argv.insert(argv.end(), args.begin(), args.end());
     const std::string errPath = dir.file(".stderr");
     posix_spawn_file_actions_t actions;
@@ -224,6 +230,8 @@ HostRun RunHost(const TempFolder& dir, const std::vector<std::string>& args)
     std::vector<std::string> env = {"HOME=" + dir.path(), "XDG_CONFIG_HOME=" + dir.path(),
                                     "XDG_DATA_HOME=" + dir.path(), "ONDAK_SYSTEM_ROOT=" + dir.file("root"),
                                     "PATH=/usr/bin:/bin"};
+    if (!cupsServer.empty())
+        env.push_back("CUPS_SERVER=" + cupsServer);
     for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
         if (const char* value = getenv(name))
             env.push_back(std::string(name) + "=" + value);
@@ -306,6 +314,28 @@ TEST(PrintNetwork, AScriptThatPrintsIsNotToldTheJobWasPrintedWhenItWasNot)
     EXPECT_EQ(1, r.exit) << r.err;
     EXPECT_NE(std::string::npos, r.err.find("nothing was printed")) << r.err;
     EXPECT_EQ(std::string::npos, r.err.find("the job was printed")) << r.err;
+}
+
+TEST(PrintNetwork, ACupsServerThatCannotBeReachedIsNamedAsSuch)
+{
+    // A port of 127.0.0.1 that is bound but not listening refuses every
+    // connection.
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof addr;
+    ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
+    ASSERT_EQ(0, getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size));
+    const std::string server = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+    TempFolder dir;
+    ASSERT_TRUE(dir.ok());
+    const HostRun r = RunHost(dir, {"--printer", "office", "--batch"}, server);
+    close(fd);
+    EXPECT_EQ(1, r.exit) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("CUPS at " + server + " cannot be reached to find printer office"))
+        << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("no CUPS printer named")) << r.err;
 }
 
 } // namespace
