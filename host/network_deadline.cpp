@@ -203,7 +203,12 @@ int RunNetworkOperation(const std::string& what, const NetworkOptions& options,
         }
     });
     if (options.waiter) {
-        options.waiter->wait(what, [&operation] { operation.requestCancel(); });
+        options.waiter->wait(
+            what, [&operation] { operation.requestCancel(); },
+            [&] {
+                std::lock_guard<std::mutex> lock(mutex);
+                return done;
+            });
     } else {
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [&] { return done; });

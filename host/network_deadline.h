@@ -30,11 +30,13 @@ struct NetworkDeadlines {
 class NetworkWaiter {
 public:
     virtual ~NetworkWaiter() = default;
-    /// Runs on the calling thread until ended() is called (from the
-    /// operation's thread), showing `what`. May call `cancel` (on the calling
+    /// Runs on the calling thread until `finished()` is true, showing `what`;
+    /// ended() says when to look again. May call `cancel` (on the calling
     /// thread) to stop the operation; it then ends soon after.
-    virtual void wait(const std::string& what, const std::function<void()>& cancel) = 0;
-    /// Called once, from the operation's thread, when it ended.
+    virtual void wait(const std::string& what, const std::function<void()>& cancel,
+                      const std::function<bool()>& finished) = 0;
+    /// Called once, from the operation's thread, after the operation ended
+    /// (`finished()` is true by then).
     virtual void ended() = 0;
 };
 

@@ -11,20 +11,15 @@ constexpr toolkit::FourCharCode kCancelCommand = toolkit::FourCC("not!");
 
 ProgressWindow::~ProgressWindow() = default;
 
-void ProgressWindow::wait(const std::string& what, const std::function<void()>& cancel)
+void ProgressWindow::wait(const std::string& what, const std::function<void()>& cancel,
+                          const std::function<bool()>& finished)
 {
     State& state = *state_;
-    {
-        std::lock_guard<std::mutex> lock(state.mutex);
-        state.ended = false;
-    }
-    const auto hasEnded = [&state] {
-        std::lock_guard<std::mutex> lock(state.mutex);
-        return state.ended;
-    };
-    const auto waitForEnd = [&state] {
+    // ended() notifies under the mutex, so an end between the look and the
+    // wait is not missed.
+    const auto waitForEnd = [&state, &finished] {
         std::unique_lock<std::mutex> lock(state.mutex);
-        state.endedChanged.wait(lock, [&state] { return state.ended; });
+        state.endedChanged.wait(lock, finished);
     };
     toolkit::Application& app = toolkit::Application::shared();
     // A source that cannot be woken from the network thread would leave the
@@ -59,7 +54,7 @@ void ProgressWindow::wait(const std::string& what, const std::function<void()>& 
     });
     // The task ended() posts quits the loop from inside it; an end that came
     // before the loop began is seen here.
-    while (!hasEnded()) {
+    while (!finished()) {
         if (window->runModal() != toolkit::kNoErr)
             break; // the source gave up (the display went away): wait without it
     }
@@ -74,9 +69,8 @@ void ProgressWindow::ended()
 {
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->ended = true;
+        state_->endedChanged.notify_all();
     }
-    state_->endedChanged.notify_all();
     if (source_)
         source_->postFromAnyThread([state = state_] {
             if (state->window && state->window->isRunningModal())

@@ -22,7 +22,8 @@ public:
     explicit ProgressWindow(toolkit::EventSource* source) : source_(source) {}
     ~ProgressWindow() override;
 
-    void wait(const std::string& what, const std::function<void()>& cancel) override;
+    void wait(const std::string& what, const std::function<void()>& cancel,
+              const std::function<bool()>& finished) override;
     void ended() override;
 
     /// The window while wait() runs ("Printing": text "message", button
@@ -34,8 +35,7 @@ private:
     // after this object is gone.
     struct State {
         std::unique_ptr<toolkit::Window> window; // on the window's thread only
-        bool ended = false;                      // under mutex
-        std::mutex mutex;
+        std::mutex mutex;                        // ended() notifies under it
         std::condition_variable endedChanged;
     };
     toolkit::EventSource* source_;

@@ -89,8 +89,9 @@ TEST_F(GtkProgress, TheWindowGoesWhenTheOperationEnds)
 {
     host::ProgressWindow progress(&presenter());
     const host::NetworkOptions network{{}, &progress};
-    for (int round = 0; round < 3; ++round) {
-        // A guard: a window that never went would abort the run, not hang it.
+    for (int round = 0; round < 20; ++round) {
+        // An end that comes before the window runs, or while it does; a
+        // window that never went would abort the run (the guard), not hang it.
         Steps guard({[] { return false; }});
         const int status = host::RunNetworkOperation("Sending the job to the printer…", network,
                                                      [](host::NetworkOperation&) { return 7; });
