@@ -212,7 +212,7 @@ std::string ShellQuoted(const std::string& word)
 {
     bool plain = !word.empty();
     for (unsigned char c : word)
-        if (!(isalnum(c) || strchr("@%+=:,./_-", c)))
+        if (!(isalnum(c) || (c && strchr("@%+=:,./_-", c))))
             plain = false;
     if (plain)
         return word;
