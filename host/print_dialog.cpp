@@ -401,15 +401,18 @@ void PrintDialog::finish()
 
 std::function<bool()> UnsupportedNotice(PrintDialog& dialog, printing::PrintSession& session,
                                         std::function<std::string()> queue, std::function<KeywordValues()> values,
-                                        bool* declined)
+                                        bool* declined, NetworkOptions network)
 {
-    return [&dialog, &session, queue, values, declined]() {
+    return [&dialog, &session, queue, values, declined, network]() {
         dialog.storeAll();
         const JobPlan plan = PlanJob(session, session.currentPrinter().ppdPath, values());
         std::vector<std::string> unsupported;
         std::string why;
-        if (UnsupportedAttributes(session.currentPrinter(), queue(), plan, &unsupported, &why) != 0 ||
-            unsupported.empty())
+        if (UnsupportedAttributes(session.currentPrinter(), queue(), plan, &unsupported, &why, network) != 0) {
+            fprintf(stderr, "ondak-print-dialog: %s\n", why.c_str());
+            return true;
+        }
+        if (unsupported.empty())
             return true;
         std::string names;
         for (const std::string& n : unsupported)

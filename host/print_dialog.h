@@ -121,9 +121,10 @@ private:
 /// `queue()`, else straight) does not support some of its attributes a
 /// caution alert ("Unsupported") names them with Print Anyway and Cancel.
 /// Cancel answers false and sets `*declined`. A printer that cannot be asked
-/// lets the job go, to fail with its reason when it is sent.
+/// (within `network`'s deadlines, shown in its waiter) lets the job go, to
+/// fail with its reason when it is sent; the reason is named on stderr.
 std::function<bool()> UnsupportedNotice(PrintDialog& dialog, printing::PrintSession& session,
                                         std::function<std::string()> queue, std::function<KeywordValues()> values,
-                                        bool* declined);
+                                        bool* declined, NetworkOptions network = {});
 
 } // namespace host

@@ -433,6 +433,22 @@ void Presenter::beeped()
         gdk_display_beep(d);
 }
 
+bool Presenter::postFromAnyThread(std::function<void()> task)
+{
+    // g_idle_add is safe from any thread; the task runs in the main loop's
+    // next iteration, inside runNextEvent.
+    auto* held = new std::function<void()>(std::move(task));
+    g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE,
+        [](gpointer data) -> gboolean {
+            auto* t = static_cast<std::function<void()>*>(data);
+            (*t)();
+            return G_SOURCE_REMOVE;
+        },
+        held, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    return true;
+}
+
 void Presenter::scheduleSync()
 {
     if (!idle_)

@@ -1107,16 +1107,18 @@ private:
     {
         if (!needArgs(c, 1, 2, "save-png FILE [\"Window\" | CONTROL]", why))
             return false;
-        std::string file = path(c.args[0]);
+        std::string file = c.args[0] == "-" ? c.args[0] : path(c.args[0]);
         int32_t st;
+        std::string error;
+        const std::vector<systemfolders::RunInput>& inputs = s_.host.inputs;
         if (c.args.size() == 2) {
             if (Window* w = c.quoted[1] ? Application::shared().findWindow(c.args[1]) : nullptr) {
-                st = SaveWindowAsPNG(*w, file, 2.0);
+                st = SaveWindowAsPNG(*w, file, 2.0, inputs, &error);
             } else {
                 View* v = control(c, 1, why);
                 if (!v)
                     return false;
-                st = SaveViewAsPNG(*v, file, 2.0);
+                st = SaveViewAsPNG(*v, file, 2.0, inputs, &error);
             }
         } else {
             Window* w = frontWindow();
@@ -1124,10 +1126,10 @@ private:
                 *why = "no window is open";
                 return false;
             }
-            st = SaveWindowAsPNG(*w, file, 2.0);
+            st = SaveWindowAsPNG(*w, file, 2.0, inputs, &error);
         }
         if (st)
-            *why = "cannot write \"" + file + "\" (status " + std::to_string(st) + ")";
+            *why = error.empty() ? "cannot write \"" + file + "\" (status " + std::to_string(st) + ")" : error;
         return st == kNoErr;
     }
 
@@ -1506,6 +1508,7 @@ ScriptResult RunScriptFile(const std::string& path, const ScriptHost& host)
         return r;
     }
     ScriptHost h = host;
+    h.inputs.push_back({path, "the script"});
     if (h.baseFolder.empty())
         h.baseFolder = std::filesystem::path(path).parent_path().string();
     return RunScript(text, h);

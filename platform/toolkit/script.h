@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/system/export.h"
+#include "platform/system/output_file.h"
 #include "platform/toolkit/application.h"
 
 namespace toolkit {
@@ -41,6 +42,9 @@ struct ScriptHost {
     /// Folder that relative file names of the script (save-png, choose-file)
     /// are taken from; empty: the current folder.
     std::string baseFolder;
+    /// The run's input files, which save-png never writes over (the script
+    /// file itself is added by RunScriptFile).
+    std::vector<systemfolders::RunInput> inputs;
 };
 
 struct ScriptResult {
