@@ -86,6 +86,23 @@ bool NamesLocalizedText(const bundle::Bundle* bundle, const std::string& shown, 
     return false;
 }
 
+bool IsEnglishTextOfKey(const std::vector<std::string>& bundlePaths, const std::string& key, const std::string& word)
+{
+    std::string text;
+    if (Lookup("English", key, &text) && text == word)
+        return true;
+    static const std::string kAbsent = "\x01";
+    for (const std::string& path : bundlePaths) {
+        const bundle::Bundle* b = bundle::Bundle::open(path);
+        if (!b)
+            continue;
+        for (const std::string& table : b->tableNames("English"))
+            if (b->localizedStringIn("English", key, kAbsent, table) == word)
+                return true;
+    }
+    return false;
+}
+
 std::vector<std::string> HostKeysForText(const std::string& text)
 {
     std::vector<std::string> keys;

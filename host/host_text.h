@@ -34,6 +34,10 @@ std::string HostFormat(const std::string& key, std::initializer_list<std::string
 /// text, or that key's English text (scripts written in English run in any
 /// language).
 bool NamesLocalizedText(const bundle::Bundle* bundle, const std::string& shown, const std::string& name);
+/// Whether `word` is the English text of `key` in the host's own table or in
+/// any table of the bundles at `bundlePaths`: how a script written in English
+/// names a control in another language.
+bool IsEnglishTextOfKey(const std::vector<std::string>& bundlePaths, const std::string& key, const std::string& word);
 /// The keys whose text in HostLocalization() is `text`.
 std::vector<std::string> HostKeysForText(const std::string& text);
 

@@ -271,6 +271,17 @@ std::string Bundle::localizedString(const std::string& key, const std::string& f
     return localizedStringIn(localization(), key, fallback, name);
 }
 
+std::vector<std::string> Bundle::tableNames(const std::string& localization) const
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(resourcesPath() + "/" + localization + ".lproj", ec))
+        if (entry.path().extension() == ".strings" && entry.is_regular_file(ec))
+            names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::vector<std::string> Bundle::keysForLocalizedText(const std::string& text, const std::string& name) const
 {
     const std::string language = localization();

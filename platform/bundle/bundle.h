@@ -54,6 +54,9 @@ public:
     /// (the text a script written in that language names).
     std::string localizedStringIn(const std::string& localization, const std::string& key, const std::string& fallback,
                                   const std::string& table = "Localizable") const;
+    /// The names of the string tables of a language folder ("Localizable",
+    /// "LANFax"), sorted.
+    std::vector<std::string> tableNames(const std::string& localization) const;
     /// The keys whose text in the bundle's localization is `text`, in key
     /// order; empty when no key has it.
     std::vector<std::string> keysForLocalizedText(const std::string& text,
