@@ -2,8 +2,9 @@
 
 // Whether a window shown through GTK holds its texts: no text needs more
 // room than its view was given (a label cut short, a button or check box
-// grown past its frame, a wrapped text taller than its frame) and no two
-// views' contents overlap. Each fault names the view by its key and text.
+// grown past its frame, a wrapped text taller than its frame), every
+// character has a glyph, and no two views' contents overlap. Each fault
+// names the view by its key and text.
 
 #include <gtk/gtk.h>
 
@@ -217,7 +218,14 @@ inline std::vector<std::string> LayoutFaults(toolkit::EventSource& presenter, to
     for (GtkLabel* label : labels) {
         const char* text = gtk_label_get_text(label);
         toolkit::View* v = ownerOf(GTK_WIDGET(label));
-        if (!text || !*text || !v || v->kind() == toolkit::ViewKind::StaticText)
+        if (!text || !*text || !v)
+            continue;
+        // A script no installed font covers shows boxes (scripts/setup
+        // installs a Japanese font).
+        if (const int unknown = pango_layout_get_unknown_glyphs_count(gtk_label_get_layout(label)); unknown > 0)
+            faults.push_back(Describe(*v) + ": \"" + text + "\" has " + std::to_string(unknown) +
+                             " characters no installed font has");
+        if (v->kind() == toolkit::ViewKind::StaticText)
             continue;
         GtkAllocation a;
         gtk_widget_get_allocation(GTK_WIDGET(label), &a);
