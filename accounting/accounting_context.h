@@ -15,6 +15,7 @@
 #include "plugin/ticket_access.h"
 #include "vocabulary/images.h"
 #include "plugin/ondak_types.h"
+#include "settings/ticket_keys.h"
 
 namespace toolkit {
 class View;
@@ -56,17 +57,6 @@ constexpr size_t kNetworkKeyLimit = 64;
 // ---- ticket keys ----------------------------------------------------------------
 
 constexpr const char* kAccountingTicketClient = "com.pmvendor.printingmanager";
-constexpr const char* kAccountingSystemKey = "com.ondak.Act.On";
-constexpr const char* kAccountingPromptKey = "com.ondak.Act.Prm";
-constexpr const char* kAccountingMaskUserKey = "com.ondak.Act.CU";
-constexpr const char* kAccountingMaskAccountKey = "com.ondak.Act.CA";
-constexpr const char* kAccountingTypeKey = "com.ondak.Act.AT";
-constexpr const char* kAccountingUserIDKey = "com.ondak.Act.UID";
-constexpr const char* kAccountingAccountIDKey = "com.ondak.Act.AID";
-constexpr const char* kAccountingEnterAtDeviceKey = "com.ondak.Act.EAD";
-constexpr const char* kAccountingAuxiliaryKey = "com.ondak.Act.FDI";
-
-// ---- resources ------------------------------------------------------------------
 
 constexpr const char* kAccountingDescription = "Accounting";
 constexpr const char* kAccountingPaneWindow = "Window";

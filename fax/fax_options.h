@@ -14,11 +14,9 @@
 #include "fax/fax_recipient.h"
 #include "platform/bundle/bundle.h"
 #include "platform/plist/plist.h"
+#include "settings/ticket_keys.h"
 
 /// The print settings ticket items the fax job is kept under.
-inline constexpr const char* kFaxRecipientListTicketKey = "com.ondak.print.FaxRecipientList";
-inline constexpr const char* kFaxOptionsTicketKey = "com.ondak.print.FaxOptions";
-
 inline constexpr const char* kFaxPrintConfirmationSheetProperty = "ConfirmationSheet"; // bool, default true
 inline constexpr const char* kFaxSendSpeedProperty = "SendSpeed";                      // int32, default 3
 inline constexpr const char* kFaxResolutionProperty = "Resolution";                    // int32, default 2

@@ -1,5 +1,6 @@
 #include "host/printer.h"
 #include "platform/system/c_ptr.h"
+#include "settings/ticket_keys.h"
 
 #include <cups/cups.h>
 #include <sys/stat.h>
@@ -92,11 +93,10 @@ int ListCupsPrinters(std::vector<std::string>* names, std::string* error)
 void UsePrinter(printing::PrintSession& session, const printing::Printer& printer)
 {
     session.setCurrentPrinter(printer);
-    constexpr const char* kMakeAndModel = "com.apple.print.PrinterInfo.PMMakeAndModelName";
     if (printer.makeAndModel.empty())
-        session.printerInfo().removeItem(kMakeAndModel);
+        session.printerInfo().removeItem(kPMMakeAndModelNameKey);
     else
-        session.printerInfo().setItem(kMakeAndModel, plist::String::create(printer.makeAndModel).get(),
+        session.printerInfo().setItem(kPMMakeAndModelNameKey, plist::String::create(printer.makeAndModel).get(),
                                       "com.apple.printingmanager");
 }
 

@@ -1,6 +1,7 @@
 #include "host/host_text.h"
 #include "platform/bundle/bundle.h"
 #include "host/script_commands.h"
+#include "settings/ticket_keys.h"
 
 #include <cmath>
 #include <cerrno>
@@ -66,7 +67,7 @@ int32_t ChoosePanel(PrintDialog& dialog, const std::string& title, std::string* 
 // check on them says only that it failed.
 bool IsSecretKey(const std::string& key)
 {
-    static const char* const kSecretKeys[] = {"com.ondak.Act.UID", "com.ondak.Act.AID", "SecurePrintPassword",
+    static const char* const kSecretKeys[] = {kAccountingUserIDKey, kAccountingAccountIDKey, "SecurePrintPassword",
                                               "CreditCard"};
     for (const char* secret : kSecretKeys)
         if (key == secret)

@@ -7,6 +7,7 @@
 
 #include "model/stock.h"
 #include "platform/plist/plist.h"
+#include "settings/ticket_keys.h"
 
 /// Image shift options. The four offsets are in tenths of an inch when
 /// `inches` is true, in whole millimetres otherwise.
@@ -21,9 +22,6 @@ struct _IS_Options {
 };
 
 /// Key of the image shift dictionary inside an exception page's dictionary.
-inline constexpr const char* kImageShiftOptionsPageKey = "com.ondak.print.ImageShiftOptionsPage";
-
-/// Sets `options` (out) to the defaults: valid, option unset, inches, all
 /// offsets 0. -50 when `options` is null.
 int32_t ImageShiftInitialize(_IS_Options* options);
 

@@ -4,9 +4,11 @@
 #include <memory>
 
 #include "net/printer_url.h"
+#include "platform/system/diagnostics.h"
 #include "panels/advanced/advanced_panel.h"
 #include "plugin/ticket_access.h"
 #include "vocabulary/localized_text.h"
+#include "settings/ticket_keys.h"
 
 namespace {
 
@@ -72,7 +74,7 @@ int32_t RunModalAboutDialog(bundle::Bundle* bundle)
     std::unique_ptr<toolkit::Window> window;
     std::string error;
     if (toolkit::CreateWindowFromDescription(*bundle, "Advanced", "About", &window, &error) != 0) {
-        fprintf(stderr, "About dialog: %s\n", error.c_str());
+        diagnostics::Report("About dialog: %s", error.c_str());
         return 2;
     }
     SetLocalizedWindowTitle(bundle, "About Ondak Features", window.get());
@@ -81,7 +83,7 @@ int32_t RunModalAboutDialog(bundle::Bundle* bundle)
     if (PMPrintSession session = GetCurrentPrintSession())
         GetTicketFromSession(session, printing::kPrinterInfoTicketName, &info);
     if (info)
-        if (const auto* s = plist::As<plist::String>(info->getItem("com.apple.print.PrinterInfo.PMMakeAndModelName")))
+        if (const auto* s = plist::As<plist::String>(info->getItem(kPMMakeAndModelNameKey)))
             model = TrimMakerFromModelName(s->utf8());
     if (toolkit::View* v = window->findView({FourCC("OABT"), 2}))
         v->setTitle(model);
@@ -102,7 +104,7 @@ int32_t RunModalOndakWebLinkDialog(bundle::Bundle* bundle)
     std::unique_ptr<toolkit::Window> window;
     std::string error;
     if (toolkit::CreateWindowFromDescription(*bundle, "Advanced", "WebLinks", &window, &error) != 0) {
-        fprintf(stderr, "Web links dialog: %s\n", error.c_str());
+        diagnostics::Report("Web links dialog: %s", error.c_str());
         return 2;
     }
     SetLocalizedWindowTitle(bundle, "ONDAK_WEB_LINKS", window.get());

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "panels/booklet_watermark/booklet_watermark_panel.h"
-#include "panels/paper_output/paper_output_panel.h"
+#include "dialogs/booklet_creation.h"
 #include "platform/printing/print_session.h"
 #include "platform/toolkit/dialogs.h"
 #include "plugin/ticket_access.h"
@@ -14,6 +14,7 @@
 #include "vocabulary/localized_text.h"
 #include "watermark/editor/watermark_editor.h"
 #include "watermark/watermark_storage.h"
+#include "settings/ticket_keys.h"
 
 namespace {
 
@@ -239,6 +240,15 @@ bool HandleWatermarkCommand(BookletWatermarkContext* c, toolkit::FourCharCode co
     }
 }
 
+PMTicketRef SettingsTicket(BookletWatermarkContext* c)
+{
+    PMTicketRef ticket = nullptr;
+    if (GetTicketFromSession(reinterpret_cast<PMPrintSession>(c->session), printing::kPrintSettingsTicketName,
+                             &ticket) != 0)
+        return nullptr;
+    return ticket;
+}
+
 void RunBookletOptions(BookletWatermarkContext* c)
 {
     BookletCreationParams params;
@@ -249,13 +259,16 @@ void RunBookletOptions(BookletWatermarkContext* c)
     params.newSize = c->newSize;
     params.gutter = c->gutter;
     params.creep = c->creep;
-    RunModalBookletOptionsDialog(&params);
+    if (RunModalBookletOptionsDialog(&params) != 0)
+        return;
     c->fold = params.fold;
     c->bookletLayout = params.layout;
     c->drawOutlines = params.drawOutlines;
     c->newSize = params.newSize;
     c->gutter = params.gutter;
     c->creep = params.creep;
+    // What the user confirmed holds at once, whichever panel writes next.
+    StoreBookletSettings(c, SettingsTicket(c));
     if (c->bookletLayoutPopup)
         c->bookletLayoutPopup->setValue(c->bookletLayout);
     if (c->pageBordersPopup) {
@@ -265,17 +278,6 @@ void RunBookletOptions(BookletWatermarkContext* c)
     if (c->panelView)
         c->panelView->setNeedsDisplay();
     RedrawBookletPicture(c);
-}
-
-void WriteBookletLayoutNow(BookletWatermarkContext* c)
-{
-    PMTicketRef ticket = nullptr;
-    if (GetTicketFromSession(reinterpret_cast<PMPrintSession>(c->session), printing::kPrintSettingsTicketName,
-                             &ticket) != 0 ||
-        !ticket)
-        return;
-    ticket->setItem("com.ondak.print.BookletLayout", plist::Boolean::create(c->bookletLayout == 1).get(),
-                    "com.ondak.printingmanager");
 }
 
 } // namespace
@@ -385,12 +387,13 @@ int32_t bookletWatermarkEventHandler(toolkit::Event& event, void* userData)
     toolkit::View* hit = event.view;
     if (hit == c->bookletLayoutPopup) {
         c->bookletLayout = hit->value() == 1 ? 1 : 2;
-        WriteBookletLayoutNow(c);
+        StoreBookletSettings(c, SettingsTicket(c));
         if (c->pageBordersPopup)
             c->pageBordersPopup->setEnabled(c->bookletLayout != 2);
         RedrawBookletPicture(c);
     } else if (hit == c->pageBordersPopup) {
         c->drawOutlines = hit->value() == 2 ? 2 : 1;
+        StoreBookletSettings(c, SettingsTicket(c));
         RedrawBookletPicture(c);
     } else if (hit == c->bookletOptionsButton) {
         RunBookletOptions(c);

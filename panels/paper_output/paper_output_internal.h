@@ -6,11 +6,9 @@
 
 #include "panels/paper_output/paper_output_panel.h"
 #include "plugin/ticket_access.h"
-
-inline constexpr const char* kPaperOutputClient = "com.ondak.printingmanager";
-/// The booklet's new-size flag, gutter and creep go in under this client.
 inline constexpr const char* kBookletClient = "O";
 #include "model/special_pages_ticket.h" // kBookletLayoutKey
+#include "settings/ticket_keys.h"
 
 /// Days from 1904-01-01 to the civil date (proleptic Gregorian).
 int64_t DaysSince1904(int64_t year, int64_t month, int64_t day);
@@ -26,6 +24,13 @@ void PaperOutputWriteBool(PMTicketRef ticket, const char* key, bool value, const
 /// Writes the PPD choice of `value`; nothing when the value has no choice.
 void PaperOutputWritePPDValue(PMTicketRef ticket, const char* keyword, int32_t value);
 int32_t PaperOutputReadPPDValue(PMTicketRef ticket, const char* keyword, int32_t fallback);
+
+/// The record's booklet options.
+settings::BookletOptions BookletOptionsOf(const PaperOutputContext* c);
+
+/// Stores the record's booklet options (and the job paper they change, when
+/// the ticket has none yet) and remembers them as read.
+void PaperOutputWriteBookletOptions(PaperOutputContext* c, PMTicketRef ticket);
 
 /// The first staple value that is not 1, else 1.
 int32_t CurrentStapleValue(const PaperOutputContext* c);

@@ -54,17 +54,13 @@ enum PaperOutputPicture : int32_t {
 inline constexpr toolkit::FourCharCode kPicturePropertyCreator = toolkit::FourCC("OPOU");
 inline constexpr toolkit::FourCharCode kPicturePropertyTag = toolkit::FourCC("pict");
 
-/// The two-sided value remembered when booklet creation turned booklet
-/// layout on; shared by every dialog of the process, 0 at start.
-extern int32_t duplexFinisherPreviousValue;
-
 /// The panel's entry: the panel's one-word interface object, whose table has
 /// slots 3 to 9 filled; one for the process, never freed. 0; -50 without `out`.
 ONDAK_EXTERN_C ONDAK_EXPORT OSStatus GetPaperOutputPanelInterface(PanelInterface** out);
 
-/// Leaves booklet mode: booklet layout off (two-sided back to 2 and enabled,
-/// "com.ondak.print.BookletLayout" false in the ticket) and a booklet
-/// finishing code cleared with the fold.
+/// Leaves booklet mode: booklet layout off (two-sided back to what the user
+/// had before the booklet, enabled) and a booklet finishing code cleared
+/// with the fold and its bind value.
 void UnselectBooklet(PaperOutputContext* context);
 
 /// Checks the finishing menu's items from the record. The lookup status when
@@ -97,35 +93,3 @@ int32_t pdeShellPaperOutputEventHandler(toolkit::Event& event, void* userData);
 /// Builds the staple, punch and finishing controls from the installed
 /// features (part of the first Open). Exposed for tests through Open only.
 void BuildFinishingControls(PaperOutputContext* context);
-
-// ---- booklet creation ------------------------------------------------------
-
-/// What the booklet dialogs edit; the caller owns it.
-struct BookletCreationParams {
-    bundle::Bundle* bundle = nullptr;
-    int32_t fold = 1;            ///< "ODFold": 1 none, 43 booklet fold, 53 booklet fold and staple
-    int32_t layout = 2;          ///< 1 booklet layout on, 2 off
-    int32_t drawOutlines = 1;    ///< 1 no page borders, 2 page borders
-    int32_t newSize = INT32_MIN; ///< "PageSize" value of the new size, kUnsetValue for off
-    int32_t gutter = 0;          ///< whole points
-    int32_t creep = 0;           ///< tenths
-};
-
-// Spin ranges of the booklet dialogs.
-inline constexpr int32_t kBookletGutterMinimum = 0;
-inline constexpr int32_t kBookletGutterMaximum = 216;
-inline constexpr int32_t kBookletCreepMinimum = 0;
-inline constexpr int32_t kBookletCreepMaximum = 100; // 10.0 in tenths
-
-/// Booklet creation from the finishing menu: edits `params` (in/out; changed
-/// only on OK) in the window "BookletCreation". 0 on OK, -1 on Cancel, or
-/// the status of loading the window. `context` may be null.
-int32_t RunModalBookletCreationDialog(BookletCreationParams* params, PaperOutputContext* context);
-
-/// The same for the booklet options of the Booklet/Watermark panel, in the
-/// window "BookletFinishingOptions" when a booklet finisher is installed,
-/// else "BookletOptions".
-int32_t RunModalBookletOptionsDialog(BookletCreationParams* params);
-
-/// The booklet picture of the dialog for fold, layout and outlines.
-const char* BookletCreationPictureName(int32_t fold, int32_t layout, int32_t drawOutlines);

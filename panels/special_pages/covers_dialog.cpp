@@ -4,12 +4,15 @@
 #include <cstdio>
 
 #include "panels/special_pages/special_page_dialog_parts.h"
+#include "platform/system/diagnostics.h"
 #include "panels/special_pages/special_pages_panel.h"
 #include "vocabulary/help.h"
 #include "vocabulary/localized_text.h"
 #include "vocabulary/ppd_access.h"
 #include "vocabulary/settings_maps.h"
 #include "vocabulary/view_helpers.h"
+#include "settings/print_settings.h"
+#include "settings/ticket_keys.h"
 
 using namespace special_pages_internal;
 
@@ -23,9 +26,6 @@ constexpr FourCharCode kOptionCommand = FourCC("Copt");
 constexpr FourCharCode kFrontPrintingCommand = FourCC("Cfpo");
 constexpr FourCharCode kBackPrintingCommand = FourCC("Cbpo");
 constexpr const char* kHelpPage = "Special_Pages/Add_Covers/m_add_covers_page.htm";
-constexpr const char* kDuplexingKey = "com.apple.print.PrintSettings.PMDuplexing";
-constexpr const char* kBookletLayoutTicketKey = "com.ondak.print.BookletLayout";
-
 enum CoverOption : int32_t {
     kNoCovers = 1,
     kFrontOnly = 2,
@@ -325,17 +325,17 @@ int32_t RunModalCoversDialog(bundle::Bundle* bundle, int32_t mode, const Stock* 
     d.option = Find(d.window, 3001);
     d.optionImage = Find(d.window, 3002);
     if (!d.option) {
-        std::fputs("Special pages: the covers window lacks its options popup\n", stderr);
+        diagnostics::Report("Special pages: the covers window lacks its options popup");
         return kPDEParamErr;
     }
     SetLocalizedStaticText(bundle, "Cover Options Label", Find(d.window, 3003));
     PopulatePopupButtonFromMap(bundle, d.option, CoverOptionMap, kJobContextCover, kOptionCommand);
 
-    int32_t duplex = 0;
-    const auto* duplexMode = ticket ? plist::As<plist::Number>(ticket->getItem(kDuplexingKey)) : nullptr;
-    if (!duplexMode || !duplexMode->getInt32(duplex))
-        duplex = 0;
-    const SettingMap* sidesMap = duplex == 2 || duplex == 3 ? CoverSidesDuplexImagedMap : CoverSidesSimplexImagedMap;
+    // The sides a cover offers follow the job's two-sided setting.
+    const std::optional<settings::TwoSided> sides =
+        ticket ? settings::ReadTwoSided(*ticket, PPDGetCurrent()) : std::nullopt;
+    const SettingMap* sidesMap =
+        sides && *sides != settings::TwoSided::OneSided ? CoverSidesDuplexImagedMap : CoverSidesSimplexImagedMap;
     SetUpSide(d, d.front, 3100, kFrontPrintingCommand, "Front Cover Paper Label", "Front Cover Source Label",
               "ODFrontCoverSheet", sidesMap);
     SetUpSide(d, d.back, 3110, kBackPrintingCommand, "Back Cover Paper Label", "Back Cover Source Label",
@@ -356,7 +356,7 @@ int32_t RunModalCoversDialog(bundle::Bundle* bundle, int32_t mode, const Stock* 
     SetPicture(d.optionImage, OptionPicture(option));
     SetLocalizedWindowTitle(
         bundle, d.front.cover || d.back.cover ? "Covers Dialog Title Edit" : "Covers Dialog Title Add", d.window);
-    const auto* booklet = ticket ? plist::As<plist::Boolean>(ticket->getItem(kBookletLayoutTicketKey)) : nullptr;
+    const auto* booklet = ticket ? plist::As<plist::Boolean>(ticket->getItem(kBookletLayoutKey)) : nullptr;
     if (booklet && booklet->value())
         if (auto* popup = toolkit::AsKind<toolkit::MenuControl>(d.option))
             if (uint16_t item = popup->menu()->findItemByStoredValue(kFrontOnly))

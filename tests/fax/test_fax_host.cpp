@@ -137,7 +137,7 @@ TEST_F(FaxHost, AWholeJobStoresTheTwoItemsAndCancelLeavesThemAndNoNumberLeaks)
     EXPECT_NE(ReadText(dir_ / "full_job.out").find("fax setup result 1, 4 recipients"), std::string::npos);
 
     const plist::Ref<plist::Dictionary> written = items("full_job");
-    const auto* list = plist::As<plist::Array>(valueOf(written.get(), kFaxRecipientListTicketKey));
+    const auto* list = plist::As<plist::Array>(valueOf(written.get(), kFaxRecipientListKey));
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->count(), 4u);
     const auto* erika = list->atAs<plist::Dictionary>(0);
@@ -156,7 +156,7 @@ TEST_F(FaxHost, AWholeJobStoresTheTwoItemsAndCancelLeavesThemAndNoNumberLeaks)
     EXPECT_EQ(S(list->atAs<plist::Dictionary>(1), "UID"), "urn:uuid:0b6f3c2e-8d1a-4e57-9f40-2c7a51d8e902");
     EXPECT_EQ(S(list->atAs<plist::Dictionary>(3), "LastName"), "Weit");
 
-    const auto* options = plist::As<plist::Dictionary>(valueOf(written.get(), kFaxOptionsTicketKey));
+    const auto* options = plist::As<plist::Dictionary>(valueOf(written.get(), kFaxOptionsKey));
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(Keys(options), (std::set<std::string>{"ConfirmationSheet",
                                                     "SendSpeed",
@@ -218,7 +218,7 @@ TEST_F(FaxHost, AWholeJobStoresTheTwoItemsAndCancelLeavesThemAndNoNumberLeaks)
     // Cancel leaves the job's items as they were.
     ASSERT_EQ(runScript("cancel_job", tickets), 0) << ReadText(dir_ / "cancel_job.err");
     const plist::Ref<plist::Dictionary> after = items("cancel_job");
-    for (const char* key : {kFaxRecipientListTicketKey, kFaxOptionsTicketKey}) {
+    for (const char* key : {kFaxRecipientListKey, kFaxOptionsKey}) {
         const plist::Value* a = valueOf(written.get(), key);
         const plist::Value* b = valueOf(after.get(), key);
         ASSERT_NE(b, nullptr) << key;

@@ -18,35 +18,33 @@ import os
 import re
 import sys
 
-# Folder -> rank, bottom up. A folder may use its own rank and those below.
-LAYERS = {
-    "platform/system": 0,
-    "platform/plist": 1,
-    "platform/bundle": 2,
-    "platform/printing": 3,
-    "platform/graphics": 4,
-    "platform/toolkit": 5,
-    "plugin": 10,
-    "vocabulary": 11,
-    "controls": 11,
-    "prefs": 11,
-    "net": 11,
-    "model": 12,
-    "watermark": 12,
-    "fax": 12,
-    "panels": 13,
-    "plugin/shell": 13,
-    "accounting": 13,
-    "host": 20,
-    "tools": 20,
-    "resources": 30,
-}
+LAYERS_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake", "layers.txt")
+
+
+def read_layers(path):
+    """Folder -> rank, bottom up, from the project's one list of layers."""
+    layers = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            fields = line.split()
+            if not fields or fields[0].startswith("#") or len(fields) < 2 or fields[1] == "-":
+                continue
+            layers[fields[0]] = int(fields[1])
+    return layers
+
+
+LAYERS = read_layers(LAYERS_FILE)
 
 # Folders that may use only the named folders (and themselves), whatever the
-# ranks say: the host reaches the plug-ins only through the platform.
+# ranks say: the host reaches the plug-ins only through the platform, and
+# reads the tickets through the print settings.
 ONLY = {
-    "host": ("platform",),
+    "host": ("platform", "settings"),
 }
+
+# Folders under which no two folders may use each other: one panel never
+# reaches into another.
+SIBLINGS_APART = ("panels",)
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 
@@ -64,6 +62,9 @@ def layer_of(path):
 def allowed(user, used):
     if user == used:
         return True
+    for parent in SIBLINGS_APART:
+        if user.startswith(parent + "/") and used.startswith(parent + "/"):
+            return False
     for restricted, targets in ONLY.items():
         if user == restricted or user.startswith(restricted + "/"):
             return any(used == t or used.startswith(t + "/") for t in targets)
@@ -146,11 +147,49 @@ def check_includes(source):
     return problems
 
 
+def check_readme(path):
+    """The README's layer table names the layered folders in their order."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    start, end = text.find("<!-- layers -->"), text.find("<!-- /layers -->")
+    if start < 0 or end < start:
+        return [f"{path}: no layer table between <!-- layers --> and <!-- /layers -->"]
+    rows = []
+    for line in text[start:end].splitlines():
+        match = re.match(r"^\|\s*`([^`]+)`\s*\|\s*(\d+)\s*\|", line)
+        if match:
+            rows.append((match.group(1), int(match.group(2))))
+    listed = sorted(LAYERS.items(), key=lambda item: item[1])
+    ordered = [folder for folder, _ in rows]
+    wanted = [folder for folder, _ in listed]
+    problems = []
+    if sorted(ordered) != sorted(wanted):
+        problems.append(f"{path}: the layer table names {sorted(set(ordered) ^ set(wanted))} unlike cmake/layers.txt")
+    for folder, rank in rows:
+        if folder in LAYERS and LAYERS[folder] != rank:
+            problems.append(f"{path}: {folder} has rank {rank} in the table, {LAYERS[folder]} in cmake/layers.txt")
+    ranks = [rank for _, rank in rows]
+    if ranks != sorted(ranks):
+        problems.append(f"{path}: the layer table is not in layer order")
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--edges", required=True)
+    parser.add_argument("--edges")
     parser.add_argument("--source")
+    parser.add_argument("--readme")
     args = parser.parse_args()
+    if args.readme and not args.edges:
+        problems = check_readme(args.readme)
+        for p in problems:
+            print(p)
+        if problems:
+            return 1
+        print(f"the README lists the {len(LAYERS)} layered folders in order")
+        return 0
+    if not args.edges:
+        parser.error("--edges is needed")
 
     folders, edges = read_edges(args.edges)
     if not folders:

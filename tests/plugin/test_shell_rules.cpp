@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "plugin/shell/pde_shell.h"
+#include "shell/pde_shell.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The shell plug-in's factory and QueryInterface without memory.
 
-#include "plugin/shell/pde_shell.h"
+#include "shell/pde_shell.h"
 #include "tests/plugin/plugin_without_memory.h"
 
 namespace oom_test {

@@ -74,13 +74,12 @@ int main(int argc, char** argv)
     std::string error;
     if (printing::LoadTicketSet(session, input, &error) != 0)
         return Fail(error);
-    const auto* options = plist::As<plist::Dictionary>(session.printSettings().getItem(kFaxOptionsTicketKey));
+    const auto* options = plist::As<plist::Dictionary>(session.printSettings().getItem(kFaxOptionsKey));
     if (!options)
-        return Fail(input + ": no item " + kFaxOptionsTicketKey + " (not a LAN fax job)");
+        return Fail(input + ": no item " + kFaxOptionsKey + " (not a LAN fax job)");
     if (!FaxOptionBool(options, kFaxPrintCoverSheetProperty, false))
         return Fail(input + ": the job prints no cover sheet (\"CoverSheet\" is not true)");
-    const FaxRecipientList recipients(
-        plist::As<plist::Array>(session.printSettings().getItem(kFaxRecipientListTicketKey)));
+    const FaxRecipientList recipients(plist::As<plist::Array>(session.printSettings().getItem(kFaxRecipientListKey)));
 
     const WatermarkRect page = FaxCoverPageRect(FaxOptionInt32(options, kFaxCoverSizeProperty, kFaxCoverSizeLetter));
     WatermarkData image{};

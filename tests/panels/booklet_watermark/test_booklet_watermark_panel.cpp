@@ -43,7 +43,6 @@ protected:
         PanelInterface* object = nullptr;
         ASSERT_EQ(GetBookletWatermarkPanelInterface(&object), 0);
         table_ = *object->vtable;
-        previousSelection = 0;
     }
     void TearDown() override
     {
@@ -171,7 +170,9 @@ TEST_F(BookletWatermarkPanel, MarksFollowTheChoice)
     EXPECT_FALSE(checked(2) || checked(3) || checked(5));
 }
 
-TEST_F(BookletWatermarkPanel, BookletLayoutDropsABackCoverEqualToTheFront)
+// Covers are the user's: booklet layout keeps a back cover equal to the
+// front (so "Same Covers" reopens as chosen) and one that differs.
+TEST_F(BookletWatermarkPanel, BookletLayoutKeepsTheCoversAsChosen)
 {
     auto cover = [](int32_t color) {
         auto d = plist::Dictionary::createMutable();
@@ -183,8 +184,7 @@ TEST_F(BookletWatermarkPanel, BookletLayoutDropsABackCoverEqualToTheFront)
     };
     struct Row {
         int32_t layout, backColor;
-        bool backKept;
-    } rows[] = {{1, 2, false}, {1, 3, true}, {2, 2, true}};
+    } rows[] = {{1, 2}, {1, 3}, {2, 2}};
     for (const Row& row : rows) {
         ticket().setItem(kSpecialPagesFrontCoverKey, cover(2).get(), kSpecialPagesClient);
         ticket().setItem(kSpecialPagesBackCoverKey, cover(row.backColor).get(), kSpecialPagesClient);
@@ -193,8 +193,9 @@ TEST_F(BookletWatermarkPanel, BookletLayoutDropsABackCoverEqualToTheFront)
         window_->root()->setActive(true);
         c()->bookletLayout = row.layout;
         ASSERT_EQ(table_.Sync(context_, session(), 0), 0);
-        EXPECT_EQ(ticket().getItem(kSpecialPagesBackCoverKey) != nullptr, row.backKept)
-            << "layout " << row.layout << " back colour " << row.backColor;
+        const auto* back = plist::As<plist::Dictionary>(ticket().getItem(kSpecialPagesBackCoverKey));
+        ASSERT_NE(back, nullptr) << "layout " << row.layout << " back colour " << row.backColor;
+        EXPECT_TRUE(back->equals(*cover(row.backColor)));
         EXPECT_NE(ticket().getItem(kSpecialPagesFrontCoverKey), nullptr);
         table_.Terminate(context_, 0);
         context_ = 0;

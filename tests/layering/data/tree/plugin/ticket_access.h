@@ -1,3 +1,3 @@
 #pragma once
 #include "platform/plist/plist.h"
-#include "plugin/shell/pde_shell.h"
+#include "shell/pde_shell.h"
