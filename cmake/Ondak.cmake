@@ -53,8 +53,8 @@ set(ONDAK_ENGLISH_ONLY_SCRIPTS
   panels.special_pages.covers_keep_source panels.special_pages.exceptions_add panels.special_pages.inserts_add
   panels.special_pages.inserts_edit panels.special_pages.list_booklet panels.special_pages.list_damaged
   panels.special_pages.list_order panels.special_pages.list_overlap panels.special_pages.whole_job
-  panels.stock_dialogs.cover_inserter panels.stock_dialogs.custom_size_from_menu
-  panels.stock_dialogs.letters_in_custom_size
+  dialogs.cover_inserter dialogs.custom_size_from_menu dialogs.letters_in_custom_size
+  panels.advanced.summary settings.booklet_covers
   watermark.editor_modes watermark.editor_new_text watermark.editor_picture watermark.editor_units)
 # The language every script test runs in first, whatever the caller's, and
 # the others (ctest -L l10n).
