@@ -243,9 +243,20 @@ void LoadWatermarkNames(BookletWatermarkContext* c)
     names.clear();
     plist::Ref<plist::Array> list;
     if (!loadWatermarkList(kWatermarksFileName, &list)) {
-        CreateDefaultWatermarks(c->bundle);
-        if (!loadWatermarkList(kWatermarksFileName, &list))
+        // A damaged shared file stays as it is for an administrator; the
+        // built-in watermarks serve from memory meanwhile.
+        if (WatermarkFileState(kWatermarksFileName) == PreferenceFileState::Damaged) {
+            names = CopyDefaultWatermarkNames(c->bundle);
             return;
+        }
+        CreateDefaultWatermarks(c->bundle);
+        if (!loadWatermarkList(kWatermarksFileName, &list)) {
+            // Not written (a lock held elsewhere, a full disk): from memory
+            // too, as long as there is a shared folder to print them from.
+            if (WatermarkFileState(kWatermarksFileName) != PreferenceFileState::NoFolder)
+                names = CopyDefaultWatermarkNames(c->bundle);
+            return;
+        }
     }
     for (size_t i = 0; list && i < list->count(); ++i)
         if (const auto* s = list->atAs<plist::String>(i))

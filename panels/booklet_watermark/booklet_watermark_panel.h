@@ -152,6 +152,11 @@ int32_t CreateType42Subset(const std::vector<uint8_t>& subsetFont, uint32_t glyp
 int32_t CreateType1Subset(const std::vector<uint8_t>& cffTable, std::string_view fontName,
                           const std::vector<uint32_t>& codeGlyphs, std::vector<uint8_t>& output);
 
+/// Loads the watermark `name` of the list into `data`: from the watermarks
+/// file, or, while that file is damaged or missing, the built-in watermark of
+/// that name.
+bool loadChosenWatermark(BookletWatermarkContext* context, const std::string& name, WatermarkData* data);
+
 /// The booklet picture's file name for the record.
 const char* BookletWatermarkPictureName(const BookletWatermarkContext* context);
 

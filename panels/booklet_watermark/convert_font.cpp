@@ -103,6 +103,10 @@ int32_t convertFont(BookletWatermarkContext* c, std::string_view watermarkName)
 {
     if (!c)
         return platformstatus::kParamErr;
+    // The job's watermark is stored with the glyphs of its text as laid out
+    // on this job's page: previews never store them, and the font program
+    // must hold exactly the glyphs the printing stage will place.
+    SaveWatermarkGlyphs(kWatermarksFileName, watermarkName, c->pageWidth, c->pageHeight);
     WatermarkData data{};
     if (!loadWatermarkData(kWatermarksFileName, watermarkName, &data))
         return kNoFontErr;

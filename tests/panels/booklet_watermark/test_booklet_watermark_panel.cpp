@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -228,6 +231,33 @@ TEST(BookletWatermarkSubset, CodeIShowsTheIthRecordedGlyph)
     // A glyph the face does not have is refused, not stored as another.
     EXPECT_FALSE(graphics::SubsetFontFile(path, 0, {65000}, &subset, &error));
     EXPECT_NE(error.find("glyph 65000"), std::string::npos) << error;
+}
+
+// On first use another program may hold the shared file's lock past the
+// timeout: nothing is written, and the built-in watermarks serve from
+// memory, previewed as they are.
+TEST_F(BookletWatermarkPanel, ALockHeldOnFirstUseLeavesTheBuiltInsInMemory)
+{
+    std::filesystem::create_directories(folder_.file("support/Ondak"));
+    const std::string lockPath = folder_.file("support/Ondak/.com.ondak.printing.watermarks.plist.lock");
+    const int held = open(lockPath.c_str(), O_RDWR | O_CREAT, 0660);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, flock(held, LOCK_EX));
+    const int timeout = systemfolders::FileLockTimeout();
+    systemfolders::SetFileLockTimeout(20);
+    testing::internal::CaptureStderr();
+    start();
+    const std::string err = testing::internal::GetCapturedStderr();
+    systemfolders::SetFileLockTimeout(timeout);
+    close(held);
+    EXPECT_NE(err.find("another program has held the lock file " + lockPath), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(folder_.file("support/Ondak/com.ondak.printing.watermarks.plist")));
+    EXPECT_EQ(BookletWatermarkList(), (std::vector<std::string>{"Draft", "Confidential", "Copy"}));
+    WatermarkData draft{};
+    ASSERT_TRUE(loadChosenWatermark(c(), "Draft", &draft));
+    EXPECT_STREQ(draft.textString, "Draft");
+    EXPECT_EQ(draft.angle, 45);
+    FreeWatermarkGlyphs(&draft);
 }
 
 } // namespace
