@@ -12,7 +12,7 @@ from pathlib import Path
 
 ENTRY = re.compile(r'"((?:[^"\\]|\\.)*)"\s*=\s*"((?:[^"\\]|\\.)*)"\s*;')
 COMMENT = re.compile(r'/\*.*?\*/|//[^\n]*', re.S)
-SPEC = re.compile(r'%(?:%|[-+ #0]*\d*(?:\.\d+)?(?:ll|l|h)?[@dDiuUxXoOfeEgGcCsSp])')
+SPECIFIER = re.compile(r'%(?:%|[-+ #0]*\d*(?:\.\d+)?(?:ll|l|h)?[@dDiuUxXoOfeEgGcCsSp])')
 
 
 def read_table(path):
@@ -26,7 +26,7 @@ def read_table(path):
 
 
 def specifiers(text):
-    return [s for s in SPEC.findall(text) if s != "%%"]
+    return [s for s in SPECIFIER.findall(text) if s != "%%"]
 
 
 def english_tables(resources):
