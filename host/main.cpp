@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_text.h"
 #include "host/ipp_job.h"
 #include "host/pane.h"
 #include "host/print_dialog.h"
@@ -429,6 +430,12 @@ int main(int argc, char** argv)
     }
 
     if (!options.script.empty()) {
+        toolkit::SetScriptKeyNames([&dialog](const std::string& key, const std::string& word) {
+            std::vector<std::string> bundles;
+            for (const auto& pane : dialog.panes())
+                bundles.push_back(pane->bundlePath());
+            return host::IsEnglishTextOfKey(bundles, key, word);
+        });
         toolkit::ScriptHost scriptHost;
         scriptHost.command = [&](const toolkit::ScriptCommand& c, std::string* message) {
             return host::RunHostScriptCommand(dialog, session, c, message);

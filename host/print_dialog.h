@@ -70,6 +70,7 @@ public:
     /// What the summary shows now, pane after pane.
     const std::vector<SummaryLine>& summaryLines() const { return summaryLines_; }
     size_t currentPane() const { return current_; }
+    const std::vector<std::unique_ptr<Pane>>& panes() const { return panes_; }
 
     /// Presses Print: the OK command goes through the panes' handlers.
     /// Returns the outcome after it (Open when a pane kept the dialog open).

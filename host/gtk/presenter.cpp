@@ -19,7 +19,7 @@ namespace {
 // GTK's roomy default paddings would not fit them.
 constexpr const char* kStyle = R"css(
 window.ondak-window { font-size: 12px; }
-window.ondak-window button { min-height: 14px; min-width: 14px; padding: 1px 6px; }
+window.ondak-window button { min-height: 14px; min-width: 10px; padding: 1px 6px; }
 window.ondak-window button.ondak-arrow { min-height: 4px; min-width: 10px; padding: 0; }
 window.ondak-window button.ondak-popup { padding: 1px 4px 1px 8px; }
 window.ondak-window entry { min-height: 14px; padding: 0 5px; }

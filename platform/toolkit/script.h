@@ -58,6 +58,12 @@ struct ScriptResult {
 inline constexpr size_t kMaxScriptBytes = size_t(16) << 20;
 inline constexpr size_t kMaxScriptLineBytes = 64 * 1024;
 
+/// Lets a script name a control, an item or a button by the text its
+/// localization key has in another language (the host answers whether
+/// `word` is such a text of `key`), so that a script written against one
+/// language runs unchanged in every other. Tried after keys and shown texts.
+ONDAK_PLATFORM_API void SetScriptKeyNames(std::function<bool(const std::string& key, const std::string& word)> names);
+
 /// Parses a script without running it (for checks and fuzzing). False with
 /// "line N: why" in `error` for a line that cannot be read (an unterminated
 /// string, a bad code).
