@@ -21,6 +21,7 @@ constexpr const char* kStyle = R"css(
 window.ondak-window { font-size: 12px; }
 window.ondak-window button { min-height: 14px; min-width: 10px; padding: 1px 6px; }
 window.ondak-window button.ondak-arrow { min-height: 4px; min-width: 10px; padding: 0; }
+window.ondak-window button.ondak-picture-button { min-height: 0; min-width: 0; padding: 0; border-width: 0; }
 window.ondak-window button.ondak-popup { padding: 1px 4px 1px 8px; }
 window.ondak-window entry { min-height: 14px; padding: 0 5px; }
 window.ondak-window checkbutton, window.ondak-window radiobutton { min-height: 0; padding: 0; }
@@ -73,6 +74,65 @@ bool IsTextKind(const View* v)
            (v->kind() == ViewKind::TextField || v->kind() == ViewKind::ComboBox || v->kind() == ViewKind::TextView);
 }
 
+// Every control that takes the focus, in reading order: inside each
+// container its children by rows (views whose middles lie within the first
+// one's height share a row), each row left to right. GTK's own order sorts
+// by exact top edges, so a field one point lower than its neighbour came
+// after the whole row.
+void CollectFocusChain(GtkWidget* w, std::vector<GtkWidget*>* out)
+{
+    if (!gtk_widget_get_mapped(w) || !gtk_widget_is_sensitive(w))
+        return;
+    if (gtk_widget_get_can_focus(w))
+        out->push_back(w);
+    if (!GTK_IS_CONTAINER(w))
+        return;
+    std::vector<GtkWidget*> kids;
+    gtk_container_forall(
+        GTK_CONTAINER(w),
+        [](GtkWidget* c, gpointer data) { static_cast<std::vector<GtkWidget*>*>(data)->push_back(c); }, &kids);
+    if (GTK_IS_FIXED(w)) {
+        auto box = [](GtkWidget* c) {
+            GtkAllocation a;
+            gtk_widget_get_allocation(c, &a);
+            return a;
+        };
+        std::stable_sort(kids.begin(), kids.end(), [&](GtkWidget* a, GtkWidget* b) { return box(a).y < box(b).y; });
+        for (size_t i = 0; i < kids.size();) {
+            const GtkAllocation first = box(kids[i]);
+            size_t j = i + 1;
+            while (j < kids.size() && box(kids[j]).y + box(kids[j]).height / 2 < first.y + std::max(first.height, 1))
+                ++j;
+            std::stable_sort(kids.begin() + long(i), kids.begin() + long(j),
+                             [&](GtkWidget* a, GtkWidget* b) { return box(a).x < box(b).x; });
+            i = j;
+        }
+    }
+    for (GtkWidget* c : kids)
+        CollectFocusChain(c, out);
+}
+
+// The next control in that order, wrapping around at the ends.
+void MoveFocus(GtkWindow* window, GtkDirectionType direction)
+{
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
+    if (!child)
+        return;
+    std::vector<GtkWidget*> chain;
+    CollectFocusChain(child, &chain);
+    if (chain.empty())
+        return;
+    GtkWidget* focus = gtk_window_get_focus(window);
+    long at = -1;
+    for (size_t i = 0; i < chain.size() && focus; ++i)
+        if (chain[i] == focus)
+            at = long(i);
+    const long n = long(chain.size());
+    const bool forward = direction == GTK_DIR_TAB_FORWARD;
+    const long next = at < 0 ? (forward ? 0 : n - 1) : (at + (forward ? 1 : n - 1)) % n;
+    gtk_widget_grab_focus(chain[size_t(next)]);
+}
+
 gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer data)
 {
     auto* pw = static_cast<PresentedWindow*>(data);
@@ -97,6 +157,25 @@ gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer data)
     if (event->is_modifier || key.kind == MappedKey::None)
         return FALSE;
 
+    // Tab and Shift+Tab walk GTK's focus chain, every control in reading
+    // order: the toolkit's own order knows only fields and lists, so from
+    // a field or a list Tab never reached a button. An editable multi-line
+    // text keeps Tab as a character (Control+Tab leaves it, as in GTK).
+    if (key.kind == MappedKey::Window && key.character == kKeyTab && !key.shortcut) {
+        auto* tv = AsKind<TextView>(v);
+        if (!(tv && !tv->isReadOnly())) {
+            if (v && v->kind() == ViewKind::TimeField) {
+                CommitTimeField(*rec);
+                if (!p->presented(w))
+                    return TRUE;
+            }
+            MoveFocus(GTK_WINDOW(widget),
+                      (key.modifiers & kModifierShift) ? GTK_DIR_TAB_BACKWARD : GTK_DIR_TAB_FORWARD);
+            p->afterUserAction();
+            return TRUE;
+        }
+    }
+
     if (v && TakesKeys(v)) {
         if (key.shortcut)
             return FALSE; // clipboard and selection shortcuts come back as edits
@@ -114,8 +193,6 @@ gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer data)
         CommitTimeField(*rec);
         if (!p->presented(w))
             return TRUE;
-    } else if (key.character == kKeyTab && !(v && v->acceptsFocus())) {
-        return FALSE; // GTK's own focus chain among buttons
     }
     if (v && v->acceptsFocus())
         EnsureFocus(v);
@@ -163,6 +240,19 @@ std::string Quote(const std::string& s)
         }
     }
     return out + "\"";
+}
+
+// No visible window in front of `w` is modal or runs modally.
+bool IsFrontModal(const Window& w)
+{
+    for (Window* other : Application::shared().windows()) {
+        if (other == &w)
+            return true;
+        if (other->isVisible() && !IsNativeKind(other->kind()) &&
+            (other->isRunningModal() || other->kind() == WindowKind::Modal || other->kind() == WindowKind::Sheet))
+            return false;
+    }
+    return true;
 }
 
 std::string ViewKindLabel(ViewKind k)
@@ -231,6 +321,10 @@ PresentedWindow::PresentedWindow(Presenter* p, Window* w) : presenter(p), model(
     gtk_style_context_add_class(gtk_widget_get_style_context(window), "ondak-window");
     gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
     gtk_window_set_role(GTK_WINDOW(window), w->name().c_str());
+    // The print window and its dialogs are dialogs to the desktop and to a
+    // screen reader alike.
+    gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
+    atk_object_set_role(gtk_widget_get_accessible(window), ATK_ROLE_DIALOG);
     top = gtk_fixed_new();
     gtk_container_add(GTK_CONTAINER(window), top);
     gtk_widget_show(top);
@@ -331,6 +425,9 @@ ViewRecord* Presenter::findRecord(const View* v) const
 
 GtkWindow* Presenter::parentFor(const Window* model) const
 {
+    if (PresentedWindow* own = presented(model))
+        if (PresentedWindow* opener = own->opener ? presented(own->opener) : nullptr)
+            return GTK_WINDOW(opener->window);
     for (Window* w : Application::shared().windows()) {
         if (w == model || !w->isVisible())
             continue;
@@ -476,7 +573,18 @@ void Presenter::dropPresented(const Window* w)
         return;
     std::unique_ptr<PresentedWindow> gone = std::move(*it);
     windows_.erase(it);
+    const Window* opener = gone->opener;
+    const bool hadFocus =
+        gtk_window_is_active(GTK_WINDOW(gone->window)) || gtk_window_get_modal(GTK_WINDOW(gone->window));
     gone.reset();
+    // Windows this one opened now sit on the one that opened it.
+    for (const auto& pw : windows_)
+        if (pw->opener == w)
+            pw->opener = opener;
+    // The focus goes back to the window that opened it, not to whichever
+    // window the display picks.
+    if (PresentedWindow* back = opener ? presented(opener) : nullptr; back && hadFocus)
+        gtk_window_present(GTK_WINDOW(back->window));
 }
 
 void Presenter::syncAll()
@@ -496,10 +604,18 @@ void Presenter::syncAll()
             dropPresented(w);
         // Back to front, so the front window is shown last and ends up on top.
         std::vector<Window*> order(list.rbegin(), list.rend());
-        for (Window* w : order) {
+        for (size_t i = 0; i < order.size(); ++i) {
+            Window* w = order[i];
             if (!w->isVisible() || IsNativeKind(w->kind()) || presented(w))
                 continue;
-            windows_.push_back(std::make_unique<PresentedWindow>(this, w));
+            auto pw = std::make_unique<PresentedWindow>(this, w);
+            // The one that opened it is the nearest shown window behind it.
+            for (size_t j = i; j-- > 0;)
+                if (order[j]->isVisible() && presented(order[j])) {
+                    pw->opener = order[j];
+                    break;
+                }
+            windows_.push_back(std::move(pw));
         }
         for (Window* w : order)
             if (PresentedWindow* pw = presented(w))
@@ -525,16 +641,20 @@ void Presenter::syncWindow(PresentedWindow& pw)
     if (rw != width || rh != height)
         gtk_widget_set_size_request(pw.top, width, height);
 
-    bool modal = w.isRunningModal() || w.kind() == WindowKind::Modal || w.kind() == WindowKind::Sheet;
+    // Every window sits on the one that opened it; only the front window
+    // of the modal stack is modal, and a window with nothing under it is
+    // never (the Print window, running modally under its own dialogs, would
+    // otherwise be made modal for them).
+    PresentedWindow* opener = pw.opener ? presented(pw.opener) : nullptr;
+    GtkWindow* parent = opener ? GTK_WINDOW(opener->window) : nullptr;
+    if (gtk_window_get_transient_for(gw) != parent) {
+        gtk_window_set_transient_for(gw, parent);
+        gtk_window_set_position(gw, parent ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
+    }
+    const bool dialogKind = w.kind() == WindowKind::Modal || w.kind() == WindowKind::Sheet;
+    bool modal = parent && (w.isRunningModal() || dialogKind) && IsFrontModal(w);
     if (bool(gtk_window_get_modal(gw)) != modal)
         gtk_window_set_modal(gw, modal);
-    if (modal) {
-        GtkWindow* parent = parentFor(&w);
-        if (gtk_window_get_transient_for(gw) != parent) {
-            gtk_window_set_transient_for(gw, parent);
-            gtk_window_set_position(gw, parent ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
-        }
-    }
 
     pw.labels.clear();
     w.root()->forEach([&pw](View& v) {
@@ -549,6 +669,7 @@ void Presenter::syncWindow(PresentedWindow& pw)
             unseen.push_back(v);
     for (const View* v : unseen)
         pw.records.erase(v);
+    RelateLabels(pw);
 
     if (View* d = w.defaultButton()) {
         ViewRecord* rec = pw.record(d);

@@ -50,6 +50,7 @@ struct ViewRecord {
 
     // Kind-specific parts (borrowed; alive while `holder` is).
     GtkWidget* label = nullptr;      ///< popup/menu button label
+    GtkWidget* picture = nullptr;    ///< picture buttons: the drawing inside the button
     GtkWidget* entry = nullptr;      ///< text, combo and time fields
     GtkWidget* radioDummy = nullptr; ///< hidden partner that lets a radio button show "off"
     GtkWidget* upButton = nullptr;
@@ -100,6 +101,10 @@ struct PresentedWindow {
     std::unordered_map<const toolkit::View*, std::unique_ptr<ViewRecord>> records;
     /// Layout name of a labelled view -> the text of the static text labelling it.
     std::unordered_map<std::string, std::string> labels;
+    /// The window that was in front when this one first came up: its GTK
+    /// window is this one's transient parent and gets the focus back when
+    /// this one goes. Compared by address only (never dereferenced).
+    const toolkit::Window* opener = nullptr;
     const toolkit::View* lastFocus = nullptr;
     bool focusSynced = false;
     bool drawn = false; ///< mapped or drawn once: ready for a screenshot
@@ -132,7 +137,8 @@ public:
     GtkWidget* openMenu() const { return openMenu_; }
     void setOpenMenu(GtkWidget* menu) { openMenu_ = menu; }
     GtkWidget* nativeDialog() const { return nativeDialog_; }
-    /// The GTK window a dialog for `model` should sit on (front presented one).
+    /// The GTK window a dialog for `model` should sit on: the window that
+    /// opened it, else the front presented one.
     GtkWindow* parentFor(const toolkit::Window* model) const;
     std::string describe() const;
     void noteDrawn(PresentedWindow& pw);
@@ -194,6 +200,16 @@ void UpdateControl(ViewRecord& rec);
 /// titled kinds, else the static text that labels it, its layout name, or
 /// its label key.
 std::string AccessibleName(const PresentedWindow& pw, toolkit::View& view);
+/// A picture a person clicks (it has a help tag saying what it does, as
+/// the panel arrows): shown as a flat button; other pictures are decoration.
+bool IsPictureButton(toolkit::View& view);
+/// The accessible role the view needs where GTK's widget gives another
+/// (popups are combo boxes, decoration is redundant); ATK_ROLE_INVALID
+/// keeps GTK's.
+AtkRole AccessibleRole(toolkit::View& view);
+/// Ties labels to what they label and hints ("(4-10 digits)") to the field
+/// they sit beside, for the accessibility tree.
+void RelateLabels(PresentedWindow& pw);
 /// Sets a time field from what was typed into its entry (a beep and the
 /// model's time again when it is no time).
 void CommitTimeField(ViewRecord& rec);

@@ -3,6 +3,7 @@
 // person does into the toolkit's user actions.
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -413,6 +414,29 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data)
     return FALSE;
 }
 
+// A picture a person acts on (the panel arrows) is drawn in the button's
+// text colour through its own transparency, so it follows a dark theme
+// instead of staying a dark shape on a dark button.
+gboolean OnPictureButtonDraw(GtkWidget* widget, cairo_t* cr, gpointer data)
+{
+    ViewRecord* rec = Rec(data);
+    View* v = rec->liveView();
+    if (!v)
+        return FALSE;
+    rec->presenter->setDrawing(true);
+    cairo_push_group(cr);
+    DrawView(*v, cr);
+    cairo_pattern_t* picture = cairo_pop_group(cr);
+    rec->presenter->setDrawing(false);
+    GtkWidget* button = rec->control ? rec->control : widget;
+    GdkRGBA colour;
+    gtk_style_context_get_color(gtk_widget_get_style_context(button), gtk_widget_get_state_flags(button), &colour);
+    gdk_cairo_set_source_rgba(cr, &colour);
+    cairo_mask(cr, picture);
+    cairo_pattern_destroy(picture);
+    return TRUE;
+}
+
 gboolean OnCustomPress(GtkWidget* widget, GdkEventButton* event, gpointer data)
 {
     ViewRecord* rec = Rec(data);
@@ -734,6 +758,21 @@ void CreateControl(ViewRecord& rec)
         break;
     }
     case ViewKind::ImageView:
+        if (IsPictureButton(*v)) {
+            GtkWidget* button = gtk_button_new();
+            gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
+            gtk_style_context_add_class(gtk_widget_get_style_context(button), "ondak-picture-button");
+            gtk_widget_set_focus_on_click(button, FALSE);
+            GtkWidget* area = gtk_drawing_area_new();
+            rec.connect(area, "draw", G_CALLBACK(OnPictureButtonDraw));
+            gtk_widget_show(area);
+            gtk_container_add(GTK_CONTAINER(button), area);
+            rec.connect(button, "clicked", G_CALLBACK(OnButtonClicked));
+            PutControl(rec, button, nullptr);
+            rec.picture = area;
+            break;
+        }
+        [[fallthrough]];
     case ViewKind::Custom: {
         GtkWidget* area = gtk_drawing_area_new();
         rec.connect(area, "draw", G_CALLBACK(OnDraw));
@@ -777,6 +816,93 @@ void CreateControl(ViewRecord& rec)
     }
 }
 
+namespace {
+
+// A title with no letter or digit ("?", "...", an arrow) says nothing read
+// aloud.
+bool Speaks(const std::string& text)
+{
+    for (unsigned char c : text)
+        if (std::isalnum(c) || c >= 0x80)
+            return true;
+    return false;
+}
+
+} // namespace
+
+namespace {
+
+// What a sighted person reads as the view's label when no text says it
+// labels the view: a text just left of it on its row or just above it,
+// labelling nothing else; else the title of the group box around it.
+std::string Caption(View& v)
+{
+    const Rect f = v.frame();
+    const float row = f.y + std::min(f.height, 22.0f) / 2;
+    std::string best;
+    float bestGap = 1e9f;
+    if (View* parent = v.parent()) {
+        for (const auto& c : parent->children()) {
+            View* t = c.get();
+            if (t == &v || t->kind() != ViewKind::StaticText || !Speaks(t->title()) ||
+                (!t->labelFor().empty() && t->labelFor() != v.name()))
+                continue;
+            const Rect g = t->frame();
+            float gap = 1e9f;
+            if (g.x + g.width <= f.x + 2 && row >= g.y - 2 && row <= g.y + g.height + 2)
+                gap = f.x - (g.x + g.width); // left on the row
+            else if (g.y + g.height <= f.y + 2 && g.x < f.x + f.width && g.x + g.width > f.x)
+                gap = f.y - (g.y + g.height); // above
+            if (gap >= -2 && gap <= 24 && gap < bestGap) {
+                bestGap = gap;
+                best = t->title();
+            }
+        }
+    }
+    if (!best.empty())
+        return best;
+    for (View* p = v.parent(); p; p = p->parent())
+        if (p->kind() == ViewKind::GroupBox && Speaks(p->title()))
+            return p->title();
+    return {};
+}
+
+// The control just left of `v` on its row (little arrows step the field
+// there, a slider sets the same value) or just above it (a summary shows
+// what the menu above chose): `v` is read with its name.
+View* Partner(View& v)
+{
+    View* parent = v.parent();
+    if (!parent)
+        return nullptr;
+    const Rect f = v.frame();
+    const bool beside = v.kind() == ViewKind::LittleArrows || v.kind() == ViewKind::Slider;
+    for (const auto& c : parent->children()) {
+        View* o = c.get();
+        const Rect g = o->frame();
+        if (o == &v || !o->isVisible() || o->kind() == ViewKind::StaticText || o->kind() == ViewKind::ImageView ||
+            o->kind() == ViewKind::Container || o->kind() == ViewKind::GroupBox)
+            continue;
+        if (beside && g.x + g.width <= f.x + 2 && f.x - (g.x + g.width) <= 12 && f.y < g.y + g.height &&
+            f.y + f.height > g.y)
+            return o;
+        if (!beside && g.y + g.height <= f.y + 2 && f.y - (g.y + g.height) <= 10 && g.x < f.x + f.width &&
+            g.x + g.width > f.x)
+            return o;
+        if (!beside && g.x >= f.x + f.width - 2 && g.x - (f.x + f.width) <= 12 && g.y >= f.y - 2 &&
+            g.y < f.y + std::min(f.height, 24.0f))
+            return o; // a summary left of the menu it sums up
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool IsPictureButton(View& v)
+{
+    return v.kind() == ViewKind::ImageView && !v.helpTag().empty();
+}
+
 std::string AccessibleName(const PresentedWindow& pw, View& v)
 {
     switch (v.kind()) {
@@ -786,9 +912,20 @@ std::string AccessibleName(const PresentedWindow& pw, View& v)
     case ViewKind::GroupBox:
     case ViewKind::StaticText:
     case ViewKind::MenuButton:
-        if (!v.title().empty())
+        if (Speaks(v.title()))
             return v.title();
         break;
+    case ViewKind::PopupButton:
+        // As a GTK combo box: the chosen item is its name, the label that
+        // labels it is read with it.
+        if (const MenuItem* it = AsKind<MenuControl>(&v)->selectedItem(); it && !it->text.empty())
+            return it->text;
+        break;
+    case ViewKind::Container:
+    case ViewKind::RadioGroup:
+        return {}; // layout only: layout names are no words for a person
+    case ViewKind::ImageView:
+        return v.helpTag(); // a picture button says what it does; others are decoration
     default:
         break;
     }
@@ -803,17 +940,53 @@ std::string AccessibleName(const PresentedWindow& pw, View& v)
     case ViewKind::TextView:
         break; // their title is their content
     default:
-        if (!v.title().empty())
+        if (Speaks(v.title()))
             return v.title();
         break;
     }
-    if (!v.name().empty())
-        return v.name();
+    if (!v.helpTag().empty())
+        return v.helpTag();
+    if (v.kind() == ViewKind::LittleArrows || v.kind() == ViewKind::Slider ||
+        (v.kind() == ViewKind::TextView && AsKind<TextView>(&v)->isReadOnly()))
+        if (View* partner = Partner(v))
+            if (std::string name = AccessibleName(pw, *partner); !name.empty())
+                return name;
+    if (v.kind() != ViewKind::StaticText)
+        if (std::string caption = Caption(v); !caption.empty())
+            return caption;
     if (!v.labelKey().empty())
         return v.labelKey();
-    if (auto* iv = AsKind<ImageView>(&v); iv && !iv->imageName().empty())
-        return iv->imageName();
-    return ViewKindName(v.kind());
+    if (auto* list = AsKind<ListView>(&v)) {
+        std::string heads;
+        for (const auto& c : list->columns())
+            if (!c.title.empty())
+                heads += (heads.empty() ? "" : ", ") + c.title;
+        return heads;
+    }
+    return v.title();
+}
+
+AtkRole AccessibleRole(View& v)
+{
+    switch (v.kind()) {
+    case ViewKind::PopupButton:
+        return ATK_ROLE_COMBO_BOX;
+    case ViewKind::MenuButton:
+        return ATK_ROLE_PUSH_BUTTON_MENU;
+    case ViewKind::LittleArrows:
+        return ATK_ROLE_SPIN_BUTTON;
+    case ViewKind::ImageView:
+        return IsPictureButton(v) ? ATK_ROLE_PUSH_BUTTON : ATK_ROLE_REDUNDANT_OBJECT;
+    case ViewKind::Custom:
+        // A swatch that opens a chooser acts as a button; the rest are
+        // pictures the code draws (previews).
+        return v.acceptsFocus() && v.command() ? ATK_ROLE_PUSH_BUTTON : ATK_ROLE_IMAGE;
+    case ViewKind::Container:
+    case ViewKind::RadioGroup:
+        return ATK_ROLE_FILLER;
+    default:
+        return ATK_ROLE_INVALID; // GTK's own
+    }
 }
 
 namespace {
@@ -1057,6 +1230,8 @@ void UpdateControl(ViewRecord& rec)
     const char* had = atk_object_get_name(acc);
     if (!had || name != had)
         atk_object_set_name(acc, name.c_str());
+    if (AtkRole role = AccessibleRole(*v); role != ATK_ROLE_INVALID && atk_object_get_role(acc) != role)
+        atk_object_set_role(acc, role);
     const std::string& help = v->helpTag();
     gchar* tip = gtk_widget_get_tooltip_text(named);
     if (help != (tip ? tip : ""))
@@ -1181,6 +1356,72 @@ void UpdateControl(ViewRecord& rec)
     case ViewKind::Custom:
         break;
     }
+}
+
+namespace {
+
+bool IsField(ViewKind k)
+{
+    return k == ViewKind::TextField || k == ViewKind::ComboBox || k == ViewKind::TimeField ||
+           k == ViewKind::PopupButton || k == ViewKind::Slider || k == ViewKind::LittleArrows;
+}
+
+void Relate(AtkObject* from, AtkRelationType type, AtkObject* to)
+{
+    AtkRelationSet* set = atk_object_ref_relation_set(from);
+    const bool has = set && atk_relation_set_contains_target(set, type, to);
+    if (set)
+        g_object_unref(set);
+    if (!has)
+        atk_object_add_relationship(from, type, to);
+}
+
+} // namespace
+
+void RelateLabels(PresentedWindow& pw)
+{
+    Window& w = *pw.model;
+    w.root()->forEach([&](View& v) {
+        if (v.kind() != ViewKind::StaticText || v.title().empty())
+            return;
+        ViewRecord* text = pw.record(&v);
+        if (!text || !text->control)
+            return;
+        if (!v.labelFor().empty()) {
+            View* target = w.root()->findViewByName(v.labelFor());
+            ViewRecord* tr = target ? pw.record(target) : nullptr;
+            GtkWidget* tw = tr ? (tr->focusWidget ? tr->focusWidget : tr->primary) : nullptr;
+            if (tw && gtk_label_get_mnemonic_widget(GTK_LABEL(text->control)) != tw)
+                gtk_label_set_mnemonic_widget(GTK_LABEL(text->control), tw);
+            return;
+        }
+        // A text just right of a field on its row, labelling nothing, is
+        // that field's hint.
+        View* parent = v.parent();
+        if (!parent)
+            return;
+        const Rect f = v.frame();
+        for (const auto& c : parent->children()) {
+            View* field = c.get();
+            const Rect g = field->frame();
+            if (!IsField(field->kind()) || g.x + g.width > f.x + 2 || f.x - (g.x + g.width) > 24)
+                continue;
+            const float middle = f.y + std::min(f.height, 22.0f) / 2;
+            if (middle < g.y || middle > g.y + g.height)
+                continue;
+            ViewRecord* fr = pw.record(field);
+            if (!fr || !fr->primary)
+                break;
+            AtkObject* fa = gtk_widget_get_accessible(fr->primary);
+            AtkObject* ha = gtk_widget_get_accessible(text->control);
+            const char* had = atk_object_get_description(fa);
+            if (!had || v.title() != had)
+                atk_object_set_description(fa, v.title().c_str());
+            Relate(fa, ATK_RELATION_DESCRIBED_BY, ha);
+            Relate(ha, ATK_RELATION_DESCRIPTION_FOR, fa);
+            break;
+        }
+    });
 }
 
 void CommitTimeField(ViewRecord& rec)

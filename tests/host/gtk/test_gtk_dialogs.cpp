@@ -2,6 +2,7 @@
 // dialogs answered through GTK's own.
 
 #include <fstream>
+#include <memory>
 
 #include "tests/host/gtk/gtk_test_util.h"
 #include "tests/host/gtk/sample_dialog.h"
@@ -40,7 +41,89 @@ TEST_F(GtkPresenterDialogs, PrintButtonEndsTheModalLoop)
     EXPECT_EQ(d->window->runModal(&result), kNoErr);
     EXPECT_EQ(result, kModalResultOK);
     EXPECT_TRUE(steps.finished());
-    EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(gtkWindow(d->window.get()))));
+    // Nothing lies under it for it to block: a lone window is never modal.
+    EXPECT_FALSE(gtk_window_get_modal(GTK_WINDOW(gtkWindow(d->window.get()))));
+}
+
+// Three dialogs, each opened from the one under it: each sits on the one
+// that opened it, only the front one is modal, and when one closes (by
+// Escape) the one that opened it is the active window again; the window
+// at the bottom is never made modal or put on a dialog.
+TEST_F(GtkPresenterDialogs, ClosingANestedDialogGivesTheFocusBackToItsParent)
+{
+    auto outer = MakeSampleDialog();
+    auto middle = MakeSampleDialog();
+    auto inner = MakeSampleDialog();
+    middle->window->setTitle("Middle Options");
+    inner->window->setTitle("Inner Options");
+    auto gw = [&](SampleDialog& d) { return GTK_WINDOW(gtkWindow(d.window.get())); };
+    auto opens = [](SampleDialog& from, SampleDialog& to, bool* done) {
+        auto handler = std::make_unique<ScopedEventHandler>();
+        handler->install(from.duplex, {{kEventClassControl, kEventControlHit}}, [&to, done](Event&) {
+            int32_t r = 0;
+            to.window->runModal(&r);
+            to.window->hide();
+            *done = r == kModalResultCancel;
+            return kNoErr;
+        });
+        return handler;
+    };
+    bool middleDone = false, innerDone = false;
+    auto toMiddle = opens(*outer, *middle, &middleDone);
+    auto toInner = opens(*middle, *inner, &innerDone);
+    auto mapped = [&](SampleDialog& d) { return gw(d) && gtk_widget_get_mapped(GTK_WIDGET(gw(d))); };
+
+    Steps outerSteps({
+        [&] {
+            if (!mapped(*outer))
+                return false;
+            gtk_button_clicked(GTK_BUTTON(widget(outer->duplex))); // returns when the middle one closed
+            return true;
+        },
+        [&] { return middleDone && gtk_window_is_active(gw(*outer)); },
+        [&] {
+            EXPECT_FALSE(gtk_window_get_modal(gw(*outer)));
+            gtk_button_clicked(GTK_BUTTON(widget(outer->ok)));
+            return true;
+        },
+    });
+    Steps middleSteps({
+        [&] {
+            if (!mapped(*middle))
+                return false;
+            EXPECT_EQ(gtk_window_get_transient_for(gw(*middle)), gw(*outer));
+            gtk_button_clicked(GTK_BUTTON(widget(middle->duplex)));
+            return true;
+        },
+        // The inner one closed: its parent has the focus, not the window
+        // at the bottom.
+        [&] { return innerDone && gtk_window_is_active(gw(*middle)); },
+        [&] {
+            EXPECT_FALSE(gtk_window_is_active(gw(*outer)));
+            EXPECT_TRUE(gtk_window_get_modal(gw(*middle)));
+            EXPECT_FALSE(gtk_window_get_modal(gw(*outer)));
+            EXPECT_EQ(gtk_window_get_transient_for(gw(*outer)), nullptr);
+            SendKey(GTK_WIDGET(gw(*middle)), GDK_KEY_Escape);
+            return true;
+        },
+    });
+    Steps innerSteps({[&] {
+        if (!mapped(*inner))
+            return false;
+        EXPECT_EQ(gtk_window_get_transient_for(gw(*inner)), gw(*middle));
+        EXPECT_EQ(gtk_window_get_transient_for(gw(*middle)), gw(*outer));
+        EXPECT_EQ(gtk_window_get_transient_for(gw(*outer)), nullptr);
+        EXPECT_TRUE(gtk_window_get_modal(gw(*inner)));
+        EXPECT_FALSE(gtk_window_get_modal(gw(*middle)));
+        EXPECT_FALSE(gtk_window_get_modal(gw(*outer)));
+        SendKey(GTK_WIDGET(gw(*inner)), GDK_KEY_Escape);
+        return true;
+    }});
+    int32_t result = 0;
+    EXPECT_EQ(outer->window->runModal(&result), kNoErr);
+    EXPECT_EQ(result, kModalResultOK);
+    EXPECT_TRUE(innerDone);
+    EXPECT_TRUE(middleDone);
 }
 
 TEST_F(GtkPresenterDialogs, NestedModalDialogRunsOverTheFirst)

@@ -1,10 +1,12 @@
 // The system's own interface descriptions, shown through GTK: every view of
-// every window gets a named widget, and a screenshot of each is kept.
+// every window gets a widget, every control a role and a name a screen
+// reader can use, and a screenshot of each is kept.
 
 #include <algorithm>
 #include <filesystem>
 
 #include "platform/bundle/bundle.h"
+#include "tests/host/gtk/a11y_check.h"
 #include "tests/host/gtk/gtk_test_util.h"
 
 namespace gtk_test {
@@ -72,7 +74,7 @@ protected:
 };
 
 #ifdef ONDAK_GTK_TEST_BUNDLES
-TEST_F(GtkPresenterLayouts, EveryViewOfEveryBundledWindowHasANamedWidget)
+TEST_F(GtkPresenterLayouts, EveryControlOfEveryBundledWindowHasARoleAndAName)
 {
     int windows = 0;
     for (const char* name : {"OndakFeatures", "OndakAccounting"}) {
@@ -99,12 +101,10 @@ TEST_F(GtkPresenterLayouts, EveryViewOfEveryBundledWindowHasANamedWidget)
                 }
                 Window* shown = show(std::move(w));
                 ++windows;
-                shown->root()->forEach([this](View& v) {
-                    GtkWidget* gw = widget(&v);
-                    ASSERT_NE(gw, nullptr) << ViewKindName(v.kind()) << " " << v.name();
-                    const char* acc = atk_object_get_name(gtk_widget_get_accessible(gw));
-                    EXPECT_TRUE(acc && *acc) << ViewKindName(v.kind()) << " " << v.name();
-                });
+                shown->root()->forEach(
+                    [this](View& v) { EXPECT_NE(widget(&v), nullptr) << ViewKindName(v.kind()) << " " << v.name(); });
+                for (const std::string& f : AccessibilityFaults(presenter(), *shown))
+                    ADD_FAILURE() << f;
                 EXPECT_EQ(host::gtk::GtkPresenterSaveWindowPNG(
                               presenter(), *shown, ArtifactPath(ArtifactName(description + "-" + windowName))),
                           kNoErr);

@@ -59,22 +59,50 @@ TEST_F(GtkPresenterViews, EveryViewKindHasItsWidget)
     }
 }
 
-TEST_F(GtkPresenterViews, AccessibleNamesAreTitlesLabelsOrLayoutNames)
+TEST_F(GtkPresenterViews, AccessibleNamesAreWhatAPersonReads)
 {
     struct Case {
         View* view;
         const char* name;
+        AtkRole role;
     } cases[] = {
-        {d->ok, "Print"},           {d->duplex, "Two-Sided"},        {d->copies, "Copies:"},
-        {d->paper, "Paper:"},       {d->portrait, "Portrait"},       {d->list, "inks"},
-        {d->passcode, "Passcode:"}, {d->generalPane, "generalPane"},
+        {d->ok, "Print", ATK_ROLE_PUSH_BUTTON},
+        {d->duplex, "Two-Sided", ATK_ROLE_CHECK_BOX},
+        {d->copies, "Copies:", ATK_ROLE_TEXT},
+        // A popup is a combo box named by its choice, as GTK's own.
+        {d->paper, "Letter", ATK_ROLE_COMBO_BOX},
+        {d->portrait, "Portrait", ATK_ROLE_RADIO_BUTTON},
+        // A list without a label: its column heads; arrows: their field.
+        {d->list, "Ink, Level", ATK_ROLE_TABLE},
+        {d->arrows, "Copies:", ATK_ROLE_SPIN_BUTTON},
+        {d->passcode, "Passcode:", ATK_ROLE_PASSWORD_TEXT},
+        // Layout only: no layout name read out.
+        {d->generalPane, "", ATK_ROLE_FILLER},
     };
-    for (const Case& c : cases)
-        EXPECT_STREQ(atk_object_get_name(gtk_widget_get_accessible(widget(c.view))), c.name);
+    for (const Case& c : cases) {
+        AtkObject* acc = gtk_widget_get_accessible(widget(c.view));
+        EXPECT_STREQ(atk_object_get_name(acc), c.name) << ViewKindName(c.view->kind());
+        EXPECT_EQ(atk_object_get_role(acc), c.role)
+            << ViewKindName(c.view->kind()) << " is " << atk_role_get_name(atk_object_get_role(acc));
+    }
+    EXPECT_EQ(atk_object_get_role(gtk_widget_get_accessible(top)), ATK_ROLE_DIALOG);
+    // The label "Paper:" labels the popup, so the choice is read with it.
+    AtkRelationSet* relations = atk_object_ref_relation_set(gtk_widget_get_accessible(widget(d->paper)));
+    AtkRelation* by = atk_relation_set_get_relation_by_type(relations, ATK_RELATION_LABELLED_BY);
+    ASSERT_NE(by, nullptr);
+    GPtrArray* targets = atk_relation_get_target(by);
+    ASSERT_EQ(targets->len, 1u);
+    EXPECT_STREQ(atk_object_get_name(ATK_OBJECT(g_ptr_array_index(targets, 0))), "Paper:");
+    g_object_unref(relations);
+    d->paper->setValue(2);
+    sync();
+    EXPECT_STREQ(atk_object_get_name(gtk_widget_get_accessible(widget(d->paper))), "A4");
     std::vector<std::string> names;
     CollectAccessibleNames(gtk_widget_get_accessible(top), &names);
     for (const char* expected : {"Sample Options", "Print", "Cancel", "Two-Sided", "Copies:", "General", "Layout"})
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+    for (const char* leaked : {"generalPane", "inks", "copiesArrows"})
+        EXPECT_EQ(std::find(names.begin(), names.end(), leaked), names.end()) << leaked;
 }
 
 TEST_F(GtkPresenterViews, CheckBoxClickTogglesTheModel)
@@ -175,10 +203,19 @@ TEST_F(GtkPresenterViews, TabMovesTheFocusInTheModelAndOnScreen)
 {
     gtk_widget_grab_focus(widget(d->copies));
     Pump();
+    // In reading order: the copies' arrows (up, down) come before the
+    // passcode on their row; the model's focus stays in its field meanwhile.
+    for (int i = 0; i < 2; ++i) {
+        SendKey(top, GDK_KEY_Tab);
+        GtkWidget* f = gtk_window_get_focus(GTK_WINDOW(top));
+        EXPECT_TRUE(f && gtk_widget_is_ancestor(f, widget(d->arrows))) << i;
+        EXPECT_EQ(d->window->focus(), d->copies);
+    }
     SendKey(top, GDK_KEY_Tab);
     EXPECT_EQ(d->window->focus(), d->passcode);
     EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(top)), widget(d->passcode));
-    SendKey(top, GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+    for (int i = 0; i < 3; ++i)
+        SendKey(top, GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
     EXPECT_EQ(d->window->focus(), d->copies);
     EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(top)), widget(d->copies));
 }
@@ -485,7 +522,7 @@ TEST_F(GtkPresenterViews, ModelChangesShow)
     EXPECT_FALSE(gtk_widget_is_visible(widget(d->duplex)));
     EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(widget(d->copies))), "12");
     std::string screen = host::gtk::GtkPresenterDescribe(presenter());
-    EXPECT_NE(screen.find("popup \"Paper:\" GtkButton visible=1 enabled=1 frame=110,12,170,22 shows=\"A4\""),
+    EXPECT_NE(screen.find("popup \"A4\" GtkButton visible=1 enabled=1 frame=110,12,170,22 shows=\"A4\""),
               std::string::npos)
         << screen;
 }
