@@ -75,14 +75,19 @@ bool IsTextKind(const View* v)
 }
 
 // Every control that takes the focus, in reading order: inside each
-// container its children by rows (views whose middles lie within the first
-// one's height share a row), each row left to right. GTK's own order sorts
+// container its children by rows, each row left to right. GTK's own order sorts
 // by exact top edges, so a field one point lower than its neighbour came
 // after the whole row.
 void CollectFocusChain(GtkWidget* w, std::vector<GtkWidget*>* out)
 {
     if (!gtk_widget_get_mapped(w) || !gtk_widget_is_sensitive(w))
         return;
+    if (GTK_IS_COMBO_BOX(w) && gtk_combo_box_get_has_entry(GTK_COMBO_BOX(w))) {
+        // One stop, the entry: its list button hands the focus straight back.
+        if (GtkWidget* entry = gtk_bin_get_child(GTK_BIN(w)); entry && gtk_widget_get_mapped(entry))
+            out->push_back(entry);
+        return;
+    }
     if (gtk_widget_get_can_focus(w))
         out->push_back(w);
     if (!GTK_IS_CONTAINER(w))
@@ -92,6 +97,8 @@ void CollectFocusChain(GtkWidget* w, std::vector<GtkWidget*>* out)
         GTK_CONTAINER(w),
         [](GtkWidget* c, gpointer data) { static_cast<std::vector<GtkWidget*>*>(data)->push_back(c); }, &kids);
     if (GTK_IS_FIXED(w)) {
+        kids.erase(std::remove_if(kids.begin(), kids.end(), [](GtkWidget* c) { return !gtk_widget_get_mapped(c); }),
+                   kids.end());
         auto box = [](GtkWidget* c) {
             GtkAllocation a;
             gtk_widget_get_allocation(c, &a);
@@ -101,7 +108,10 @@ void CollectFocusChain(GtkWidget* w, std::vector<GtkWidget*>* out)
         for (size_t i = 0; i < kids.size();) {
             const GtkAllocation first = box(kids[i]);
             size_t j = i + 1;
-            while (j < kids.size() && box(kids[j]).y + box(kids[j]).height / 2 < first.y + std::max(first.height, 1))
+            // Tops closer than half the shorter height: one row (a tall
+            // picture beside a row does not swallow the rows under it).
+            while (j < kids.size() &&
+                   box(kids[j]).y - first.y < std::max(1, std::min(first.height, box(kids[j]).height) / 2))
                 ++j;
             std::stable_sort(kids.begin() + long(i), kids.begin() + long(j),
                              [&](GtkWidget* a, GtkWidget* b) { return box(a).x < box(b).x; });
@@ -161,9 +171,10 @@ gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer data)
     // order: the toolkit's own order knows only fields and lists, so from
     // a field or a list Tab never reached a button. An editable multi-line
     // text keeps Tab as a character (Control+Tab leaves it, as in GTK).
-    if (key.kind == MappedKey::Window && key.character == kKeyTab && !key.shortcut) {
+    if (key.kind == MappedKey::Window && key.character == kKeyTab) {
         auto* tv = AsKind<TextView>(v);
-        if (!(tv && !tv->isReadOnly())) {
+        const bool control = (event->state & GDK_CONTROL_MASK) != 0;
+        if (!(tv && !tv->isReadOnly() && !control) && (!key.shortcut || control)) {
             if (v && v->kind() == ViewKind::TimeField) {
                 CommitTimeField(*rec);
                 if (!p->presented(w))

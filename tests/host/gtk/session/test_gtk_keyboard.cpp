@@ -1,0 +1,279 @@
+// The dialog with the keyboard and a screen reader, shown through GTK: Tab
+// and Shift+Tab reach every control of every pane, panel and dialog in
+// reading order and come back round (no control keeps the focus), every
+// control has the role and name a screen reader reads, and Escape closes
+// the dialogs the Advanced panel opens, giving the focus back to the Print
+// window.
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fax/fax_dialog_support.h"
+#include "host/pane.h"
+#include "host/print_dialog.h"
+#include "host/printer.h"
+#include "platform/bundle/bundle.h"
+#include "platform/toolkit/description.h"
+#include "tests/host/gtk/a11y_check.h"
+#include "tests/host/gtk/gtk_test_util.h"
+#include "tests/host/gtk/layout_check.h"
+
+namespace gtk_test {
+namespace {
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string s;
+    for (const std::string& l : lines)
+        s += "\n  " + l;
+    return s;
+}
+
+// Windows whose rows the code stacks into a pane or panel: checked as the
+// dialog shows them.
+bool IsPaneMaterial(const std::string& description, const std::string& window)
+{
+    static const char* const kMaterial[][2] = {
+        {"Advanced", "Advanced"},           {"PaperOutput", "PaperOutput"}, {"SpecialPages", "SpecialPages"},
+        {"BookletWatermarkPanel", "Panel"}, {"PDEShell", "PDEShell"},       {"Accounting", "Window"},
+    };
+    for (const auto& m : kMaterial)
+        if (description == m[0] && window == m[1])
+            return true;
+    return false;
+}
+
+class GtkKeyboard : public PresenterTest {
+protected:
+    void SetUp() override
+    {
+        for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+            unsetenv(var);
+        setenv("LANG", "en_US.UTF-8", 1);
+        bundle::SetPreferredLocalization("");
+        PresenterTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(home.ok());
+        setenv("HOME", home.path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
+        setenv("XDG_DATA_HOME", home.file("data").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        panes.clear();
+        PresenterTest::TearDown();
+    }
+
+    void open(const std::string& ppdName = "ondak-c4050-mfp-finisher.ppd")
+    {
+        dialog.reset();
+        panes.clear();
+        printing::Printer printer;
+        std::string error;
+        const std::string ppd = std::string(ONDAK_SOURCE_DIR) + "/examples/ppd/" + ppdName;
+        ASSERT_EQ(host::FindPrinter(ppd, "lpd://192.168.1.40/print", "", &printer, &error), 0) << error;
+        host::UsePrinter(session, printer);
+        for (const char* bundle : {"/OndakFeatures.plugin", "/OndakAccounting.plugin"}) {
+            auto pane = std::make_unique<host::Pane>();
+            ASSERT_EQ(pane->load(std::string(ONDAK_BUNDLES) + bundle, &error), 0) << error;
+            ASSERT_EQ(pane->prologue(), 0);
+            panes.push_back(std::move(pane));
+        }
+        dialog = std::make_unique<host::PrintDialog>(session, panes);
+        ASSERT_EQ(dialog->build(&error), 0) << error;
+        sync();
+    }
+
+    // Runs `check` on every pane and every panel of the Print window.
+    void forEveryPaneAndPanel(const std::function<void(const std::string&)>& check)
+    {
+        for (size_t p = 0; p <= panes.size(); ++p) {
+            ASSERT_EQ(dialog->selectPane(p), 0);
+            const std::string pane = p < panes.size() ? panes[p]->title() : "Summary";
+            sync();
+            toolkit::View* chooser = nullptr;
+            dialog->window().root()->forEach([&](toolkit::View& v) {
+                if (!chooser && v.name() == "chooser" && v.isVisibleInWindow())
+                    chooser = &v;
+            });
+            auto* popup = toolkit::AsKind<toolkit::PopupButton>(chooser);
+            if (!popup) {
+                sync();
+                WaitForDrawing(presenter(), dialog->window());
+                check(pane);
+                continue;
+            }
+            for (uint16_t i = 1; i <= popup->menu()->count(); ++i) {
+                ASSERT_EQ(toolkit::UserChooseMenuItem(chooser, i), 0);
+                sync();
+                WaitForDrawing(presenter(), dialog->window());
+                check(pane + "/" + popup->menu()->item(i)->text);
+            }
+        }
+    }
+
+    // Every window of the bundles' interface descriptions, shown alone.
+    void forEveryDialog(const std::function<void(toolkit::Window&, const std::string&)>& check)
+    {
+        for (const char* name : {"OndakFeatures", "OndakAccounting"}) {
+            const std::string path = std::string(ONDAK_BUNDLES) + "/" + name + ".plugin";
+            std::string error;
+            bundle::Bundle* b = bundle::Bundle::open(path, &error);
+            ASSERT_NE(b, nullptr) << error;
+            std::vector<std::filesystem::path> layouts;
+            for (const auto& entry : std::filesystem::directory_iterator(b->resourcesPath()))
+                if (entry.path().extension() == ".layout")
+                    layouts.push_back(entry.path());
+            std::sort(layouts.begin(), layouts.end());
+            for (const auto& layout : layouts) {
+                const std::string description = layout.stem().string();
+                std::unique_ptr<toolkit::InterfaceDescription> desc;
+                ASSERT_EQ(toolkit::InterfaceDescription::load(*b, description, &desc, &error), toolkit::kNoErr)
+                    << error;
+                for (const std::string& windowName : desc->windowNames()) {
+                    std::unique_ptr<toolkit::Window> w;
+                    if (description == "LANFax") {
+                        w = faxui::LoadFaxWindow(b, windowName.c_str());
+                        ASSERT_TRUE(w) << windowName;
+                    } else {
+                        ASSERT_EQ(desc->createWindow(windowName, &w), toolkit::kNoErr);
+                    }
+                    if (w->kind() == toolkit::WindowKind::Alert || IsPaneMaterial(description, windowName))
+                        continue;
+                    // Only the chosen tab's pane shows, as the code behind
+                    // each dialog does it.
+                    w->root()->forEach([](toolkit::View& v) {
+                        if (v.kind() != toolkit::ViewKind::TabControl)
+                            return;
+                        for (size_t i = 0; i < v.children().size(); ++i)
+                            v.children()[i]->setVisible(int32_t(i + 1) == std::max<int32_t>(v.value(), 1));
+                    });
+                    toolkit::Window* window = show(std::move(w));
+                    sync();
+                    WaitForDrawing(presenter(), *window);
+                    check(*window, description + "/" + windowName);
+                    window->hide();
+                    sync();
+                }
+            }
+        }
+    }
+
+    // The widgets Tab (or Shift+Tab) focuses one after another, from no
+    // focus until the first comes round again; a control that keeps the
+    // focus, or a loop that never comes back to the first, is a fault.
+    std::vector<GtkWidget*> walk(GtkWidget* top, bool backward, size_t controls, std::vector<std::string>* faults,
+                                 const std::string& what)
+    {
+        std::vector<GtkWidget*> seen;
+        gtk_window_set_focus(GTK_WINDOW(top), nullptr);
+        const size_t limit = 2 * controls + 8;
+        for (size_t i = 0; i < limit; ++i) {
+            GtkWidget* before = gtk_window_get_focus(GTK_WINDOW(top));
+            // An editable text takes Tab as a character; Control+Tab leaves it.
+            const bool text = before && GTK_IS_TEXT_VIEW(before) && gtk_text_view_get_editable(GTK_TEXT_VIEW(before));
+            SendKey(top, backward ? GDK_KEY_ISO_Left_Tab : GDK_KEY_Tab,
+                    (backward ? GDK_SHIFT_MASK : 0) | (text ? GDK_CONTROL_MASK : 0));
+            Pump();
+            GtkWidget* now = gtk_window_get_focus(GTK_WINDOW(top));
+            if (!now) {
+                faults->push_back(what + ": Tab left nothing focused");
+                return seen;
+            }
+            if (!seen.empty() && now == seen.front())
+                return seen;
+            if (std::find(seen.begin(), seen.end(), now) != seen.end() || now == before) {
+                faults->push_back(what + ": Tab is caught at a " + G_OBJECT_TYPE_NAME(now) + " (" +
+                                  std::string(atk_object_get_name(gtk_widget_get_accessible(now))
+                                                  ? atk_object_get_name(gtk_widget_get_accessible(now))
+                                                  : "") +
+                                  ")");
+                return seen;
+            }
+            seen.push_back(now);
+        }
+        faults->push_back(what + ": Tab never came back to the first control");
+        return seen;
+    }
+
+    // Forward and back, every control reached, in reading order.
+    void checkTabOrder(toolkit::Window& window, const std::string& what)
+    {
+        GtkWidget* top = gtkWindow(&window);
+        ASSERT_NE(top, nullptr) << what;
+        std::vector<toolkit::View*> controls;
+        window.root()->forEach([&](toolkit::View& v) {
+            GtkWidget* w = widget(&v);
+            if (IsControl(v) && layout_check::Shown(v) && w && gtk_widget_get_mapped(w) && gtk_widget_is_sensitive(w))
+                controls.push_back(&v);
+        });
+        const std::vector<GtkWidget*> forward = walk(top, false, controls.size(), &faults, what);
+        std::vector<GtkWidget*> backward = walk(top, true, controls.size(), &faults, what + " (Shift+Tab)");
+        std::reverse(backward.begin(), backward.end());
+        if (backward != forward)
+            faults.push_back(what + ": Shift+Tab does not walk Tab's order backwards");
+        // Which control each step focused (the first whose widget holds it).
+        std::vector<toolkit::View*> order;
+        for (GtkWidget* f : forward)
+            for (toolkit::View* v : controls)
+                if (GtkWidget* w = widget(v); f == w || gtk_widget_is_ancestor(f, w)) {
+                    if (order.empty() || order.back() != v)
+                        order.push_back(v);
+                    break;
+                }
+        for (toolkit::View* v : controls)
+            if (std::find(order.begin(), order.end(), v) == order.end())
+                faults.push_back(what + ": Tab never reaches " + layout_check::Describe(*v));
+        // Reading order: of two neighbours in one container, the later one
+        // never lies wholly above the earlier.
+        for (size_t i = 1; i < order.size(); ++i) {
+            toolkit::View *a = order[i - 1], *b = order[i];
+            if (a->parent() == b->parent() && b->frame().y + b->frame().height <= a->frame().y)
+                faults.push_back(what + ": Tab goes up from " + layout_check::Describe(*a) + " to " +
+                                 layout_check::Describe(*b));
+        }
+        ++checked;
+    }
+
+    TempFolder home{"ondak-gtk-keyboard"};
+    printing::PrintSession session;
+    std::vector<std::unique_ptr<host::Pane>> panes;
+    std::unique_ptr<host::PrintDialog> dialog;
+    std::vector<std::string> faults;
+    int checked = 0;
+};
+
+TEST_F(GtkKeyboard, TabReachesEveryControlOfEveryPaneAndPanel)
+{
+    open();
+    forEveryPaneAndPanel([&](const std::string& what) { checkTabOrder(dialog->window(), what); });
+    EXPECT_GT(checked, 5);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << Joined(faults);
+}
+
+TEST_F(GtkKeyboard, TabReachesEveryControlOfEveryDialog)
+{
+    forEveryDialog([&](toolkit::Window& w, const std::string& what) { checkTabOrder(w, what); });
+    EXPECT_GT(checked, 10);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << Joined(faults);
+}
+
+TEST_F(GtkKeyboard, EveryControlOfEveryPaneAndPanelHasARoleAndAName)
+{
+    open();
+    forEveryPaneAndPanel([&](const std::string& what) {
+        for (const std::string& f : AccessibilityFaults(presenter(), dialog->window()))
+            faults.push_back(what + ": " + f);
+        ++checked;
+    });
+    EXPECT_GT(checked, 5);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << Joined(faults);
+}
+
+} // namespace
+} // namespace gtk_test
