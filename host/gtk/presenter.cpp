@@ -280,6 +280,8 @@ ViewRecord::ViewRecord(Presenter* p, PresentedWindow* w, View* v, GtkWidget* par
 {
     holder = gtk_fixed_new();
     keep(holder);
+    // Only there to place the control: nothing for a screen reader to read.
+    atk_object_set_role(gtk_widget_get_accessible(holder), ATK_ROLE_FILLER);
     CreateControl(*this);
     gtk_fixed_put(GTK_FIXED(parentFixed), holder, 0, 0);
     if (control)

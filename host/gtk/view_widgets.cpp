@@ -978,9 +978,12 @@ AtkRole AccessibleRole(View& v)
     case ViewKind::ImageView:
         return IsPictureButton(v) ? ATK_ROLE_PUSH_BUTTON : ATK_ROLE_REDUNDANT_OBJECT;
     case ViewKind::Custom:
-        // A swatch that opens a chooser acts as a button; the rest are
-        // pictures the code draws (previews).
-        return v.acceptsFocus() && v.command() ? ATK_ROLE_PUSH_BUTTON : ATK_ROLE_IMAGE;
+        // A swatch that opens a chooser acts as a button; a picture the
+        // code draws is an image when something names it, else decoration
+        // beside the popup that says the same.
+        if (v.acceptsFocus() && v.command())
+            return ATK_ROLE_PUSH_BUTTON;
+        return v.helpTag().empty() && Caption(v).empty() ? ATK_ROLE_REDUNDANT_OBJECT : ATK_ROLE_IMAGE;
     case ViewKind::Container:
     case ViewKind::RadioGroup:
         return ATK_ROLE_FILLER;

@@ -73,7 +73,9 @@ inline AtkRole ExpectedRole(const toolkit::View& v)
     case K::ImageView:
         return v.helpTag().empty() ? ATK_ROLE_REDUNDANT_OBJECT : ATK_ROLE_PUSH_BUTTON;
     case K::Custom:
-        return v.acceptsFocus() && v.command() ? ATK_ROLE_PUSH_BUTTON : ATK_ROLE_IMAGE;
+        if (v.acceptsFocus() && v.command())
+            return ATK_ROLE_PUSH_BUTTON;
+        return ATK_ROLE_INVALID; // an image, or decoration when nothing names it
     case K::Container:
     case K::RadioGroup:
         return ATK_ROLE_FILLER;
@@ -114,6 +116,10 @@ inline std::vector<std::string> AccessibilityFaults(toolkit::EventSource& presen
         if (const AtkRole want = ExpectedRole(v); want != ATK_ROLE_INVALID && role != want)
             faults.push_back(layout_check::Describe(v) + ": role " + atk_role_get_name(role) + ", wanted " +
                              atk_role_get_name(want));
+        if (v.kind() == toolkit::ViewKind::Custom && role != ATK_ROLE_PUSH_BUTTON &&
+            !(role == ATK_ROLE_IMAGE && !name.empty()) && role != ATK_ROLE_REDUNDANT_OBJECT)
+            faults.push_back(layout_check::Describe(v) + ": a picture neither named nor hidden (" +
+                             atk_role_get_name(role) + ")");
         if (role == ATK_ROLE_DRAWING_AREA && IsControl(v))
             faults.push_back(layout_check::Describe(v) + ": a control exposed as a drawing area");
     });
