@@ -3,7 +3,10 @@
 
 #include "settings/print_settings.h"
 
+#include <cstdarg>
 #include <cstdio>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "model/dictionary_access.h"
@@ -15,6 +18,24 @@
 namespace {
 
 using model_internal::GetInt32;
+
+} // namespace
+
+void ReportSpecialPagesEntry(const char* format, ...)
+{
+    static std::set<std::string> reported;
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (reported.insert(line).second)
+        diagnostics::Report("%s", line);
+}
+
+namespace {
+
+#define ReportOnce ReportSpecialPagesEntry
 
 // A whole number entry: absent, present, or present with another kind of
 // value (text, a fraction, a number beyond 32 bits).
@@ -36,8 +57,8 @@ void RepairSource(SpecialPage& page, bool inserterPossible, const char* what)
     if (inserterPossible && getInstalledFeature(kPostPrintInserterFeatureKey))
         return;
     page.stock().setSource(kUnsetValue);
-    diagnostics::Report("%s: fed from the post-print inserter, which %s; its paper is chosen by its attributes", what,
-                        inserterPossible ? "this printer does not have" : "cannot feed it");
+    ReportOnce("%s: fed from the post-print inserter, which %s; its paper is chosen by its attributes", what,
+               inserterPossible ? "this printer does not have" : "cannot feed it");
 }
 
 // Reads element `i` of the insert array; false (with a line) when refused.
@@ -47,33 +68,32 @@ bool ReadInsert(const plist::Dictionary& dictionary, size_t i, std::vector<Inser
     int32_t start = 0;
     switch (ReadEntry(dictionary, "StartPage", start)) {
     case Entry::Absent:
-        diagnostics::Report("%s: element %zu has no StartPage; skipped", key, i);
+        ReportOnce("%s: element %zu has no StartPage; skipped", key, i);
         return false;
     case Entry::WrongKind:
-        diagnostics::Report("%s: element %zu has a StartPage that is not a whole number; skipped", key, i);
+        ReportOnce("%s: element %zu has a StartPage that is not a whole number; skipped", key, i);
         return false;
     case Entry::Number:
         break;
     }
     if (start < 0) {
-        diagnostics::Report("%s: element %zu goes after page %d, before the first page; skipped", key, i,
-                            static_cast<int>(start));
+        ReportOnce("%s: element %zu goes after page %d, before the first page; skipped", key, i,
+                   static_cast<int>(start));
         return false;
     }
     int32_t quantity = 1;
     switch (ReadEntry(dictionary, "Quantity", quantity)) {
     case Entry::Absent:
-        diagnostics::Report("%s: element %zu has no Quantity; 1 sheet is inserted", key, i);
+        ReportOnce("%s: element %zu has no Quantity; 1 sheet is inserted", key, i);
         quantity = 1;
         break;
     case Entry::WrongKind:
-        diagnostics::Report("%s: element %zu has a Quantity that is not a whole number; skipped", key, i);
+        ReportOnce("%s: element %zu has a Quantity that is not a whole number; skipped", key, i);
         return false;
     case Entry::Number:
         if (quantity < kInsertQuantityMinimum || quantity > kInsertQuantityMaximum) {
-            diagnostics::Report("%s: element %zu inserts %d sheets, not %d to %d; skipped", key, i,
-                                static_cast<int>(quantity), static_cast<int>(kInsertQuantityMinimum),
-                                static_cast<int>(kInsertQuantityMaximum));
+            ReportOnce("%s: element %zu inserts %d sheets, not %d to %d; skipped", key, i, static_cast<int>(quantity),
+                       static_cast<int>(kInsertQuantityMinimum), static_cast<int>(kInsertQuantityMaximum));
             return false;
         }
         break;
@@ -96,23 +116,22 @@ bool ReadRange(const plist::Dictionary& dictionary, size_t i, std::vector<Except
     for (int n = 0; n < 2; ++n) {
         switch (ReadEntry(dictionary, names[n], pages[n])) {
         case Entry::Absent:
-            diagnostics::Report("%s: element %zu has no %s; skipped", key, i, names[n]);
+            ReportOnce("%s: element %zu has no %s; skipped", key, i, names[n]);
             return false;
         case Entry::WrongKind:
-            diagnostics::Report("%s: element %zu has a %s that is not a whole number; skipped", key, i, names[n]);
+            ReportOnce("%s: element %zu has a %s that is not a whole number; skipped", key, i, names[n]);
             return false;
         case Entry::Number:
             break;
         }
     }
     if (pages[0] < 1) {
-        diagnostics::Report("%s: element %zu starts at page %d; pages start at 1; skipped", key, i,
-                            static_cast<int>(pages[0]));
+        ReportOnce("%s: element %zu starts at page %d; pages start at 1; skipped", key, i, static_cast<int>(pages[0]));
         return false;
     }
     if (pages[1] < pages[0]) {
-        diagnostics::Report("%s: element %zu ends (page %d) before it starts (page %d); skipped", key, i,
-                            static_cast<int>(pages[1]), static_cast<int>(pages[0]));
+        ReportOnce("%s: element %zu ends (page %d) before it starts (page %d); skipped", key, i,
+                   static_cast<int>(pages[1]), static_cast<int>(pages[0]));
         return false;
     }
     ExceptionPage range(&dictionary);
@@ -121,7 +140,7 @@ bool ReadRange(const plist::Dictionary& dictionary, size_t i, std::vector<Except
     int32_t plex = 0;
     const Entry plexEntry = ReadEntry(dictionary, "SidesImaged", plex);
     if (plexEntry == Entry::WrongKind || (plexEntry == Entry::Number && (plex < 1 || plex > 3))) {
-        diagnostics::Report("%s has a two-sided mode (SidesImaged) that is not 1 to 3; the job's is used", what);
+        ReportOnce("%s has a two-sided mode (SidesImaged) that is not 1 to 3; the job's is used", what);
         range.setPlex(kUnsetValue);
     }
     RepairSource(range, false, what);
@@ -135,15 +154,15 @@ std::unique_ptr<Cover> ReadCover(const plist::Dictionary& dictionary, const char
     int32_t sides = 1;
     switch (ReadEntry(dictionary, "SidesImaged", sides)) {
     case Entry::Absent:
-        diagnostics::Report("%s: has no SidesImaged; the cover is blank", key);
+        ReportOnce("%s: has no SidesImaged; the cover is blank", key);
         break;
     case Entry::WrongKind:
-        diagnostics::Report("%s: has a SidesImaged that is not a whole number; the cover is blank", key);
+        ReportOnce("%s: has a SidesImaged that is not a whole number; the cover is blank", key);
         cover->setSidesImaged(1);
         break;
     case Entry::Number:
         if (sides < 1 || sides > 4) {
-            diagnostics::Report("%s: has SidesImaged %d, not 1 to 4; the cover is blank", key, static_cast<int>(sides));
+            ReportOnce("%s: has SidesImaged %d, not 1 to 4; the cover is blank", key, static_cast<int>(sides));
             cover->setSidesImaged(1);
         }
         break;

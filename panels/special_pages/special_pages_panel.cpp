@@ -50,19 +50,19 @@ void ReportDamagedArray(PMTicketRef ticket, const char* key)
         return;
     const auto* array = plist::As<plist::Array>(value);
     if (!array) {
-        diagnostics::Report("%s: not an array; no entries read", key);
+        ReportSpecialPagesEntry("%s: not an array; no entries read", key);
         return;
     }
     for (size_t i = 0; i < array->count(); ++i)
         if (!array->atAs<plist::Dictionary>(i))
-            diagnostics::Report("%s: element %zu is not a dictionary; skipped", key, i);
+            ReportSpecialPagesEntry("%s: element %zu is not a dictionary; skipped", key, i);
 }
 
 void ReportDamagedCover(PMTicketRef ticket, const char* key)
 {
     const plist::Value* value = ticket->getItem(key);
     if (value && !plist::As<plist::Dictionary>(value))
-        diagnostics::Report("%s: not a dictionary; no cover read", key);
+        ReportSpecialPagesEntry("%s: not a dictionary; no cover read", key);
 }
 
 enum class PageKind { None, FrontCover, BackCover, Insert, Exception };
