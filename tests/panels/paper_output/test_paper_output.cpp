@@ -239,7 +239,7 @@ TEST_F(PaperOutputPanel, ShippedTableOnTheFinisherExampleOffersTheWholeFinishing
     EXPECT_EQ(c()->hasBookletFolder, 1);
     EXPECT_EQ(Keys(Rows(c()->finishingButton)),
               (std::vector<std::string>{"No Staple Value", "1 Staple", "2 Staples", "Multiple Staples", "-",
-                                        "NoHolePunch", "2-Hole Punch", "3-Hole Punch", "-", "No Fold", "BiFoldNoStaple",
+                                        "NoHolePunch", "2 Hole Punch", "3 Hole Punch", "-", "No Fold", "BiFoldNoStaple",
                                         "FoldCFold", "FoldZFold", "Z Fold Half Sheet", "-", "Booklet Creation..."}));
     EXPECT_EQ(c()->staplePopup, nullptr);
     EXPECT_EQ(c()->punchPopup, nullptr);
@@ -254,7 +254,7 @@ TEST_F(PaperOutputPanel, ShippedTableOnTheFullExampleOffersItsStaplesAndPunches)
     ASSERT_NE(c()->punchPopup, nullptr);
     EXPECT_EQ(Keys(Rows(c()->staplePopup)), (std::vector<std::string>{"None", "1 Staple", "2 Staples"}));
     EXPECT_EQ(Keys(Rows(c()->punchPopup)),
-              (std::vector<std::string>{"None", "2-Hole Punch", "3-Hole Punch", "4-Hole Punch"}));
+              (std::vector<std::string>{"None", "2 Hole Punch", "3 Hole Punch", "4 Hole Punch"}));
 }
 
 TEST_F(PaperOutputPanel, GenericPunchAndNoFoldGiveOneSeparatorBeforeBookletCreation)
