@@ -29,8 +29,12 @@ void ReportSpecialPagesEntry(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    if (reported.insert(line).second)
-        diagnostics::Report("%s", line);
+    // A bounded memory: past it, lines are written every time.
+    if (reported.count(line))
+        return;
+    if (reported.size() < 4096)
+        reported.insert(line);
+    diagnostics::Report("%s", line);
 }
 
 namespace {
