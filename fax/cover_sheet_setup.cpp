@@ -7,6 +7,7 @@
 
 #include "fax/fax_cover.h"
 #include "fax/fax_dialog_support.h"
+#include "fax/fax_text.h"
 #include "fax/lan_fax_setup.h"
 #include "platform/toolkit/menu.h"
 #include "platform/toolkit/views.h"
@@ -281,7 +282,7 @@ struct CoverDialog {
             options->setString(kFaxCoverLocalizedPhoneLabel, CopyFaxString(bundle, "Phone Label"));
             options->setString(kFaxCoverLocalizedFaxLabel, CopyFaxString(bundle, "Fax Label"));
             for (const SenderField& f : kSenderFields)
-                options->setString(f.key, FieldText(Find(w, f.view)));
+                options->setString(f.key, CleanFaxText(FieldText(Find(w, f.view))));
         } else {
             options->setBool(kFaxCoverShowSenderProperty, false);
             for (const SenderField& f : kSenderFields)
@@ -298,7 +299,7 @@ struct CoverDialog {
             options->setString(kFaxCoverLocalizedToLabel, CopyFaxString(bundle, "To Label"));
             if (r == kRecipientsItemCustom) {
                 options->setInt32(kFaxCoverShowRecipientsProperty, kFaxCoverRecipientsCustom);
-                options->setString(kFaxCoverCustomRecipientTextProperty, FieldText(customText));
+                options->setString(kFaxCoverCustomRecipientTextProperty, CleanFaxText(FieldText(customText), true));
             } else {
                 options->setInt32(kFaxCoverShowRecipientsProperty, kFaxCoverRecipientsAll);
             }

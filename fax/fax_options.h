@@ -107,9 +107,11 @@ std::shared_ptr<addressbook::Person> FindMeCard(const addressbook::AddressBook& 
 /// Fills the sender keys of `options` from the user's own card of `book`
 /// (or the user's address book, with the full name from the password
 /// database): "SenderName" (first and last name joined by a space, or
-/// whichever exists), "SenderOrganization", "SenderPhoneNumber" (the primary
-/// phone) and "SenderEmailAddress" (the primary e-mail); never the fax
-/// number. False, with `options` unchanged, when there is no such card.
+/// whichever exists), "SenderOrganization", "SenderPhoneNumber" (the
+/// preferred phone entry that is no fax, else the first such),
+/// "SenderFaxNumber" (the preferred fax entry, else the first) and
+/// "SenderEmailAddress" (the primary e-mail). False, with `options`
+/// unchanged, when there is no such card.
 bool CopySenderInformationFromPhonebook(plist::Dictionary* options, const addressbook::AddressBook& book,
                                         std::string_view userFullName);
 bool CopySenderInformationFromPhonebook(plist::Dictionary* options);

@@ -6,6 +6,7 @@
 #include "controls/input_limit.h"
 #include "fax/fax_cover.h"
 #include "fax/fax_dialog_support.h"
+#include "fax/fax_text.h"
 #include "platform/toolkit/dialogs.h"
 #include "platform/toolkit/views.h"
 #include "platform/toolkit/window.h"
@@ -204,6 +205,19 @@ int32_t RunFaxAlert(bundle::Bundle* bundle, const char* headerKey, const std::st
     int32_t button = 0;
     toolkit::RunAlert(alert, &button);
     return button;
+}
+
+std::string CopyMaxRecipientsMessage(bundle::Bundle* bundle, size_t toAdd, size_t inList, const char** key)
+{
+    // A list loaded from a ticket may already hold more than fit.
+    const size_t room = inList < kMaxFaxRecipients ? kMaxFaxRecipients - inList : 0;
+    const char* k = toAdd == 1  ? "Max One Recipient Message"
+                    : room == 0 ? "Max Recipients List Full Message"
+                    : room == 1 ? "Max Recipients One Fits Message"
+                                : "Max Recipients Message";
+    if (key)
+        *key = k;
+    return FormatLocalizedString(CopyFaxString(bundle, k), {int64_t(toAdd), int64_t(kMaxFaxRecipients), int64_t(room)});
 }
 
 // ---- adding and removing ----------------------------------------------------
@@ -529,6 +543,32 @@ struct SetupDialog {
         enableCover(false);
     }
 
+    // "Send At:" without a time would be read as midnight: ask for one.
+    bool sendTimeMissing()
+    {
+        auto* tf = toolkit::AsKind<toolkit::TimeField>(time);
+        if (sendTime->value() != kSendAtButton || !tf || !tf->isCleared())
+            return false;
+        faxui::ShowFaxNotice(setup->bundle, "Required Field Header", "Send Time Required Message",
+                             CopyFaxString(setup->bundle, "Send Time Required Message"));
+        w->setFocus(time);
+        return true;
+    }
+
+    // A list loaded with more recipients than a job may have is not taken
+    // whole: the user removes some first.
+    bool tooManyRecipients()
+    {
+        const size_t count = setup->recipients->count();
+        if (count <= kMaxFaxRecipients)
+            return false;
+        faxui::ShowFaxNotice(
+            setup->bundle, "Max Recipients Header", "Too Many Recipients Message",
+            FormatLocalizedString(CopyFaxString(setup->bundle, "Too Many Recipients Message"),
+                                  {int64_t(count), int64_t(kMaxFaxRecipients), int64_t(count - kMaxFaxRecipients)}));
+        return true;
+    }
+
     void store()
     {
         plist::Dictionary* o = setup->options;
@@ -543,16 +583,16 @@ struct SetupDialog {
             o->remove(kFaxSendTimeProperty);
         }
         if (IsChecked(dialing.prefixOn))
-            o->setString(kFaxDialingPrefixProperty, FieldText(dialing.prefix));
+            o->setString(kFaxDialingPrefixProperty, CleanFaxText(FieldText(dialing.prefix)));
         else
             o->remove(kFaxDialingPrefixProperty);
         if (IsChecked(dialing.cardOn))
-            o->setString(kFaxCreditCardProperty, FieldText(dialing.card));
+            o->setString(kFaxCreditCardProperty, CleanFaxText(FieldText(dialing.card)));
         else
             o->remove(kFaxCreditCardProperty);
         if (cover->value() == kCoverItemPrint) {
             o->setBool(kFaxPrintCoverSheetProperty, true);
-            const std::string text = FieldText(notes);
+            const std::string text = CleanFaxText(FieldText(notes), true);
             if (text.empty()) {
                 o->remove(kFaxCoverSheetNotesProperty);
                 o->remove(kFaxCoverLocalizedNotesLabel);
@@ -620,6 +660,8 @@ struct SetupDialog {
         } else if (c == faxui::kHelpCommand) {
             DisplayHelp(setup->bundle, kSetupHelpPage, nullptr);
         } else if (c == faxui::kOKCommand) {
+            if (sendTimeMissing() || tooManyRecipients())
+                return 0;
             if (CheckMaxDialingStringExceeded(setup)) {
                 store();
                 setup->result = 1;

@@ -102,6 +102,11 @@ int32_t RunModalCoverSheetSetupDialog(bundle::Bundle* bundle, const FaxRecipient
 
 // ---- shared by the dialogs --------------------------------------------------
 
+/// The text that refuses adding `toAdd` recipients to a list of `inList`
+/// (at most kMaxFaxRecipients fit), with the count's own wording ("1
+/// recipient", "the list is full"); `key` (may be null) gets the string key.
+std::string CopyMaxRecipientsMessage(bundle::Bundle* bundle, size_t toAdd, size_t inList, const char** key);
+
 /// Columns of every recipient list (setup, dialing length, save group).
 void AddFaxRecipientColumns(bundle::Bundle* bundle, toolkit::View* listView);
 /// Makes `listView` show `recipients` (borrowed; rows are the recipients).
