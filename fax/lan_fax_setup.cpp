@@ -288,10 +288,21 @@ bool _LANFaxSetupContext::removeSelectedRecipients(View* listView)
     return true;
 }
 
+void _LANFaxSetupContext::endChanges()
+{
+    if (changeDepth > 0 && --changeDepth == 0 && changesPending)
+        recipientsDidChange();
+}
+
 void _LANFaxSetupContext::recipientsDidChange()
 {
     if (!window || !recipients)
         return;
+    if (changeDepth > 0) {
+        changesPending = true;
+        return;
+    }
+    changesPending = false;
     ShowFaxRecipientsInList(list, AllRecipients(*recipients));
     const size_t selected = SelectedFaxRecipients(list).size();
     if (View* v = Find(window, "edit"))
@@ -314,6 +325,7 @@ void _LANFaxSetupContext::refreshPreview()
     DrawFaxCover(&preview, page, FaxCoverContentFromOptions(bundle, options, recipients, FieldText(notes)),
                  haveImage ? &image : nullptr);
     FreeWatermarkGlyphs(&image);
+    area->setPropertyValue(kOndakCreator, kFaxPreviewDrawCountTag, ++previewDraws);
     area->setNeedsDisplay();
 }
 
@@ -611,7 +623,7 @@ struct SetupDialog {
     {
         RunModalCoverSheetSetupDialog(setup->bundle, setup->recipients, setup->options, FieldText(notes),
                                       &setup->coverImagePosition);
-        setup->refreshPreview();
+        // The command's end draws the preview with the new settings.
     }
 
     void editSelected()
@@ -747,10 +759,21 @@ int32_t RunModalLANFaxSetup(bundle::Bundle* bundle, plist::Dictionary* options, 
     setup.recipientsChanged = true;
     setup.recipientsDidChange();
 
+    // One user action, one update of the rows and one drawing of the cover,
+    // however many recipients it changed.
     toolkit::ScopedEventHandler commands = faxui::OnCommand(d.w, [&d](FourCharCode c) {
+        _LANFaxSetupContext* setup = d.setup;
+        setup->beginChanges();
         const int32_t status = d.command(c);
-        if (status == 0 && d.w->isRunningModal())
-            d.setup->refreshPreview();
+        const bool pending = setup->changesPending;
+        setup->changesPending = false;
+        --setup->changeDepth;
+        if (status == 0 && d.w->isRunningModal()) {
+            if (pending)
+                setup->recipientsDidChange(); // draws the preview too
+            else
+                setup->refreshPreview();
+        }
         return status;
     });
     // Switching tabs shows the chosen pane and runs the dialing-length check.

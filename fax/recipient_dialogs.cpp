@@ -426,12 +426,14 @@ int32_t RunModalFaxABPicker(bundle::Bundle* bundle, FaxRecipientList* recipients
             return 0;
         }
         bool refusedOne = false;
+        to->beginChanges();
         for (FaxRecipient* c : toAdd) {
             // A copy of its own: a candidate is shared by every group it is in.
             FaxRecipientRef r = FaxRecipientRef::adopt(new FaxRecipient(*c));
             if (!to->addRecipient(r.get()))
                 refusedOne = true;
         }
+        to->endChanges();
         if (toAdd.size() == 1 && refusedOne)
             return 0;
         w->quitModal(1);
