@@ -73,12 +73,12 @@ bool RenderWrappingText(graphics::TextLayout& layout, cairo_t* cr, double pageHe
         PangoLayoutLine* line = pango_layout_get_line_readonly(pango, i);
         if (!line || size_t(line->start_index) >= textLength)
             break;
-        PangoRectangle ink{}, logical{};
-        pango_layout_line_get_extents(line, &ink, &logical);
-        if (ink.height == 0)
-            ink = logical; // a blank line keeps its room
-        const double ascent = std::max(0.0, -double(ink.y) / PANGO_SCALE);
-        const double descent = std::max(0.0, double(ink.y + ink.height) / PANGO_SCALE);
+        // The font's ascent and descent, not the ink's: lines then keep the
+        // font's line height, and a descender never touches the next line.
+        PangoRectangle logical{};
+        pango_layout_line_get_extents(line, nullptr, &logical);
+        const double ascent = std::max(0.0, -double(logical.y) / PANGO_SCALE);
+        const double descent = std::max(0.0, double(logical.y + logical.height) / PANGO_SCALE);
         *penX = FaxFixedFromPoints(content.x);
         *penY -= FaxFixedFromPoints(ascent);
         if (FaxPointsFromFixed(*penY) - descent < content.y)

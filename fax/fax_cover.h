@@ -45,8 +45,8 @@ WatermarkRect FaxCoverPageRect(int32_t size);
 /// the pen moves down by the line's ascent, the line is drawn at the pen
 /// (x = the content rectangle's x) unless the pen minus its descent falls
 /// below the content rectangle's bottom, and the pen moves down by the
-/// descent. Ascent and descent are the line's ink bounds (an empty line
-/// counts with its logical height, so blank lines keep their room).
+/// descent. Ascent and descent are the line's logical extents, the font's
+/// own (so every line of a style is one line height, blank lines too).
 /// `textLength` bytes of the layout's text are drawn. True when it stopped
 /// because the next line would not fit.
 bool RenderWrappingText(graphics::TextLayout& layout, cairo_t* cr, double pageHeight, WatermarkRect content,
