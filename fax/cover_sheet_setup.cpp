@@ -100,9 +100,8 @@ struct CoverDialog {
             c.fromLabel = CopyFaxString(bundle, "From Label");
         }
         const int32_t r = recipients->value();
-        if (r == kRecipientsItemAll && list) {
-            for (size_t i = 0; i < list->count(); ++i)
-                c.recipientsText += (i ? ", " : "") + DisplayNameFromRecipient(list->recipientAtIndex(i))->utf8();
+        if (r == kRecipientsItemAll) {
+            c.recipientsText = CopyFaxCoverRecipientsText(list);
         } else if (r == kRecipientsItemCustom) {
             c.recipientsText = FieldText(customText);
         }
@@ -111,6 +110,7 @@ struct CoverDialog {
         c.notesText = notes;
         if (!notes.empty())
             c.notesLabel = CopyFaxString(bundle, "Notes Label");
+        c.dateLine = CopyFaxCoverDateLine(CopyFaxString(bundle, "Date Label"), FaxCoverSendMoment(options));
         const WatermarkRect page = FaxCoverPageRect(size);
         record.pageWidth = page.width;
         record.pageHeight = page.height;
@@ -310,6 +310,8 @@ struct CoverDialog {
         else
             options->remove(kFaxCoverWatermarkNameProperty);
         options->setInt32(kFaxCoverSizeProperty, size);
+        options->setString(kFaxCoverLocalizedDateLabel, CopyFaxString(bundle, "Date Label"));
+        options->setString(kFaxCoverLocalizedPagesLabel, CopyFaxString(bundle, "Pages Label"));
         if (imagePosition)
             *imagePosition = chosen;
     }

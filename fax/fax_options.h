@@ -46,6 +46,10 @@ inline constexpr const char* kFaxCoverLocalizedToLabel = "LocalizedToLabel";
 inline constexpr const char* kFaxCoverShowWatermarkProperty = "ShowWatermark";
 inline constexpr const char* kFaxCoverWatermarkNameProperty = "WatermarkName";
 inline constexpr const char* kFaxCoverSizeProperty = "Size";
+// The localized "Date Label" and "Pages Label" the cover's top lines use,
+// written by the cover sheet setup.
+inline constexpr const char* kFaxCoverLocalizedDateLabel = "LocalizedDateLabel";
+inline constexpr const char* kFaxCoverLocalizedPagesLabel = "LocalizedPagesLabel";
 
 /// "ShowRecipients" values.
 inline constexpr int32_t kFaxCoverRecipientsNone = 1;

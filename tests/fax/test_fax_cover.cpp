@@ -11,6 +11,7 @@
 #include "fax/fax_cover.h"
 #include "platform/graphics/pdf.h"
 #include "platform/graphics/text.h"
+#include "platform/system/locale.h"
 #include "watermark/watermark_storage.h"
 
 namespace {
@@ -503,7 +504,7 @@ TEST(FaxCoverPage, BlocksAreLeftOutWhenTheirTextIsEmpty)
     o->setInt32(kFaxCoverShowRecipientsProperty, kFaxCoverRecipientsAll);
     list.append(MakeRecipient("Hans", nullptr, "2").get());
     const FaxCoverContent all = FaxCoverContentFromOptions(nullptr, o.get(), &list, "");
-    EXPECT_EQ(all.recipientsText, "Erika Muster, Hans");
+    EXPECT_EQ(all.recipientsText, "Erika Muster (1), Hans (2)");
     EXPECT_EQ(all.toLabel, "To Label") << "the fax table's key without a bundle";
     EXPECT_TRUE(all.notesLabel.empty());
 }
@@ -553,6 +554,28 @@ TEST(FaxCoverPage, LinesKeepTheFontsLineHeightSoDescendersNeverTouchTheNextLine)
     EXPECT_EQ(bands, 4);
     cairo_destroy(pc);
     cairo_surface_destroy(page);
+}
+
+// The date on the cover is the moment the fax is sent: "SendTime" when the
+// job is scheduled, in the locale's long date and short time.
+TEST(FaxCoverPage, TheDateLineShowsTheSendTime)
+{
+    const std::string before = toolkit::CurrentLocaleName();
+    toolkit::SetCurrentLocale("en_US");
+    // 2 January 2027, 09:30 local, in seconds since 1904.
+    constexpr int64_t kSendTime = 2082844800LL + 1798882200LL;
+    plist::Ref<plist::Dictionary> o = plist::Dictionary::createMutable();
+    o->set(kFaxSendTimeProperty, plist::Number::createInt64(kSendTime).get());
+    o->setString(kFaxCoverLocalizedDateLabel, "Date:");
+    EXPECT_EQ(FaxCoverSendMoment(o.get()), kSendTime);
+    std::string line = FaxCoverContentFromTicket(o.get(), nullptr).dateLine;
+    // ICU versions differ in the space before "AM".
+    for (size_t at; (at = line.find("\u202f")) != std::string::npos;)
+        line.replace(at, 3, " ");
+    EXPECT_EQ(line, "Date: January 2, 2027 at 9:30 AM");
+    o->remove(kFaxCoverLocalizedDateLabel);
+    EXPECT_EQ(FaxCoverContentFromTicket(o.get(), nullptr).dateLine, "") << "a ticket without the label: no date";
+    toolkit::SetCurrentLocale(before);
 }
 
 } // namespace

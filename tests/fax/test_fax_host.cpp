@@ -196,6 +196,8 @@ TEST_F(FaxHost, AWholeJobStoresTheTwoItemsAndCancelLeavesThemAndNoNumberLeaks)
                                                     "LocalizedFromLabel",
                                                     "LocalizedPhoneLabel",
                                                     "LocalizedFaxLabel",
+                                                    "LocalizedDateLabel",
+                                                    "LocalizedPagesLabel",
                                                     "ShowRecipients",
                                                     "LocalizedToLabel",
                                                     "ShowWatermark",
@@ -216,7 +218,7 @@ TEST_F(FaxHost, AWholeJobStoresTheTwoItemsAndCancelLeavesThemAndNoNumberLeaks)
     // The cover sheet of the job, as a PDF.
     const std::string tickets = (dir_ / "tickets-full_job.plist").string();
     const std::string pdf = (dir_ / "cover.pdf").string();
-    ASSERT_EQ(sh("cover", std::string(ONDAK_FAX_COVER) + " -o " + Quote(pdf) + " " + Quote(tickets)), 0)
+    ASSERT_EQ(sh("cover", std::string(ONDAK_FAX_COVER) + " --pages 3 -o " + Quote(pdf) + " " + Quote(tickets)), 0)
         << ReadText(dir_ / "cover.err");
     GError* error = nullptr;
     PopplerDocument* doc = poppler_document_new_from_file(("file://" + pdf).c_str(), nullptr, &error);
@@ -231,7 +233,12 @@ TEST_F(FaxHost, AWholeJobStoresTheTwoItemsAndCancelLeavesThemAndNoNumberLeaks)
                          "Fax : 0405557398"),
               std::string::npos)
         << shown;
-    EXPECT_NE(shown.find("Erika Muster, Mareike Kaiser, Martin Brandt, Lena Weit"), std::string::npos) << shown;
+    // What a sender expects besides: the date, the pages, the numbers.
+    for (const char* whole : {"Erika Muster (0301234567), Mareike Kaiser (+49-40-555-7302)", "(+49 40 555 7301)",
+                              "Lena Weit (0049 40 5557 3040 5060 7080 9010 203 40)"})
+        EXPECT_NE(shown.find(whole), std::string::npos) << whole << " in " << shown;
+    EXPECT_NE(shown.find("Date: "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Pages: 3"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Please find the signed contract attached."), std::string::npos) << shown;
 
     // Cancel leaves the job's items as they were.
