@@ -604,6 +604,8 @@ struct SetupDialog {
             o->remove(kFaxCreditCardProperty);
         if (cover->value() == kCoverItemPrint) {
             o->setBool(kFaxPrintCoverSheetProperty, true);
+            o->setString(kFaxCoverLocalizedDateLabel, CopyFaxString(setup->bundle, "Date Label"));
+            o->setString(kFaxCoverLocalizedPagesLabel, CopyFaxString(setup->bundle, "Pages Label"));
             const std::string text = CleanFaxText(FieldText(notes), true);
             if (text.empty()) {
                 o->remove(kFaxCoverSheetNotesProperty);
