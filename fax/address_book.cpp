@@ -27,6 +27,7 @@ using VCardPtr = CPtr<EVCard, g_object_unref>;
 using GCharPtr = CPtr<gchar, g_free>;
 
 constexpr size_t kMaxCardFileBytes = size_t(16) << 20;
+constexpr size_t kMaxAddressBookBytes = size_t(64) << 20;
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -635,24 +636,38 @@ std::unique_ptr<AddressBook> AddressBook::open(const std::string& folder)
         closedir(dir);
     }
     std::sort(names.begin(), names.end());
-    // A file that cannot be read is named, so that a missing person can be
+    // A file that is not read is named, so that a missing person can be
     // explained; the others are read.
+    size_t total = 0;
     for (const std::string& name : names) {
         std::string bytes, text;
         const int32_t status =
             systemfolders::ReadWholeFile(folder + "/" + name, bytes, /*followLinks=*/true, kMaxCardFileBytes);
-        if (status == -EFBIG)
-            diagnostics::Report("address book: %s/%s is larger than %zu MB; its cards were not read", folder.c_str(),
+        if (status == -EFBIG) {
+            diagnostics::Report("address book: %s is larger than %zu MB, the limit for a card file; left out",
                                 name.c_str(), kMaxCardFileBytes >> 20);
-        else if (status != 0)
-            diagnostics::Report("address book: %s/%s cannot be read (%s); its cards were not read", folder.c_str(),
-                                name.c_str(), strerror(-status));
-        else if (!CardFileText(std::move(bytes), text))
-            diagnostics::Report("address book: %s/%s is UTF-16 or UTF-32 text without a byte order mark; its cards "
-                                "were not read (save it as UTF-8)",
-                                folder.c_str(), name.c_str());
-        else
-            book->addCardsFromText(text, name);
+            continue;
+        }
+        if (status != 0) {
+            diagnostics::Report("address book: %s cannot be read (%s); left out", name.c_str(), strerror(-status));
+            continue;
+        }
+        if (!CardFileText(std::move(bytes), text)) {
+            diagnostics::Report("address book: %s is UTF-16 or UTF-32 text without a byte order mark; left out "
+                                "(save it as UTF-8)",
+                                name.c_str());
+            continue;
+        }
+        // Every card is held in memory: the book as a whole has a limit too.
+        total += text.size();
+        if (total > kMaxAddressBookBytes) {
+            diagnostics::Report(
+                "address book: the cards from %s on are left out: together they pass %zu MB, the limit for an "
+                "address book",
+                name.c_str(), kMaxAddressBookBytes >> 20);
+            break;
+        }
+        book->addCardsFromText(text, name);
     }
     return book;
 }
