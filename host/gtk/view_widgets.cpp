@@ -892,6 +892,9 @@ View* Partner(View& v)
         if (!beside && g.x >= f.x + f.width - 2 && g.x - (f.x + f.width) <= 12 && g.y >= f.y - 2 &&
             g.y < f.y + std::min(f.height, 24.0f))
             return o; // a summary left of the menu it sums up
+        if (!beside && g.x + g.width <= f.x + 2 && f.x - (g.x + g.width) <= 12 && g.y < f.y + f.height &&
+            g.y + g.height > f.y)
+            return o; // or right of it
     }
     return nullptr;
 }
