@@ -7,6 +7,7 @@
 #include "platform/system/diagnostics.h"
 #include "panels/advanced/advanced_panel.h"
 #include "plugin/ticket_access.h"
+#include "vocabulary/help.h"
 #include "vocabulary/localized_text.h"
 #include "settings/ticket_keys.h"
 
@@ -126,7 +127,8 @@ int32_t RunModalOndakWebLinkDialog(bundle::Bundle* bundle)
         } else {
             return toolkit::kEventNotHandledErr;
         }
-        toolkit::OpenURL(url);
+        if (toolkit::OpenURL(url) == toolkit::kNoURLOpenerErr)
+            ReportNoURLOpener(bundle);
         return toolkit::kNoErr;
     });
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -21,12 +22,40 @@ using namespace platformstatus;
 
 namespace {
 
+bool IsFileOrLink(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
 std::mutex gOpenerLock;
 URLOpener gOpener;
+
+// Whether PATH has an executable `name`: the detached child cannot tell us
+// that exec failed.
+bool OnPath(const char* name)
+{
+    const char* path = getenv("PATH");
+    std::string dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        std::string file = (dir.empty() ? std::string(".") : dir) + "/" + name;
+        if (access(file.c_str(), X_OK) == 0 && IsFileOrLink(file))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
 
 // Runs xdg-open detached (double fork), so that no child is left to reap.
 int32_t OpenWithDesktop(const std::string& url)
 {
+    if (!OnPath("xdg-open"))
+        return kNoURLOpenerErr;
     pid_t child = fork();
     if (child < 0)
         return -errno;

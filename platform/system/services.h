@@ -11,10 +11,14 @@
 
 namespace toolkit {
 
+/// No program to open pages with is installed (xdg-open is not on PATH).
+constexpr int32_t kNoURLOpenerErr = -30597;
+
 /// Opens a URL (file:// or https://). Returns 0 or a failure status.
 using URLOpener = std::function<int32_t(const std::string& url)>;
 /// Replaces the opener (tests record the URLs); an empty function restores
-/// the default, which runs "xdg-open URL" without a shell and does not wait.
+/// the default, which runs "xdg-open URL" without a shell and does not wait
+/// (kNoURLOpenerErr when there is no xdg-open on PATH).
 ONDAK_PLATFORM_API void SetURLOpener(URLOpener opener);
 /// Opens `url` with the current opener.
 ONDAK_PLATFORM_API int32_t OpenURL(const std::string& url);

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "platform/bundle/bundle.h"
 #include "platform/system/services.h"
+#include "platform/toolkit/script.h"
 #include "platform/toolkit/types.h"
+#include "tests/support/temp_folder.h"
 #include "vocabulary/help.h"
 
 namespace {
@@ -67,4 +72,34 @@ TEST_F(Help, TheOpenersStatusIsReturned)
 {
     toolkit::SetURLOpener([](const std::string&) { return -36; });
     EXPECT_EQ(DisplayHelp(book, nullptr, nullptr), -36);
+}
+
+// With no xdg-open on PATH the default opener cannot open anything: the
+// help button says so in an alert instead of doing nothing.
+TEST_F(Help, NoOpenerInstalledIsSaidInAnAlert)
+{
+    toolkit::SetURLOpener(nullptr);
+    testsupport::TempFolder empty("ondak-no-opener");
+    ASSERT_TRUE(empty.ok());
+    const char* had = getenv("PATH");
+    const std::string oldPath = had ? had : "";
+    setenv("PATH", empty.path().c_str(), 1);
+    int32_t status = 0;
+    toolkit::ScriptHost host;
+    host.command = [&](const toolkit::ScriptCommand& c, std::string*) -> int32_t {
+        if (c.name != "help")
+            return toolkit::kScriptUnknownCommand;
+        status = DisplayHelp(book, nullptr, nullptr);
+        return 0;
+    };
+    const toolkit::ScriptResult result = toolkit::RunScript("help\n"
+                                                            "expect-window \"NoURLOpener\"\n"
+                                                            "expect-text @title \"No opener\"\n"
+                                                            "expect-text @message \"Install one.\"\n"
+                                                            "answer \"OK\"\n"
+                                                            "expect-no-window \"NoURLOpener\"\n",
+                                                            host);
+    setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_EQ(result.status, 0) << result.message;
+    EXPECT_EQ(status, toolkit::kNoURLOpenerErr);
 }
