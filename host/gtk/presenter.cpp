@@ -339,8 +339,24 @@ PresentedWindow::PresentedWindow(Presenter* p, Window* w) : presenter(p), model(
     gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
     atk_object_set_role(gtk_widget_get_accessible(window), ATK_ROLE_DIALOG);
     top = gtk_fixed_new();
-    gtk_container_add(GTK_CONTAINER(window), top);
-    gtk_widget_show(top);
+    // The window is as large as its frame, up to the screen's work area
+    // (GDK_SCALE=2 doubles every frame); beyond that its content scrolls,
+    // so no button is ever out of reach.
+    scroller = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroller), GTK_SHADOW_NONE);
+    gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(scroller), TRUE);
+    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scroller), TRUE);
+    gtk_container_add(GTK_CONTAINER(scroller), top);
+    if (GtkWidget* viewport = gtk_bin_get_child(GTK_BIN(scroller)); GTK_IS_VIEWPORT(viewport))
+        gtk_viewport_set_shadow_type(GTK_VIEWPORT(viewport), GTK_SHADOW_NONE);
+    // Tab to a control out of sight scrolls it into view.
+    gtk_container_set_focus_vadjustment(GTK_CONTAINER(top),
+                                        gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller)));
+    gtk_container_set_focus_hadjustment(GTK_CONTAINER(top),
+                                        gtk_scrolled_window_get_hadjustment(GTK_SCROLLED_WINDOW(scroller)));
+    gtk_container_add(GTK_CONTAINER(window), scroller);
+    gtk_widget_show_all(scroller);
     handlers.push_back(g_signal_connect(window, "delete-event", G_CALLBACK(OnDelete), this));
     handlers.push_back(g_signal_connect(window, "key-press-event", G_CALLBACK(OnKeyPress), this));
     handlers.push_back(g_signal_connect(window, "key-release-event", G_CALLBACK(OnKeyRelease), this));
@@ -653,6 +669,23 @@ void Presenter::syncWindow(PresentedWindow& pw)
     gtk_widget_get_size_request(pw.top, &rw, &rh);
     if (rw != width || rh != height)
         gtk_widget_set_size_request(pw.top, width, height);
+    GdkRectangle area{0, 0, width, height};
+    if (GdkDisplay* display = gtk_widget_get_display(pw.window)) {
+        GdkMonitor* monitor = gtk_widget_get_window(pw.window)
+                                  ? gdk_display_get_monitor_at_window(display, gtk_widget_get_window(pw.window))
+                                  : gdk_display_get_primary_monitor(display);
+        if (!monitor)
+            monitor = gdk_display_get_monitor(display, 0);
+        if (monitor)
+            gdk_monitor_get_workarea(monitor, &area);
+    }
+    // Room for a frame the window manager may add.
+    const int maxWidth = std::max(200, area.width - 16), maxHeight = std::max(150, area.height - 48);
+    GtkScrolledWindow* sw = GTK_SCROLLED_WINDOW(pw.scroller);
+    if (gtk_scrolled_window_get_max_content_width(sw) != maxWidth)
+        gtk_scrolled_window_set_max_content_width(sw, maxWidth);
+    if (gtk_scrolled_window_get_max_content_height(sw) != maxHeight)
+        gtk_scrolled_window_set_max_content_height(sw, maxHeight);
 
     // Every window sits on the one that opened it; only the front window
     // of the modal stack is modal, and a window with nothing under it is

@@ -97,7 +97,8 @@ struct PresentedWindow {
     Presenter* presenter;
     toolkit::Window* model;
     GtkWidget* window = nullptr; ///< GtkWindow (own reference)
-    GtkWidget* top = nullptr;    ///< GtkFixed holding the root view
+    GtkWidget* scroller = nullptr; ///< scrolls the content when the screen is smaller
+    GtkWidget* top = nullptr;      ///< GtkFixed holding the root view
     std::unordered_map<const toolkit::View*, std::unique_ptr<ViewRecord>> records;
     /// Layout name of a labelled view -> the text of the static text labelling it.
     std::unordered_map<std::string, std::string> labels;
