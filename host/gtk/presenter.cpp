@@ -1043,7 +1043,11 @@ cairo_surface_t* CaptureWidget(GtkWidget* widget)
     int w = gtk_widget_get_allocated_width(widget), h = gtk_widget_get_allocated_height(widget);
     if (w <= 1 || h <= 1)
         return nullptr;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    // In the display's pixels: at GDK_SCALE=2 the picture is what the
+    // screen shows, not a half-size one.
+    const int scale = std::max(1, gtk_widget_get_scale_factor(widget));
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w * scale, h * scale);
+    cairo_surface_set_device_scale(s, scale, scale);
     cairo_t* cr = cairo_create(s);
     gtk_widget_draw(widget, cr);
     DrawListHeaders(widget, widget, cr);
@@ -1077,7 +1081,8 @@ int32_t SaveWindowWithTitleBarPNG(GtkWidget* window, const std::string& path)
     cairo_surface_t* content = CaptureWidget(window);
     if (!content)
         return kParamErr;
-    int w = cairo_image_surface_get_width(content), h = cairo_image_surface_get_height(content);
+    const int scale = std::max(1, gtk_widget_get_scale_factor(window));
+    int w = cairo_image_surface_get_width(content) / scale, h = cairo_image_surface_get_height(content) / scale;
     // A bare X server has no window manager: GTK's own title bar, drawn
     // off screen, stands in for the frame a desktop would put around it.
     GtkWidget* offscreen = gtk_offscreen_window_new();
@@ -1096,7 +1101,8 @@ int32_t SaveWindowWithTitleBarPNG(GtkWidget* window, const std::string& path)
     GtkAllocation a{0, 0, w, std::max(minimum, 1)};
     gtk_widget_size_allocate(bar, &a);
     int barHeight = a.height;
-    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h + barHeight);
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w * scale, (h + barHeight) * scale);
+    cairo_surface_set_device_scale(out, scale, scale);
     cairo_t* cr = cairo_create(out);
     gtk_widget_draw(bar, cr);
     cairo_set_source_surface(cr, content, 0, barHeight);

@@ -236,7 +236,23 @@ inline std::vector<std::string> LayoutFaults(toolkit::EventSource& presenter, to
                              std::to_string(a.width));
     }
 
-    // 3. No two views' contents overlap (a text with what lies beside it).
+    // 3. Nothing runs past the window's edge.
+    if (GtkWidget* rootWidget = host::gtk::GtkPresenterWidgetForView(presenter, *window.root())) {
+        const Box edge = Allocation(rootWidget, toplevel);
+        for (toolkit::View* v : views) {
+            auto it = content.find(v);
+            if (it == content.end() || it->second.empty())
+                continue;
+            const Box& c = it->second;
+            if (c.x < edge.x - kSlack || c.y < edge.y - kSlack || c.x + c.w > edge.x + edge.w + kSlack ||
+                c.y + c.h > edge.y + edge.h + kSlack)
+                faults.push_back(Describe(*v) + " runs past the window's edge (" + std::to_string(c.x) + "," +
+                                 std::to_string(c.y) + " " + std::to_string(c.w) + "x" + std::to_string(c.h) +
+                                 " in a window of " + std::to_string(edge.w) + "x" + std::to_string(edge.h) + ")");
+        }
+    }
+
+    // 4. No two views' contents overlap (a text with what lies beside it).
     for (size_t i = 0; i < views.size(); ++i) {
         for (size_t j = i + 1; j < views.size(); ++j) {
             const toolkit::View *a = views[i], *b = views[j];

@@ -275,5 +275,87 @@ TEST_F(GtkKeyboard, EveryControlOfEveryPaneAndPanelHasARoleAndAName)
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << Joined(faults);
 }
 
+// The same windows as a person sees them at the display's scale (1, or 2
+// where ctest runs this with GDK_SCALE=2) in the light and the dark theme:
+// no text cut short or past its frame, nothing past the window's edge or
+// over a neighbour, the window no larger than the screen's work area, and
+// the panel arrows standing out from what is under them. The pictures are
+// kept as gui-artifacts/appearance-<scale>x-<theme>-*.png.
+class GtkAppearance : public GtkKeyboard {
+protected:
+    void check(toolkit::Window& window, const std::string& what)
+    {
+        for (const std::string& f : LayoutFaults(presenter(), window))
+            faults.push_back(theme + " " + what + ": " + f);
+        GtkWidget* top = gtkWindow(&window);
+        ASSERT_NE(top, nullptr);
+        GdkRectangle area{};
+        gdk_monitor_get_workarea(
+            gdk_display_get_monitor_at_window(gtk_widget_get_display(top), gtk_widget_get_window(top)), &area);
+        if (gtk_widget_get_allocated_width(top) > area.width || gtk_widget_get_allocated_height(top) > area.height)
+            faults.push_back(
+                theme + " " + what + ": the window (" + std::to_string(gtk_widget_get_allocated_width(top)) + "x" +
+                std::to_string(gtk_widget_get_allocated_height(top)) + ") is larger than the screen's work area (" +
+                std::to_string(area.width) + "x" + std::to_string(area.height) + ")");
+        std::string file = "appearance-" + scale + "x-" + theme + "-" + what + ".png";
+        for (char& c : file)
+            if (c == ' ' || c == '/')
+                c = '-';
+        const std::string path = ArtifactPath(file);
+        ASSERT_EQ(host::gtk::GtkPresenterSaveWindowPNG(presenter(), window, path), toolkit::kNoErr) << path;
+        checkPictureButtons(window, path, what);
+        ++checked;
+    }
+
+    // A picture button's drawing stands out from its background: the
+    // lightest and darkest points of its area differ clearly.
+    void checkPictureButtons(toolkit::Window& window, const std::string& png, const std::string& what)
+    {
+        cairo_surface_t* shot = cairo_image_surface_create_from_png(png.c_str());
+        ASSERT_EQ(cairo_surface_status(shot), CAIRO_STATUS_SUCCESS);
+        const int factor = gtk_widget_get_scale_factor(gtkWindow(&window));
+        window.root()->forEach([&](toolkit::View& v) {
+            GtkWidget* w = widget(&v);
+            if (v.kind() != toolkit::ViewKind::ImageView || v.helpTag().empty() || !w || !gtk_widget_get_mapped(w))
+                return;
+            int x = 0, y = 0;
+            gtk_widget_translate_coordinates(w, gtkWindow(&window), 0, 0, &x, &y);
+            const int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
+            const int stride = cairo_image_surface_get_stride(shot);
+            const unsigned char* data = cairo_image_surface_get_data(shot);
+            double lo = 1, hi = 0;
+            for (int j = y * factor; j < (y + height) * factor && j < cairo_image_surface_get_height(shot); ++j)
+                for (int i = x * factor; i < (x + width) * factor && i < cairo_image_surface_get_width(shot); ++i) {
+                    const unsigned char* p = data + j * stride + i * 4; // BGRA, premultiplied
+                    const double l = (0.0722 * p[0] + 0.7152 * p[1] + 0.2126 * p[2]) / 255.0;
+                    lo = std::min(lo, l);
+                    hi = std::max(hi, l);
+                }
+            if (hi - lo < 0.35)
+                faults.push_back(theme + " " + what + ": " + layout_check::Describe(v) +
+                                 " hardly stands out (lightness " + std::to_string(lo) + " to " + std::to_string(hi) +
+                                 ")");
+        });
+        cairo_surface_destroy(shot);
+    }
+
+    std::string scale = getenv("GDK_SCALE") && *getenv("GDK_SCALE") ? getenv("GDK_SCALE") : "1";
+    std::string theme;
+};
+
+TEST_F(GtkAppearance, EveryPaneAndDialogHoldsTogetherInTheLightAndTheDarkTheme)
+{
+    for (bool dark : {false, true}) {
+        theme = dark ? "dark" : "light";
+        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
+        open();
+        forEveryPaneAndPanel([&](const std::string& what) { check(dialog->window(), what); });
+        forEveryDialog([&](toolkit::Window& w, const std::string& what) { check(w, what); });
+    }
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE, nullptr);
+    EXPECT_GT(checked, 30);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << Joined(faults);
+}
+
 } // namespace
 } // namespace gtk_test
