@@ -1080,6 +1080,14 @@ void UpdateList(ViewRecord& rec, ListView& list)
             g_object_set_data(G_OBJECT(col), "ondak-property", GUINT_TO_POINTER(columns[i].property));
             rec.connect(col, "clicked", G_CALLBACK(OnColumnClicked));
             gtk_tree_view_append_column(tree, col);
+            // Never narrower than its heading: a cut heading ("Phone Numb")
+            // says nothing; the list scrolls sideways instead.
+            if (GtkWidget* head = gtk_tree_view_column_get_button(col); head && !columns[i].title.empty()) {
+                int minimum = 0, natural = 0;
+                gtk_widget_get_preferred_width(head, &minimum, &natural);
+                if (natural > gtk_tree_view_column_get_fixed_width(col))
+                    gtk_tree_view_column_set_fixed_width(col, natural);
+            }
             titled = titled || !columns[i].title.empty();
         }
         gtk_tree_view_set_headers_visible(tree, titled);

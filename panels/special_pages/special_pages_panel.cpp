@@ -504,8 +504,12 @@ OSStatus _SpecialPagesContext::open()
             continue;
         SetLocalizedControlTitle(c->bundle, b.key, b.button);
         b.button->setHelpTag(CopyLocalizedString(c->bundle, b.key));
-        if (b.label)
+        if (b.label) {
             SetLocalizedStaticText(c->bundle, b.key, b.label);
+            // A label saying again what its button says is only noise (and
+            // read twice by a screen reader).
+            b.label->setVisible(b.label->title() != b.button->title());
+        }
         SetButtonPicture(v, b.pictureID, b.picture);
     }
     LayOutButtonRow(v, {{c->editButton, 1201},
