@@ -66,6 +66,13 @@ inline constexpr const char* kRotateBooklet180Key = "com.ondak.print.RotateBookl
 // ---- watermark ---------------------------------------------------------------
 inline constexpr const char* kWatermarkKey = "com.ondak.print.watermark.Watermark";
 inline constexpr const char* kWatermarkSubsetFontNameKey = "com.ondak.print.watermark.SubsetFontName";
+/// Every font program of the watermark's line, in glyph order: an array of
+/// dictionaries "SubsetFontName" (string), "FirstGlyph" and "GlyphCount"
+/// (32-bit numbers). Its first entry is the program "SubsetFontName" names.
+inline constexpr const char* kWatermarkSubsetFontsKey = "com.ondak.print.watermark.SubsetFonts";
+inline constexpr const char* kWatermarkSubsetFontEntryNameKey = "SubsetFontName";
+inline constexpr const char* kWatermarkSubsetFontEntryFirstGlyphKey = "FirstGlyph";
+inline constexpr const char* kWatermarkSubsetFontEntryGlyphCountKey = "GlyphCount";
 inline constexpr const char* kWatermarkOptionKey = "com.ondak.print.watermark.Option";
 inline constexpr const char* kWatermarkFirstPageOnlyKey = "com.ondak.print.watermark.FirstPageOnly";
 

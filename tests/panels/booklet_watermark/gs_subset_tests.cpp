@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -146,8 +147,9 @@ TEST_P(SubsetGhostscript, StoredSubsetDrawsTheRecordedGlyphsAsTheOriginalFont)
     context.pageWidth = 612;
     context.pageHeight = 792;
     ASSERT_EQ(convertFont(&context, k.text), 0);
-    const std::string fontName = std::string("OD-") + k.postScriptName + "-OD";
-    EXPECT_EQ(context.subsetFontName, fontName);
+    const std::string fontName = context.subsetFontName;
+    EXPECT_TRUE(std::regex_match(fontName, std::regex(std::string("OD-") + k.postScriptName + "-[0-9a-f]{16}-OD")))
+        << fontName;
 
     WatermarkData stored{};
     ASSERT_TRUE(loadWatermarkData(kWatermarksFileName, k.text, &stored));
@@ -250,19 +252,12 @@ TEST_F(SubsetGhostscriptType1, Type1SubsetDrawsAsTheOriginalOpenTypeFont)
 }
 
 // The same through convertFont: a watermark in an OpenType CFF font stores
-// a Type 1 program of its recorded glyphs under "OD-<name>-OD".
+// a Type 1 program of its recorded glyphs under "OD-<name>-<digest>-OD".
 TEST_F(SubsetGhostscriptType1, ConvertFontStoresAType1ProgramForPostScriptOutlines)
 {
     const char* installed = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
     if (!std::filesystem::exists(installed))
         GTEST_SKIP() << installed << " is not installed";
-    // The face of that name is often also installed as a Type 1 file; a copy
-    // here comes first in path order, so the OpenType one is the one used.
-    const std::string copy = dir.file("NimbusSans-Regular.otf");
-    std::filesystem::copy_file(installed, copy);
-    graphics::FontFace added;
-    ASSERT_TRUE(graphics::AddApplicationFontFile(copy, 0, &added));
-    graphics::ForgetResolvedFonts();
     WatermarkData data{};
     SetNewWatermarkDefaults(&data, kWatermarkUnitsInches);
     CopyWatermarkString(data.textString, sizeof data.textString, "Nimbus Watermark");
@@ -274,8 +269,9 @@ TEST_F(SubsetGhostscriptType1, ConvertFontStoresAType1ProgramForPostScriptOutlin
     data.pageHeight = 792;
     graphics::FontFace face;
     ASSERT_TRUE(ResolveWatermarkFont(data, &face));
-    if (face.filePath != copy)
-        GTEST_SKIP() << "NimbusSans-Regular resolves to " << face.filePath;
+    // The face of that name is often also installed as a Type 1 file, which
+    // pango does not draw: the OpenType file is the face.
+    EXPECT_EQ(graphics::FontFileOutlines(face.filePath, face.faceIndex), graphics::FontOutlines::CFF) << face.filePath;
     ASSERT_EQ(addWatermark(kWatermarksFileName, &data), 0);
     WatermarkPreviewBuffer preview;
     ASSERT_EQ(CreateWatermarkPreviewBuffer(&preview), 0);
@@ -288,7 +284,8 @@ TEST_F(SubsetGhostscriptType1, ConvertFontStoresAType1ProgramForPostScriptOutlin
     context.pageWidth = 612;
     context.pageHeight = 792;
     ASSERT_EQ(convertFont(&context, "Nimbus Watermark"), 0);
-    EXPECT_EQ(context.subsetFontName, "OD-NimbusSans-Regular-OD");
+    const std::string fontName = context.subsetFontName;
+    EXPECT_TRUE(std::regex_match(fontName, std::regex("OD-NimbusSans-Regular-[0-9a-f]{16}-OD"))) << fontName;
     WatermarkData stored{};
     ASSERT_TRUE(loadWatermarkData(kWatermarksFileName, "Nimbus Watermark", &stored));
     std::vector<uint16_t> glyphs(stored.glyphs, stored.glyphs + stored.glyphCount);
@@ -298,10 +295,10 @@ TEST_F(SubsetGhostscriptType1, ConvertFontStoresAType1ProgramForPostScriptOutlin
     std::string error;
     plist::Ref<plist::Value> file = plist::ReadXMLFile(dir.file("support/Ondak/") + kWatermarksFileName, &error);
     const auto* dict = plist::As<plist::Dictionary>(file.get());
-    const auto* programData = dict ? dict->getAs<plist::Data>("OD-NimbusSans-Regular-OD") : nullptr;
+    const auto* programData = dict ? dict->getAs<plist::Data>(fontName) : nullptr;
     ASSERT_NE(programData, nullptr);
     const std::string program(programData->bytes().begin(), programData->bytes().end());
-    ASSERT_EQ(program.rfind("%!FontType1-1.0: OD-NimbusSans-Regular-OD\n", 0), 0u);
+    ASSERT_EQ(program.rfind("%!FontType1-1.0: " + fontName + "\n", 0), 0u);
 
     hb_blob_t* blob = hb_blob_create_from_file(installed);
     hb_face_t* hbFace = hb_face_create(blob, 0);
@@ -323,9 +320,8 @@ TEST_F(SubsetGhostscriptType1, ConvertFontStoresAType1ProgramForPostScriptOutlin
     hb_blob_destroy(blob);
     const std::string fontmap = "/RefFont (" + std::string(installed) + ") ;\n";
     ASSERT_TRUE(WriteBytes(dir.file("Fontmap"), fontmap.data(), fontmap.size()));
-    const std::string fromSubset =
-        render("stored", program + "/OD-NimbusSans-Regular-OD findfont 60 scalefont setfont\n" + place + codes +
-                             " show\nshowpage\n");
+    const std::string fromSubset = render("stored", program + "/" + fontName + " findfont 60 scalefont setfont\n" +
+                                                        place + codes + " show\nshowpage\n");
     const std::string fromOriginal = render("original", reference + "showpage\n");
     EXPECT_GT(DarkPixels(fromOriginal), 2000u);
     EXPECT_TRUE(fromSubset == fromOriginal) << "the stored Type 1 program draws other pixels than the font";
