@@ -436,6 +436,29 @@ OSStatus ShellInitialize(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref, 
     return ShellSync(context, session, 1);
 }
 
+namespace {
+
+// A choice the printer's hardware rules out (the PPD's constraints against
+// its installable options) never reaches the job, whoever stored it: a
+// ticket from elsewhere, booklet layout forcing two-sided printing.
+void DropChoicesForMissingHardware(PMTicketRef ticket)
+{
+    plist::Dictionary* chosen = ticket->ppdDictionary();
+    for (const PPDChoiceReplacement& r : PPDChoicesNeedingMissingHardware(PPDGetCurrent(), chosen)) {
+        diagnostics::Report("PPD choice %s %s needs %s, which the printer does not have installed; %s",
+                            r.keyword.c_str(), r.choice.c_str(), r.hardware.c_str(),
+                            r.allowed.empty() ? "left out" : ("using " + r.allowed).c_str());
+        if (r.keyword == kPPDDuplex && r.allowed == settings::TwoSidedChoice(settings::TwoSided::OneSided))
+            settings::ChooseTwoSided(*ticket, settings::TwoSided::OneSided);
+        else if (r.allowed.empty())
+            chosen->remove(r.keyword);
+        else
+            chosen->setString(r.keyword, r.allowed);
+    }
+}
+
+} // namespace
+
 OSStatus ShellSync(PMPDEContext context, OndakPrintSessionRef session, uint8_t direction)
 {
     const OSStatus hook = OndakPDESync(context, session, direction);
@@ -462,6 +485,7 @@ OSStatus ShellSync(PMPDEContext context, OndakPrintSessionRef session, uint8_t d
     if (!ticket)
         return hook;
     WriteControllerAndClientItems(ticket);
+    DropChoicesForMissingHardware(ticket);
     if (plist::Value* item = ticket->getItem(kJobTypeKey)) {
         const auto* jobType = plist::As<plist::Dictionary>(item);
         if (!jobType)

@@ -118,3 +118,72 @@ plist::Ref<plist::String> CopyLocalizedStringForInstalledFeatureFromPlugin(const
         return nullptr;
     return plist::String::create(bundle->localizedString(row->labelKey, "STRING NOT FOUND"));
 }
+
+namespace {
+
+// A constraint's choice against an actual one: none named means any choice
+// that turns the option on.
+bool ConstraintMatches(const char* constrained, const char* actual)
+{
+    if (!constrained[0])
+        return std::strcmp(actual, "None") != 0 && std::strcmp(actual, "False") != 0 && std::strcmp(actual, "Off") != 0;
+    return std::strcmp(constrained, actual) == 0;
+}
+
+// The loaded choice of `option` when it is an installable option.
+const char* LoadedChoice(const char* option)
+{
+    plist::String* choice = nullptr;
+    if (!gInstallableOptions || !getInstallableOptionValue(option, &choice) || !choice)
+        return nullptr;
+    return choice->utf8().c_str();
+}
+
+} // namespace
+
+const char* PPDInstallableForbiddingChoice(ppd_file_t* ppd, const char* keyword, const char* choice)
+{
+    if (!ppd || !keyword || !choice || !gInstallableOptions)
+        return nullptr;
+    for (int i = 0; i < ppd->num_consts; ++i) {
+        const ppd_const_t& c = ppd->consts[i];
+        // Either side may be the installable one.
+        const struct {
+            const char *hardware, *hardwareChoice, *option, *optionChoice;
+        } sides[] = {{c.option1, c.choice1, c.option2, c.choice2}, {c.option2, c.choice2, c.option1, c.choice1}};
+        for (const auto& side : sides) {
+            if (std::strcmp(side.option, keyword) != 0)
+                continue;
+            const char* loaded = LoadedChoice(side.hardware);
+            if (loaded && ConstraintMatches(side.hardwareChoice, loaded) &&
+                ConstraintMatches(side.optionChoice, choice))
+                return side.hardware;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<PPDChoiceReplacement> PPDChoicesNeedingMissingHardware(ppd_file_t* ppd, const plist::Dictionary* chosen)
+{
+    std::vector<PPDChoiceReplacement> out;
+    if (!ppd || !chosen)
+        return out;
+    for (const auto& [keyword, value] : chosen->items()) {
+        const auto* choice = plist::As<plist::String>(value.get());
+        if (!choice)
+            continue;
+        const char* hardware = PPDInstallableForbiddingChoice(ppd, keyword.c_str(), choice->utf8().c_str());
+        if (!hardware)
+            continue;
+        PPDChoiceReplacement r{keyword, choice->utf8(), hardware, {}};
+        if (ppd_option_t* option = ppdFindOption(ppd, keyword.c_str())) {
+            if (!PPDInstallableForbiddingChoice(ppd, keyword.c_str(), option->defchoice))
+                r.allowed = option->defchoice;
+            for (int i = 0; r.allowed.empty() && i < option->num_choices; ++i)
+                if (!PPDInstallableForbiddingChoice(ppd, keyword.c_str(), option->choices[i].choice))
+                    r.allowed = option->choices[i].choice;
+        }
+        out.push_back(std::move(r));
+    }
+    return out;
+}

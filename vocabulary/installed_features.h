@@ -4,6 +4,8 @@
 // "InstallableOptions" group, answered through feature keys.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/bundle/bundle.h"
 #include "platform/plist/plist.h"
@@ -55,3 +57,28 @@ bool getInstallableOptionTicketValue(const char* featureKey, int32_t* value);
 /// passes, the passing row has no label key or an argument is missing.
 plist::Ref<plist::String> CopyLocalizedStringForInstalledFeatureFromPlugin(const char* featureKey,
                                                                            bundle::Bundle* bundle);
+
+/// The installable option that rules out `choice` of the PPD option
+/// `keyword`: a constraint of `ppd` (*UIConstraints, *NonUIConstraints)
+/// pairs that choice with the option's loaded choice (a constraint naming no
+/// choice stands for every choice but "None", "False" and "Off"), so the
+/// printer lacks what the choice needs ("Option3" for "Duplex"
+/// "DuplexNoTumble" while the duplex unit is not installed). Null when no
+/// loaded installable option rules it out (also when nothing is loaded).
+/// Borrowed from `ppd`.
+const char* PPDInstallableForbiddingChoice(ppd_file_t* ppd, const char* keyword, const char* choice);
+
+/// One PPD choice of a ticket that needs hardware the printer lacks, and
+/// what goes in its place.
+struct PPDChoiceReplacement {
+    std::string keyword;  ///< the PPD option
+    std::string choice;   ///< the choice the ticket holds
+    std::string hardware; ///< the installable option that rules it out
+    std::string
+        allowed; ///< its replacement: the PPD's default when allowed, else the first allowed choice; empty when none is
+};
+
+/// The choices of `chosen` (main keyword to choice, as a ticket's PPD
+/// dictionary holds them) that the loaded installable options rule out
+/// (PPDInstallableForbiddingChoice), in keyword order.
+std::vector<PPDChoiceReplacement> PPDChoicesNeedingMissingHardware(ppd_file_t* ppd, const plist::Dictionary* chosen);

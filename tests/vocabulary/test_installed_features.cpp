@@ -5,9 +5,12 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/bundle/bundle.h"
 #include "platform/plist/plist.h"
+#include "platform/toolkit/menu.h"
 #include "plugin/ticket_access.h"
 #include "ppd_test_support.h"
 #include "vocabulary/device_profile.h"
@@ -295,6 +298,110 @@ TEST_F(DeviceProfileTest, FailuresLeaveTheProfileUnloaded)
     EXPECT_EQ(ODPInitialize(), -39);
     EXPECT_NE(err.text().find("Device Profile"), std::string::npos);
     EXPECT_EQ(ODPGetDeviceProfile(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// An example PPD with the installable options' defaults changed, as a
+// queue holds them after `lpadmin -o Option3=False`.
+std::string WithDefaults(const TempDir& dir, const std::string& example,
+                         const std::vector<std::pair<std::string, std::string>>& defaults)
+{
+    std::string text = testsupport::ReadFileBytes(ExamplePPD(example));
+    for (const auto& [option, choice] : defaults) {
+        const std::string line = "*Default" + option + ": ";
+        const size_t at = text.find(line);
+        EXPECT_NE(at, std::string::npos) << option;
+        if (at != std::string::npos)
+            text.replace(at, text.find('\n', at) - at, line + choice);
+    }
+    return dir.write(example, text);
+}
+
+std::vector<std::string> OfferedChoices(ppd_file_t* ppd, const char* keyword)
+{
+    auto menu = toolkit::Menu::create();
+    PPDPopulateMenuWithChoices(menu.get(), ppd, keyword, 0, false);
+    std::vector<std::string> keys;
+    for (uint16_t i = 1; i <= menu->count(); ++i)
+        keys.push_back(menu->item(i)->textKey);
+    return keys;
+}
+
+using Choices = std::vector<std::string>;
+
+// With the hardware off, the menus of every example printer offer no
+// choice the PPD's constraints tie to it; with it on they offer them all.
+TEST_F(InstalledFeaturesTest, ChoicesOfMissingHardwareAreNotOffered)
+{
+    const struct {
+        const char* keyword;
+        const char* option;
+        const char* off;
+        Choices offeredOff;
+        Choices offeredOn;
+    } cases[] = {
+        {"Duplex", "Option3", "False", {"None"}, {"None", "DuplexNoTumble", "DuplexTumble"}},
+        {"InputSlot",
+         "OptionalTrays",
+         "OneTray",
+         {"Auto", "Tray1", "Bypass"},
+         {"Auto", "Tray1", "Tray2", "Tray3", "Tray4", "Bypass"}},
+        {"OutputBin",
+         "Option10",
+         "False",
+         {"Auto", "Top", "Side", "Stacker"},
+         {"Auto", "Top", "Side", "Stacker", "Booklet"}},
+        {"ODPunch", "Option4", "False", {"None"}, {}},
+    };
+    for (const char* example : {"ondak-c4050-mfp.ppd", "ondak-c4050-mfp-finisher.ppd"}) {
+        for (const auto& k : cases) {
+            SCOPED_TRACE(std::string(example) + " " + k.keyword);
+            for (bool installed : {false, true}) {
+                TempDir dir;
+                const char* on = std::string(k.option) == "OptionalTrays" ? "FourTrays" : "True";
+                PPDPtr ppd = Open(WithDefaults(dir, example, {{k.option, installed ? on : k.off}}));
+                ASSERT_TRUE(ppd);
+                LoadInstallableOptions(ppd.get(), InstalledFeatures);
+                const Choices offered = OfferedChoices(ppd.get(), k.keyword);
+                if (installed && k.offeredOn.empty()) {
+                    EXPECT_GT(offered.size(), 1u);
+                } else {
+                    EXPECT_EQ(offered, installed ? k.offeredOn : k.offeredOff) << (installed ? "installed" : "off");
+                }
+                EXPECT_EQ(PPDInstallableForbiddingChoice(ppd.get(), k.keyword, "None"), nullptr);
+                UnloadInstallableOptions();
+            }
+        }
+    }
+}
+
+// A ticket's choices that need missing hardware are named with what
+// replaces them: the PPD's default when it is allowed, else the first
+// allowed choice.
+TEST_F(InstalledFeaturesTest, TicketChoicesNeedingMissingHardwareGetAnAllowedOne)
+{
+    TempDir dir;
+    PPDPtr ppd = Open(WithDefaults(dir, "ondak-c4050-mfp.ppd",
+                                   {{"Option3", "False"}, {"OptionalTrays", "OneTray"}, {"InputSlot", "Tray3"}}));
+    ASSERT_TRUE(ppd);
+    LoadInstallableOptions(ppd.get(), InstalledFeatures);
+    plist::Ref<plist::Dictionary> chosen = plist::Dictionary::createMutable();
+    chosen->setString("Duplex", "DuplexTumble");
+    chosen->setString("InputSlot", "Tray4");
+    chosen->setString("MediaType", "Plain");
+    const std::vector<PPDChoiceReplacement> r = PPDChoicesNeedingMissingHardware(ppd.get(), chosen.get());
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].keyword, "Duplex");
+    EXPECT_EQ(r[0].hardware, "Option3");
+    EXPECT_EQ(r[0].allowed, "None");
+    EXPECT_EQ(r[1].keyword, "InputSlot");
+    EXPECT_EQ(r[1].choice, "Tray4");
+    EXPECT_EQ(r[1].hardware, "OptionalTrays");
+    // The default Tray3 needs the missing trays too.
+    EXPECT_EQ(r[1].allowed, "Auto");
 }
 
 } // namespace
