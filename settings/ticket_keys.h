@@ -8,6 +8,7 @@ inline constexpr const char* kPMDuplexingKey = "com.apple.print.PrintSettings.PM
 inline constexpr const char* kPMLayoutNUpKey = "com.apple.print.PrintSettings.PMLayoutNUp";
 inline constexpr const char* kPMOrientationKey = "com.apple.print.PageFormat.PMOrientation";
 inline constexpr const char* kPMPaperRectKey = "com.apple.print.PaperInfo.PMUnadjustedPaperRect";
+inline constexpr const char* kPMPaperNameKey = "com.apple.print.PaperInfo.PMPaperName";
 inline constexpr const char* kPMMakeAndModelNameKey = "com.apple.print.PrinterInfo.PMMakeAndModelName";
 
 // ---- client identifiers ------------------------------------------------------
