@@ -57,6 +57,10 @@ bool getInstallableOptionTicketValue(const char* featureKey, int32_t* value);
 /// passes, the passing row has no label key or an argument is missing.
 plist::Ref<plist::String> CopyLocalizedStringForInstalledFeatureFromPlugin(const char* featureKey,
                                                                            bundle::Bundle* bundle);
+/// The label key behind CopyLocalizedStringForInstalledFeatureFromPlugin (a
+/// menu item's key, which scripts name it by); null in the same cases.
+/// Borrowed from the table.
+const char* GetInstalledFeatureLabelKey(const char* featureKey);
 
 /// The installable option that rules out `choice` of the PPD option
 /// `keyword`: a constraint of `ppd` (*UIConstraints, *NonUIConstraints)
@@ -74,8 +78,9 @@ struct PPDChoiceReplacement {
     std::string keyword;  ///< the PPD option
     std::string choice;   ///< the choice the ticket holds
     std::string hardware; ///< the installable option that rules it out
-    std::string
-        allowed; ///< its replacement: the PPD's default when allowed, else the first allowed choice; empty when none is
+    /// Its replacement: the PPD's default when allowed, else the first
+    /// allowed choice; empty when none is.
+    std::string allowed;
 };
 
 /// The choices of `chosen` (main keyword to choice, as a ticket's PPD
