@@ -438,6 +438,17 @@ OSStatus ShellInitialize(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref, 
 
 namespace {
 
+void ReplaceChoice(PMTicketRef ticket, const PPDChoiceReplacement& r)
+{
+    plist::Dictionary* chosen = ticket->ppdDictionary();
+    if (r.keyword == kPPDDuplex && r.allowed == settings::TwoSidedChoice(settings::TwoSided::OneSided))
+        settings::ChooseTwoSided(*ticket, settings::TwoSided::OneSided);
+    else if (r.allowed.empty())
+        chosen->remove(r.keyword);
+    else
+        chosen->setString(r.keyword, r.allowed);
+}
+
 // A choice the printer's hardware rules out (the PPD's constraints against
 // its installable options) never reaches the job, whoever stored it: a
 // ticket from elsewhere, booklet layout forcing two-sided printing.
@@ -448,12 +459,16 @@ void DropChoicesForMissingHardware(PMTicketRef ticket)
         diagnostics::Report("PPD choice %s %s needs %s, which the printer does not have installed; %s",
                             r.keyword.c_str(), r.choice.c_str(), r.hardware.c_str(),
                             r.allowed.empty() ? "left out" : ("using " + r.allowed).c_str());
-        if (r.keyword == kPPDDuplex && r.allowed == settings::TwoSidedChoice(settings::TwoSided::OneSided))
-            settings::ChooseTwoSided(*ticket, settings::TwoSided::OneSided);
-        else if (r.allowed.empty())
-            chosen->remove(r.keyword);
-        else
-            chosen->setString(r.keyword, r.allowed);
+        ReplaceChoice(ticket, r);
+    }
+    // Two choices the PPD forbids together: what is done with the paper
+    // gives way to the paper (no two-sided transparencies). Each round
+    // settles one pair for good; the bound only guards a broken PPD.
+    PPDChoiceReplacement r;
+    for (int round = 0; round < 64 && PPDChoiceInConflict(PPDGetCurrent(), chosen, &r); ++round) {
+        diagnostics::Report("PPD choice %s %s cannot be printed with %s; %s", r.keyword.c_str(), r.choice.c_str(),
+                            r.hardware.c_str(), r.allowed.empty() ? "left out" : ("using " + r.allowed).c_str());
+        ReplaceChoice(ticket, r);
     }
 }
 

@@ -87,3 +87,13 @@ struct PPDChoiceReplacement {
 /// dictionary holds them) that the loaded installable options rule out
 /// (PPDInstallableForbiddingChoice), in keyword order.
 std::vector<PPDChoiceReplacement> PPDChoicesNeedingMissingHardware(ppd_file_t* ppd, const plist::Dictionary* chosen);
+
+/// The first pair of `chosen`'s choices that a constraint of `ppd` forbids
+/// together (neither an installable option), as the choice that gives way:
+/// of paper (PageSize, PageRegion, MediaType, MediaColor, InputSlot) and
+/// anything else the other one ("Duplex" before "MediaType" "Transparency"),
+/// else the second of the constraint. `hardware` then names the choice it
+/// gives way to ("MediaType Transparency"); `allowed` is its default when
+/// that clashes with none of `chosen`, else its first choice that clashes
+/// with none, else empty. False when no two choices clash.
+bool PPDChoiceInConflict(ppd_file_t* ppd, const plist::Dictionary* chosen, PPDChoiceReplacement* out);

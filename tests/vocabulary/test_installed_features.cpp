@@ -405,3 +405,46 @@ TEST_F(InstalledFeaturesTest, TicketChoicesNeedingMissingHardwareGetAnAllowedOne
 }
 
 } // namespace
+
+namespace {
+
+// Two choices the PPD forbids together: the one done with the paper gives
+// way to the paper, to its default or first choice that clashes with none.
+TEST_F(InstalledFeaturesTest, ChoicesThePPDForbidsTogetherGiveWayToThePaper)
+{
+    PPDPtr ppd = Open(ExamplePPD("ondak-c4050-mfp.ppd"));
+    ASSERT_TRUE(ppd);
+    LoadInstallableOptions(ppd.get(), InstalledFeatures);
+    const struct {
+        const char* keyword;
+        const char* choice;
+        const char* paper;
+        const char* allowed;
+    } cases[] = {
+        {"Duplex", "DuplexTumble", "Transparency", "None"},
+        {"Duplex", "DuplexNoTumble", "Labels", "None"},
+        {"StapleLocation", "SinglePortrait", "Transparency", "None"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.keyword) + " " + k.paper);
+        plist::Ref<plist::Dictionary> chosen = plist::Dictionary::createMutable();
+        chosen->setString(k.keyword, k.choice);
+        chosen->setString("MediaType", k.paper);
+        PPDChoiceReplacement r;
+        ASSERT_TRUE(PPDChoiceInConflict(ppd.get(), chosen.get(), &r));
+        EXPECT_EQ(r.keyword, k.keyword);
+        EXPECT_EQ(r.choice, k.choice);
+        EXPECT_EQ(r.hardware, std::string("MediaType ") + k.paper);
+        EXPECT_EQ(r.allowed, k.allowed);
+        chosen->setString(r.keyword, r.allowed);
+        EXPECT_FALSE(PPDChoiceInConflict(ppd.get(), chosen.get(), &r)) << r.keyword << " " << r.choice;
+    }
+    // Plain paper two-sided is no conflict.
+    plist::Ref<plist::Dictionary> plain = plist::Dictionary::createMutable();
+    plain->setString("Duplex", "DuplexTumble");
+    plain->setString("MediaType", "Standard");
+    PPDChoiceReplacement r;
+    EXPECT_FALSE(PPDChoiceInConflict(ppd.get(), plain.get(), &r));
+}
+
+} // namespace
