@@ -327,6 +327,80 @@ TEST_F(SubsetGhostscriptType1, ConvertFontStoresAType1ProgramForPostScriptOutlin
     EXPECT_TRUE(fromSubset == fromOriginal) << "the stored Type 1 program draws other pixels than the font";
 }
 
+// A line drawn partly from a fallback font (Japanese in DejaVu Sans): the
+// stored programs, each showing its run of the recorded codes, draw what the
+// fonts of the line draw, glyph for glyph.
+TEST_F(GhostscriptPages, ProgramsOfEveryFontOfTheLineDrawItsGlyphs)
+{
+    const char* dejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::filesystem::exists(dejaVu))
+        GTEST_SKIP() << dejaVu << " is not installed";
+    const char* text = "Draft \xE7\xA4\xBE\xE5\xA4\x96\xE7\xA7\x98";
+    WatermarkData data{};
+    SetNewWatermarkDefaults(&data, kWatermarkUnitsInches);
+    CopyWatermarkString(data.textString, sizeof data.textString, text);
+    CopyWatermarkString(data.fontName, sizeof data.fontName, "DejaVuSans");
+    data.isText = 1;
+    data.angle = 30;
+    data.fontSize = 60;
+    data.pageWidth = 612;
+    data.pageHeight = 792;
+    ASSERT_EQ(addWatermark(kWatermarksFileName, &data), 0);
+    FreeWatermarkGlyphs(&data);
+
+    BookletWatermarkContext context;
+    context.pageWidth = 612;
+    context.pageHeight = 792;
+    ASSERT_EQ(convertFont(&context, text), 0);
+    WatermarkData stored{};
+    ASSERT_TRUE(loadWatermarkData(kWatermarksFileName, text, &stored));
+    const std::vector<uint16_t> glyphs(stored.glyphs, stored.glyphs + stored.glyphCount);
+    std::vector<uint16_t> laidOut;
+    std::vector<graphics::GlyphRun> runs;
+    ASSERT_TRUE(WatermarkGlyphRuns(stored, &laidOut, &runs));
+    const std::string place =
+        std::to_string(stored.xPos) + " " + std::to_string(stored.yPos) + " translate 30 rotate 0 0 moveto\n";
+    FreeWatermarkGlyphs(&stored);
+    ASSERT_EQ(laidOut, glyphs);
+    ASSERT_GE(runs.size(), 2u) << "the line needs no fallback font here";
+    ASSERT_EQ(context.subsetFonts.size(), runs.size());
+
+    std::string error;
+    plist::Ref<plist::Value> file = plist::ReadXMLFile(dir.file("support/Ondak/") + kWatermarksFileName, &error);
+    const auto* dict = plist::As<plist::Dictionary>(file.get());
+    ASSERT_NE(dict, nullptr);
+    std::string subsetPage, referencePage = kProlog, fontmap;
+    static const char* hex = "0123456789ABCDEF";
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const settings::WatermarkFontProgram& program = context.subsetFonts[k];
+        ASSERT_EQ(size_t(program.firstGlyph), runs[k].firstGlyph);
+        ASSERT_EQ(size_t(program.glyphCount), runs[k].glyphCount);
+        const auto* bytes = dict->getAs<plist::Data>(program.name);
+        ASSERT_NE(bytes, nullptr) << "no program under " << program.name;
+        subsetPage += std::string(bytes->bytes().begin(), bytes->bytes().end());
+        fontmap += "/Ref" + std::to_string(k) + " (" + runs[k].filePath + ") ;\n";
+    }
+    ASSERT_TRUE(WriteBytes(dir.file("Fontmap"), fontmap.data(), fontmap.size()));
+    subsetPage += place;
+    referencePage += place;
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const std::string ref = "/Ref" + std::to_string(k), indexed = "/RefIndexed" + std::to_string(k);
+        subsetPage += "/" + context.subsetFonts[k].name + " findfont 60 scalefont setfont <";
+        referencePage += ref + " findfont dup /CharStrings get length 65536 min " + indexed + " IndexFont pop\n" +
+                         indexed + " findfont 60 scalefont setfont\n";
+        for (size_t i = runs[k].firstGlyph; i < runs[k].firstGlyph + runs[k].glyphCount; ++i) {
+            subsetPage += std::string{hex[i >> 4], hex[i & 15]};
+            referencePage += "/g" + std::to_string(glyphs[i]) + " glyphshow\n";
+        }
+        subsetPage += "> show\n";
+    }
+    const std::string fromSubset = render("subsets", subsetPage + "showpage\n");
+    const std::string fromOriginal = render("originals", referencePage + "showpage\n");
+    ASSERT_FALSE(fromSubset.empty());
+    EXPECT_GT(DarkPixels(fromOriginal), 2000u) << "the reference page shows nothing";
+    EXPECT_TRUE(fromSubset == fromOriginal) << "the programs draw other pixels than the fonts of the line";
+}
+
 INSTANTIATE_TEST_SUITE_P(Fonts, SubsetGhostscript, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.label); });
 
