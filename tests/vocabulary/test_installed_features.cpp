@@ -351,33 +351,53 @@ using Choices = std::vector<std::string>;
 // choice the PPD's constraints tie to it; with it on they offer them all.
 TEST_F(InstalledFeaturesTest, ChoicesOfMissingHardwareAreNotOffered)
 {
+    const char* const both[] = {"ondak-c4050-mfp.ppd", "ondak-c4050-mfp-finisher.ppd"};
     const struct {
+        std::vector<const char*> examples;
         const char* keyword;
         const char* option;
-        const char* off;
+        const char* off; // the hardware missing (or the smaller kit)
+        const char* on;
         Choices offeredOff;
-        Choices offeredOn;
+        Choices offeredOn; // empty: more than one choice
     } cases[] = {
-        {"Duplex", "Option3", "False", {"None"}, {"None", "DuplexNoTumble", "DuplexTumble"}},
-        {"InputSlot",
+        {{both[0], both[1]},
+         "Duplex",
+         "Option3",
+         "False",
+         "True",
+         {"None"},
+         {"None", "DuplexNoTumble", "DuplexTumble"}},
+        {{both[0], both[1]},
+         "InputSlot",
          "OptionalTrays",
          "OneTray",
+         "FourTrays",
          {"Auto", "Tray1", "Bypass"},
          {"Auto", "Tray1", "Tray2", "Tray3", "Tray4", "Bypass"}},
-        {"OutputBin",
+        {{both[0], both[1]},
+         "OutputBin",
          "Option10",
          "False",
+         "True",
          {"Auto", "Top", "Side", "Stacker"},
          {"Auto", "Top", "Side", "Stacker", "Booklet"}},
-        {"ODPunch", "Option4", "False", {"None"}, {}},
+        {{both[0]}, "ODPunch", "Option4", "False", "True", {"None"}, {}},
+        // The finisher's punch kit: each kit punches its own holes.
+        {{both[1]},
+         "ODPunch",
+         "Option12",
+         "Four",
+         "TwoThree",
+         {"None", "4HolePunch"},
+         {"None", "2HolePunch", "3HolePunch"}},
     };
-    for (const char* example : {"ondak-c4050-mfp.ppd", "ondak-c4050-mfp-finisher.ppd"}) {
-        for (const auto& k : cases) {
+    for (const auto& k : cases) {
+        for (const char* example : k.examples) {
             SCOPED_TRACE(std::string(example) + " " + k.keyword);
             for (bool installed : {false, true}) {
                 TempDir dir;
-                const char* on = std::string(k.option) == "OptionalTrays" ? "FourTrays" : "True";
-                PPDPtr ppd = Open(WithDefaults(dir, example, {{k.option, installed ? on : k.off}}));
+                PPDPtr ppd = Open(WithDefaults(dir, example, {{k.option, installed ? k.on : k.off}}));
                 ASSERT_TRUE(ppd);
                 LoadInstallableOptions(ppd.get(), InstalledFeatures);
                 const Choices offered = OfferedChoices(ppd.get(), k.keyword);
