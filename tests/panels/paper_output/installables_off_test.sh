@@ -2,7 +2,8 @@
 # The example printers with the duplex unit set as not installed, as a queue
 # holds them after `lpadmin -o Option3=False`: the dialog offers one-sided
 # printing only, and no job asks for two-sided printing, whether the user,
-# a stored ticket or booklet layout wanted it.
+# a stored ticket or booklet layout wanted it; and two choices the PPD
+# forbids together never both reach the job.
 # usage: installables_off_test.sh HOST SOURCE_DIR
 set -u
 host=$1 src=$2
@@ -55,4 +56,23 @@ for ppd in ondak-c4050-mfp.ppd ondak-c4050-mfp-finisher.ppd; do
     grep -q 'Duplex DuplexTumble needs Option3' "$tmp/$ppd.stored.err" ||
         fail "$ppd: the stored two-sided choice was dropped without a word"
 done
+# Two choices the PPD forbids together (on the unchanged example printer):
+# the transparency stays, two-sided printing gives way.
+cat >"$tmp/transparency.plist" <<'PLIST'
+<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>TicketSetVersion</key><integer>1</integer><key>Tickets</key><dict>
+<key>PMPrintSettingsTicket</key><dict><key>Items</key><dict>
+<key>com.ondak.print.FinishingDuplex</key><dict><key>Client</key><string>com.ondak.print</string>
+<key>Locked</key><false/><key>Value</key><integer>3</integer></dict>
+</dict><key>PPDDictionary</key><dict><key>Duplex</key><string>DuplexTumble</string>
+<key>MediaType</key><string>Transparency</string></dict></dict></dict></dict></plist>
+PLIST
+(cd "$src" && HOME="$tmp" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" ONDAK_SYSTEM_ROOT="$tmp/root" \
+    "$host" --batch --ppd examples/ppd/ondak-c4050-mfp.ppd --support-folder "$tmp" --ticket-in "$tmp/transparency.plist" \
+    --ticket-out "$tmp/transparency.tickets" --cups-options >"$tmp/transparency.out" 2>"$tmp/transparency.err") ||
+    fail "transparency: exit status $?"
+grep -q '^MediaType=Transparency$' "$tmp/transparency.out" || fail "transparency: the paper was changed"
+grep -q '^Duplex=None$' "$tmp/transparency.out" || fail "transparency: $(cat "$tmp/transparency.out")"
+grep -q 'Duplex DuplexTumble cannot be printed with MediaType Transparency' "$tmp/transparency.err" ||
+    fail "transparency: no word on standard error: $(cat "$tmp/transparency.err")"
 exit $status
