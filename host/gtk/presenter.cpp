@@ -679,8 +679,12 @@ void Presenter::syncWindow(PresentedWindow& pw)
         if (monitor)
             gdk_monitor_get_workarea(monitor, &area);
     }
-    // Room for a frame the window manager may add.
-    const int maxWidth = std::max(200, area.width - 16), maxHeight = std::max(150, area.height - 48);
+    // The window's own frame, no larger: a wrapping text's one-line width
+    // must not widen it (the Accounting pane did, leaving the buttons
+    // behind); and no larger than the work area, with room for a frame
+    // the window manager may add.
+    const int maxWidth = std::min(width, std::max(200, area.width - 16)),
+              maxHeight = std::min(height, std::max(150, area.height - 48));
     GtkScrolledWindow* sw = GTK_SCROLLED_WINDOW(pw.scroller);
     if (gtk_scrolled_window_get_max_content_width(sw) != maxWidth)
         gtk_scrolled_window_set_max_content_width(sw, maxWidth);

@@ -6,6 +6,7 @@
 // window.
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -297,6 +298,16 @@ protected:
                 theme + " " + what + ": the window (" + std::to_string(gtk_widget_get_allocated_width(top)) + "x" +
                 std::to_string(gtk_widget_get_allocated_height(top)) + ") is larger than the screen's work area (" +
                 std::to_string(area.width) + "x" + std::to_string(area.height) + ")");
+        // A window that fits is exactly as large as its frame: what it
+        // shows never widens it past the buttons laid out for that frame.
+        const int fw = int(window.frame().width + 0.5f), fh = int(window.frame().height + 0.5f);
+        if (fw + 16 <= area.width && fh + 48 <= area.height &&
+            (std::abs(gtk_widget_get_allocated_width(top) - fw) > 1 ||
+             std::abs(gtk_widget_get_allocated_height(top) - fh) > 1))
+            faults.push_back(theme + " " + what + ": the window is " +
+                             std::to_string(gtk_widget_get_allocated_width(top)) + "x" +
+                             std::to_string(gtk_widget_get_allocated_height(top)) + ", its frame " +
+                             std::to_string(fw) + "x" + std::to_string(fh));
         std::string file = "appearance-" + scale + "x-" + theme + "-" + what + ".png";
         for (char& c : file)
             if (c == ' ' || c == '/')
