@@ -276,6 +276,34 @@ TEST_F(GtkKeyboard, EveryControlOfEveryPaneAndPanelHasARoleAndAName)
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << Joined(faults);
 }
 
+// A hint beside a field ("(4-10 digits)" in Secure Print) is that field's
+// description, tied to it both ways.
+TEST_F(GtkKeyboard, HintsDescribeTheFieldsTheySitBeside)
+{
+    int fields = 0;
+    forEveryDialog([&](toolkit::Window& w, const std::string& what) {
+        if (what != "SecurePrint/SecurePrint")
+            return;
+        for (const char* name : {"passcode", "confirm"}) {
+            toolkit::View* field = w.root()->findViewByName(name);
+            toolkit::View* hint = w.root()->findViewByName(std::string(name) + "Hint");
+            ASSERT_TRUE(field && hint) << name;
+            ASSERT_FALSE(hint->title().empty());
+            AtkObject* fa = gtk_widget_get_accessible(widget(field));
+            AtkObject* ha = gtk_widget_get_accessible(widget(hint));
+            EXPECT_EQ(std::string(atk_object_get_description(fa) ? atk_object_get_description(fa) : ""), hint->title());
+            AtkRelationSet* set = atk_object_ref_relation_set(fa);
+            EXPECT_TRUE(atk_relation_set_contains_target(set, ATK_RELATION_DESCRIBED_BY, ha)) << name;
+            g_object_unref(set);
+            set = atk_object_ref_relation_set(ha);
+            EXPECT_TRUE(atk_relation_set_contains_target(set, ATK_RELATION_DESCRIPTION_FOR, fa)) << name;
+            g_object_unref(set);
+            ++fields;
+        }
+    });
+    EXPECT_EQ(fields, 2);
+}
+
 // The same windows as a person sees them at the display's scale (1, or 2
 // where ctest runs this with GDK_SCALE=2) in the light and the dark theme:
 // no text cut short or past its frame, nothing past the window's edge or
