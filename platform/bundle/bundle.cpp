@@ -12,15 +12,22 @@ namespace bundle {
 
 namespace {
 
+// The process's open bundles, as the platform keeps them.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 std::mutex gRegistryLock;
 std::vector<std::unique_ptr<Bundle>>& Registry()
 {
+    // Function-local and never destroyed: nothing that runs at exit finds it gone.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
     static auto* registry = new std::vector<std::unique_ptr<Bundle>>;
     return *registry;
 }
 
+// The localization the process looks strings up in.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 std::mutex gLocalizationLock;
 std::string gLocalization = "English";
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 bool IsDirectory(const std::string& path)
 {

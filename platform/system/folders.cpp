@@ -25,11 +25,14 @@
 namespace systemfolders {
 namespace {
 
+// Folder overrides and the write hook hold for the whole process (tests redirect them).
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 std::mutex gLock;
 std::optional<std::string> gUserPreferencesOverride;
 std::optional<std::string> gSupportOverride;
 std::optional<std::string> gAddressBookOverride;
 std::atomic<WriteHook> gWriteHook{nullptr};
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 bool IsDirectory(const std::string& path)
 {
@@ -480,12 +483,15 @@ int32_t WriteOutputFile(const std::string& path, std::string_view bytes, mode_t 
 
 namespace {
 
+// Advisory file locks belong to the process, so their table does too.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 std::recursive_mutex gFileLocksMutex;
 struct HeldLock {
     int fd = -1;
     int count = 0;
 };
 std::map<std::string, HeldLock> gFileLocks;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 } // namespace
 

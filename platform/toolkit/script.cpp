@@ -1054,7 +1054,7 @@ private:
         if (c.args.size() == 1 && c.args[0].size() == 7 && c.args[0][0] == '#') {
             for (int i = 0; i < 3; ++i) {
                 char* end = nullptr;
-                std::string hex = c.args[0].substr(size_t(1 + 2 * i), 2);
+                std::string hex = c.args[0].substr(1 + 2 * size_t(i), 2);
                 long x = std::strtol(hex.c_str(), &end, 16);
                 if (!end || *end) {
                     *why = "a colour is written #RRGGBB or as three numbers 0-65535";

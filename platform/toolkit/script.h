@@ -52,7 +52,7 @@ struct ScriptResult {
 /// Limits of a script: a file larger or a line longer is refused ("line N:"
 /// for the line).
 inline constexpr size_t kMaxScriptBytes = size_t(16) << 20;
-inline constexpr size_t kMaxScriptLineBytes = 64 * 1024;
+inline constexpr size_t kMaxScriptLineBytes = size_t(64) * 1024;
 
 /// Parses a script without running it (for checks and fuzzing). False with
 /// "line N: why" in `error` for a line that cannot be read (an unterminated

@@ -79,8 +79,7 @@ int main(int argc, char** argv)
         return Fail(input + ": no item " + kFaxOptionsKey + " (not a LAN fax job)");
     if (!FaxOptionBool(options, kFaxPrintCoverSheetProperty, false))
         return Fail(input + ": the job prints no cover sheet (\"CoverSheet\" is not true)");
-    const FaxRecipientList recipients(
-        plist::As<plist::Array>(session.printSettings().getItem(kFaxRecipientListKey)));
+    const FaxRecipientList recipients(plist::As<plist::Array>(session.printSettings().getItem(kFaxRecipientListKey)));
 
     const WatermarkRect page = FaxCoverPageRect(FaxOptionInt32(options, kFaxCoverSizeProperty, kFaxCoverSizeLetter));
     WatermarkData image{};
