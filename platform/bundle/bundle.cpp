@@ -27,13 +27,13 @@ std::vector<std::unique_ptr<Bundle>>& Registry()
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 std::mutex gLocalizationLock;
 std::string gLocalization = "English";
-// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 bool IsDirectory(const std::string& path)
 {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 bool IsFile(const std::string& path)
 {

@@ -481,17 +481,18 @@ int32_t WriteOutputFile(const std::string& path, std::string_view bytes, mode_t 
     return 0;
 }
 
-namespace {
-
 // Advisory file locks belong to the process, so their table does too.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
+namespace {
+
 std::recursive_mutex gFileLocksMutex;
 struct HeldLock {
     int fd = -1;
     int count = 0;
 };
-std::map<std::string, HeldLock> gFileLocks;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+std::map<std::string, HeldLock> gFileLocks;
 
 } // namespace
 
