@@ -1,4 +1,5 @@
 #include "accounting/accounting_dialog.h"
+#include "platform/system/diagnostics.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -99,7 +100,7 @@ int32_t LoadCheckWindow(AccountingContext* context, const char* name, std::uniqu
     const int32_t status =
         toolkit::CreateWindowFromDescription(*context->bundle, kAccountingDescription, name, out, &error);
     if (status != 0)
-        fprintf(stderr, "OndakAccounting: window \"%s\" cannot be loaded: %s\n", name, error.c_str());
+        diagnostics::Report("OndakAccounting: window \"%s\" cannot be loaded: %s", name, error.c_str());
     return status;
 }
 

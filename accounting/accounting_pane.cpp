@@ -1,4 +1,5 @@
 #include "accounting/accounting_pane.h"
+#include "platform/system/diagnostics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -178,12 +179,12 @@ int32_t InitializeWindow(AccountingContext* context)
     int32_t status = toolkit::CreateWindowFromDescription(*context->bundle, kAccountingDescription,
                                                           kAccountingPaneWindow, &window, &error);
     if (status != 0) {
-        fprintf(stderr, "OndakAccounting: the pane cannot be loaded: %s\n", error.c_str());
+        diagnostics::Report("OndakAccounting: the pane cannot be loaded: %s", error.c_str());
         return status;
     }
     View* content = window->findView({kAccountingSignature, kPaneViewID});
     if (!content) {
-        fprintf(stderr, "OndakAccounting: the pane's layout has no view 'OAct' %d\n", kPaneViewID);
+        diagnostics::Report("OndakAccounting: the pane's layout has no view 'OAct' %d", kPaneViewID);
         return toolkit::kViewNotFoundErr;
     }
     toolkit::ViewPtr owned = content->removeFromParent();

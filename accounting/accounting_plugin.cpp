@@ -318,16 +318,9 @@ const PDEPaneOperations kAccountingOperations = {
     AccountingOpen,     AccountingClose,      AccountingTerminate,
 };
 
-int32_t AccountingQueryInterface(void* instance, OndakUUIDBytes iid, void** out)
-{
-    return QueryInterfaceWithOperations(instance, iid, out, kAccountingOperations);
-}
-
 } // namespace
 
 void* AccountingPluginFactory(void*, OndakUUIDRef typeID)
 {
-    if (!PlugInTypeIs(typeID, kOndakPDEPlugInTypeString))
-        return nullptr;
-    return CreatePlugInInstance(kAccountingFactoryString, AccountingQueryInterface);
+    return CreatePaneInstance<&kAccountingOperations>(typeID, kAccountingFactoryString);
 }

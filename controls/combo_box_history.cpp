@@ -65,6 +65,36 @@ std::vector<std::string> HistoryFrom(const plist::Dictionary* file, const std::s
     return entries;
 }
 
+// Histories of an input-history file that cannot be read: the file is kept
+// for the user to look at, and this process goes on with what it typed.
+std::map<std::string, std::vector<std::string>>& HistoriesInMemory()
+{
+    static std::map<std::string, std::vector<std::string>> histories;
+    return histories;
+}
+
+void ReportHistoryKeptInMemory(const PreferenceFileRead& read)
+{
+    static bool reported = false;
+    if (reported)
+        return;
+    reported = true;
+    fprintf(stderr,
+            "input history: %s cannot be used (%s); it is kept as it is, and the entries typed now are kept in "
+            "memory only\n",
+            read.path.c_str(), read.problem.c_str());
+}
+
+std::vector<std::string> CurrentHistory(const std::string& key)
+{
+    PreferenceFileRead read = ReadUserPreferences(kInputHistoryPreferenceFile);
+    if (read.state == PreferenceFileState::Damaged) {
+        ReportHistoryKeptInMemory(read);
+        return HistoriesInMemory()[key];
+    }
+    return HistoryFrom(plist::As<plist::Dictionary>(read.value.get()), key);
+}
+
 } // namespace
 
 int32_t OComboBoxInitializeWithMapAndHistory(toolkit::View* comboBox, const OComboBoxOptions* options)
@@ -96,8 +126,7 @@ int32_t OComboBoxInitializeWithMapAndHistory(toolkit::View* comboBox, const OCom
     }
 
     if (!c->historyKey.empty()) {
-        plist::Ref<plist::Dictionary> file = CopyUserPreferences(kInputHistoryPreferenceFile);
-        c->history = HistoryFrom(file.get(), c->historyKey);
+        c->history = CurrentHistory(c->historyKey);
         for (const std::string& entry : c->history)
             if (Acceptable(*c, entry))
                 box->appendItem(entry);
@@ -175,25 +204,39 @@ int32_t OComboBoxFinalize(toolkit::View* comboBox, bool save)
     // Another dialog may have added names since this one opened: merge into
     // what the file holds now, under the file's lock.
     auto lock = LockUserPreferences(kInputHistoryPreferenceFile);
-    plist::Ref<plist::Dictionary> file = CopyUserPreferences(kInputHistoryPreferenceFile);
-    if (!file)
+    if (!lock)
         return platformstatus::kFileNotFoundErr;
-    std::vector<std::string> history = HistoryFrom(file.get(), c->historyKey);
+    if (!lock->locked()) {
+        fprintf(stderr, "%s\n", DescribeUnheldLock("input history", kInputHistoryPreferenceFile, lock.get()).c_str());
+        return lock->state() == systemfolders::FileLock::State::TimedOut ? kPreferenceFileBusy : -lock->error();
+    }
+    PreferenceFileRead read = ReadUserPreferences(kInputHistoryPreferenceFile);
+    const bool inMemory = read.state == PreferenceFileState::Damaged;
+    if (inMemory)
+        ReportHistoryKeptInMemory(read);
+    auto* file = plist::As<plist::Dictionary>(read.value.get());
+    if (!file && !inMemory)
+        return platformstatus::kFileNotFoundErr;
+    std::vector<std::string> history = inMemory ? HistoriesInMemory()[c->historyKey] : HistoryFrom(file, c->historyKey);
     history.erase(std::remove(history.begin(), history.end(), text), history.end());
     history.insert(history.begin(), text);
     if (c->options.historyLimit > 0 && history.size() > size_t(c->options.historyLimit))
         history.resize(size_t(c->options.historyLimit));
+    if (inMemory) {
+        // Never written over: what the damaged file holds is the user's to recover.
+        HistoriesInMemory()[c->historyKey] = history;
+        return kPreferenceFileDamaged;
+    }
     plist::Ref<plist::Array> array = plist::Array::createMutable();
     for (const std::string& entry : history)
         array->append(plist::String::create(entry));
     file->set(c->historyKey, array.get());
-    return WriteUserPreferences(kInputHistoryPreferenceFile, file.get()) ? 0 : platformstatus::kFileNotFoundErr;
+    return WriteUserPreferences(kInputHistoryPreferenceFile, file) ? 0 : platformstatus::kFileNotFoundErr;
 }
 
 std::vector<std::string> OComboBoxReadHistory(const char* key)
 {
     if (!key)
         return {};
-    plist::Ref<plist::Dictionary> file = CopyUserPreferences(kInputHistoryPreferenceFile);
-    return HistoryFrom(file.get(), key);
+    return CurrentHistory(key);
 }

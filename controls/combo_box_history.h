@@ -68,9 +68,14 @@ int32_t OComboBoxCopyValue(toolkit::View* comboBox, OComboBoxValue* out);
 
 /// With `save` and a history key, puts a newly typed text at the front of
 /// the history (trimmed to the limit) and writes the file; always frees the
-/// context. 0 or the status of a failed step.
+/// context. An input-history file that is there but cannot be read is never
+/// written over: the history goes on in this process's memory (said once on
+/// stderr) and the result is kPreferenceFileDamaged. A lock not had within
+/// the lock timeout writes nothing (kPreferenceFileBusy, with a line on
+/// stderr). 0 or the status of a failed step.
 int32_t OComboBoxFinalize(toolkit::View* comboBox, bool save);
 
 /// The history stored under `key` in the input-history file (most recent
-/// first); empty when the file or the key is missing.
+/// first), or the one kept in memory while the file cannot be read; empty
+/// when the file or the key is missing.
 std::vector<std::string> OComboBoxReadHistory(const char* key);

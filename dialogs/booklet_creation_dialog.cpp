@@ -7,6 +7,7 @@
 #include <string>
 
 #include "controls/spin_control.h"
+#include "platform/system/diagnostics.h"
 #include "model/special_pages_ticket.h"
 #include "model/stock.h"
 #include "model/stock_menus.h"
@@ -294,8 +295,7 @@ void InitializeUI(BookletCreationContext& d, int32_t mode)
     for (View* v : {d.layoutOn, d.fold, d.foldStaple})
         SetEnabled(v, !restricted);
 
-    const auto* stored =
-        ticket ? plist::As<plist::Dictionary>(ticket->getItem(kJobLevelStockKey)) : nullptr;
+    const auto* stored = ticket ? plist::As<plist::Dictionary>(ticket->getItem(kJobLevelStockKey)) : nullptr;
     d.sizeStock = stored ? std::make_unique<Stock>(stored) : std::make_unique<Stock>();
     d.sizeData.bundle = bundle;
     d.sizeData.stock = d.sizeStock.get();
@@ -342,7 +342,7 @@ int32_t RunBookletDialog(BookletCreationParams* params, const char* windowName, 
     std::string error;
     int32_t status = toolkit::CreateWindowFromDescription(*params->bundle, kDescription, windowName, &window, &error);
     if (status != 0) {
-        fprintf(stderr, "Booklet dialog: %s\n", error.c_str());
+        diagnostics::Report("Booklet dialog: %s", error.c_str());
         return status;
     }
     SetLocalizedWindowTitle(params->bundle, titleKey, window.get());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "controls/spin_control.h"
+#include "platform/system/diagnostics.h"
 #include "model/stock_menus.h"
 #include "dialogs/stock_dialogs.h"
 #include "platform/bundle/bundle.h"
@@ -263,7 +264,7 @@ int32_t RunModalCustomStockSizeDialog(bundle::Bundle* bundle, int32_t* outResult
     int32_t status =
         toolkit::CreateWindowFromDescription(*bundle, "StockDialogs", "Custom Size Setup", &window, &error);
     if (status != 0) {
-        std::fprintf(stderr, "Custom size: %s\n", error.c_str());
+        diagnostics::Report("Custom size: %s", error.c_str());
         return status;
     }
     CustomSizeDialog d;
@@ -279,7 +280,7 @@ int32_t RunModalCustomStockSizeDialog(bundle::Bundle* bundle, int32_t* outResult
     d.unitButtons = window->findView({kSignature, kUnitButtonsID});
     if (!d.preview || !d.lengthField || !d.lengthArrows || !d.widthField || !d.widthArrows || !d.lengthUnits ||
         !d.widthUnits || !d.unitButtons) {
-        std::fprintf(stderr, "Custom size: the window lacks a control it needs\n");
+        diagnostics::Report("Custom size: the window lacks a control it needs");
         return -50;
     }
     SetLocalizedWindowTitle(bundle, "Custom Size Setup", window.get());

@@ -1,4 +1,5 @@
 #include "dialogs/stock_dialogs.h"
+#include "platform/system/diagnostics.h"
 
 #include <cstdio>
 #include <memory>
@@ -217,7 +218,7 @@ int32_t RunModalAdvancedStockSelection(bundle::Bundle* bundle, int32_t mode, Job
     int32_t status =
         toolkit::CreateWindowFromDescription(*bundle, kDescription, "Advanced Paper Selection", &window, &error);
     if (status != 0) {
-        std::fprintf(stderr, "Advanced paper selection: %s\n", error.c_str());
+        diagnostics::Report("Advanced paper selection: %s", error.c_str());
         return status;
     }
     AdvancedDialog d;
@@ -227,7 +228,7 @@ int32_t RunModalAdvancedStockSelection(bundle::Bundle* bundle, int32_t mode, Job
     d.color = window->findView({kSignature, kColorPopupID});
     d.type = window->findView({kSignature, kTypePopupID});
     if (!d.size || !d.color || !d.type) {
-        std::fprintf(stderr, "Advanced paper selection: the window lacks a control it needs\n");
+        diagnostics::Report("Advanced paper selection: the window lacks a control it needs");
         return -50;
     }
     SetLocalizedWindowTitle(bundle, "Advanced Paper Selection Title", window.get());
@@ -303,7 +304,7 @@ int32_t RunModalSeparatorsDialog(bundle::Bundle* bundle, int32_t* ioOption, Stoc
     int32_t status =
         toolkit::CreateWindowFromDescription(*bundle, kDescription, "Transparency Separators", &window, &error);
     if (status != 0) {
-        std::fprintf(stderr, "Transparency separators: %s\n", error.c_str());
+        diagnostics::Report("Transparency separators: %s", error.c_str());
         return status;
     }
     SeparatorsDialog d;
@@ -312,7 +313,7 @@ int32_t RunModalSeparatorsDialog(bundle::Bundle* bundle, int32_t* ioOption, Stoc
     d.color = window->findView({kSignature, kSeparatorColorPopupID});
     d.preview = window->findView({kSignature, kPreviewID});
     if (!d.option || !d.color || !d.preview) {
-        std::fprintf(stderr, "Transparency separators: the window lacks a control it needs\n");
+        diagnostics::Report("Transparency separators: the window lacks a control it needs");
         return -50;
     }
     // Controls of an older arrangement of the window are not used.

@@ -178,32 +178,50 @@ struct CoverDialog {
         }
     }
 
-    // The editor on `data`, on a page of the cover's size. True for OK.
-    bool edit(WatermarkData* data)
+    // The editor on `data`, on a page of the cover's size, its name checked
+    // against the cover images. True for OK.
+    bool edit(WatermarkData* data, const std::string& originalName)
     {
         const WatermarkRect page = FaxCoverPageRect(size);
         data->pageWidth = page.width;
         data->pageHeight = page.height;
+        WatermarkNameRules rules{kFaxCoverImageFileName, originalName, {}};
+        for (size_t i = 0; i < imageCount(); ++i)
+            rules.names.push_back(imageName(int32_t(i + 2)));
         int32_t result = 2;
-        const int32_t status =
-            RunModalWatermarkEditorDialog(bundle, data, w, CopyFaxString(bundle, "Image Editor Title"), &result);
+        const int32_t status = RunModalWatermarkEditorDialog(
+            bundle, data, w, CopyFaxString(bundle, "Image Editor Title"), &result, &rules);
         return status == 0 && result == 1;
+    }
+
+    // The file's list again (other dialogs may have changed it), with the
+    // image `name` chosen.
+    void reloadChoosing(const std::string& name)
+    {
+        plist::Ref<plist::Array> fresh;
+        if (loadWatermarkList(kFaxCoverImageFileName, &fresh) && fresh)
+            names = fresh;
+        chosen = 1;
+        for (size_t i = 0; i < imageCount(); ++i)
+            if (imageName(int32_t(i + 2)) == name)
+                chosen = int32_t(i + 2);
+        buildMenu();
+        loadRecord();
     }
 
     void newImage()
     {
         WatermarkData data{};
         SetNewWatermarkDefaults(&data, DefaultWatermarkUnits());
-        if (edit(&data)) {
+        if (edit(&data, "")) {
+            data.isText = WatermarkString(data.textString).empty() ? 0 : 1;
             const std::string name(WatermarkName(data));
-            if (!name.empty()) {
-                names->append(plist::String::create(name));
-                saveWatermarkData(kFaxCoverImageFileName, &data);
-                saveWatermarkList(kFaxCoverImageFileName, names.get());
-                chosen = int32_t(names->count()) + 1;
-                buildMenu();
-                loadRecord();
-            }
+            // Record and list in one write; an image that was not saved is
+            // not offered, nor chosen for the job.
+            if (const int32_t status = addWatermark(kFaxCoverImageFileName, &data))
+                ShowSharedFileNotSavedNotice(bundle, kFaxCoverImageFileName, status);
+            else
+                reloadChoosing(name);
         }
         FreeWatermarkGlyphs(&data);
         showChoice();
@@ -215,19 +233,19 @@ struct CoverDialog {
             showChoice();
             return;
         }
+        const std::string oldName = imageName(chosen);
         // The editor changes the record as the user works: edit a copy.
         WatermarkData data = record;
         data.glyphs = nullptr;
         data.glyphCount = 0;
-        if (edit(&data)) {
+        if (edit(&data, oldName)) {
+            data.isText = WatermarkString(data.textString).empty() ? 0 : 1;
             const std::string name(WatermarkName(data));
-            saveWatermarkData(kFaxCoverImageFileName, &data);
-            if (!name.empty()) {
-                names->set(size_t(chosen - 2), plist::String::create(name));
-                saveWatermarkList(kFaxCoverImageFileName, names.get());
-            }
-            buildMenu();
-            loadRecord();
+            // The entry under the old name stays in the file.
+            if (const int32_t status = replaceWatermark(kFaxCoverImageFileName, oldName, &data, true))
+                ShowSharedFileNotSavedNotice(bundle, kFaxCoverImageFileName, status);
+            else
+                reloadChoosing(name);
         }
         FreeWatermarkGlyphs(&data);
         showChoice();
@@ -246,12 +264,13 @@ struct CoverDialog {
             showChoice();
             return;
         }
-        removeWatermarkData(kFaxCoverImageFileName, name);
-        names->remove(size_t(chosen - 2));
-        saveWatermarkList(kFaxCoverImageFileName, names.get());
-        chosen = 1;
-        loadRecord();
-        buildMenu();
+        // The record and its name in the list go in one locked write.
+        if (const int32_t status = removeWatermarkData(kFaxCoverImageFileName, name)) {
+            ShowSharedFileNotSavedNotice(bundle, kFaxCoverImageFileName, status);
+            showChoice();
+            return;
+        }
+        reloadChoosing("");
     }
 
     void store(int32_t* imagePosition)

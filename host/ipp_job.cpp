@@ -1,5 +1,4 @@
 #include "host/ipp_job.h"
-#include "settings/ticket_keys.h"
 
 #include <cups/cups.h>
 
@@ -18,6 +17,10 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <cups/ppd.h>
+
+#include "platform/system/system_info.h"
+#include "settings/print_settings.h"
+#include "settings/ticket_keys.h"
 
 namespace host {
 
@@ -331,14 +334,20 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
         return it == choices.end() ? std::string() : it->second;
     };
 
-    // Two-sided printing.
-    const std::string duplex = choice("Duplex");
-    if (duplex == "None")
-        AddKeyword(&plan, "sides", "one-sided");
-    else if (duplex == "DuplexNoTumble")
-        AddKeyword(&plan, "sides", "two-sided-long-edge");
-    else if (duplex == "DuplexTumble")
-        AddKeyword(&plan, "sides", "two-sided-short-edge");
+    // Two-sided printing, as the job's settings hold it.
+    if (const std::optional<settings::TwoSided> sides = settings::ReadTwoSided(*settings, ppd.file)) {
+        switch (*sides) {
+        case settings::TwoSided::OneSided:
+            AddKeyword(&plan, "sides", "one-sided");
+            break;
+        case settings::TwoSided::LongEdge:
+            AddKeyword(&plan, "sides", "two-sided-long-edge");
+            break;
+        case settings::TwoSided::ShortEdge:
+            AddKeyword(&plan, "sides", "two-sided-short-edge");
+            break;
+        }
+    }
 
     // Print quality: 200 photo, 201 standard.
     int64_t n;
@@ -356,7 +365,7 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
 
     // The job's paper.
     Media job;
-    if (const auto* stock = plist::As<plist::Dictionary>(item(kJobLevelStockKey)))
+    if (const plist::Dictionary* stock = settings::ReadJobPaper(*settings))
         job = MediaOfStock(stock, values);
     if (job.size.empty() && !choice("PageSize").empty() && !job.widthHmm)
         job.size = choice("PageSize");
@@ -379,8 +388,7 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
                 if (std::find(finishings.begin(), finishings.end(), f) == finishings.end())
                     finishings.push_back(f);
     }
-    if (const auto* booklet = plist::As<plist::Boolean>(item(kBookletLayoutKey));
-        booklet && booklet->value())
+    if (settings::ReadBookletLayout(*settings))
         finishings.push_back(13);
     if (!finishings.empty()) {
         std::string shown;
@@ -394,33 +402,33 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
 
     // Job type: secure print and secured saved jobs carry the passcode,
     // delayed print a hold time, fax jobs their recipients.
-    int64_t jobType = 1;
-    if (const auto* type = plist::As<plist::Dictionary>(item(kJobTypeKey))) {
-        Number(type->get("JobType"), &jobType);
-        const std::string passcode = Text(type->get("SecurePrintPassword"));
-        if ((jobType == 6 || jobType == 3) && !passcode.empty()) {
-            plan.attributes.push_back({"job-password", Mask(passcode), false, false, [passcode](ipp_t* r) {
-                                           ippAddOctetString(r, IPP_TAG_JOB, "job-password", passcode.data(),
-                                                             int(passcode.size()));
-                                       }});
-            AddKeyword(&plan, "job-password-encryption", "none");
-        }
-        int64_t delayed;
-        if (jobType == 7 && Number(type->get("DelayedPrintTime"), &delayed)) {
-            const time_t when = FromLocal1904(delayed);
-            char shown[64];
-            struct tm utc {};
-            gmtime_r(&when, &utc);
-            strftime(shown, sizeof shown, "%Y-%m-%dT%H:%M:%SZ", &utc);
-            plan.attributes.push_back({"job-hold-until-time", shown, false, false, [when](ipp_t* r) {
-                                           ippAddDate(r, IPP_TAG_JOB, "job-hold-until-time", ippTimeToDate(when));
-                                       }});
-        }
+    // The stored job type as the dialog checked it: a passcode that is not
+    // 4 to 10 digits and a delayed time already past count as absent.
+    const settings::JobType stored =
+        settings::ReadJobType(*settings, settings::PrinterJobTypes{}, systeminfo::LocalSecondsSince1904());
+    const int64_t jobType = stored.type;
+    if (stored.passcode && (jobType == settings::kJobTypeSecurePrint || jobType == settings::kJobTypeSavedJob)) {
+        const std::string passcode = *stored.passcode;
+        plan.attributes.push_back({"job-password", Mask(passcode), false, false, [passcode](ipp_t* r) {
+                                       ippAddOctetString(r, IPP_TAG_JOB, "job-password", passcode.data(),
+                                                         int(passcode.size()));
+                                   }});
+        AddKeyword(&plan, "job-password-encryption", "none");
+    }
+    if (jobType == settings::kJobTypeDelayedPrint && stored.delayedPrintTime) {
+        const time_t when = FromLocal1904(*stored.delayedPrintTime);
+        char shown[64];
+        struct tm utc {};
+        gmtime_r(&when, &utc);
+        strftime(shown, sizeof shown, "%Y-%m-%dT%H:%M:%SZ", &utc);
+        plan.attributes.push_back({"job-hold-until-time", shown, false, false, [when](ipp_t* r) {
+                                       ippAddDate(r, IPP_TAG_JOB, "job-hold-until-time", ippTimeToDate(when));
+                                   }});
     }
 
     // Accounting codes.
-    for (const auto& [key, name] :
-         {std::pair{kAccountingAccountIDKey, "job-account-id"}, std::pair{kAccountingUserIDKey, "job-accounting-user-id"}}) {
+    for (const auto& [key, name] : {std::pair{kAccountingAccountIDKey, "job-account-id"},
+                                    std::pair{kAccountingUserIDKey, "job-accounting-user-id"}}) {
         const std::string code = Text(item(key));
         if (code.empty())
             continue;
@@ -430,9 +438,8 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
     }
 
     // Covers: which sides are printed, and their paper.
-    for (const auto& [key, name] : {std::pair{kSpecialPagesFrontCoverKey, "cover-front"},
-                                    std::pair{kSpecialPagesBackCoverKey, "cover-back"}}) {
-        const auto* cover = plist::As<plist::Dictionary>(item(key));
+    for (const auto& [cover, name] : {std::pair{settings::ReadFrontCover(*settings), "cover-front"},
+                                      std::pair{settings::ReadBackCover(*settings), "cover-back"}}) {
         if (!cover)
             continue;
         int64_t sides = 1;

@@ -1,4 +1,7 @@
 #include "model/special_pages_ticket.h"
+#include "platform/system/diagnostics.h"
+
+#include "settings/print_settings.h"
 
 #include <cstdio>
 #include <vector>
@@ -68,9 +71,9 @@ int32_t LoadExceptionPageList(const printing::Ticket* ticket, ExceptionPageList&
             continue;
         ExceptionPage range(dictionary);
         if (range.endPage() < range.startPage()) {
-            std::fprintf(stderr, "%s: element %zu ends (page %d) before it starts (page %d); skipped\n",
-                         kSpecialPagesExceptionListKey, i, static_cast<int>(range.endPage()),
-                         static_cast<int>(range.startPage()));
+            diagnostics::Report("%s: element %zu ends (page %d) before it starts (page %d); skipped",
+                                kSpecialPagesExceptionListKey, i, static_cast<int>(range.endPage()),
+                                static_cast<int>(range.startPage()));
             continue;
         }
         ranges.push_back(std::move(range));
@@ -90,24 +93,19 @@ int32_t SyncCovers(printing::Ticket* ticket, int32_t direction, std::unique_ptr<
     if (direction == kSyncToTicket) {
         plist::Ref<plist::Dictionary> frontDictionary = front ? front->asTicket() : nullptr;
         plist::Ref<plist::Dictionary> backDictionary = back ? back->asTicket() : nullptr;
-        const int32_t status = StoreOrRemove(*ticket, kSpecialPagesFrontCoverKey, frontDictionary.get());
-        const int32_t backStatus = StoreOrRemove(*ticket, kSpecialPagesBackCoverKey, backDictionary.get());
+        const int32_t status = settings::WriteFrontCover(*ticket, frontDictionary.get());
+        const int32_t backStatus = settings::WriteBackCover(*ticket, backDictionary.get());
         return status != 0 ? status : backStatus;
     }
     if (direction != kSyncFromTicket)
         return kParamErr;
 
+    // The covers are read as the user chose them, booklet layout or not.
     front.reset();
     back.reset();
-    if (const auto* dictionary = plist::As<plist::Dictionary>(ticket->getItem(kSpecialPagesFrontCoverKey)))
+    if (const plist::Dictionary* dictionary = settings::ReadFrontCover(*ticket))
         front = std::make_unique<Cover>(dictionary);
-    const auto* booklet = plist::As<plist::Boolean>(ticket->getItem(kBookletLayoutKey));
-    if (booklet && booklet->value()) {
-        // A booklet's back cover is always the front cover's twin.
-        if (front)
-            back = std::make_unique<Cover>(*front);
-    } else if (const auto* dictionary = plist::As<plist::Dictionary>(ticket->getItem(kSpecialPagesBackCoverKey))) {
+    if (const plist::Dictionary* dictionary = settings::ReadBackCover(*ticket))
         back = std::make_unique<Cover>(dictionary);
-    }
     return 0;
 }

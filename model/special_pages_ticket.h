@@ -37,9 +37,8 @@ int32_t LoadExceptionPageList(const printing::Ticket* ticket, ExceptionPageList&
 
 /// To the ticket (direction 0): each present cover's dictionary under its
 /// key, an absent cover removes its key. From the ticket (direction 1): the
-/// old covers are deleted and new ones read; when the ticket's boolean
-/// "com.ondak.print.BookletLayout" is true the back cover is a clone of the
-/// front cover (or absent), whatever the ticket holds. The slots are owned by
-/// the caller. -50 without a ticket or for another direction.
+/// old covers are deleted and new ones read as the ticket holds them. The
+/// slots are owned by the caller. -50 without a ticket or for another
+/// direction.
 int32_t SyncCovers(printing::Ticket* ticket, int32_t direction, std::unique_ptr<Cover>& front,
                    std::unique_ptr<Cover>& back);

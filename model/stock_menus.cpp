@@ -1,4 +1,5 @@
 #include "model/stock_menus.h"
+#include "platform/system/diagnostics.h"
 
 #include <cstdio>
 #include <string>
@@ -57,7 +58,7 @@ int32_t PopulateChoices(Menu* menu, const char* keyword, toolkit::FourCharCode c
     if (ppd_file_t* ppd = PPDGetCurrent())
         PPDPopulateMenuWithChoices(menu, ppd, keyword, command, false);
     else
-        std::fprintf(stderr, "Stock menu: no PPD for \"%s\"\n", keyword);
+        diagnostics::Report("Stock menu: no PPD for \"%s\"", keyword);
     return 0;
 }
 
@@ -300,7 +301,7 @@ void ApplyStockCommand(_StockMenuCommandEventHandlerData& data, toolkit::FourCha
             int32_t length = stock.length();
             int32_t result = 2;
             if (!gCustomSizeDialog)
-                std::fprintf(stderr, "Stock menu: no custom size dialog\n");
+                diagnostics::Report("Stock menu: no custom size dialog");
             else if (gCustomSizeDialog(data.bundle, &result, &width, &length) == 0 && result == 1) {
                 stock.setSize(kStockSizeCustom);
                 stock.setWidth(width);
@@ -325,7 +326,7 @@ void ApplyStockCommand(_StockMenuCommandEventHandlerData& data, toolkit::FourCha
     } else if (command == kStockAdvancedCommand) {
         int32_t result = 2;
         if (!gAdvancedSelectionDialog)
-            std::fprintf(stderr, "Stock menu: no advanced paper selection dialog\n");
+            diagnostics::Report("Stock menu: no advanced paper selection dialog");
         else if (gAdvancedSelectionDialog(data.bundle, data.dialogMode, data.context, true, &stock, &result) == 0 &&
                  result == 1)
             ClearCustomName(stock);

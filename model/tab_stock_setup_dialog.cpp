@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "controls/spin_control.h"
+#include "platform/system/diagnostics.h"
 #include "model/tab_stock_setup.h"
 #include "platform/bundle/bundle.h"
 #include "platform/toolkit/description.h"
@@ -123,7 +124,7 @@ int32_t RunModalTabStockSetupDialog(bundle::Bundle* bundle, const Stock* stock, 
     std::string error;
     int32_t status = toolkit::CreateWindowFromDescription(*bundle, kDescription, kWindowName, &window, &error);
     if (status != 0) {
-        std::fprintf(stderr, "Tab stock setup: %s\n", error.c_str());
+        diagnostics::Report("Tab stock setup: %s", error.c_str());
         return status;
     }
 
@@ -136,7 +137,7 @@ int32_t RunModalTabStockSetupDialog(bundle::Bundle* bundle, const Stock* stock, 
     d.arrows = window->findView({kSignature, kArrowsID});
     d.units = window->findView({kSignature, kUnitsID});
     if (!d.choice || !d.field || !d.arrows || !d.units) {
-        std::fprintf(stderr, "Tab stock setup: the window lacks a control it needs\n");
+        diagnostics::Report("Tab stock setup: the window lacks a control it needs");
         return kParamErr;
     }
 

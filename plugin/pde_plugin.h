@@ -33,6 +33,24 @@ bool PlugInTypeIs(OndakUUIDRef typeID, const char* typeString) noexcept;
 int32_t QueryInterfaceWithOperations(void* instance, OndakUUIDBytes iid, void** out,
                                      const PDEPaneOperations& operations) noexcept;
 
+/// QueryInterface for the pane whose operations `Operations` points at.
+template <const PDEPaneOperations* Operations>
+int32_t QueryInterfaceFor(void* instance, OndakUUIDBytes iid, void** out) noexcept
+{
+    return QueryInterfaceWithOperations(instance, iid, out, *Operations);
+}
+
+/// The body of a plug-in factory: for the print-dialog-extension type a new
+/// instance of `factoryIDString` whose interface holds `Operations`, for any
+/// other type null.
+template <const PDEPaneOperations* Operations>
+void* CreatePaneInstance(OndakUUIDRef typeID, const char* factoryIDString) noexcept
+{
+    if (!PlugInTypeIs(typeID, kOndakPDEPlugInTypeString))
+        return nullptr;
+    return CreatePlugInInstance(factoryIDString, QueryInterfaceFor<Operations>);
+}
+
 uint32_t IUnknownAddRef(void* instance);
 uint32_t IUnknownRelease(void* instance);
 

@@ -1,4 +1,5 @@
 #include "plugin/ticket_access.h"
+#include "platform/system/diagnostics.h"
 
 #include <cstdio>
 #include <mutex>
@@ -107,8 +108,8 @@ void ReportIgnoredTicketItem(const char* key, const plist::Value* value, const c
         if (!reported.insert(key).second)
             return;
     }
-    fprintf(stderr, "ticket item \"%s\" ignored: it holds %s where %s belongs; the default is used\n", key,
-            KindOf(value), expected);
+    diagnostics::Report("ticket item \"%s\" ignored: it holds %s where %s belongs; the default is used", key,
+                        KindOf(value), expected);
 }
 
 bool GetCFIndexFromCFDictionary(const plist::Dictionary* dictionary, const char* key, int32_t* value)

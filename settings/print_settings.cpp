@@ -157,6 +157,23 @@ void ChooseTwoSided(printing::Ticket& ticket, TwoSided sides)
     ticket.removeItem(kBookletPreviousDuplexKey);
 }
 
+void SettleTwoSided(printing::Ticket& ticket, ppd_file_t* ppd)
+{
+    // A choice that is none of the three is left for the output to refuse
+    // by name.
+    const std::string choice = CurrentChoice(ticket, kPPDDuplex);
+    if (!choice.empty() && !TwoSidedOfChoice(choice))
+        return;
+    const std::optional<TwoSided> sides = ReadTwoSided(ticket, ppd);
+    if (!sides)
+        return;
+    const bool agree = Int32Item(ticket, kFinishingDuplexKey) == int32_t(*sides) &&
+                       Int32Item(ticket, kPMDuplexingKey) == int32_t(*sides) &&
+                       CurrentChoice(ticket, kPPDDuplex) == TwoSidedChoice(*sides);
+    if (!agree)
+        StoreTwoSided(ticket, *sides);
+}
+
 // ---- booklet layout -------------------------------------------------------------
 
 bool ReadBookletLayout(const printing::Ticket& ticket)
@@ -174,9 +191,13 @@ void BeginBookletLayout(printing::Ticket& ticket, ppd_file_t* ppd)
 {
     // Once forced, the ticket says short edge: only the first turn-on knows
     // what the user had.
-    if (!ReadBookletLayout(ticket) && !RememberedTwoSided(ticket))
-        if (std::optional<TwoSided> user = ReadTwoSided(ticket, ppd))
-            SetInt32(ticket, kBookletPreviousDuplexKey, int32_t(*user));
+    if (!ReadBookletLayout(ticket)) {
+        if (!RememberedTwoSided(ticket))
+            if (std::optional<TwoSided> user = ReadTwoSided(ticket, ppd))
+                SetInt32(ticket, kBookletPreviousDuplexKey, int32_t(*user));
+        if (!ticket.hasItem(kBookletPreviousSizeKey) && ReadJobPaper(ticket))
+            SetInt32(ticket, kBookletPreviousSizeKey, ReadJobPaperSize(ticket).value_or(-1));
+    }
     SetBool(ticket, kBookletLayoutKey, true);
     StoreTwoSided(ticket, TwoSided::ShortEdge);
 }
@@ -187,13 +208,29 @@ void EndBookletLayout(printing::Ticket& ticket)
     if (std::optional<TwoSided> user = RememberedTwoSided(ticket))
         StoreTwoSided(ticket, *user);
     ticket.removeItem(kBookletPreviousDuplexKey);
-    if (BoolItem(ticket, kBookletForceNewSizeKey)) {
+    if (const std::optional<int32_t> size = Int32Item(ticket, kBookletPreviousSizeKey)) {
         if (plist::Ref<plist::Dictionary> paper = EditableJobPaper(ticket)) {
-            paper->remove("Size");
+            if (*size >= 0)
+                paper->setInt32("Size", *size);
+            else
+                paper->remove("Size");
             WriteJobPaper(ticket, *paper);
         }
-        SetBool(ticket, kBookletForceNewSizeKey, false, kOndakShortClient);
+        ticket.removeItem(kBookletPreviousSizeKey);
     }
+    if (ticket.hasItem(kBookletForceNewSizeKey))
+        SetBool(ticket, kBookletForceNewSizeKey, false, kOndakShortClient);
+}
+
+BookletOptions MakeBookletOptions(int32_t drawOutlines, int32_t gutter, int32_t creep, int32_t newSize)
+{
+    BookletOptions options;
+    options.drawOutlines = drawOutlines;
+    options.gutter = gutter;
+    options.creep = creep;
+    if (newSize != INT32_MIN)
+        options.newSize = newSize;
+    return options;
 }
 
 BookletOptions ReadBookletOptions(const printing::Ticket& ticket, const BookletOptions& fallback)
@@ -213,7 +250,7 @@ void WriteBookletOptions(printing::Ticket& ticket, const BookletOptions& options
     if (plist::Ref<plist::Dictionary> paper = EditableJobPaper(ticket)) {
         if (options.newSize)
             paper->setInt32("Size", *options.newSize);
-        else if (BoolItem(ticket, kBookletForceNewSizeKey))
+        else
             paper->remove("Size");
         WriteJobPaper(ticket, *paper);
         SetBool(ticket, kBookletForceNewSizeKey, options.newSize.has_value(), kOndakShortClient);
@@ -408,8 +445,8 @@ JobType ReadJobType(const printing::Ticket& ticket, const PrinterJobTypes& print
     if (job.saveDisposition != 1 && job.saveDisposition != 2)
         job.saveDisposition = 1;
 
-    const bool refused = (job.type == kJobTypeSavedJob && !printer.jobStorage) ||
-                         (job.type == kJobTypeFax && !printer.fax);
+    const bool refused =
+        (job.type == kJobTypeSavedJob && !printer.jobStorage) || (job.type == kJobTypeFax && !printer.fax);
     if (refused) {
         ReportRepairedItem(kJobTypeKey, job.type == kJobTypeFax
                                             ? "a fax job, but the printer has no fax card; a normal job is used"
@@ -432,10 +469,15 @@ void WriteJobType(printing::Ticket& ticket, const JobType& job)
         d->setString("SavedJobName", *job.savedJobName);
     if (job.savedJobFolder)
         d->setString("SavedJobLocation", *job.savedJobFolder);
-    // An unsecured saved job must not reach the printer with a passcode.
+    // A passcode once given stays for the job types that need none, but an
+    // unsecured saved job must not reach the printer with one.
     const bool unsecuredSave = job.type == kJobTypeSavedJob && !job.securedSavedJob;
-    if (job.passcode && !unsecuredSave)
-        d->setString("SecurePrintPassword", *job.passcode);
+    std::optional<std::string> passcode = job.passcode;
+    if (!passcode)
+        if (const auto* stored = plist::As<plist::Dictionary>(ticket.getItem(kJobTypeKey)))
+            passcode = StringEntry(*stored, "SecurePrintPassword");
+    if (passcode && !unsecuredSave && IsValidPasscode(*passcode))
+        d->setString("SecurePrintPassword", *passcode);
     if (job.delayedPrintTime) {
         const int64_t when = *job.delayedPrintTime;
         d->set("DelayedPrintTime", plist::Number::createInt64(when).get());

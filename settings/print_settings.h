@@ -40,18 +40,21 @@ std::optional<TwoSided> ReadTwoSided(const printing::Ticket& ticket, ppd_file_s*
 /// booklet layout is dropped, since the user has now chosen again.
 void ChooseTwoSided(printing::Ticket& ticket, TwoSided sides);
 
+/// Makes the three stored places agree on what ReadTwoSided finds (a ticket
+/// from elsewhere may hold only one of them); nothing without a value.
+void SettleTwoSided(printing::Ticket& ticket, ppd_file_s* ppd);
+
 // ---- booklet layout -------------------------------------------------------------
 
 bool ReadBookletLayout(const printing::Ticket& ticket);
 
-/// Booklet layout on: the user's two-sided setting is remembered (once, when
-/// layout was off and nothing is remembered yet) and short-edge printing is
-/// forced.
+/// Booklet layout on: the user's two-sided setting and the job paper's size
+/// are remembered (once, when layout was off and nothing is remembered yet)
+/// and short-edge printing is forced.
 void BeginBookletLayout(printing::Ticket& ticket, ppd_file_s* ppd);
 
-/// Booklet layout off: the remembered two-sided setting comes back (and is
-/// forgotten), and a new paper size the booklet forced on the job's paper is
-/// taken off again. Harmless when booklet layout was off.
+/// Booklet layout off: the remembered two-sided setting and job paper size
+/// come back (and are forgotten). Harmless when booklet layout was off.
 void EndBookletLayout(printing::Ticket& ticket);
 
 /// The two-sided setting booklet layout remembered; none when none is held.
@@ -64,12 +67,17 @@ struct BookletOptions {
     int32_t creep = 0;        ///< tenths of a point
     /// "PageSize" value of the booklet's new paper, none for the job's own.
     std::optional<int32_t> newSize;
+
+    bool operator==(const BookletOptions&) const = default;
 };
+
+/// The options a panel's fields hold (`newSize` kUnsetValue for none).
+BookletOptions MakeBookletOptions(int32_t drawOutlines, int32_t gutter, int32_t creep, int32_t newSize);
 
 /// The stored options; `fallback` supplies what the ticket lacks.
 BookletOptions ReadBookletOptions(const printing::Ticket& ticket, const BookletOptions& fallback = {});
-/// Stores the options; the new size goes into the job's paper ("Size") with
-/// "com.ondak.print.BookletForceNewSize", or leaves it when none.
+/// Stores the options; the new size goes into the stored job paper ("Size",
+/// removed for none) with "com.ondak.print.BookletForceNewSize".
 void WriteBookletOptions(printing::Ticket& ticket, const BookletOptions& options);
 
 // ---- fold and finishing ------------------------------------------------------------

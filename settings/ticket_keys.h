@@ -45,6 +45,9 @@ inline constexpr const char* kCreepKey = "com.ondak.print.Creep";
 /// The two-sided value the user had when booklet layout forced short edge;
 /// present only while booklet layout holds it.
 inline constexpr const char* kBookletPreviousDuplexKey = "com.ondak.print.BookletPreviousDuplex";
+/// The job paper's size before booklet layout changed it (-1: it had none);
+/// present only while booklet layout holds it.
+inline constexpr const char* kBookletPreviousSizeKey = "com.ondak.print.BookletPreviousSize";
 
 // ---- special pages -----------------------------------------------------------
 inline constexpr const char* kSpecialPagesFrontCoverKey = "com.ondak.print.SpecialPages.FrontCover";

@@ -1,4 +1,5 @@
 #include "shell/pde_shell.h"
+#include "platform/system/diagnostics.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +23,10 @@
 #include "vocabulary/ppd_access.h"
 #include "vocabulary/help.h"
 #include "vocabulary/images.h"
+#include "vocabulary/localized_text.h"
+#include "vocabulary/settings_maps.h"
 #include "vocabulary/system_version.h"
+#include "settings/print_settings.h"
 #include "settings/ticket_keys.h"
 
 #ifndef ONDAK_COLOR_PANEL_BUNDLE
@@ -184,13 +188,11 @@ void WriteControllerAndClientItems(printing::Ticket* ticket)
     options->setBool("OPIFOptionInserts", true);
     ticket->setItem(kOPIFOptionsKey, options.get(), "O");
     ticket->removeItem(kRotateBooklet180Key);
-    ticket->setItem(kControllerFamilyKey, plist::String::create("Tesmoor").get(),
-                    "O");
+    ticket->setItem(kControllerFamilyKey, plist::String::create("Tesmoor").get(), "O");
     ticket->setItem(kControllerVersionKey, plist::String::create("5.0").get(), "O");
     SetOrRemove(ticket, kClientUserNameKey, systeminfo::ConsoleUserName());
     const std::string computer = systeminfo::ComputerName();
-    SetOrRemove(ticket, kClientComputerNameKey,
-                ComputerNameIsUsable(computer) ? computer : std::string());
+    SetOrRemove(ticket, kClientComputerNameKey, ComputerNameIsUsable(computer) ? computer : std::string());
     SetOrRemove(ticket, kClientIPAddressKey, systeminfo::PrimaryIPv4Address());
 }
 
@@ -355,13 +357,13 @@ OSStatus ShellInitialize(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref, 
     ppd_file_t* ppd = PPDGetCurrent();
     if (!ppd && !PPDCurrentOpenError().empty()) {
         // A damaged file of ours must not pass for another maker's printer.
-        fprintf(stderr, "OndakFeatures: the printer's PPD could not be read (%s); the pane is not available.\n",
-                PPDCurrentOpenError().c_str());
+        diagnostics::Report("OndakFeatures: the printer's PPD could not be read (%s); the pane is not available.",
+                            PPDCurrentOpenError().c_str());
         return kPMInvalidPDEContext;
     }
     if (!ppd || !ppd->manufacturer || strcmp(ppd->manufacturer, "Ondak") != 0) {
-        fprintf(stderr, "OndakFeatures: the printer's PPD %s is not one of Ondak's; the pane is not available.\n",
-                ppd ? (ppd->manufacturer ? ppd->manufacturer : "(no manufacturer)") : "(none)");
+        diagnostics::Report("OndakFeatures: the printer's PPD %s is not one of Ondak's; the pane is not available.",
+                            ppd ? (ppd->manufacturer ? ppd->manufacturer : "(no manufacturer)") : "(none)");
         return kPMInvalidPDEContext;
     }
     ODPInitialize();
@@ -396,7 +398,7 @@ OSStatus ShellInitialize(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref, 
     std::unique_ptr<toolkit::InterfaceDescription> description;
     std::string error;
     if (!shell->bundle || toolkit::InterfaceDescription::load(*shell->bundle, "PDEShell", &description, &error) != 0) {
-        fputs("Initialize()::CreateNibReferenceWithCFBundle() failed.\n", stderr);
+        diagnostics::Report("Initialize()::CreateNibReferenceWithCFBundle() failed.");
         return kPMInvalidPDEContext;
     }
     std::unique_ptr<toolkit::Window> layout;
@@ -404,7 +406,7 @@ OSStatus ShellInitialize(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref, 
     if (description->createWindow("PDEShell", &layout) == 0 && layout)
         shellView = layout->findView({kShellSignature, kShellViewID});
     if (!shellView || !parent) {
-        fputs("Initialize()::CreateWindowFromNib() failed.\n", stderr);
+        diagnostics::Report("Initialize()::CreateWindowFromNib() failed.");
         return kPMInvalidPDEContext;
     }
     // The shell's view lives in the dialog, hidden until the first Open.
@@ -418,7 +420,7 @@ OSStatus ShellInitialize(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref, 
     shell->container = shellView->findView({kShellSignature, kShellContainerID});
     shell->panelArea = shellView->findView({kShellSignature, kShellPanelAreaID});
     if (!shell->panelArea) {
-        fputs("Initialize()::CreateWindowFromNib() failed.\n", stderr);
+        diagnostics::Report("Initialize()::CreateWindowFromNib() failed.");
         return kPMInvalidPDEContext;
     }
 
@@ -472,6 +474,59 @@ OSStatus ShellSync(PMPDEContext context, OndakPrintSessionRef session, uint8_t d
     return hook;
 }
 
+namespace {
+
+// A label without its colon, as a summary's setting column shows it.
+std::string SummaryTitle(bundle::Bundle* bundle, const char* key)
+{
+    std::string text = CopyLocalizedString(bundle, key);
+    if (text == kStringNotFound)
+        text = key;
+    while (!text.empty() && (text.back() == ':' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+void AppendLine(bundle::Bundle* bundle, const char* titleKey, const std::string& value, plist::Array& titles,
+                plist::Array& values)
+{
+    if (value.empty() || value == kStringNotFound)
+        return;
+    titles.append(plist::String::create(SummaryTitle(bundle, titleKey)).get());
+    values.append(plist::String::create(value).get());
+}
+
+std::string ChoiceText(const char* keyword, const char* choice)
+{
+    plist::Ref<plist::String> text = PPDCopyChoiceText(PPDGetCurrent(), keyword, choice);
+    return text ? text->utf8() : std::string(choice);
+}
+
+} // namespace
+
+void AppendJobSummary(PDEShellContext* shell, plist::Array& titles, plist::Array& values)
+{
+    if (!shell || !shell->session)
+        return;
+    // The panels store first: the summary is of the job as it stands.
+    for (PanelRecord& panel : shell->panels)
+        if (panel.table.Sync)
+            panel.table.Sync(panel.context, reinterpret_cast<OndakPrintSessionRef>(shell->session), 0);
+    PMTicketRef ticket = nullptr;
+    if (GetTicketFromSession(shell->session, printing::kPrintSettingsTicketName, &ticket) != 0 || !ticket)
+        return;
+    bundle::Bundle* b = shell->bundle;
+    if (const char* key = LocalizedKeyForTicketValue(JobTypeMap, settings::ReadJobTypeNumber(*ticket)))
+        AppendLine(b, "Job Type:", CopyLocalizedString(b, key), titles, values);
+    if (const std::optional<settings::TwoSided> sides = settings::ReadTwoSided(*ticket, PPDGetCurrent()))
+        AppendLine(b, "Two Sided Printing:", ChoiceText(kPPDDuplex, settings::TwoSidedChoice(*sides)), titles, values);
+    AppendLine(b,
+               "Booklet Layout:", CopyLocalizedString(b, settings::ReadBookletLayout(*ticket) ? "Enabled" : "Disabled"),
+               titles, values);
+    if (const auto* watermark = plist::As<plist::String>(ticket->getItem(kWatermarkKey)))
+        AppendLine(b, "Watermark Title", watermark->utf8(), titles, values);
+}
+
 OSStatus ShellGetSummaryText(PMPDEContext context, OndakValueRef* titles, OndakValueRef* values)
 {
     OndakPDEGetSummaryText(context, titles, values);
@@ -483,9 +538,11 @@ OSStatus ShellGetSummaryText(PMPDEContext context, OndakValueRef* titles, OndakV
     if (values)
         *values = nullptr;
     // The panels' lines one after another; each panel's arrays are ours to
-    // release once copied.
+    // release once copied. First the job's settings as stored, so that the
+    // summary says what will print.
     auto allTitles = plist::Array::createMutable();
     auto allValues = plist::Array::createMutable();
+    AppendJobSummary(shell, *allTitles, *allValues);
     for (const PanelRecord& panel : shell->panels) {
         if (!panel.table.GetSummaryText)
             continue;
@@ -615,16 +672,9 @@ const PDEPaneOperations kShellOperations = {
     ShellPrologue, ShellInitialize, ShellSync, ShellGetSummaryText, ShellOpen, ShellClose, ShellTerminate,
 };
 
-int32_t ShellQueryInterface(void* instance, OndakUUIDBytes iid, void** out)
-{
-    return QueryInterfaceWithOperations(instance, iid, out, kShellOperations);
-}
-
 } // namespace
 
 void* OndakPDEPluginFactory(void*, OndakUUIDRef typeID)
 {
-    if (!PlugInTypeIs(typeID, kOndakPDEPlugInTypeString))
-        return nullptr;
-    return CreatePlugInInstance(kOndakFeaturesFactoryString, ShellQueryInterface);
+    return CreatePaneInstance<&kShellOperations>(typeID, kOndakFeaturesFactoryString);
 }

@@ -109,6 +109,11 @@ OSStatus ShellPrologue(PMPDEContext* context, OSType* creator, OndakValueRef* us
 OSStatus ShellInitialize(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref, OndakViewRef parentView,
                          OndakPrintSessionRef session);
 OSStatus ShellSync(PMPDEContext context, OndakPrintSessionRef session, uint8_t direction);
+
+/// The job's settings as stored (job type, two-sided printing, booklet
+/// layout, the watermark), one localized title and value each, appended to
+/// `titles` and `values`; the panels store first.
+void AppendJobSummary(PDEShellContext* shell, plist::Array& titles, plist::Array& values);
 OSStatus ShellGetSummaryText(PMPDEContext context, OndakValueRef* titles, OndakValueRef* values);
 OSStatus ShellOpen(PMPDEContext context);
 OSStatus ShellClose(PMPDEContext context);

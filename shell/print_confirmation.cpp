@@ -4,33 +4,22 @@
 
 #include "fax/fax_recipient.h"
 #include "fax/lan_fax_setup.h"
-#include "panels/paper_output/paper_output_context.h"
 #include "platform/printing/pde_interface.h"
 #include "platform/toolkit/dialogs.h"
+#include "settings/print_settings.h"
+#include "settings/ticket_keys.h"
 #include "shell/pde_shell.h"
+#include "plugin/ticket_access.h"
 #include "vocabulary/localized_text.h"
 #include "vocabulary/system_version.h"
 
 namespace {
 
-constexpr const char* kPaperOutputEntry = "GetPaperOutputPanelInterface";
 constexpr int32_t kConsumedOn105 = -12345678;
-constexpr int32_t kJobTypeFax = 5;
-constexpr int32_t kJobTypeSecurePrint = 6;
 
 int32_t Consumed()
 {
     return RunningOn105OrLater() ? kConsumedOn105 : 0;
-}
-
-PaperOutputContext* PaperOutputOf(PDEShellContext* shell)
-{
-    if (!shell || shell->panels.empty())
-        return nullptr;
-    const PanelRecord& first = shell->panels.front();
-    if (first.entry != kPaperOutputEntry || !first.context)
-        return nullptr;
-    return reinterpret_cast<PaperOutputContext*>(first.context);
 }
 
 void ShowInvalidPasscodeNotice(bundle::Bundle* bundle)
@@ -51,23 +40,50 @@ void ShowInvalidPasscodeNotice(bundle::Bundle* bundle)
     toolkit::RunAlert(alert, &button);
 }
 
+// The job as the panels have stored it: the shell checks what will print,
+// not what one panel's record holds.
+PMTicketRef StoredJob(PDEShellContext* shell)
+{
+    if (!shell || !shell->session)
+        return nullptr;
+    ShellSync(reinterpret_cast<PMPDEContext>(shell), reinterpret_cast<OndakPrintSessionRef>(shell->session), 0);
+    PMTicketRef ticket = nullptr;
+    if (GetTicketFromSession(shell->session, printing::kPrintSettingsTicketName, &ticket) != 0)
+        return nullptr;
+    return ticket;
+}
+
 } // namespace
 
 int32_t ShellConfirmPrint(PDEShellContext* shell)
 {
-    PaperOutputContext* c = PaperOutputOf(shell);
-    if (!c)
+    PMTicketRef ticket = StoredJob(shell);
+    if (!ticket)
         return kPMEventNotHandled;
-    if (c->jobType == kJobTypeSecurePrint && (!c->passcode || c->passcode->utf8().empty())) {
-        ShowInvalidPasscodeNotice(shell->bundle);
-        return Consumed();
+    const int32_t jobType = settings::ReadJobTypeNumber(*ticket);
+    if (jobType == settings::kJobTypeSecurePrint) {
+        const auto* d = plist::As<plist::Dictionary>(ticket->getItem(kJobTypeKey));
+        const auto* passcode = d ? d->getAs<plist::String>("SecurePrintPassword") : nullptr;
+        if (!passcode || !settings::IsValidPasscode(passcode->utf8())) {
+            ShowInvalidPasscodeNotice(shell->bundle);
+            return Consumed();
+        }
     }
-    if (c->jobType == kJobTypeFax && (!c->faxRecipients || c->faxRecipients->count() == 0)) {
-        if (!c->faxOptions)
-            c->faxOptions = plist::Dictionary::createMutable();
-        if (!c->faxRecipients)
-            c->faxRecipients = new FaxRecipientList();
-        RunModalLANFaxSetup(shell->bundle, c->faxOptions.get(), c->faxRecipients);
+    if (jobType == settings::kJobTypeFax) {
+        const auto* stored = plist::As<plist::Array>(ticket->getItem(kFaxRecipientListKey));
+        if (stored && stored->count() > 0)
+            return kPMEventNotHandled;
+        // No recipients: the setup, on the stored options and recipients,
+        // which go back into the ticket and so to every panel.
+        plist::Ref<plist::Dictionary> options = plist::Dictionary::createMutable();
+        if (const auto* d = plist::As<plist::Dictionary>(ticket->getItem(kFaxOptionsKey)))
+            options = plist::retained(plist::As<plist::Dictionary>(plist::DeepCopy(d, true).get()));
+        FaxRecipientList recipients(stored);
+        if (RunModalLANFaxSetup(shell->bundle, options.get(), &recipients) == 1) {
+            ticket->setItem(kFaxOptionsKey, options.get(), kPrintingManagerClient);
+            ticket->setItem(kFaxRecipientListKey, recipients.toTicket().get(), kPrintingManagerClient);
+            ShellSync(reinterpret_cast<PMPDEContext>(shell), reinterpret_cast<OndakPrintSessionRef>(shell->session), 1);
+        }
         return Consumed();
     }
     return kPMEventNotHandled;

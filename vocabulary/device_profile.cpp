@@ -1,4 +1,5 @@
 #include "vocabulary/device_profile.h"
+#include "platform/system/diagnostics.h"
 
 #include <cstdio>
 #include <string>
@@ -30,7 +31,7 @@ int32_t ODPInitialize()
     std::string error;
     plist::Ref<plist::Value> profile = plist::ReadXMLFile(path, &error, false);
     if (!profile) {
-        fprintf(stderr, "Device Profile: %s\n", error.c_str());
+        diagnostics::Report("Device Profile: %s", error.c_str());
         return kReadErr;
     }
     gDeviceProfile = std::move(profile);

@@ -1,4 +1,5 @@
 #include "vocabulary/ppd_access.h"
+#include "platform/system/diagnostics.h"
 
 // libcups marks its whole PPD interface deprecated; it is still the PPD
 // reader of the platform, so the warning is silenced for this file only.
@@ -301,7 +302,7 @@ int32_t PPDPopulateMenuWithChoices(toolkit::Menu* menu, ppd_file_t* ppd, const c
     menu->deleteAllItems();
     ppd_option_t* option = FindOption(ppd, keyword);
     if (!option) {
-        fprintf(stderr, "Expected PPD option not found: %s\n", keyword);
+        diagnostics::Report("Expected PPD option not found: %s", keyword);
         return menu->count();
     }
     int skipped = 0;
@@ -319,7 +320,7 @@ int32_t PPDPopulateMenuWithChoices(toolkit::Menu* menu, ppd_file_t* ppd, const c
             // The first by name; a PPD with thousands of them gets one more
             // line with the count, not a line each.
             if (skipped++ == 0)
-                fprintf(stderr, "Skipped unrecognized choice in PPD: %s\n", choiceKeyword.c_str());
+                diagnostics::Report("Skipped unrecognized choice in PPD: %s", choiceKeyword.c_str());
             continue;
         }
         std::string title = PPDTextToUTF8(ppd, choice.text);
@@ -327,7 +328,7 @@ int32_t PPDPopulateMenuWithChoices(toolkit::Menu* menu, ppd_file_t* ppd, const c
         menu->setItemText(index, std::move(title), choiceKeyword);
     }
     if (skipped > 1)
-        fprintf(stderr, "Skipped %d unrecognized choices of PPD option %s in all\n", skipped, keyword);
+        diagnostics::Report("Skipped %d unrecognized choices of PPD option %s in all", skipped, keyword);
     return menu->count();
 }
 

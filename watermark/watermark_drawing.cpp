@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -11,6 +12,7 @@
 #include "platform/graphics/image.h"
 #include "platform/graphics/pdf.h"
 #include "platform/graphics/text.h"
+#include "platform/system/folders.h"
 #include "prefs/preference_files.h"
 #include "watermark/watermark_storage.h"
 
@@ -79,7 +81,7 @@ double ContextY(WatermarkRect rect, double pageY)
     return 2.0 * double(rect.y) + double(rect.height) - pageY;
 }
 
-void DrawText(cairo_t* cr, WatermarkRect rect, WatermarkData* data, bool save)
+void DrawText(cairo_t* cr, WatermarkRect rect, WatermarkData* data)
 {
     graphics::FontFace face;
     if (!ResolveWatermarkFont(*data, &face))
@@ -113,12 +115,6 @@ void DrawText(cairo_t* cr, WatermarkRect rect, WatermarkData* data, bool save)
         return;
     data->xPos = originX;
     data->yPos = originY;
-    if (!save)
-        return;
-    // Stored under its text whatever isText says: the text is what was drawn.
-    WatermarkData named = *data;
-    named.isText = 1;
-    saveWatermarkData(kWatermarksPreferenceFile, &named);
 }
 
 void DrawPicture(cairo_t* cr, WatermarkRect rect, const WatermarkData& data)
@@ -169,26 +165,99 @@ bool MeasureWatermarkLine(const WatermarkData& data, WatermarkRect rect, Waterma
 
 namespace {
 
-void Draw(cairo_t* cr, WatermarkRect rect, WatermarkData* data, bool save)
+bool SameGlyphs(const WatermarkData& a, const WatermarkData& b)
 {
-    if (!cr || !data)
-        return;
-    if (data->textString[0] != '\0')
-        DrawText(cr, rect, data, save);
-    else if (data->filename[0] != '\0')
-        DrawPicture(cr, rect, *data);
+    if (a.glyphCount != b.glyphCount || !a.glyphs != !b.glyphs || a.xPos != b.xPos || a.yPos != b.yPos)
+        return false;
+    return !a.glyphs || a.glyphCount <= 0 ||
+           std::memcmp(a.glyphs, b.glyphs, size_t(a.glyphCount) * sizeof *a.glyphs) == 0;
 }
 
 } // namespace
 
 void DrawWatermark(cairo_t* cr, WatermarkRect rect, WatermarkData* data)
 {
-    Draw(cr, rect, data, true);
+    if (!cr || !data)
+        return;
+    if (data->textString[0] != '\0')
+        DrawText(cr, rect, data);
+    else if (data->filename[0] != '\0')
+        DrawPicture(cr, rect, *data);
 }
 
-void DrawWatermarkUnsaved(cairo_t* cr, WatermarkRect rect, WatermarkData* data)
+bool RecordWatermarkGlyphs(WatermarkData* data)
 {
-    Draw(cr, rect, data, false);
+    if (!data || data->textString[0] == '\0' || !(data->pageWidth > 0) || !(data->pageHeight > 0))
+        return false;
+    // Laid out exactly as a drawing on the page lays it out, into nothing.
+    graphics::SurfacePtr surface(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
+    graphics::CairoPtr cr(cairo_create(surface.get()));
+    FreeWatermarkGlyphs(data);
+    DrawText(cr.get(), {0, 0, float(data->pageWidth), float(data->pageHeight)}, data);
+    return data->glyphs != nullptr;
+}
+
+namespace {
+
+// True when the stored entry `name` is a text whose glyphs or origin on the
+// page differ from what is stored; -43 in `*status` without such an entry.
+bool GlyphsOutOfDate(std::string_view fileName, std::string_view name, double pageWidth, double pageHeight,
+                     int32_t* status)
+{
+    WatermarkData stored{};
+    if (!loadWatermarkData(fileName, name, &stored)) {
+        *status = -43;
+        return false;
+    }
+    bool outOfDate = false;
+    if (stored.textString[0] != '\0') {
+        WatermarkData laidOut = stored;
+        laidOut.glyphs = nullptr;
+        laidOut.glyphCount = 0;
+        laidOut.pageWidth = pageWidth;
+        laidOut.pageHeight = pageHeight;
+        outOfDate = RecordWatermarkGlyphs(&laidOut) && !SameGlyphs(laidOut, stored);
+        FreeWatermarkGlyphs(&laidOut);
+    }
+    FreeWatermarkGlyphs(&stored);
+    return outOfDate;
+}
+
+} // namespace
+
+int32_t SaveWatermarkGlyphs(std::string_view fileName, std::string_view name, double pageWidth, double pageHeight)
+{
+    // Every store of the job comes here: an entry already up to date needs
+    // neither the lock nor a write.
+    int32_t missing = 0;
+    if (!GlyphsOutOfDate(fileName, name, pageWidth, pageHeight, &missing))
+        return missing;
+    // Under the lock, so the entry saved is the one just read, with only its
+    // glyphs and origin brought up to date.
+    const auto lock = LockSharedPreferenceFile(fileName);
+    if (!lock)
+        return kPreferenceNoLocation;
+    if (!lock->locked()) {
+        fprintf(stderr, "%s\n", DescribeUnheldLock("saveWatermarkData", fileName, lock.get()).c_str());
+        return lock->state() == systemfolders::FileLock::State::TimedOut ? kPreferenceFileBusy : -lock->error();
+    }
+    WatermarkData stored{};
+    if (!loadWatermarkData(fileName, name, &stored))
+        return -43;
+    int32_t status = 0;
+    if (stored.textString[0] != '\0') {
+        WatermarkData laidOut = stored;
+        laidOut.glyphs = nullptr;
+        laidOut.glyphCount = 0;
+        laidOut.isText = 1;
+        laidOut.pageWidth = pageWidth;
+        laidOut.pageHeight = pageHeight;
+        if (RecordWatermarkGlyphs(&laidOut) && !SameGlyphs(laidOut, stored))
+            status = saveWatermarkData(fileName, &laidOut);
+        FreeWatermarkGlyphs(&laidOut);
+    }
+    FreeWatermarkGlyphs(&stored);
+    return status;
 }
 
 // The preview buffer.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/graphics/fonts.h"
@@ -45,17 +46,24 @@ bool ResolveWatermarkFont(const WatermarkData& data, graphics::FontFace* face, b
 /// one line of `fontSize` points in the swatch colour, rotated by `angle`
 /// degrees counter-clockwise, its image centred on the rectangle's centre
 /// moved by the offsets (inches); then its glyphs, `glyphCount`, `xPos` and
-/// `yPos` (the line's origin in page coordinates) are set and the record is
-/// saved into "com.ondak.printing.watermarks.plist" under its text. A picture
-/// record (`filename` not empty) is drawn from `filePath` at `scale` percent
-/// of its pixel size, centred; a file that cannot be imported draws nothing.
-/// Null `cr` or `data`, or a record with neither, draws nothing.
+/// `yPos` (the line's origin in page coordinates) are set. A picture record
+/// (`filename` not empty) is drawn from `filePath` at `scale` percent of its
+/// pixel size, centred; a file that cannot be imported draws nothing. Null
+/// `cr` or `data`, or a record with neither, draws nothing. Drawing never
+/// saves: previews draw what the user has not confirmed.
 void DrawWatermark(cairo_t* cr, WatermarkRect rect, WatermarkData* data);
 
-/// DrawWatermark without storing the record: the glyphs and origin are
-/// recorded, the watermarks file is left alone (for renderings outside the
-/// dialog, such as the watermark command).
-void DrawWatermarkUnsaved(cairo_t* cr, WatermarkRect rect, WatermarkData* data);
+/// Lays out `data`'s text on its page (`pageWidth` × `pageHeight`) as
+/// DrawWatermark draws it there and records the glyphs and origin, drawing
+/// nothing. False for a record without text, page or font.
+bool RecordWatermarkGlyphs(WatermarkData* data);
+
+/// Brings the stored glyphs and origin of the text watermark `name` of file
+/// `fileName` up to date for a page of `pageWidth` × `pageHeight` points, in
+/// one locked read-modify-write that changes nothing else and writes only
+/// when they changed. 0 (also for a picture), -43 without such an entry, or
+/// the statuses of saveWatermarkData.
+int32_t SaveWatermarkGlyphs(std::string_view fileName, std::string_view name, double pageWidth, double pageHeight);
 
 /// The bounds of `data`'s text line as DrawWatermark measures them, and its
 /// origin in 16.16 fixed point for `rect` (either out pointer may be null).

@@ -8,20 +8,108 @@
 
 #include "prefs/preference_files.h"
 #include "plugin/ondak_types.h"
+#include "platform/system/folders.h"
 
 namespace {
 
 constexpr int32_t kFileNotFound = -43;
 
-// The file's dictionary, or null when the file is missing, damaged or holds
-// something else at the top (which is then treated as no file at all).
-plist::Ref<plist::Dictionary> CopyWatermarkFile(std::string_view fileName)
+// The watermark file as read: a file whose list key holds anything but an
+// array is damaged too (a writer would put a fresh list there and lose the
+// one it cannot read).
+PreferenceFileRead ReadWatermarkFile(std::string_view fileName)
 {
-    plist::Ref<plist::Value> value = CopyXMLData(fileName);
-    auto* dict = plist::As<plist::Dictionary>(value.get());
-    if (!dict || !dict->isMutable())
-        return nullptr;
-    return plist::retained(dict);
+    PreferenceFileRead read = ReadSharedPreferenceFile(fileName);
+    if (read.state != PreferenceFileState::Read)
+        return read;
+    auto* dict = plist::As<plist::Dictionary>(read.value.get());
+    const plist::Value* list = dict->get(kWatermarkListEntriesKey);
+    if (list && !plist::As<plist::Array>(list)) {
+        read.state = PreferenceFileState::Damaged;
+        read.problem = std::string("its \"") + kWatermarkListEntriesKey + "\" is not a list";
+        read.value.reset();
+        ReportDamagedSharedFile(read.path, read.problem);
+    }
+    return read;
+}
+
+const plist::Dictionary* FileDictionary(const PreferenceFileRead& read)
+{
+    return read.state == PreferenceFileState::Read ? plist::As<plist::Dictionary>(read.value.get()) : nullptr;
+}
+
+// A read-modify-write of a watermark file: the lock, then the file as it is
+// under the lock. `status` not 0: nothing may be written (a damaged file is
+// never replaced, an unheld lock is never ignored).
+struct Update {
+    std::unique_ptr<systemfolders::FileLock> lock;
+    plist::Ref<plist::Dictionary> dict;
+    int32_t status = 0;
+};
+
+Update BeginUpdate(std::string_view fileName, const char* who, bool createMissing)
+{
+    Update u;
+    u.lock = LockSharedPreferenceFile(fileName);
+    if (!u.lock) {
+        u.status = kPreferenceNoLocation;
+        return u;
+    }
+    if (!u.lock->locked()) {
+        fprintf(stderr, "%s\n", DescribeUnheldLock(who, fileName, u.lock.get()).c_str());
+        u.status = u.lock->state() == systemfolders::FileLock::State::TimedOut ? kPreferenceFileBusy
+                                                                               : -std::abs(u.lock->error());
+        return u;
+    }
+    PreferenceFileRead read = ReadWatermarkFile(fileName);
+    switch (read.state) {
+    case PreferenceFileState::NoFolder:
+        u.status = kPreferenceNoLocation;
+        break;
+    case PreferenceFileState::Damaged:
+        u.status = kPreferenceFileDamaged;
+        break;
+    case PreferenceFileState::Missing:
+        if (createMissing)
+            u.dict = plist::Dictionary::createMutable();
+        else
+            u.status = kFileNotFound;
+        break;
+    case PreferenceFileState::Read: {
+        auto* dict = plist::As<plist::Dictionary>(read.value.get());
+        u.dict = dict->isMutable() ? plist::retained(dict)
+                                   : plist::retained(plist::As<plist::Dictionary>(plist::DeepCopy(dict, true).get()));
+        break;
+    }
+    }
+    return u;
+}
+
+int32_t FinishUpdate(Update& u, std::string_view fileName, const char* who)
+{
+    const int32_t status = WriteSharedPreferenceFile(fileName, u.dict.get());
+    if (status != 0 && status != kPreferenceNoLocation)
+        fprintf(stderr, "%s\n", DescribeSharedWriteFailure(who, fileName, status).c_str());
+    return status;
+}
+
+// The file's list, mutable, made when there is none.
+plist::Array* MutableList(plist::Dictionary& dict)
+{
+    auto* names = dict.getAs<plist::Array>(kWatermarkListEntriesKey);
+    if (names && names->isMutable())
+        return names;
+    plist::Ref<plist::Array> fresh = plist::Array::createMutable();
+    for (size_t i = 0; names && i < names->count(); ++i)
+        fresh->append(names->at(i));
+    dict.set(kWatermarkListEntriesKey, fresh.get());
+    return dict.getAs<plist::Array>(kWatermarkListEntriesKey);
+}
+
+bool ListedAt(const plist::Array* names, size_t i, std::string_view name)
+{
+    const auto* s = names->atAs<plist::String>(i);
+    return s && s->utf8() == name;
 }
 
 void SetString(plist::Dictionary& entry, const char* key, std::string_view text)
@@ -151,15 +239,21 @@ bool loadWatermarkList(std::string_view fileName, plist::Ref<plist::Array>* list
     if (fileName.empty() || !list)
         return false;
     list->reset();
-    plist::Ref<plist::Value> file = CopyXMLData(fileName);
-    auto* dict = plist::As<plist::Dictionary>(file.get());
-    if (!dict)
-        return false;
-    auto* names = dict->getAs<plist::Array>(kWatermarkListEntriesKey);
+    PreferenceFileRead read = ReadWatermarkFile(fileName);
+    const plist::Dictionary* dict = FileDictionary(read);
+    auto* names = dict ? const_cast<plist::Dictionary*>(dict)->getAs<plist::Array>(kWatermarkListEntriesKey) : nullptr;
     if (!names)
         return false;
     *list = plist::retained(names);
     return true;
+}
+
+PreferenceFileState WatermarkFileState(std::string_view fileName, std::string* path)
+{
+    PreferenceFileRead read = ReadWatermarkFile(fileName);
+    if (path)
+        *path = read.path;
+    return read.state;
 }
 
 bool loadWatermarkData(std::string_view fileName, std::string_view name, WatermarkData* data)
@@ -167,8 +261,8 @@ bool loadWatermarkData(std::string_view fileName, std::string_view name, Waterma
     if (!data)
         return false;
     if (!fileName.empty() && !name.empty()) {
-        plist::Ref<plist::Value> file = CopyXMLData(fileName);
-        if (auto* dict = plist::As<plist::Dictionary>(file.get())) {
+        PreferenceFileRead read = ReadWatermarkFile(fileName);
+        if (const plist::Dictionary* dict = FileDictionary(read)) {
             if (auto* entry = dict->getAs<plist::Dictionary>(name)) {
                 ApplyWatermarkEntry(entry, data);
                 return true;
@@ -183,92 +277,113 @@ int32_t saveWatermarkData(std::string_view fileName, const WatermarkData* data)
 {
     if (fileName.empty() || !data)
         return kParamErr;
-    const auto lock = LockSharedPreferenceFile(fileName);
-    plist::Ref<plist::Dictionary> dict = CopyWatermarkFile(fileName);
-    if (!dict)
-        dict = plist::Dictionary::createMutable();
-    dict->set(SanitizedUTF8(WatermarkName(*data)), CreateWatermarkEntry(*data));
-    int32_t status = WriteSharedPreferenceFile(fileName, dict.get());
-    if (status != 0 && status != kPreferenceSerializeFailed && status != kPreferenceNoLocation)
-        fprintf(stderr, "saveWatermarkData: Error %ld writing data to file\n", long(status));
-    return status;
+    Update u = BeginUpdate(fileName, "saveWatermarkData", true);
+    if (u.status)
+        return u.status;
+    u.dict->set(SanitizedUTF8(WatermarkName(*data)), CreateWatermarkEntry(*data));
+    return FinishUpdate(u, fileName, "saveWatermarkData");
 }
 
 int32_t addWatermark(std::string_view fileName, const WatermarkData* data)
 {
     if (fileName.empty() || !data)
         return kParamErr;
-    const auto lock = LockSharedPreferenceFile(fileName);
-    plist::Ref<plist::Dictionary> dict = CopyWatermarkFile(fileName);
-    if (!dict)
-        dict = plist::Dictionary::createMutable();
+    Update u = BeginUpdate(fileName, "saveWatermarkData", true);
+    if (u.status)
+        return u.status;
     const std::string name = SanitizedUTF8(WatermarkName(*data));
-    dict->set(name, CreateWatermarkEntry(*data));
-    auto* names = dict->getAs<plist::Array>(kWatermarkListEntriesKey);
-    plist::Ref<plist::Array> fresh;
-    if (!names || !names->isMutable()) {
-        fresh = plist::Array::createMutable();
-        if (names)
-            for (size_t i = 0; i < names->count(); ++i)
-                fresh->append(names->at(i));
-        dict->set(kWatermarkListEntriesKey, fresh.get());
-        names = fresh.get();
-    }
+    u.dict->set(name, CreateWatermarkEntry(*data));
+    plist::Array* names = MutableList(*u.dict);
     bool listed = false;
     for (size_t i = 0; i < names->count() && !listed; ++i)
-        if (auto* s = names->atAs<plist::String>(i); s && s->utf8() == name)
-            listed = true;
+        listed = ListedAt(names, i, name);
     if (!listed)
         names->append(plist::String::create(name).get());
-    int32_t status = WriteSharedPreferenceFile(fileName, dict.get());
-    if (status != 0 && status != kPreferenceSerializeFailed && status != kPreferenceNoLocation)
-        fprintf(stderr, "saveWatermarkData: Error %ld writing data to file\n", long(status));
-    return status;
+    return FinishUpdate(u, fileName, "saveWatermarkData");
+}
+
+int32_t replaceWatermark(std::string_view fileName, std::string_view oldName, const WatermarkData* data,
+                         bool keepOldEntry)
+{
+    if (fileName.empty() || !data)
+        return kParamErr;
+    Update u = BeginUpdate(fileName, "saveWatermarkData", true);
+    if (u.status)
+        return u.status;
+    const std::string name = SanitizedUTF8(WatermarkName(*data));
+    if (!keepOldEntry && oldName != name)
+        u.dict->remove(oldName);
+    u.dict->set(name, CreateWatermarkEntry(*data));
+    plist::Array* names = MutableList(*u.dict);
+    size_t at = names->count();
+    for (size_t i = 0; i < names->count() && at == names->count(); ++i)
+        if (ListedAt(names, i, oldName))
+            at = i;
+    if (at == names->count())
+        names->append(plist::String::create(name).get());
+    else
+        names->set(at, plist::String::create(name).get());
+    // The name replaced another watermark of that name: it is listed once,
+    // where the edited one was.
+    for (size_t i = names->count(); i-- > 0;)
+        if (i != at && ListedAt(names, i, name))
+            names->remove(i);
+    return FinishUpdate(u, fileName, "saveWatermarkData");
 }
 
 int32_t saveWatermarkList(std::string_view fileName, const plist::Array* list)
 {
     if (fileName.empty() || !list)
         return kParamErr;
-    const auto lock = LockSharedPreferenceFile(fileName);
-    plist::Ref<plist::Dictionary> dict = CopyWatermarkFile(fileName);
-    if (!dict)
-        dict = plist::Dictionary::createMutable();
-    dict->set(kWatermarkListEntriesKey, const_cast<plist::Array*>(list));
-    return WriteSharedPreferenceFile(fileName, dict.get());
+    Update u = BeginUpdate(fileName, "saveWatermarkList", true);
+    if (u.status)
+        return u.status;
+    u.dict->set(kWatermarkListEntriesKey, const_cast<plist::Array*>(list));
+    return FinishUpdate(u, fileName, "saveWatermarkList");
 }
 
 int32_t removeWatermarkData(std::string_view fileName, std::string_view name)
 {
     if (fileName.empty())
         return kParamErr;
-    const auto lock = LockSharedPreferenceFile(fileName);
-    plist::Ref<plist::Dictionary> dict = CopyWatermarkFile(fileName);
-    if (!dict)
-        return kFileNotFound;
-    dict->remove(name);
-    if (auto* names = dict->getAs<plist::Array>(kWatermarkListEntriesKey)) {
+    Update u = BeginUpdate(fileName, "removeWatermarkData", false);
+    if (u.status)
+        return u.status;
+    u.dict->remove(name);
+    if (u.dict->getAs<plist::Array>(kWatermarkListEntriesKey)) {
+        plist::Array* names = MutableList(*u.dict);
         for (size_t i = 0; i < names->count(); ++i) {
-            auto* s = names->atAs<plist::String>(i);
-            if (s && s->utf8() == name) {
+            if (ListedAt(names, i, name)) {
                 names->remove(i);
                 break;
             }
         }
     }
-    return WriteSharedPreferenceFile(fileName, dict.get());
+    return FinishUpdate(u, fileName, "removeWatermarkData");
 }
 
 int32_t storeFontData(std::string_view fileName, std::string_view fontKey, const plist::Data* font)
 {
     if (fileName.empty() || fontKey.empty() || !font)
         return kParamErr;
-    const auto lock = LockSharedPreferenceFile(fileName);
-    plist::Ref<plist::Dictionary> dict = CopyWatermarkFile(fileName);
-    if (!dict)
-        return kFileNotFound;
-    dict->set(fontKey, const_cast<plist::Data*>(font));
-    return WriteSharedPreferenceFile(fileName, dict.get());
+    Update u = BeginUpdate(fileName, "storeFontData", false);
+    if (u.status)
+        return u.status;
+    u.dict->set(fontKey, const_cast<plist::Data*>(font));
+    return FinishUpdate(u, fileName, "storeFontData");
+}
+
+bool IsReservedWatermarkName(std::string_view fileName, std::string_view name)
+{
+    if (name.empty() || name == kWatermarkListEntriesKey)
+        return true;
+    // The key every subset font program is stored under.
+    if (name.size() >= 6 && name.substr(0, 3) == "OD-" && name.substr(name.size() - 3) == "-OD")
+        return true;
+    PreferenceFileRead read = ReadWatermarkFile(fileName);
+    const plist::Dictionary* dict = FileDictionary(read);
+    const plist::Value* stored = dict ? dict->get(name) : nullptr;
+    return stored && !plist::As<plist::Dictionary>(stored);
 }
 
 void SetDefaultWatermarkValues(WatermarkData* data)
@@ -296,33 +411,64 @@ void SetDefaultWatermarkValues(WatermarkData* data)
     data->filePath[0] = '\0';
 }
 
-int32_t CreateDefaultWatermarks(const bundle::Bundle* bundle)
+std::vector<std::string> CopyDefaultWatermarkNames(const bundle::Bundle* bundle)
 {
-    plist::Ref<plist::Array> list = plist::Array::createMutable();
-    // The record lives on the heap: its buffers come to some 10 KB.
-    auto* data = static_cast<WatermarkData*>(calloc(1, sizeof(WatermarkData)));
-    if (!data)
-        return -108;
-    SetDefaultWatermarkValues(data);
-
-    int32_t result = 0;
+    std::vector<std::string> names;
     for (const DefaultWatermark& builtIn : kDefaultWatermarks) {
         // A bundle without the key falls back to the English name rather than
         // giving all three watermarks the same placeholder name.
         std::string name =
             bundle ? bundle->localizedString(builtIn.nameKey, builtIn.englishName) : std::string(builtIn.englishName);
-        CopyWatermarkString(data->textString, sizeof data->textString, name);
-        list->append(plist::String::create(WatermarkString(data->textString)).get());
-        data->xPos = builtIn.xPos;
-        data->yPos = builtIn.yPos;
-        int32_t status = saveWatermarkData(kWatermarksPreferenceFile, data);
-        if (result == 0)
-            result = status;
+        char buffer[sizeof WatermarkData::textString];
+        CopyWatermarkString(buffer, sizeof buffer, name);
+        names.push_back(SanitizedUTF8(WatermarkString(buffer)));
     }
-    int32_t status = saveWatermarkList(kWatermarksPreferenceFile, list.get());
-    if (result == 0)
-        result = status;
+    return names;
+}
+
+bool LoadDefaultWatermarkData(const bundle::Bundle* bundle, std::string_view name, WatermarkData* data)
+{
+    if (!data)
+        return false;
+    const std::vector<std::string> names = CopyDefaultWatermarkNames(bundle);
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i] != name)
+            continue;
+        const double pageHeight = data->pageHeight, pageWidth = data->pageWidth;
+        ClearWatermarkData(data);
+        data->pageHeight = pageHeight;
+        data->pageWidth = pageWidth;
+        SetDefaultWatermarkValues(data);
+        CopyWatermarkString(data->textString, sizeof data->textString, names[i]);
+        data->xPos = kDefaultWatermarks[i].xPos;
+        data->yPos = kDefaultWatermarks[i].yPos;
+        return true;
+    }
+    return false;
+}
+
+int32_t CreateDefaultWatermarks(const bundle::Bundle* bundle)
+{
+    // One locked write: of many dialogs that found no list, the first makes
+    // it and the others find it, so none writes the three over names that
+    // another has added since.
+    Update u = BeginUpdate(kWatermarksPreferenceFile, "saveWatermarkData", true);
+    if (u.status)
+        return u.status;
+    if (u.dict->getAs<plist::Array>(kWatermarkListEntriesKey))
+        return 0;
+    // The record lives on the heap: its buffers come to some 10 KB.
+    auto* data = static_cast<WatermarkData*>(calloc(1, sizeof(WatermarkData)));
+    if (!data)
+        return -108;
+    plist::Ref<plist::Array> list = plist::Array::createMutable();
+    for (const std::string& name : CopyDefaultWatermarkNames(bundle)) {
+        LoadDefaultWatermarkData(bundle, name, data);
+        list->append(plist::String::create(name).get());
+        u.dict->set(name, CreateWatermarkEntry(*data));
+    }
+    u.dict->set(kWatermarkListEntriesKey, list.get());
     ClearWatermarkData(data);
     free(data);
-    return result;
+    return FinishUpdate(u, kWatermarksPreferenceFile, "saveWatermarkData");
 }

@@ -7,10 +7,13 @@
 // whole read-modify-write of the file through the shared preference folder.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/bundle/bundle.h"
 #include "platform/plist/plist.h"
+#include "prefs/preference_files.h"
 #include "watermark/watermark_data.h"
 
 inline constexpr const char* kWatermarkListEntriesKey = "WatermarkListEntries";
@@ -21,6 +24,13 @@ inline constexpr const char* kWatermarkListEntriesKey = "WatermarkListEntries";
 /// `list`.
 bool loadWatermarkList(std::string_view fileName, plist::Ref<plist::Array>* list);
 
+/// Whether file `fileName` is there, and usable: Damaged for a file that
+/// cannot be read or parsed, holds no dictionary or a list key that is no
+/// list, or may be read by its owner only. Writers never replace a damaged
+/// file; the panels then work from the built-in watermarks in memory. `path`
+/// (may be null) receives the file's path.
+PreferenceFileState WatermarkFileState(std::string_view fileName, std::string* path = nullptr);
+
 /// Fills `data` from the entry stored under `name` in file `fileName`. True
 /// when the entry exists: each field whose key is present is set (strings cut
 /// at a character boundary to fit their buffers), fields without a key keep
@@ -30,10 +40,17 @@ bool loadWatermarkList(std::string_view fileName, plist::Ref<plist::Array>* list
 bool loadWatermarkData(std::string_view fileName, std::string_view name, WatermarkData* data);
 
 /// Stores `data` under its name (WatermarkName), replacing any entry of that
-/// name; the list is not changed. A file that cannot be read starts as an
-/// empty dictionary. 0 when written; a failed write is also reported as
-/// "saveWatermarkData: Error %ld writing data to file" on stderr. Otherwise
-/// the status of WriteSharedPreferenceFile (-50 for null arguments).
+/// name; the list is not changed. A missing file starts as an empty
+/// dictionary. Every writer of this header holds the file's lock across its
+/// read-modify-write and writes nothing when the file is damaged
+/// (kPreferenceFileDamaged, said once on stderr by the read), when the lock
+/// is not had (kPreferenceFileBusy after the lock timeout, or the negative
+/// errno of a lock file that cannot be made) or when the write fails (its
+/// status); each of these but the damaged file is reported on stderr as
+/// "saveWatermarkData: Error %ld writing data to file PATH" with the cause
+/// (or the lock's own line), the file left as it was. 0 when written;
+/// kPreferenceNoLocation silently without a shared folder; -50 for null
+/// arguments.
 int32_t saveWatermarkData(std::string_view fileName, const WatermarkData* data);
 
 /// Stores `data` under its name and adds the name to the end of the list when
@@ -42,18 +59,33 @@ int32_t saveWatermarkData(std::string_view fileName, const WatermarkData* data);
 /// saveWatermarkData.
 int32_t addWatermark(std::string_view fileName, const WatermarkData* data);
 
+/// Stores `data` in place of the watermark `oldName` in one locked write:
+/// the entry `oldName` goes (unless `keepOldEntry`, as cover images keep
+/// theirs), `data` is stored under its name, and that name takes the place
+/// of `oldName` in the list (appended when `oldName` is not listed) and is
+/// listed nowhere else: renaming onto another watermark's name replaces it.
+/// Statuses as saveWatermarkData.
+int32_t replaceWatermark(std::string_view fileName, std::string_view oldName, const WatermarkData* data,
+                         bool keepOldEntry = false);
+
+/// True for a name a watermark or cover image may not have in file
+/// `fileName`: empty, the list key, a subset font program's key
+/// ("OD-…-OD"), or a key under which the file holds something other than a
+/// watermark entry (a font program).
+bool IsReservedWatermarkName(std::string_view fileName, std::string_view name);
+
 /// Sets "WatermarkListEntries" of file `fileName` to `list` (borrowed) and
-/// writes the file. 0 when written; nothing is reported.
+/// writes the file. Statuses and reports as saveWatermarkData.
 int32_t saveWatermarkList(std::string_view fileName, const plist::Array* list);
 
 /// Removes the entry `name` and the first equal name of the list (exact,
 /// case-sensitive) from file `fileName` and writes the file. Nothing happens
-/// when the file cannot be read (-43). 0 when written; nothing is reported.
+/// when there is no file (-43). Statuses and reports as saveWatermarkData.
 int32_t removeWatermarkData(std::string_view fileName, std::string_view name);
 
 /// Stores the font program `font` (borrowed) under `fontKey` in file
 /// `fileName`, replacing an earlier one. Nothing is stored when the file does
-/// not exist yet or cannot be read (-43). 0 when written; nothing is reported.
+/// not exist yet (-43). Statuses and reports as saveWatermarkData.
 int32_t storeFontData(std::string_view fileName, std::string_view fontKey, const plist::Data* font);
 
 /// A new watermark entry dictionary holding every stored field of `data`;
@@ -85,7 +117,16 @@ inline constexpr DefaultWatermark kDefaultWatermarks[] = {
 /// page size are left as they are; glyphs are freed).
 void SetDefaultWatermarkValues(WatermarkData* data);
 
-/// Writes the three built-in text watermarks (names from `bundle`'s
-/// "Localizable" table; null bundle: the English names) into the watermarks
-/// file and then a list of their names. 0, or the first failed write's status.
+/// The names of the three built-in watermarks (from `bundle`'s "Localizable"
+/// table; null bundle: the English names), in list order.
+std::vector<std::string> CopyDefaultWatermarkNames(const bundle::Bundle* bundle);
+
+/// Fills `data` with the built-in watermark called `name` (its page size is
+/// kept, glyphs freed). False, with `data` untouched, for another name.
+bool LoadDefaultWatermarkData(const bundle::Bundle* bundle, std::string_view name, WatermarkData* data);
+
+/// Writes the three built-in text watermarks and a list of their names into
+/// the watermarks file, in one locked write, when the file holds no list
+/// under the lock (0 without writing when another process made one first).
+/// Statuses as saveWatermarkData.
 int32_t CreateDefaultWatermarks(const bundle::Bundle* bundle);

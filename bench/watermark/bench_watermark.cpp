@@ -66,14 +66,18 @@ void BM_DrawWatermark(benchmark::State& state)
 {
     graphics::ImageCanvas canvas(612, 792);
     for (auto _ : state)
-        DrawWatermarkUnsaved(canvas.context(), {0, 0, 612, 792}, BenchRecord());
+        DrawWatermark(canvas.context(), {0, 0, 612, 792}, BenchRecord());
 }
 
 void BM_DrawWatermarkAndStore(benchmark::State& state)
 {
     graphics::ImageCanvas canvas(612, 792);
-    for (auto _ : state)
-        DrawWatermark(canvas.context(), {0, 0, 612, 792}, BenchRecord());
+    for (auto _ : state) {
+        WatermarkData* record = BenchRecord();
+        DrawWatermark(canvas.context(), {0, 0, 612, 792}, record);
+        // What OK in the editor does besides drawing.
+        saveWatermarkData(kWatermarksPreferenceFile, record);
+    }
 }
 
 void BM_PreviewWatermark(benchmark::State& state)

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "net/printer_url.h"
+#include "platform/system/diagnostics.h"
 #include "panels/advanced/advanced_panel.h"
 #include "plugin/ticket_access.h"
 #include "vocabulary/localized_text.h"
@@ -73,7 +74,7 @@ int32_t RunModalAboutDialog(bundle::Bundle* bundle)
     std::unique_ptr<toolkit::Window> window;
     std::string error;
     if (toolkit::CreateWindowFromDescription(*bundle, "Advanced", "About", &window, &error) != 0) {
-        fprintf(stderr, "About dialog: %s\n", error.c_str());
+        diagnostics::Report("About dialog: %s", error.c_str());
         return 2;
     }
     SetLocalizedWindowTitle(bundle, "About Ondak Features", window.get());
@@ -103,7 +104,7 @@ int32_t RunModalOndakWebLinkDialog(bundle::Bundle* bundle)
     std::unique_ptr<toolkit::Window> window;
     std::string error;
     if (toolkit::CreateWindowFromDescription(*bundle, "Advanced", "WebLinks", &window, &error) != 0) {
-        fprintf(stderr, "Web links dialog: %s\n", error.c_str());
+        diagnostics::Report("Web links dialog: %s", error.c_str());
         return 2;
     }
     SetLocalizedWindowTitle(bundle, "ONDAK_WEB_LINKS", window.get());

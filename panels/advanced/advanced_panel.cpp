@@ -11,6 +11,7 @@
 #include "vocabulary/ppd_access.h"
 #include "vocabulary/settings_maps.h"
 #include "vocabulary/view_helpers.h"
+#include "platform/system/diagnostics.h"
 #include "plugin/ondak_types.h"
 #include "settings/ticket_keys.h"
 
@@ -22,11 +23,6 @@ constexpr const char* kBundleIdentifier = kOndakFeaturesBundleIdentifier;
 constexpr const char* kKind = kOndakFeaturesUserOptionKind;
 constexpr OSType kCreator = kOndakCreator;
 constexpr toolkit::FourCharCode kSignature = FourCC("OADV");
-AdvancedPanelContext* Ctx(PMPDEContext c)
-{
-    return reinterpret_cast<AdvancedPanelContext*>(c);
-}
-
 ppd_file_t* PPDOf(AdvancedPanelContext* c)
 {
     return static_cast<ppd_file_t*>(c->ppd);
@@ -70,11 +66,11 @@ void SelectControls(AdvancedPanelContext* c)
         c->view->setNeedsDisplay();
 }
 
-OSStatus AdvancedSync(PMPDEContext context, OndakPrintSessionRef session, uint8_t direction)
+} // namespace
+
+OSStatus _AdvancedPanelContext::sync(OndakPrintSessionRef session, uint8_t direction)
 {
-    AdvancedPanelContext* c = Ctx(context);
-    if (!c || !session)
-        return kPMSyncWithoutSession;
+    AdvancedPanelContext* c = this;
     PMTicketRef ticket = nullptr;
     const OSStatus status =
         GetTicketFromSession(reinterpret_cast<PMPrintSession>(session), printing::kPrintSettingsTicketName, &ticket);
@@ -91,8 +87,8 @@ OSStatus AdvancedSync(PMPDEContext context, OndakPrintSessionRef session, uint8_
         auto mirror = plist::Dictionary::createMutable();
         WriteTicketValue(mirror.get(), "MirrorImage", c->mirroredOutput == 1 ? 1 : 0);
         ticket->setItem(kInvertImageKey, mirror.get(), "O");
-        fprintf(stderr, "**  context->printingOptimizationValue = %ld\n",
-                static_cast<long>(c->printingOptimizationValue));
+        diagnostics::Trace("\n**  context->printingOptimizationValue = %ld",
+                           static_cast<long>(c->printingOptimizationValue));
         WriteNumber(ticket, kPrintingOptimizationKey, c->printingOptimizationValue);
         return 0;
     }
@@ -120,6 +116,8 @@ OSStatus AdvancedSync(PMPDEContext context, OndakPrintSessionRef session, uint8_
     return found ? 0 : printing::kItemNotFound;
 }
 
+namespace {
+
 int32_t AdvancedEventHandler(toolkit::Event& event, void* userData)
 {
     auto* c = static_cast<AdvancedPanelContext*>(userData);
@@ -144,46 +142,35 @@ int32_t AdvancedEventHandler(toolkit::Event& event, void* userData)
     return toolkit::kEventNotHandledErr;
 }
 
-OSStatus AdvancedPrologue(PMPDEContext* context, OSType* creator, OndakValueRef* kind, OndakValueRef* title,
-                          uint32_t* maxH, uint32_t* maxV)
+} // namespace
+
+OSStatus _AdvancedPanelContext::prologue(PanelIdentity& identity)
 {
-    auto* c = new (std::nothrow) AdvancedPanelContext;
-    if (!c)
-        return kPMInvalidPDEContext;
+    AdvancedPanelContext* c = this;
     c->bundle = bundle::Bundle::findByIdentifier(kBundleIdentifier);
     if (!c->bundle)
         c->bundle = GetPDEBundle();
     c->title = c->bundle ? c->bundle->localizedString("Advanced", "STRING NOT FOUND") : "Advanced";
-    *context = reinterpret_cast<PMPDEContext>(c);
-    *creator = kCreator;
-    *kind = OndakStringCreateWithUTF8(kKind);
-    *title = OndakStringCreateWithUTF8(c->title.c_str());
-    *maxH = 0;
-    *maxV = 0;
+    identity.creator = kCreator;
+    identity.kind = kKind;
+    identity.title = c->title;
     return 0;
 }
 
-OSStatus AdvancedInitialize(PMPDEContext context, PMPDEFlags*, PMPDERef, OndakViewRef view,
-                            OndakPrintSessionRef session)
+OSStatus _AdvancedPanelContext::initialize(OndakViewRef parent, OndakPrintSessionRef session)
 {
-    AdvancedPanelContext* c = Ctx(context);
-    if (!c || !session)
-        return kPMInvalidPDEContext;
-    c->view = reinterpret_cast<toolkit::View*>(view);
-    c->ppd = PPDGetCurrent();
-    return AdvancedSync(context, session, 1);
+    view = reinterpret_cast<toolkit::View*>(parent);
+    ppd = PPDGetCurrent();
+    return sync(session, 1);
 }
 
-OSStatus AdvancedGetSummaryText(PMPDEContext context, OndakValueRef* titles, OndakValueRef* values)
+// The panel contributes no summary lines.
+OSStatus _AdvancedPanelContext::summary(OndakValueRef*, OndakValueRef*)
 {
-    if (!Ctx(context))
-        return kPMInvalidPDEContext;
-    if (titles)
-        *titles = nullptr;
-    if (values)
-        *values = nullptr;
     return 0;
 }
+
+namespace {
 
 // Places `button` 8 points from the bottom and from the left or right edge.
 void PlaceCornerButton(toolkit::View* button, const toolkit::Rect& area, bool right)
@@ -197,11 +184,11 @@ void PlaceCornerButton(toolkit::View* button, const toolkit::Rect& area, bool ri
     button->setFrame(f);
 }
 
-OSStatus AdvancedOpen(PMPDEContext context)
+} // namespace
+
+OSStatus _AdvancedPanelContext::open()
 {
-    AdvancedPanelContext* c = Ctx(context);
-    if (!c)
-        return kPMInvalidPDEContext;
+    AdvancedPanelContext* c = this;
     if (c->opened || !c->view || !c->bundle)
         return kPMInvalidPDEContext;
     c->opened = true;
@@ -209,7 +196,7 @@ OSStatus AdvancedOpen(PMPDEContext context)
     std::unique_ptr<toolkit::Window> layout;
     std::string error;
     if (toolkit::CreateWindowFromDescription(*c->bundle, "Advanced", "Advanced", &layout, &error) != 0) {
-        fprintf(stderr, "Advanced panel: %s\n", error.c_str());
+        diagnostics::Report("Advanced panel: %s", error.c_str());
         return kPMInvalidPDEContext;
     }
     struct Row {
@@ -261,27 +248,18 @@ OSStatus AdvancedOpen(PMPDEContext context)
     return 0;
 }
 
-OSStatus AdvancedClose(PMPDEContext context)
+OSStatus _AdvancedPanelContext::close()
 {
-    return Ctx(context) ? 0 : kPMInvalidPDEContext;
-}
-
-OSStatus AdvancedTerminate(PMPDEContext context, OSStatus)
-{
-    AdvancedPanelContext* c = Ctx(context);
-    if (!c)
-        return kPMInvalidPDEContext;
-    if (c->handler)
-        toolkit::RemoveEventHandler(c->handler);
-    delete c;
     return 0;
 }
 
-} // namespace
+void _AdvancedPanelContext::terminate(OSStatus)
+{
+    if (handler)
+        toolkit::RemoveEventHandler(handler);
+}
 
 OSStatus GetAdvancedPanelInterface(PanelInterface** out)
 {
-    static PanelInterfaceStorage storage({AdvancedPrologue, AdvancedInitialize, AdvancedSync, AdvancedGetSummaryText,
-                                          AdvancedOpen, AdvancedClose, AdvancedTerminate});
-    return storage.provide(out);
+    return PanelAdapter<AdvancedPanelContext>::Entry(out);
 }

@@ -10,8 +10,12 @@
 #include "platform/bundle/bundle.h"
 #include "platform/toolkit/toolkit.h"
 #include "platform/printing/pde_interface.h"
+#include "plugin/panel_interface.h"
 
 struct _AdvancedPanelContext {
+    // The panel's operations; PanelAdapter makes them the slot table.
+    ONDAK_PANEL_OPERATIONS;
+
     bool opened = false;
     bundle::Bundle* bundle = nullptr;
     std::string title;

@@ -39,14 +39,6 @@ Menu* OptionsMenu(Menu* menu)
     return nullptr;
 }
 
-void SaveList()
-{
-    plist::Ref<plist::Array> list = plist::Array::createMutable();
-    for (const std::string& name : BookletWatermarkList())
-        list->append(plist::String::create(name));
-    saveWatermarkList(kWatermarksFileName, list.get());
-}
-
 void ReloadList()
 {
     plist::Ref<plist::Array> list;
@@ -84,6 +76,30 @@ void ShowChosen(BookletWatermarkContext* c)
         c->watermarkPopup->setValue(c->watermarkItem);
 }
 
+// The names the editor checks a confirmed name against.
+WatermarkNameRules NameRules(const std::string& originalName)
+{
+    return {kWatermarksFileName, originalName, BookletWatermarkList()};
+}
+
+// The menu built again from the list, with the watermark `name` chosen.
+void RebuildMenuChoosing(BookletWatermarkContext* c, const std::string& name)
+{
+    Menu* menu = WatermarkMenu(c);
+    if (!menu)
+        return;
+    PopulateWatermarkMenuFromMapAndHistory(c->bundle, menu, WatermarkMap);
+    c->watermarkPopup->setMaximum(menu->count());
+    const std::vector<std::string>& list = BookletWatermarkList();
+    c->watermarkItem = 1;
+    for (uint16_t i = 2; i <= menu->count(); ++i) {
+        const MenuItem* item = menu->item(i);
+        if (item && item->command == kWatermarkChooseCommand && item->storedValue >= 0 &&
+            size_t(item->storedValue) < list.size() && list[size_t(item->storedValue)] == name)
+            c->watermarkItem = i;
+    }
+}
+
 void NewWatermark(BookletWatermarkContext* c)
 {
     WatermarkData data{};
@@ -92,27 +108,20 @@ void NewWatermark(BookletWatermarkContext* c)
     data.pageWidth = c->pageWidth;
     int32_t result = 0;
     const std::string title = CopyLocalizedString(c->bundle, "Watermark Editor");
-    if (RunModalWatermarkEditorDialog(c->bundle, &data, c->window, title, &result) == 0 && result == 1) {
+    const WatermarkNameRules rules = NameRules("");
+    if (RunModalWatermarkEditorDialog(c->bundle, &data, c->window, title, &result, &rules) == 0 && result == 1) {
         data.isText = WatermarkString(data.textString).empty() ? 0 : 1;
         const std::string name(WatermarkName(data));
         // The entry and its name in the list in one locked write; the menu is
         // then built from the file's list, which other dialogs may have grown
         // meanwhile, and a name already there is not listed twice.
-        addWatermark(kWatermarksFileName, &data);
-        FreeWatermarkGlyphs(&data);
-        ReloadList();
-        if (Menu* menu = WatermarkMenu(c)) {
-            PopulateWatermarkMenuFromMapAndHistory(c->bundle, menu, WatermarkMap);
-            c->watermarkPopup->setMaximum(menu->count());
-            const std::vector<std::string>& list = BookletWatermarkList();
-            for (uint16_t i = 2; i <= menu->count(); ++i) {
-                const MenuItem* item = menu->item(i);
-                if (item && item->command == kWatermarkChooseCommand && item->storedValue >= 0 &&
-                    size_t(item->storedValue) < list.size() && list[size_t(item->storedValue)] == name)
-                    c->watermarkItem = i;
-            }
+        if (const int32_t status = addWatermark(kWatermarksFileName, &data)) {
+            ShowSharedFileNotSavedNotice(c->bundle, kWatermarksFileName, status);
+        } else {
+            ReloadList();
+            RebuildMenuChoosing(c, name);
+            RenderAndRedraw(c);
         }
-        RenderAndRedraw(c);
     }
     FreeWatermarkGlyphs(&data);
     ShowChosen(c);
@@ -129,25 +138,26 @@ void EditWatermark(BookletWatermarkContext* c)
     }
     const size_t index = size_t(item->storedValue);
     const std::string oldName = BookletWatermarkList()[index];
-    ReloadList();
-    std::vector<std::string>& list = BookletWatermarkList();
     WatermarkData data{};
-    if (index < list.size() && loadWatermarkData(kWatermarksFileName, oldName, &data)) {
+    if (loadChosenWatermark(c, oldName, &data)) {
         data.isText = WatermarkString(data.textString).empty() ? 0 : 1;
         data.pageHeight = c->pageHeight;
         data.pageWidth = c->pageWidth;
         int32_t result = 0;
         const std::string title = CopyLocalizedString(c->bundle, "Watermark Editor");
-        if (RunModalWatermarkEditorDialog(c->bundle, &data, c->window, title, &result) == 0 && result == 1) {
+        const WatermarkNameRules rules = NameRules(oldName);
+        if (RunModalWatermarkEditorDialog(c->bundle, &data, c->window, title, &result, &rules) == 0 && result == 1) {
             data.isText = WatermarkString(data.textString).empty() ? 0 : 1;
             const std::string name(WatermarkName(data));
-            removeWatermarkData(kWatermarksFileName, oldName);
-            menu->setItemText(uint16_t(c->watermarkItem), name);
-            list[index] = name;
-            saveWatermarkData(kWatermarksFileName, &data);
-            FreeWatermarkGlyphs(&data);
-            SaveList();
-            RenderAndRedraw(c);
+            // Old entry out, new one in, its name in the old one's place: one
+            // locked write, or none at all.
+            if (const int32_t status = replaceWatermark(kWatermarksFileName, oldName, &data)) {
+                ShowSharedFileNotSavedNotice(c->bundle, kWatermarksFileName, status);
+            } else {
+                ReloadList();
+                RebuildMenuChoosing(c, name);
+                RenderAndRedraw(c);
+            }
         }
     }
     FreeWatermarkGlyphs(&data);
@@ -175,10 +185,13 @@ void DeleteWatermark(BookletWatermarkContext* c)
     int32_t button = 0;
     toolkit::RunAlert(alert, &button);
     if (button == 1) {
-        removeWatermarkData(kWatermarksFileName, name);
-        std::vector<std::string>& list = BookletWatermarkList();
-        list.erase(list.begin() + index);
-        SaveList();
+        // The entry and its name in the file's list go in one locked write.
+        if (const int32_t status = removeWatermarkData(kWatermarksFileName, name)) {
+            ShowSharedFileNotSavedNotice(c->bundle, kWatermarksFileName, status);
+            ShowChosen(c);
+            return;
+        }
+        ReloadList();
         c->watermarkItem = 1;
         if (Menu* menu = WatermarkMenu(c)) {
             PopulateWatermarkMenuFromMapAndHistory(c->bundle, menu, WatermarkMap);
@@ -240,6 +253,15 @@ bool HandleWatermarkCommand(BookletWatermarkContext* c, toolkit::FourCharCode co
     }
 }
 
+PMTicketRef SettingsTicket(BookletWatermarkContext* c)
+{
+    PMTicketRef ticket = nullptr;
+    if (GetTicketFromSession(reinterpret_cast<PMPrintSession>(c->session), printing::kPrintSettingsTicketName,
+                             &ticket) != 0)
+        return nullptr;
+    return ticket;
+}
+
 void RunBookletOptions(BookletWatermarkContext* c)
 {
     BookletCreationParams params;
@@ -250,13 +272,16 @@ void RunBookletOptions(BookletWatermarkContext* c)
     params.newSize = c->newSize;
     params.gutter = c->gutter;
     params.creep = c->creep;
-    RunModalBookletOptionsDialog(&params);
+    if (RunModalBookletOptionsDialog(&params) != 0)
+        return;
     c->fold = params.fold;
     c->bookletLayout = params.layout;
     c->drawOutlines = params.drawOutlines;
     c->newSize = params.newSize;
     c->gutter = params.gutter;
     c->creep = params.creep;
+    // What the user confirmed holds at once, whichever panel writes next.
+    StoreBookletSettings(c, SettingsTicket(c));
     if (c->bookletLayoutPopup)
         c->bookletLayoutPopup->setValue(c->bookletLayout);
     if (c->pageBordersPopup) {
@@ -266,17 +291,6 @@ void RunBookletOptions(BookletWatermarkContext* c)
     if (c->panelView)
         c->panelView->setNeedsDisplay();
     RedrawBookletPicture(c);
-}
-
-void WriteBookletLayoutNow(BookletWatermarkContext* c)
-{
-    PMTicketRef ticket = nullptr;
-    if (GetTicketFromSession(reinterpret_cast<PMPrintSession>(c->session), printing::kPrintSettingsTicketName,
-                             &ticket) != 0 ||
-        !ticket)
-        return;
-    ticket->setItem(kBookletLayoutKey, plist::Boolean::create(c->bookletLayout == 1).get(),
-                    kPrintingManagerClient);
 }
 
 } // namespace
@@ -338,7 +352,7 @@ void renderWatermark(BookletWatermarkContext* c)
         return;
     }
     WatermarkData data{};
-    if (!loadWatermarkData(kWatermarksFileName, BookletWatermarkList()[size_t(index)], &data)) {
+    if (!loadChosenWatermark(c, BookletWatermarkList()[size_t(index)], &data)) {
         RenderPreviewPage(&c->preview, c->pageWidth, c->pageHeight, [](cairo_t*) {});
         return;
     }
@@ -347,6 +361,17 @@ void renderWatermark(BookletWatermarkContext* c)
     data.pageWidth = c->pageWidth;
     RenderWatermarkPreview(&c->preview, &data);
     FreeWatermarkGlyphs(&data);
+}
+
+bool loadChosenWatermark(BookletWatermarkContext* c, const std::string& name, WatermarkData* data)
+{
+    if (loadWatermarkData(kWatermarksFileName, name, data))
+        return true;
+    // A damaged shared file is left alone, and one that could not be made
+    // is not there: the built-in watermarks serve from memory.
+    const PreferenceFileState state = WatermarkFileState(kWatermarksFileName);
+    return (state == PreferenceFileState::Damaged || state == PreferenceFileState::Missing) &&
+           LoadDefaultWatermarkData(c->bundle, name, data);
 }
 
 const char* BookletWatermarkPictureName(const BookletWatermarkContext* c)
@@ -380,12 +405,13 @@ int32_t bookletWatermarkEventHandler(toolkit::Event& event, void* userData)
     toolkit::View* hit = event.view;
     if (hit == c->bookletLayoutPopup) {
         c->bookletLayout = hit->value() == 1 ? 1 : 2;
-        WriteBookletLayoutNow(c);
+        StoreBookletSettings(c, SettingsTicket(c));
         if (c->pageBordersPopup)
             c->pageBordersPopup->setEnabled(c->bookletLayout != 2);
         RedrawBookletPicture(c);
     } else if (hit == c->pageBordersPopup) {
         c->drawOutlines = hit->value() == 2 ? 2 : 1;
+        StoreBookletSettings(c, SettingsTicket(c));
         RedrawBookletPicture(c);
     } else if (hit == c->bookletOptionsButton) {
         RunBookletOptions(c);

@@ -1,4 +1,5 @@
 #include "panels/booklet_watermark/booklet_watermark_panel.h"
+#include "platform/system/diagnostics.h"
 #include "plugin/panel_interface.h"
 
 #include <algorithm>
@@ -19,14 +20,13 @@
 #include "platform/toolkit/window.h"
 #include "plugin/ondak_types.h"
 #include "plugin/ticket_access.h"
+#include "settings/print_settings.h"
 #include "vocabulary/installed_features.h"
 #include "vocabulary/keyword_maps.h"
 #include "vocabulary/localized_text.h"
 #include "vocabulary/ppd_access.h"
 #include "watermark/watermark_storage.h"
 #include "settings/ticket_keys.h"
-
-int32_t previousSelection = 0;
 
 std::vector<std::string>& BookletWatermarkList()
 {
@@ -46,19 +46,9 @@ constexpr const char* kBookletClient = "O";
 
 constexpr int32_t kFinishingBooklet = 24;
 
-BookletWatermarkContext* Ctx(PMPDEContext c)
-{
-    return reinterpret_cast<BookletWatermarkContext*>(c);
-}
-
 void WriteNumber(PMTicketRef ticket, const char* key, int32_t value, const char* client = kPrintingManagerClient)
 {
     ticket->setItem(key, plist::Number::createInt32(value).get(), client);
-}
-
-void WriteBool(PMTicketRef ticket, const char* key, bool value, const char* client = kPrintingManagerClient)
-{
-    ticket->setItem(key, plist::Boolean::create(value).get(), client);
 }
 
 int32_t ReadNumber(PMTicketRef ticket, const char* key, int32_t fallback, bool* found = nullptr)
@@ -72,26 +62,6 @@ int32_t ReadNumber(PMTicketRef ticket, const char* key, int32_t fallback, bool* 
     if (found)
         *found = ok;
     return ok ? v : fallback;
-}
-
-bool ReadBool(PMTicketRef ticket, const char* key)
-{
-    const auto* b = plist::As<plist::Boolean>(ticket->getItem(key));
-    return b && b->value();
-}
-
-int32_t ReadPPDValue(PMTicketRef ticket, const char* keyword, int32_t fallback)
-{
-    int32_t value = fallback;
-    if (PPDGetTicketValueForChoiceOrDefault(PPDGetCurrent(), ticket, keyword, &value) != 0)
-        return fallback;
-    return value;
-}
-
-void WritePPDValue(PMTicketRef ticket, const char* keyword, int32_t value)
-{
-    if (const char* choice = PPDChoiceForTicketValue(keyword, value))
-        PPDSetCurrentChoice(ticket, keyword, choice);
 }
 
 PMTicketRef PrintSettings(OndakPrintSessionRef session, OSStatus* status)
@@ -125,58 +95,35 @@ void ShowBookletControls(BookletWatermarkContext* c)
 
 // ---- writing ---------------------------------------------------------------
 
-void WriteBooklet(BookletWatermarkContext* c, PMTicketRef ticket)
-{
-    WriteBool(ticket, kBookletLayoutKey, c->bookletLayout == 1);
-    if (c->bookletLayout == 1) {
-        // Once booklet layout has forced short-edge printing, later writes
-        // find that in the ticket; the setting to go back to stays the one
-        // the job had before.
-        const int32_t current = ReadPPDValue(ticket, "Duplex", previousSelection);
-        if (current != 3 || previousSelection == 0)
-            previousSelection = current;
-        PPDSetCurrentChoice(ticket, "Duplex", "DuplexTumble");
-        WriteNumber(ticket, kPMDuplexingKey, 3);
-        WriteNumber(ticket, kFinishingDuplexKey, 3);
-        WriteNumber(ticket, kBookletDrawOutlinesKey, c->drawOutlines);
-        if (auto* stored = plist::As<plist::Dictionary>(ticket->getItem(kJobLevelStockKey))) {
-            // The stored dictionary may be immutable; edit a copy and put it back.
-            plist::Ref<plist::Value> copy = plist::DeepCopy(stored, true);
-            auto* edited = plist::As<plist::Dictionary>(copy.get());
-            if (c->newSize == kUnsetValue) {
-                edited->remove("Size");
-                WriteBool(ticket, kBookletForceNewSizeKey, false, kBookletClient);
-            } else {
-                edited->setInt32("Size", c->newSize);
-                WriteBool(ticket, kBookletForceNewSizeKey, true, kBookletClient);
-            }
-            ticket->setItem(kJobLevelStockKey, edited, kPrintingManagerClient);
-        }
-        WriteNumber(ticket, kGutterKey, c->gutter, kBookletClient);
-        WriteNumber(ticket, kCreepKey, c->creep, kBookletClient);
-    } else if (previousSelection != 0) {
-        WritePPDValue(ticket, "Duplex", previousSelection);
-        WriteNumber(ticket, kPMDuplexingKey, previousSelection);
-        WriteNumber(ticket, kFinishingDuplexKey, previousSelection);
-    }
-    WritePPDValue(ticket, "ODFold", c->fold);
-    int32_t finishing = ReadNumber(ticket, kFinishingOptionsKey, 0);
-    if (c->fold == 43 || c->fold == 53)
-        finishing = kFinishingBooklet;
-    else if (finishing == kFinishingBooklet)
-        finishing = 0;
-    WriteNumber(ticket, kFinishingOptionsKey, finishing);
+} // namespace
 
-    const auto* front = plist::As<plist::Dictionary>(ticket->getItem(kSpecialPagesFrontCoverKey));
-    const auto* back = plist::As<plist::Dictionary>(ticket->getItem(kSpecialPagesBackCoverKey));
-    if (front && back && c->bookletLayout == 1 && Cover(front) == Cover(back))
-        ticket->removeItem(kSpecialPagesBackCoverKey);
+void StoreBookletSettings(BookletWatermarkContext* c, PMTicketRef ticket)
+{
+    if (!c || !ticket)
+        return;
+    const bool on = c->bookletLayout == 1;
+    if (on && !settings::ReadBookletLayout(*ticket))
+        settings::BeginBookletLayout(*ticket, PPDGetCurrent());
+    else if (!on && settings::ReadBookletLayout(*ticket))
+        settings::EndBookletLayout(*ticket);
+    const settings::BookletOptions options =
+        settings::MakeBookletOptions(c->drawOutlines, c->gutter, c->creep, c->newSize);
+    if (on && (options != c->bookletRead || !ticket->hasItem(kGutterKey))) {
+        settings::WriteBookletOptions(*ticket, options);
+        c->bookletRead = options;
+    }
+    if (c->fold != c->foldRead) {
+        settings::WriteFold(*ticket, c->fold);
+        c->foldRead = c->fold;
+    }
 }
+
+namespace {
 
 OSStatus SyncWrite(BookletWatermarkContext* c, PMTicketRef ticket)
 {
     if (c->pane && c->pane->isActive())
-        WriteBooklet(c, ticket);
+        StoreBookletSettings(c, ticket);
     // A watermark the job came with stays while the panel has not been
     // shown (its menu does not exist yet to choose it).
     if (!c->watermarkPopup && !c->pendingWatermark.empty())
@@ -195,7 +142,8 @@ OSStatus SyncWrite(BookletWatermarkContext* c, PMTicketRef ticket)
             ticket->setItem(kWatermarkKey, plist::String::create(list[size_t(index)]).get(), kPrintingManagerClient);
             convertFont(c, list[size_t(index)]);
             if (!c->subsetFontName.empty())
-                ticket->setItem(kWatermarkSubsetFontNameKey, plist::String::create(c->subsetFontName).get(), kPrintingManagerClient);
+                ticket->setItem(kWatermarkSubsetFontNameKey, plist::String::create(c->subsetFontName).get(),
+                                kPrintingManagerClient);
         }
     }
     WriteNumber(ticket, kWatermarkOptionKey, c->layering);
@@ -263,22 +211,21 @@ OSStatus SyncRead(BookletWatermarkContext* c, PMTicketRef ticket)
         c->bookletLayoutAllowed = true;
     if (getInstalledFeature("BookletFoldKey")) {
         c->hasBookletFolder = true;
-        c->fold = ReadPPDValue(ticket, "ODFold", c->fold);
+        c->fold = settings::ReadFold(*ticket, PPDGetCurrent()).value_or(c->fold);
     }
-    if (ReadBool(ticket, kBookletLayoutKey)) {
+    c->foldRead = c->fold;
+    if (settings::ReadBookletLayout(*ticket)) {
         c->bookletLayout = 1;
-        c->drawOutlines = ReadNumber(ticket, kBookletDrawOutlinesKey, 1);
-        c->gutter = ReadNumber(ticket, kGutterKey, 24);
-        c->creep = ReadNumber(ticket, kCreepKey, 0);
-        if (ReadBool(ticket, kBookletForceNewSizeKey))
-            if (const auto* stock = plist::As<plist::Dictionary>(ticket->getItem(kJobLevelStockKey))) {
-                int32_t size = 0;
-                if (GetCFIndexFromCFDictionary(stock, "Size", &size))
-                    c->newSize = size;
-            }
+        const settings::BookletOptions options = settings::ReadBookletOptions(*ticket);
+        c->drawOutlines = options.drawOutlines;
+        c->gutter = options.gutter;
+        c->creep = options.creep;
+        if (options.newSize)
+            c->newSize = *options.newSize;
     } else {
         c->bookletLayout = 2;
     }
+    c->bookletRead = settings::MakeBookletOptions(c->drawOutlines, c->gutter, c->creep, c->newSize);
     ShowBookletControls(c);
     ReadWatermark(c, ticket);
     if (c->panelView)
@@ -286,18 +233,6 @@ OSStatus SyncRead(BookletWatermarkContext* c, PMTicketRef ticket)
     if (c->opened)
         MarkWatermarkMenu(c);
     return 0;
-}
-
-OSStatus BookletWatermarkSync(PMPDEContext context, OndakPrintSessionRef session, uint8_t direction)
-{
-    BookletWatermarkContext* c = Ctx(context);
-    if (!c || !session)
-        return kPMSyncWithoutSession;
-    OSStatus status = 0;
-    PMTicketRef ticket = PrintSettings(session, &status);
-    if (!ticket)
-        return status;
-    return direction == 0 ? SyncWrite(c, ticket) : SyncRead(c, ticket);
 }
 
 // ---- operations ------------------------------------------------------------
@@ -308,9 +243,20 @@ void LoadWatermarkNames(BookletWatermarkContext* c)
     names.clear();
     plist::Ref<plist::Array> list;
     if (!loadWatermarkList(kWatermarksFileName, &list)) {
-        CreateDefaultWatermarks(c->bundle);
-        if (!loadWatermarkList(kWatermarksFileName, &list))
+        // A damaged shared file stays as it is for an administrator; the
+        // built-in watermarks serve from memory meanwhile.
+        if (WatermarkFileState(kWatermarksFileName) == PreferenceFileState::Damaged) {
+            names = CopyDefaultWatermarkNames(c->bundle);
             return;
+        }
+        CreateDefaultWatermarks(c->bundle);
+        if (!loadWatermarkList(kWatermarksFileName, &list)) {
+            // Not written (a lock held elsewhere, a full disk): from memory
+            // too, as long as there is a shared folder to print them from.
+            if (WatermarkFileState(kWatermarksFileName) != PreferenceFileState::NoFolder)
+                names = CopyDefaultWatermarkNames(c->bundle);
+            return;
+        }
     }
     for (size_t i = 0; list && i < list->count(); ++i)
         if (const auto* s = list->atAs<plist::String>(i))
@@ -366,57 +312,12 @@ OSStatus TakePageSize(BookletWatermarkContext* c)
     return 0;
 }
 
-OSStatus BookletWatermarkPrologue(PMPDEContext* context, OSType* creator, OndakValueRef* kind, OndakValueRef* title,
-                                  uint32_t* maxH, uint32_t* maxV)
-{
-    auto* c = new (std::nothrow) BookletWatermarkContext;
-    if (!c)
-        return kPMInvalidPDEContext;
-    c->bundle = bundle::Bundle::findByIdentifier(kBundleIdentifier);
-    if (!c->bundle)
-        c->bundle = GetPDEBundle();
-    if (c->bundle)
-        c->title = c->bundle->localizedString("BookletWatermarkPanelTitle", "");
-    *context = reinterpret_cast<PMPDEContext>(c);
-    *creator = 0x4F73686C; // 'Oshl'
-    *kind = OndakStringCreateWithUTF8(kKind);
-    *title = c->title.empty() ? nullptr : OndakStringCreateWithUTF8(c->title.c_str());
-    *maxH = 0;
-    *maxV = 0;
-    return 0;
-}
-
-OSStatus BookletWatermarkInitialize(PMPDEContext context, PMPDEFlags*, PMPDERef, OndakViewRef view,
-                                    OndakPrintSessionRef session)
-{
-    BookletWatermarkContext* c = Ctx(context);
-    if (!c || !session)
-        return kPMInvalidPDEContext;
-    c->pane = reinterpret_cast<View*>(view);
-    c->session = session;
-    LoadWatermarkNames(c);
-    if (OSStatus status = TakePageSize(c))
-        return status;
-    return BookletWatermarkSync(context, session, 1);
-}
-
-OSStatus BookletWatermarkGetSummaryText(PMPDEContext context, OndakValueRef* titles, OndakValueRef* values)
-{
-    if (!Ctx(context))
-        return kPMInvalidPDEContext;
-    if (titles)
-        *titles = nullptr;
-    if (values)
-        *values = nullptr;
-    return 0;
-}
-
 void BuildPanel(BookletWatermarkContext* c)
 {
     std::unique_ptr<toolkit::Window> layout;
     std::string error;
     if (toolkit::CreateWindowFromDescription(*c->bundle, "BookletWatermarkPanel", "Panel", &layout, &error) != 0) {
-        fprintf(stderr, "Booklet/Watermark panel: %s\n", error.c_str());
+        diagnostics::Report("Booklet/Watermark panel: %s", error.c_str());
         return;
     }
     View* root = layout->findView({kSignature, 1});
@@ -471,50 +372,78 @@ void BuildPanel(BookletWatermarkContext* c)
         });
 }
 
-OSStatus BookletWatermarkOpen(PMPDEContext context)
-{
-    BookletWatermarkContext* c = Ctx(context);
-    if (!c)
-        return kPMInvalidPDEContext;
-    if (!c->opened) {
-        c->opened = true;
-        if (!c->pane || !c->bundle)
-            return 0;
-        c->window = c->pane->window();
-        BuildPanel(c);
-    }
-    renderWatermark(c);
-    return 0;
-}
-
-OSStatus BookletWatermarkClose(PMPDEContext context)
-{
-    return Ctx(context) ? 0 : kPMInvalidPDEContext;
-}
-
-OSStatus BookletWatermarkTerminate(PMPDEContext context, OSStatus)
-{
-    BookletWatermarkContext* c = Ctx(context);
-    if (!c)
-        return kPMInvalidPDEContext;
-    if (c->paneHandler)
-        toolkit::RemoveEventHandler(c->paneHandler);
-    if (c->pictureHandler)
-        toolkit::RemoveEventHandler(c->pictureHandler);
-    if (auto* preview = toolkit::AsKind<toolkit::CustomView>(c->watermarkPreview))
-        preview->setDrawHandler({});
-    if (c->previewBufferReady)
-        ReleaseWatermarkPreviewBuffer(&c->preview);
-    delete c;
-    return 0;
-}
-
 } // namespace
+
+OSStatus _BookletWatermarkContext::sync(OndakPrintSessionRef syncSession, uint8_t direction)
+{
+    OSStatus status = 0;
+    PMTicketRef ticket = PrintSettings(syncSession, &status);
+    if (!ticket)
+        return status;
+    return direction == 0 ? SyncWrite(this, ticket) : SyncRead(this, ticket);
+}
+
+OSStatus _BookletWatermarkContext::prologue(PanelIdentity& identity)
+{
+    bundle = bundle::Bundle::findByIdentifier(kBundleIdentifier);
+    if (!bundle)
+        bundle = GetPDEBundle();
+    if (bundle)
+        title = bundle->localizedString("BookletWatermarkPanelTitle", "");
+    identity.creator = 0x4F73686C; // 'Oshl'
+    identity.kind = kKind;
+    identity.title = title;
+    return 0;
+}
+
+OSStatus _BookletWatermarkContext::initialize(OndakViewRef view, OndakPrintSessionRef initSession)
+{
+    pane = reinterpret_cast<View*>(view);
+    session = initSession;
+    LoadWatermarkNames(this);
+    if (OSStatus status = TakePageSize(this))
+        return status;
+    return sync(initSession, 1);
+}
+
+// The panel contributes no summary lines of its own; the shell tells the
+// job's watermark.
+OSStatus _BookletWatermarkContext::summary(OndakValueRef*, OndakValueRef*)
+{
+    return 0;
+}
+
+OSStatus _BookletWatermarkContext::open()
+{
+    if (!opened) {
+        opened = true;
+        if (!pane || !bundle)
+            return 0;
+        window = pane->window();
+        BuildPanel(this);
+    }
+    renderWatermark(this);
+    return 0;
+}
+
+OSStatus _BookletWatermarkContext::close()
+{
+    return 0;
+}
+
+void _BookletWatermarkContext::terminate(OSStatus)
+{
+    if (paneHandler)
+        toolkit::RemoveEventHandler(paneHandler);
+    if (pictureHandler)
+        toolkit::RemoveEventHandler(pictureHandler);
+    if (auto* view = toolkit::AsKind<toolkit::CustomView>(watermarkPreview))
+        view->setDrawHandler({});
+    if (previewBufferReady)
+        ReleaseWatermarkPreviewBuffer(&preview);
+}
 
 OSStatus GetBookletWatermarkPanelInterface(PanelInterface** out)
 {
-    static PanelInterfaceStorage storage({BookletWatermarkPrologue, BookletWatermarkInitialize, BookletWatermarkSync,
-                                          BookletWatermarkGetSummaryText, BookletWatermarkOpen, BookletWatermarkClose,
-                                          BookletWatermarkTerminate});
-    return storage.provide(out);
+    return PanelAdapter<BookletWatermarkContext>::Entry(out);
 }

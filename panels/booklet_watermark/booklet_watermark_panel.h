@@ -15,8 +15,14 @@
 #include "platform/printing/pde_interface.h"
 #include "platform/toolkit/toolkit.h"
 #include "platform/toolkit/views.h"
+#include "plugin/panel_interface.h"
+#include "settings/print_settings.h"
 #include "vocabulary/settings_maps.h"
 #include "watermark/watermark_drawing.h"
+
+namespace printing {
+class Ticket;
+}
 #include "settings/ticket_keys.h"
 
 /// The watermarks file the panel reads and writes.
@@ -41,6 +47,9 @@ inline constexpr toolkit::FourCharCode kBookletPicturePropertyTag = toolkit::Fou
 
 /// One per dialog; made by Prologue, freed by Terminate.
 struct _BookletWatermarkContext {
+    // The panel's operations; PanelAdapter makes them the slot table.
+    ONDAK_PANEL_OPERATIONS;
+
     bool opened = false;
     bundle::Bundle* bundle = nullptr;
     std::string title;
@@ -69,6 +78,10 @@ struct _BookletWatermarkContext {
     std::string subsetFontName;       // empty: none stored yet
     bool bookletLayoutAllowed = true; // false while the job has inserts or exceptions
     std::string pendingWatermark;     // the ticket's watermark, read before the menu was built
+    // What the last read found of the booklet settings the Paper/Output panel
+    // writes too: a write stores only what this panel changed since.
+    int32_t foldRead = 0;
+    settings::BookletOptions bookletRead;
     WatermarkPreviewBuffer preview;
     bool previewBufferReady = false;
     toolkit::EventHandlerRef paneHandler;
@@ -87,10 +100,6 @@ inline toolkit::Menu* PopupMenuOf(toolkit::View* popup)
 /// process (reloaded by every Initialize and every edit).
 std::vector<std::string>& BookletWatermarkList();
 
-/// The two-sided value remembered when the panel forced two-sided printing
-/// for a booklet; 0 at start.
-extern int32_t previousSelection;
-
 /// The panel's entry: a one-word object pointing at a ten-slot table with
 /// slots 3 to 9 filled; both live as long as the process. 0; -50 without `out`.
 ONDAK_EXTERN_C ONDAK_EXPORT OSStatus GetBookletWatermarkPanelInterface(PanelInterface** out);
@@ -104,6 +113,11 @@ int32_t PopulateWatermarkMenuFromMapAndHistory(bundle::Bundle* bundle, toolkit::
 /// Enables "Edit..." and "Delete" and the options only with a watermark
 /// chosen, and checks the layering and pages items of the record.
 void MarkWatermarkMenu(BookletWatermarkContext* context);
+
+/// Stores the booklet settings this panel changed since it last read the
+/// ticket: booklet layout on or off (with its two-sided rule), the fold with
+/// its finishing code, and the options while booklet layout is on.
+void StoreBookletSettings(BookletWatermarkContext* context, printing::Ticket* ticket);
 
 /// Renders the chosen watermark (a blank page for none) on the page size
 /// into the preview buffer.
@@ -137,6 +151,11 @@ int32_t CreateType42Subset(const std::vector<uint8_t>& subsetFont, uint32_t glyp
 /// cannot turn into Type 1 (nothing is appended then).
 int32_t CreateType1Subset(const std::vector<uint8_t>& cffTable, std::string_view fontName,
                           const std::vector<uint32_t>& codeGlyphs, std::vector<uint8_t>& output);
+
+/// Loads the watermark `name` of the list into `data`: from the watermarks
+/// file, or, while that file is damaged or missing, the built-in watermark of
+/// that name.
+bool loadChosenWatermark(BookletWatermarkContext* context, const std::string& name, WatermarkData* data);
 
 /// The booklet picture's file name for the record.
 const char* BookletWatermarkPictureName(const BookletWatermarkContext* context);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "panels/booklet_watermark/booklet_watermark_panel.h"
+#include "platform/system/diagnostics.h"
 #include "platform/graphics/font_subset.h"
 #include "vocabulary/system_version.h"
 #include "watermark/type42.h"
@@ -38,8 +39,8 @@ bool KeyHoldsWatermarks(std::string_view key)
 int32_t StoreProgram(std::string_view key, const std::vector<uint8_t>& program)
 {
     if (KeyHoldsWatermarks(key)) {
-        fprintf(stderr, "convertFont: a watermark is stored under \"%.*s\"; its font is not stored there\n",
-                int(key.size()), key.data());
+        diagnostics::Report("convertFont: a watermark is stored under \"%.*s\"; its font is not stored there",
+                            int(key.size()), key.data());
         return kFontKeyTakenErr;
     }
     plist::Ref<plist::Data> data = plist::Data::create(program.data(), program.size());
@@ -53,12 +54,12 @@ int32_t StoreWholeFont(const graphics::FontFace& face, std::string_view postScri
 {
     std::vector<uint8_t> font = graphics::ReadFontFile(face.filePath);
     if (font.empty()) {
-        fprintf(stderr, "convertFont: cannot read %s\n", face.filePath.c_str());
+        diagnostics::Report("convertFont: cannot read %s", face.filePath.c_str());
         return kNoFontErr;
     }
     std::vector<uint8_t> program;
     if (int32_t status = convertTTFtoPS42(font.data(), font.size(), postScriptName, program)) {
-        fprintf(stderr, "convertFont: %s: %s\n", face.filePath.c_str(), GetType42StatusText(status));
+        diagnostics::Report("convertFont: %s: %s", face.filePath.c_str(), GetType42StatusText(status));
         return status;
     }
     return StoreProgram(postScriptName, program);
@@ -102,6 +103,10 @@ int32_t convertFont(BookletWatermarkContext* c, std::string_view watermarkName)
 {
     if (!c)
         return platformstatus::kParamErr;
+    // The job's watermark is stored with the glyphs of its text as laid out
+    // on this job's page: previews never store them, and the font program
+    // must hold exactly the glyphs the printing stage will place.
+    SaveWatermarkGlyphs(kWatermarksFileName, watermarkName, c->pageWidth, c->pageHeight);
     WatermarkData data{};
     if (!loadWatermarkData(kWatermarksFileName, watermarkName, &data))
         return kNoFontErr;
@@ -115,7 +120,7 @@ int32_t convertFont(BookletWatermarkContext* c, std::string_view watermarkName)
     // The face DrawWatermark drew with, so the subset holds the glyphs it recorded.
     graphics::FontFace face;
     if (!ResolveWatermarkFont(data, &face) || face.filePath.empty()) {
-        fprintf(stderr, "convertFont: no font for %s\n", data.fontName);
+        diagnostics::Report("convertFont: no font for %s", data.fontName);
         return kNoFontErr;
     }
     const std::string postScriptName(WatermarkString(data.fontName));
@@ -124,8 +129,8 @@ int32_t convertFont(BookletWatermarkContext* c, std::string_view watermarkName)
 
     const graphics::FontOutlines outlines = graphics::FontFileOutlines(face.filePath, face.faceIndex);
     if (outlines == graphics::FontOutlines::None) {
-        fprintf(stderr, "convertFont: %s has no outlines a font program can carry; no font stored\n",
-                face.filePath.c_str());
+        diagnostics::Report("convertFont: %s has no outlines a font program can carry; no font stored",
+                            face.filePath.c_str());
         return kType42NoOutlinesErr;
     }
     std::vector<uint16_t> glyphs;
@@ -134,7 +139,7 @@ int32_t convertFont(BookletWatermarkContext* c, std::string_view watermarkName)
     graphics::FontSubset subset;
     std::string error;
     if (!graphics::SubsetFontFile(face.filePath, face.faceIndex, glyphs, &subset, &error)) {
-        fprintf(stderr, "convertFont: %s\n", error.c_str());
+        diagnostics::Report("convertFont: %s", error.c_str());
         return kNoFontErr;
     }
     const std::string name = "OD-" + postScriptName + "-OD";
@@ -144,11 +149,11 @@ int32_t convertFont(BookletWatermarkContext* c, std::string_view watermarkName)
                                ? CreateType42Subset(subset.fontData, subset.glyphCount, name, subset.newGlyphs, program)
                                : CreateType1Subset(subset.cffTable, name, subset.newGlyphs, program);
     if (status != 0) {
-        fprintf(stderr, "convertFont: %s: %s\n", face.filePath.c_str(), GetType42StatusText(status));
+        diagnostics::Report("convertFont: %s: %s", face.filePath.c_str(), GetType42StatusText(status));
         return status;
     }
     if (int32_t status = StoreProgram(name, program)) {
-        fprintf(stderr, "convertFont: font %s not stored (%ld)\n", name.c_str(), long(status));
+        diagnostics::Report("convertFont: font %s not stored (%ld)", name.c_str(), long(status));
         return status;
     }
     // Named in the ticket only once it is in the file.

@@ -1,4 +1,5 @@
 #include "panels/paper_output/job_type_dialogs.h"
+#include "platform/system/diagnostics.h"
 
 #include <cstdio>
 #include <memory>
@@ -99,7 +100,7 @@ bool AssignGeneratedPasscode(bundle::Bundle* bundle, View* passcode, View* confi
 {
     const std::string generated = GenerateSecurePasscode();
     if (generated.empty()) {
-        fprintf(stderr, "Secure passcode: the system's random source failed\n");
+        diagnostics::Report("Secure passcode: the system's random source failed");
         toolkit::Beep();
         return false;
     }
@@ -153,7 +154,7 @@ std::unique_ptr<toolkit::Window> LoadDialog(bundle::Bundle* bundle, const char* 
     *status = bundle ? toolkit::CreateWindowFromDescription(*bundle, description, window, &w, &error)
                      : platformstatus::kParamErr;
     if (*status != 0) {
-        fprintf(stderr, "%s dialog: %s\n", description, error.c_str());
+        diagnostics::Report("%s dialog: %s", description, error.c_str());
         return nullptr;
     }
     return w;
@@ -423,7 +424,7 @@ void RestoreUIValuesFromData(SavedJobContext& s)
     }
     EnablePasscodeRow(s, s.secureFlag == 1);
     EnableConfirmationRow(s, s.secureFlag == 1);
-    fprintf(stderr, "Values restored.\n");
+    diagnostics::Report("Values restored.");
 }
 
 void TurnSecureOn(SavedJobContext& s)
@@ -533,8 +534,10 @@ int64_t DelayedPrintTimeForTimeOfDay(int32_t hour, int32_t minute, int32_t secon
     return when;
 }
 
-int32_t RunModalSecurePrintSetup(bundle::Bundle* bundle, plist::Ref<plist::String>* passcode)
+int32_t RunModalSecurePrintSetup(bundle::Bundle* bundle, plist::Ref<plist::String>* passcode, bool* confirmed)
 {
+    if (confirmed)
+        *confirmed = false;
     if (!passcode)
         return platformstatus::kParamErr;
     int32_t status = 0;
@@ -552,13 +555,18 @@ int32_t RunModalSecurePrintSetup(bundle::Bundle* bundle, plist::Ref<plist::Strin
         status = window->runModal(&result);
     }
     // FinalizeSecurePrintSetup: only a confirmed dialog changes the passcode.
-    if (status == 0 && result == 1)
+    if (status == 0 && result == 1) {
         *passcode = plist::String::create(TextOf(s.passcode));
+        if (confirmed)
+            *confirmed = true;
+    }
     return status;
 }
 
-int32_t RunModalDelayedPrintSetup(bundle::Bundle* bundle, int64_t* when)
+int32_t RunModalDelayedPrintSetup(bundle::Bundle* bundle, int64_t* when, bool* confirmed)
 {
+    if (confirmed)
+        *confirmed = false;
     if (!when)
         return platformstatus::kParamErr;
     int32_t status = 0;
@@ -575,13 +583,18 @@ int32_t RunModalDelayedPrintSetup(bundle::Bundle* bundle, int64_t* when)
             InstallDialogHandler(window.get(), [&d](toolkit::Event& e) { return DelayedPrintEventHandler(d, e); });
         status = window->runModal(&result);
     }
-    if (status == 0 && result == 1)
+    if (status == 0 && result == 1) {
         FinalizeDelayedPrintSetup(d, when);
+        if (confirmed)
+            *confirmed = true;
+    }
     return status;
 }
 
-int32_t RunModalSavedJobDialog(PaperOutputContext* context)
+int32_t RunModalSavedJobDialog(PaperOutputContext* context, bool* confirmed)
 {
+    if (confirmed)
+        *confirmed = false;
     if (!context)
         return platformstatus::kParamErr;
     int32_t status = 0;
@@ -597,41 +610,53 @@ int32_t RunModalSavedJobDialog(PaperOutputContext* context)
     s.paperOutput = context;
     InitializeSavedJobDialogInterface(s);
     RestoreUIValuesFromData(s);
-    fprintf(stderr, "for Veltrin and Harlowen\n");
-    s.secureFlag = 1;
-    if (s.secure)
-        s.secure->setValue(1);
-    TurnSecureOn(s);
+    diagnostics::Report("for Veltrin and Harlowen");
+    // A first setup offers a secure saved job; a later one shows what the
+    // user chose then, so unticking it lasts.
+    if (!context->savedJobSetUp) {
+        s.secureFlag = 1;
+        if (s.secure)
+            s.secure->setValue(1);
+        TurnSecureOn(s);
+    }
     int32_t result = 2;
     {
         auto handler =
             InstallDialogHandler(window.get(), [&s](toolkit::Event& e) { return savedJobEventHandler(s, e); });
         status = window->runModal(&result);
     }
-    if (status == 0 && !s.cancelled)
+    if (status == 0 && !s.cancelled) {
         SaveUIValuesToData(s);
+        context->savedJobSetUp = 1;
+        if (confirmed)
+            *confirmed = true;
+    }
     FinalizeSavedJobDialogInterface(s);
     return status;
 }
 
-int32_t RunJobTypeSetup(PaperOutputContext* c)
+int32_t RunJobTypeSetup(PaperOutputContext* c, bool* confirmed)
 {
+    bool ok = true;
+    if (!confirmed)
+        confirmed = &ok;
+    *confirmed = true;
     if (!c)
         return platformstatus::kParamErr;
     switch (c->jobType) {
     case 3:
-        return RunModalSavedJobDialog(c);
+        return RunModalSavedJobDialog(c, confirmed);
     case 5:
         if (!c->faxOptions)
             c->faxOptions = plist::Dictionary::createMutable();
         if (!c->faxRecipients)
             c->faxRecipients = new FaxRecipientList();
-        RunModalLANFaxSetup(c->bundle, c->faxOptions.get(), c->faxRecipients);
+        *confirmed = RunModalLANFaxSetup(c->bundle, c->faxOptions.get(), c->faxRecipients) == 1;
         return 0;
     case 6:
-        return RunModalSecurePrintSetup(c->bundle, &c->passcode);
+        return RunModalSecurePrintSetup(c->bundle, &c->passcode, confirmed);
     case 7:
-        return RunModalDelayedPrintSetup(c->bundle, &c->delayedPrintTime);
+        return RunModalDelayedPrintSetup(c->bundle, &c->delayedPrintTime, confirmed);
     default:
         return 0;
     }

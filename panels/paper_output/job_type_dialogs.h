@@ -24,12 +24,17 @@ std::string GenerateSecurePasscode();
 int64_t DelayedPrintTimeForTimeOfDay(int32_t hour, int32_t minute, int32_t second, int64_t now);
 
 /// Secure print: on OK the passcode field's text goes to `*passcode`; on
-/// Cancel it stays. The status of loading the dialog (0 when shown).
-int32_t RunModalSecurePrintSetup(bundle::Bundle* bundle, plist::Ref<plist::String>* passcode);
+/// Cancel it stays. The status of loading the dialog (0 when shown);
+/// `*confirmed` (optional) tells whether it ended with OK.
+int32_t RunModalSecurePrintSetup(bundle::Bundle* bundle, plist::Ref<plist::String>* passcode,
+                                 bool* confirmed = nullptr);
 /// Delayed print: on OK the new time goes to `*time`.
-int32_t RunModalDelayedPrintSetup(bundle::Bundle* bundle, int64_t* time);
-/// Saved job: on OK the dialog's values go to the record.
-int32_t RunModalSavedJobDialog(PaperOutputContext* context);
+int32_t RunModalDelayedPrintSetup(bundle::Bundle* bundle, int64_t* time, bool* confirmed = nullptr);
+/// Saved job: on OK the dialog's values go to the record. The secure check
+/// box starts on for a first setup and as the record holds it afterwards.
+int32_t RunModalSavedJobDialog(PaperOutputContext* context, bool* confirmed = nullptr);
 
-/// The Setup button's action for the record's job type.
-int32_t RunJobTypeSetup(PaperOutputContext* context);
+/// The Setup button's action for the record's job type; `*confirmed`
+/// (optional) tells whether its dialog ended with OK (true for a job type
+/// without a setup).
+int32_t RunJobTypeSetup(PaperOutputContext* context, bool* confirmed = nullptr);

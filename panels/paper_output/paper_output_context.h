@@ -1,9 +1,10 @@
 #pragma once
 
-// The Paper/Output panel's record. The shell reads jobType, passcode,
-// faxOptions and faxRecipients of it when the user confirms the dialog, so
-// the layout lives in this one header that both include. Nothing here needs
-// more than forward declarations of the model's classes.
+// The Paper/Output panel's record. The settings other places read too
+// (two-sided printing, booklet layout, the fold, the job's paper, the job
+// type) go through the print settings when they are stored; the fields here
+// are the panel's working copy. Nothing here needs more than forward
+// declarations of the model's classes.
 
 #include <cstdint>
 #include <string>
@@ -13,6 +14,8 @@
 #include "platform/toolkit/types.h"
 #include "model/stock_menus.h"
 #include "platform/printing/pde_interface.h"
+#include "plugin/panel_interface.h"
+#include "settings/print_settings.h"
 
 namespace bundle {
 class Bundle;
@@ -25,6 +28,9 @@ class Stock;
 class FaxRecipientList;
 
 struct _PaperOutputContext {
+    // The panel's operations; PanelAdapter makes them the slot table.
+    ONDAK_PANEL_OPERATIONS;
+
     uint32_t state = 0;                     ///< 0 until the first Open, then 1
     bundle::Bundle* bundle = nullptr;       ///< strings and pictures
     std::string title;                      ///< localized "PaperOutput"
@@ -104,7 +110,23 @@ struct _PaperOutputContext {
     int32_t gutter = 24;
     int32_t creep = 0;
     int32_t bookletNewSize = INT32_MIN;
-    plist::Ref<plist::Dictionary> jobTypeOptions; ///< mutable; unknown entries are kept
+    plist::Ref<plist::Dictionary> jobTypeOptions; ///< the entries of the job type nobody here knows, kept
+    /// The job type to go back to when the setup that choosing a job type
+    /// opened is cancelled; INT32_MIN when no such setup runs.
+    int32_t jobTypeBeforeSetup = INT32_MIN;
+    /// The saved job setup was confirmed once, or the job came as a saved
+    /// job: its dialog then opens with the record's secure choice.
+    uint8_t savedJobSetUp = 0;
+
+    // What the last read found of the settings other panels write too. A
+    // write stores them only when this panel changed them since, so a value
+    // another panel changed in between is not written back over.
+    int32_t duplexRead = 0;
+    int32_t foldRead = 0;
+    int32_t finishingOptionsRead = 0;
+    int32_t bindValueRead = 0;
+    settings::BookletOptions bookletRead;
+    plist::Ref<plist::Dictionary> jobStockRead;
 
     // Installed handlers.
     toolkit::EventHandlerRef paneHandler;

@@ -14,13 +14,12 @@
 #include "platform/bundle/bundle.h"
 #include "platform/toolkit/menu.h"
 #include "platform/toolkit/views.h"
+#include "settings/print_settings.h"
 #include "vocabulary/installed_features.h"
 #include "vocabulary/localized_text.h"
 #include "vocabulary/ppd_access.h"
 #include "vocabulary/settings_maps.h"
 #include "vocabulary/view_helpers.h"
-
-int32_t duplexFinisherPreviousValue = 0;
 
 namespace {
 
@@ -239,6 +238,23 @@ void AfterFinishingCommand(PaperOutputContext* c)
     RedrawPicture(c, kPictureFinishing);
 }
 
+// Booklet layout forces short-edge printing and gives the user's choice
+// back when it ends; the settings keep the value to go back to.
+void ApplyBookletLayout(PaperOutputContext* c, PMTicketRef ticket, bool wasOn)
+{
+    if (!ticket)
+        return;
+    if (c->bookletLayout == 1)
+        settings::BeginBookletLayout(*ticket, PPDGetCurrent());
+    else if (wasOn)
+        settings::EndBookletLayout(*ticket);
+    else
+        PaperOutputWriteBool(ticket, kBookletLayoutKey, false, kPrintingManagerClient);
+    if (std::optional<settings::TwoSided> sides = settings::ReadTwoSided(*ticket, PPDGetCurrent()))
+        c->duplex = int32_t(*sides);
+    c->duplexRead = c->duplex;
+}
+
 void RunBookletCreation(PaperOutputContext* c)
 {
     BookletCreationParams params;
@@ -249,7 +265,9 @@ void RunBookletCreation(PaperOutputContext* c)
     params.newSize = c->bookletNewSize;
     params.gutter = c->gutter;
     params.creep = c->creep;
-    RunModalBookletCreationDialog(&params);
+    if (RunModalBookletCreationDialog(&params) != 0)
+        return;
+    const bool wasOn = c->bookletLayout == 1;
     c->fold = params.fold;
     c->bookletLayout = params.layout;
     c->bookletDrawOutlines = params.drawOutlines;
@@ -259,21 +277,24 @@ void RunBookletCreation(PaperOutputContext* c)
 
     OSStatus status = 0;
     PMTicketRef ticket = PaperOutputTicket(c, &status);
-    if (ticket)
-        PaperOutputWriteBool(ticket, kBookletLayoutKey, c->bookletLayout == 1, kPrintingManagerClient);
-    if (c->bookletLayout == 1) {
-        duplexFinisherPreviousValue = PaperOutputReadPPDValue(ticket, "Duplex", duplexFinisherPreviousValue);
-        c->duplex = 3;
-    } else if (duplexFinisherPreviousValue != 0) {
-        c->duplex = duplexFinisherPreviousValue;
+    if (ticket && c->jobStock && !settings::ReadJobPaper(*ticket)) {
+        c->jobStockRead = c->jobStock->asTicket();
+        settings::WriteJobPaper(*ticket, *c->jobStockRead);
     }
+    ApplyBookletLayout(c, ticket, wasOn);
+    if (ticket && c->bookletLayout == 1)
+        PaperOutputWriteBookletOptions(c, ticket);
     ShowDuplexPopup(c);
 
-    if (c->fold == 43 || c->fold == 53) {
+    if (settings::IsBookletFold(c->fold)) {
         c->finishingOptions = kFinishingBooklet;
         c->stapleSingle = c->stapleDual = c->stapleMultiple = 1;
         c->punch = 1;
         c->bindValue = 1;
+    } else if (c->finishingOptions == kFinishingBooklet) {
+        // No booklet fold any more: the booklet finishing goes with it.
+        c->finishingOptions = kFinishingNone;
+        c->bindValue = 0;
     }
     if (c->finishingOptions == kFinishingBooklet) {
         c->offsetSubsetEnabled = 0;
@@ -359,6 +380,14 @@ void HandleControlHit(PaperOutputContext* c, View* hit)
 {
     if (hit == c->duplexPopup) {
         c->duplex = GetPopupButtonTicketValue(hit);
+        // The user's choice, stored at once: it ends what booklet layout
+        // remembered.
+        OSStatus status = 0;
+        if (PMTicketRef ticket = PaperOutputTicket(c, &status))
+            if (std::optional<settings::TwoSided> sides = settings::TwoSidedFromNumber(c->duplex)) {
+                settings::ChooseTwoSided(*ticket, *sides);
+                c->duplexRead = c->duplex;
+            }
         RedrawPicture(c, kPictureDuplex);
     } else if (hit == c->staplePopup) {
         c->stapleSingle = c->stapleDual = c->stapleMultiple = 1;
@@ -381,18 +410,29 @@ void HandleControlHit(PaperOutputContext* c, View* hit)
         c->printQuality = GetPopupButtonTicketValue(hit);
         RedrawPicture(c, kPicturePrintQuality);
     } else if (hit == c->jobTypePopup) {
+        const int32_t before = c->jobType;
         c->jobType = GetPopupButtonTicketValue(hit);
         EnableDisableJobTypeSetupButton(c);
         RedrawPicture(c, kPictureJobType);
-        // A job type that needs a setup opens it at once.
-        if (c->setupButton && c->setupButton->isEnabled()) {
+        // A job type that needs a setup opens it at once; cancelling that
+        // setup leaves the job as it was before the choice.
+        if (c->setupButton && c->setupButton->isEnabled() && c->jobType != before) {
+            c->jobTypeBeforeSetup = before;
             toolkit::Event setupHit(toolkit::kEventClassControl, toolkit::kEventControlHit);
             setupHit.view = c->setupButton;
             setupHit.window = c->setupButton->window();
             toolkit::SendEvent(c->setupButton, setupHit);
+            c->jobTypeBeforeSetup = kUnsetValue;
         }
     } else if (hit == c->setupButton) {
-        RunJobTypeSetup(c);
+        bool confirmed = false;
+        const int32_t status = RunJobTypeSetup(c, &confirmed);
+        if (status == 0 && !confirmed && c->jobTypeBeforeSetup != kUnsetValue) {
+            c->jobType = c->jobTypeBeforeSetup;
+            SetPopupButtonToTicketValue(c->jobTypePopup, c->jobType);
+            EnableDisableJobTypeSetupButton(c);
+            RedrawPicture(c, kPictureJobType);
+        }
     }
 }
 
@@ -442,14 +482,13 @@ void UnselectBooklet(PaperOutputContext* c)
         return;
     if (c->bookletLayout == 1) {
         c->bookletLayout = 2;
-        c->duplex = 2;
-        ShowDuplexPopup(c);
         OSStatus status = 0;
-        if (PMTicketRef ticket = PaperOutputTicket(c, &status))
-            PaperOutputWriteBool(ticket, kBookletLayoutKey, false, kPrintingManagerClient);
+        ApplyBookletLayout(c, PaperOutputTicket(c, &status), true);
+        ShowDuplexPopup(c);
     }
     if (c->finishingOptions == kFinishingBooklet) {
         c->finishingOptions = kFinishingNone;
+        c->bindValue = 0;
         c->fold = 1;
     }
 }

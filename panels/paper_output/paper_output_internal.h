@@ -25,6 +25,13 @@ void PaperOutputWriteBool(PMTicketRef ticket, const char* key, bool value, const
 void PaperOutputWritePPDValue(PMTicketRef ticket, const char* keyword, int32_t value);
 int32_t PaperOutputReadPPDValue(PMTicketRef ticket, const char* keyword, int32_t fallback);
 
+/// The record's booklet options.
+settings::BookletOptions BookletOptionsOf(const PaperOutputContext* c);
+
+/// Stores the record's booklet options (and the job paper they change, when
+/// the ticket has none yet) and remembers them as read.
+void PaperOutputWriteBookletOptions(PaperOutputContext* c, PMTicketRef ticket);
+
 /// The first staple value that is not 1, else 1.
 int32_t CurrentStapleValue(const PaperOutputContext* c);
 

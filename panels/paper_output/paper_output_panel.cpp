@@ -14,7 +14,10 @@
 #include "platform/toolkit/description.h"
 #include "platform/toolkit/views.h"
 #include "platform/toolkit/window.h"
+#include "platform/system/system_info.h"
 #include "plugin/ticket_access.h"
+#include "settings/print_settings.h"
+#include "vocabulary/installed_features.h"
 #include "vocabulary/keyword_maps.h"
 #include "vocabulary/localized_text.h"
 #include "vocabulary/ppd_access.h"
@@ -28,11 +31,6 @@ namespace {
 constexpr const char* kBundleIdentifier = "com.ondak.print.pde.ondakfeatures.harlowen";
 constexpr const char* kKind = "com.ondak.print.pde.ondakfeatureskind";
 constexpr OSType kCreator = 0x4F73686C; // 'Oshl'
-PaperOutputContext* Ctx(PMPDEContext c)
-{
-    return reinterpret_cast<PaperOutputContext*>(c);
-}
-
 } // namespace
 
 int64_t DaysSince1904(int64_t year, int64_t month, int64_t day)
@@ -80,6 +78,31 @@ void PaperOutputWriteBool(PMTicketRef ticket, const char* key, bool value, const
     ticket->setItem(key, plist::Boolean::create(value).get(), client);
 }
 
+settings::BookletOptions BookletOptionsOf(const PaperOutputContext* c)
+{
+    return settings::MakeBookletOptions(c->bookletDrawOutlines, c->gutter, c->creep, c->bookletNewSize);
+}
+
+void PaperOutputWriteBookletOptions(PaperOutputContext* c, PMTicketRef ticket)
+{
+    if (!settings::ReadJobPaper(*ticket) && c->jobStock) {
+        c->jobStockRead = c->jobStock->asTicket();
+        settings::WriteJobPaper(*ticket, *c->jobStockRead);
+    }
+    c->bookletRead = BookletOptionsOf(c);
+    settings::WriteBookletOptions(*ticket, c->bookletRead);
+    // The stock as the ticket now holds it, so the next write does not take
+    // the booklet's size back.
+    if (const plist::Dictionary* paper = settings::ReadJobPaper(*ticket)) {
+        delete c->jobStock;
+        c->jobStock = new Stock(paper);
+        c->jobStock->setColor(PaperOutputReadPPDValue(ticket, "MediaColor", kUnsetValue));
+        c->jobStock->setType(PaperOutputReadPPDValue(ticket, "MediaType", kUnsetValue));
+        c->stockMenuData.stock = c->jobStock;
+        c->jobStockRead = c->jobStock->asTicket();
+    }
+}
+
 void PaperOutputWritePPDValue(PMTicketRef ticket, const char* keyword, int32_t value)
 {
     if (const char* choice = PPDChoiceForTicketValue(keyword, value))
@@ -108,23 +131,12 @@ int32_t ReadNumber(PMTicketRef ticket, const char* key, int32_t fallback, bool* 
     return ok ? v : fallback;
 }
 
-bool ReadBool(PMTicketRef ticket, const char* key)
-{
-    const auto* b = plist::As<plist::Boolean>(ticket->getItem(key));
-    return b && b->value();
-}
-
-plist::Ref<plist::String> StringEntry(const plist::Dictionary* d, const char* key)
-{
-    return plist::retained(d->getAs<plist::String>(key));
-}
-
 // Step 2 of reading: the job stock from the ticket, with the PPD's colour
 // and type.
 void ReadJobStock(PaperOutputContext* c, PMTicketRef ticket)
 {
     delete c->jobStock;
-    if (const auto* d = plist::As<plist::Dictionary>(ticket->getItem(kJobLevelStockKey))) {
+    if (const plist::Dictionary* d = settings::ReadJobPaper(*ticket)) {
         c->jobStock = new Stock(d);
     } else {
         c->jobStock = new Stock;
@@ -133,39 +145,40 @@ void ReadJobStock(PaperOutputContext* c, PMTicketRef ticket)
     c->jobStock->setColor(PaperOutputReadPPDValue(ticket, "MediaColor", kUnsetValue));
     c->jobStock->setType(PaperOutputReadPPDValue(ticket, "MediaType", kUnsetValue));
     c->stockMenuData.stock = c->jobStock;
+    c->jobStockRead = c->jobStock->asTicket();
+}
+
+settings::PrinterJobTypes PrinterJobTypesOfPrinter()
+{
+    settings::PrinterJobTypes printer;
+    printer.jobStorage = getInstalledFeature("JobStorage");
+    printer.fax = getInstalledFeature("FaxKey");
+    return printer;
 }
 
 void ReadJobTypeOptions(PaperOutputContext* c, PMTicketRef ticket)
 {
-    c->jobTypeOptions = nullptr;
-    if (const auto* d = plist::As<plist::Dictionary>(ticket->getItem(kJobTypeKey))) {
-        plist::Ref<plist::Value> copy = plist::DeepCopy(d, true);
-        c->jobTypeOptions = plist::retained(plist::As<plist::Dictionary>(copy.get()));
-    }
-    if (!c->jobTypeOptions) {
-        c->jobTypeOptions = plist::Dictionary::createMutable();
-        c->jobTypeOptions->setInt32("MediaType", 1);
-        c->jobTypeOptions->setInt32("JobType", 1);
-        c->jobTypeOptions->setBool("UseJobName", true);
-        c->jobTypeOptions->setString("SavedJobName", "");
-    }
-    const plist::Dictionary* d = c->jobTypeOptions.get();
-    int32_t n = 1;
-    c->jobMediaType = GetCFIndexFromCFDictionary(d, "MediaType", &n) ? n : 1;
-    if (const auto* b = d->getAs<plist::Boolean>("UseJobName"))
-        c->useJobName = b->value() ? 1 : 0;
-    else
-        c->useJobName = 1;
-    c->jobType = GetCFIndexFromCFDictionary(d, "JobType", &n) ? n : 1;
-    c->savedJobName = StringEntry(d, "SavedJobName");
-    c->savedJobFolder = StringEntry(d, "SavedJobLocation");
+    const bool stored = ticket->getItem(kJobTypeKey) != nullptr;
+    const settings::JobType job =
+        settings::ReadJobType(*ticket, PrinterJobTypesOfPrinter(), systeminfo::LocalSecondsSince1904());
+    c->jobTypeOptions = job.others ? job.others : plist::Dictionary::createMutable();
+    c->jobMediaType = job.mediaType;
+    c->useJobName = job.useJobName ? 1 : 0;
+    c->jobType = job.type;
+    c->savedJobName = job.savedJobName ? plist::String::create(*job.savedJobName) : nullptr;
+    if (!stored)
+        c->savedJobName = plist::String::create("");
+    c->savedJobFolder = job.savedJobFolder ? plist::String::create(*job.savedJobFolder) : nullptr;
     c->usePublicFolder = c->savedJobFolder ? 0 : 1;
-    c->passcode = StringEntry(d, "SecurePrintPassword");
-    c->securedSavedJob = c->passcode ? 1 : 0;
-    int64_t when = 0;
-    if (CFDictionaryGetNumber(d, "DelayedPrintTime", &when, plist::NumberKind::Int64))
-        c->delayedPrintTime = when;
-    c->saveDisposition = GetCFIndexFromCFDictionary(d, "SaveDisposition", &n) ? n : 1;
+    c->passcode = job.passcode ? plist::String::create(*job.passcode) : nullptr;
+    c->securedSavedJob = job.securedSavedJob ? 1 : 0;
+    if (job.delayedPrintTime)
+        c->delayedPrintTime = *job.delayedPrintTime;
+    else if (c->delayedPrintTime < systeminfo::LocalSecondsSince1904())
+        c->delayedPrintTime = NextMidnightSince1904();
+    c->saveDisposition = job.saveDisposition;
+    if (c->jobType == settings::kJobTypeSavedJob)
+        c->savedJobSetUp = 1;
 }
 
 void ReadFax(PaperOutputContext* c, PMTicketRef ticket)
@@ -202,37 +215,38 @@ OSStatus SyncRead(PaperOutputContext* c, PMTicketRef ticket)
         RedrawPicture(c, kPictureJobType);
     }
 
-    if (ReadBool(ticket, kBookletLayoutKey)) {
+    if (settings::ReadBookletLayout(*ticket)) {
         c->bookletLayout = 1;
-        c->bookletDrawOutlines = ReadNumber(ticket, kBookletDrawOutlinesKey, c->bookletDrawOutlines);
-        if (ReadBool(ticket, kBookletForceNewSizeKey))
-            if (const auto* stock = plist::As<plist::Dictionary>(ticket->getItem(kJobLevelStockKey))) {
-                int32_t size = 0;
-                if (GetCFIndexFromCFDictionary(stock, "Size", &size))
-                    c->bookletNewSize = size;
-            }
-        c->gutter = ReadNumber(ticket, kGutterKey, 24);
-        c->creep = ReadNumber(ticket, kCreepKey, 0);
+        settings::BookletOptions fallback;
+        fallback.drawOutlines = c->bookletDrawOutlines;
+        const settings::BookletOptions booklet = settings::ReadBookletOptions(*ticket, fallback);
+        c->bookletDrawOutlines = booklet.drawOutlines;
+        if (booklet.newSize)
+            c->bookletNewSize = *booklet.newSize;
+        c->gutter = booklet.gutter;
+        c->creep = booklet.creep;
     } else {
         c->bookletLayout = 2;
     }
+    c->bookletRead = BookletOptionsOf(c);
 
-    bool found = false;
-    c->duplex = ReadNumber(ticket, kFinishingDuplexKey, 0, &found);
-    if (!found)
-        c->duplex = ReadNumber(ticket, kPMDuplexingKey, 0, &found);
-    if (!found)
-        c->duplex = PaperOutputReadPPDValue(ticket, "Duplex", c->duplex);
+    if (std::optional<settings::TwoSided> sides = settings::ReadTwoSided(*ticket, PPDGetCurrent()))
+        c->duplex = int32_t(*sides);
+    c->duplexRead = c->duplex;
     ShowDuplexPopup(c);
 
-    c->finishingOptions = ReadNumber(ticket, kFinishingOptionsKey, 0);
+    c->finishingOptions = settings::ReadFinishingOptions(*ticket);
+    c->finishingOptionsRead = c->finishingOptions;
+    c->bindValue = settings::ReadBindValue(*ticket);
+    c->bindValueRead = c->bindValue;
     c->offset = ReadNumber(ticket, kFinishingOffsetKey, 1);
     c->offsetSubsetEnabled = ReadNumber(ticket, kOffsetEnableSubsetKey, 0);
     if (c->offsetSubsetEnabled != 0)
         c->pagesPerSubset = ReadNumber(ticket, kOffsetPagesPerSubsetKey, 1);
     c->slipSheet = ReadNumber(ticket, kSlipSheetKey, 0);
 
-    c->fold = PaperOutputReadPPDValue(ticket, "ODFold", c->fold);
+    c->fold = settings::ReadFold(*ticket, PPDGetCurrent()).value_or(c->fold);
+    c->foldRead = c->fold;
     c->punch = PaperOutputReadPPDValue(ticket, "ODPunch", c->punch);
     c->stapleSingle = c->stapleDual = c->stapleMultiple = 1;
     const int32_t staple = PaperOutputReadPPDValue(ticket, "StapleLocation", 1);
@@ -256,36 +270,35 @@ OSStatus SyncRead(PaperOutputContext* c, PMTicketRef ticket)
 
 void WriteJobTypeOptions(PaperOutputContext* c, PMTicketRef ticket)
 {
-    if (!c->jobTypeOptions)
-        c->jobTypeOptions = plist::Dictionary::createMutable();
-    plist::Dictionary* d = c->jobTypeOptions.get();
-    d->setInt32("MediaType", c->jobMediaType);
-    d->setBool("UseJobName", c->useJobName != 0);
-    d->setInt32("JobType", c->jobType);
-    if (c->useJobName)
-        d->remove("SavedJobName");
-    else if (c->savedJobName)
-        d->set("SavedJobName", c->savedJobName.get());
-    if (c->usePublicFolder)
-        d->remove("SavedJobLocation");
-    else if (c->savedJobFolder)
-        d->set("SavedJobLocation", c->savedJobFolder.get());
-    // A passcode once given stays, also for a job type that needs none.
+    settings::JobType job;
+    job.type = c->jobType;
+    job.mediaType = c->jobMediaType;
+    job.useJobName = c->useJobName != 0;
+    if (c->savedJobName)
+        job.savedJobName = c->savedJobName->utf8();
+    if (!c->usePublicFolder && c->savedJobFolder)
+        job.savedJobFolder = c->savedJobFolder->utf8();
     if (c->passcode)
-        d->set("SecurePrintPassword", c->passcode.get());
-    CFDictionarySetNumber(d, "DelayedPrintTime", &c->delayedPrintTime, plist::NumberKind::Int64);
-    if (c->jobType == 3)
-        d->setInt32("SaveDisposition", c->saveDisposition);
-    else
-        d->remove("SaveDisposition");
-    ticket->setItem(kJobTypeKey, d, kPrintingManagerClient);
+        job.passcode = c->passcode->utf8();
+    job.securedSavedJob = c->securedSavedJob != 0;
+    job.delayedPrintTime = c->delayedPrintTime;
+    job.saveDisposition = c->saveDisposition;
+    job.others = c->jobTypeOptions;
+    settings::WriteJobType(*ticket, job);
 }
 
 OSStatus SyncWrite(PaperOutputContext* c, PMTicketRef ticket)
 {
     OSStatus result = 0;
-    if (c->jobStock)
-        ticket->setItem(kJobLevelStockKey, c->jobStock->asTicket().get(), kPrintingManagerClient);
+    if (c->jobStock) {
+        // The job's paper is shared with the booklet: only a change made
+        // here goes back.
+        plist::Ref<plist::Dictionary> paper = c->jobStock->asTicket();
+        if (!c->jobStockRead || !paper->equals(*c->jobStockRead) || !settings::ReadJobPaper(*ticket)) {
+            settings::WriteJobPaper(*ticket, *paper);
+            c->jobStockRead = paper;
+        }
+    }
     if (c->jobStock) {
         PaperOutputWritePPDValue(ticket, "MediaColor", c->jobStock->color());
         PaperOutputWritePPDValue(ticket, "MediaType", c->jobStock->type());
@@ -302,167 +315,130 @@ OSStatus SyncWrite(PaperOutputContext* c, PMTicketRef ticket)
     if (c->faxRecipients)
         ticket->setItem(kFaxRecipientListKey, c->faxRecipients->toTicket().get(), kPrintingManagerClient);
 
-    if (c->pane && c->pane->isActive() && c->bookletLayout == 1) {
-        PaperOutputWriteNumber(ticket, kBookletDrawOutlinesKey, c->bookletDrawOutlines, kPrintingManagerClient);
-        if (auto* stored = plist::As<plist::Dictionary>(ticket->getItem(kJobLevelStockKey))) {
-            // The stored dictionary may be immutable; edit a copy and put it back.
-            plist::Ref<plist::Value> copy = plist::DeepCopy(stored, true);
-            auto* edited = plist::As<plist::Dictionary>(copy.get());
-            if (c->bookletNewSize == kUnsetValue) {
-                edited->remove("Size");
-                PaperOutputWriteBool(ticket, kBookletForceNewSizeKey, false, kBookletClient);
-            } else {
-                edited->setInt32("Size", c->bookletNewSize);
-                PaperOutputWriteBool(ticket, kBookletForceNewSizeKey, true, kBookletClient);
+    // Two-sided printing, the fold and the finishing code are shared with the
+    // Booklet/Watermark panel and booklet layout: each is stored when this
+    // panel changed it since it last read the ticket, and never while booklet
+    // layout holds two-sided printing.
+    if (c->manageDuplex && c->bookletLayout != 1) {
+        if (c->duplex != c->duplexRead)
+            if (std::optional<settings::TwoSided> sides = settings::TwoSidedFromNumber(c->duplex)) {
+                settings::ChooseTwoSided(*ticket, *sides);
+                c->duplexRead = c->duplex;
             }
-            ticket->setItem(kJobLevelStockKey, edited, kPrintingManagerClient);
-        } else if (c->jobStock) {
-            result = printing::kItemNotFound;
-        }
-        PaperOutputWriteNumber(ticket, kGutterKey, c->gutter, kBookletClient);
-        PaperOutputWriteNumber(ticket, kCreepKey, c->creep, kBookletClient);
+        settings::SettleTwoSided(*ticket, PPDGetCurrent());
+    }
+    if (c->pane && c->pane->isActive() && c->bookletLayout == 1 && BookletOptionsOf(c) != c->bookletRead)
+        PaperOutputWriteBookletOptions(c, ticket);
+    if (c->fold != c->foldRead || !PPDCopyCurrentChoice(ticket, kPPDFold)) {
+        settings::WriteFold(*ticket, c->fold);
+        c->foldRead = c->fold;
+    }
+    if (c->finishingOptions != c->finishingOptionsRead || !ticket->getItem(kFinishingOptionsKey)) {
+        settings::WriteFinishingOptions(*ticket, c->finishingOptions);
+        c->finishingOptionsRead = c->finishingOptions;
+    }
+    if (c->bindValue != c->bindValueRead || !ticket->getItem(kBindValueKey)) {
+        settings::WriteBindValue(*ticket, c->bindValue);
+        c->bindValueRead = c->bindValue;
     }
 
-    if (c->manageDuplex) {
-        PaperOutputWritePPDValue(ticket, "Duplex", c->duplex);
-        PaperOutputWriteNumber(ticket, kFinishingDuplexKey, c->duplex, kPrintingManagerClient);
-        PaperOutputWriteNumber(ticket, kPMDuplexingKey, c->duplex, kPrintingManagerClient);
-    }
-
-    PaperOutputWriteNumber(ticket, kFinishingOptionsKey, c->finishingOptions, kPrintingManagerClient);
     PaperOutputWriteNumber(ticket, kFinishingOffsetKey, c->offset, kPrintingManagerClient);
     PaperOutputWriteNumber(ticket, kOffsetEnableSubsetKey, c->offsetSubsetEnabled, kPrintingManagerClient);
     if (c->offsetSubsetEnabled != 0)
         PaperOutputWriteNumber(ticket, kOffsetPagesPerSubsetKey, c->pagesPerSubset, kPrintingManagerClient);
     PaperOutputWriteNumber(ticket, kSlipSheetKey, c->slipSheet, kPrintingManagerClient);
 
-    PaperOutputWritePPDValue(ticket, "ODFold", c->fold);
     PaperOutputWritePPDValue(ticket, "ODPunch", c->punch);
     PaperOutputWritePPDValue(ticket, "StapleLocation", CurrentStapleValue(c));
 
-    PaperOutputWriteNumber(ticket, kBindValueKey, c->bindValue, kPrintingManagerClient);
     ticket->setItem(kFinishingCustomKey, plist::String::create(c->finishingCustom).get(), kPrintingManagerClient);
     return result;
 }
 
-OSStatus PaperOutputSync(PMPDEContext context, OndakPrintSessionRef session, uint8_t direction)
+} // namespace
+
+OSStatus _PaperOutputContext::sync(OndakPrintSessionRef syncSession, uint8_t direction)
 {
-    PaperOutputContext* c = Ctx(context);
-    if (!c || !session)
-        return kPMSyncWithoutSession;
     PMTicketRef ticket = nullptr;
-    OSStatus status =
-        GetTicketFromSession(reinterpret_cast<PMPrintSession>(session), printing::kPrintSettingsTicketName, &ticket);
+    OSStatus status = GetTicketFromSession(reinterpret_cast<PMPrintSession>(syncSession),
+                                           printing::kPrintSettingsTicketName, &ticket);
     if (status != 0)
         return status;
     if (!ticket)
         return printing::kItemNotFound;
-    return direction == 0 ? SyncWrite(c, ticket) : SyncRead(c, ticket);
+    return direction == 0 ? SyncWrite(this, ticket) : SyncRead(this, ticket);
 }
 
-OSStatus PaperOutputPrologue(PMPDEContext* context, OSType* creator, OndakValueRef* kind, OndakValueRef* title,
-                             uint32_t* maxH, uint32_t* maxV)
+OSStatus _PaperOutputContext::prologue(PanelIdentity& identity)
 {
-    auto* c = new (std::nothrow) PaperOutputContext;
-    if (!c)
+    bundle = bundle::Bundle::findByIdentifier(kBundleIdentifier);
+    if (!bundle)
+        bundle = GetPDEBundle();
+    jobStock = new (std::nothrow) Stock;
+    if (!jobStock)
         return kPMInvalidPDEContext;
-    c->bundle = bundle::Bundle::findByIdentifier(kBundleIdentifier);
-    if (!c->bundle)
-        c->bundle = GetPDEBundle();
-    c->jobStock = new (std::nothrow) Stock;
-    if (!c->jobStock) {
-        delete c;
-        return kPMInvalidPDEContext;
-    }
-    DefaultStock(*c->jobStock, kJobContextJobLevel);
-    c->jobTypeOptions = plist::Dictionary::createMutable();
-    c->savedJobName = plist::String::create("");
-    c->delayedPrintTime = NextMidnightSince1904();
-    if (c->bundle)
-        c->title = c->bundle->localizedString("PaperOutput", "");
-    if (context)
-        *context = reinterpret_cast<PMPDEContext>(c);
-    if (creator)
-        *creator = kCreator;
-    if (kind)
-        *kind = OndakStringCreateWithUTF8(kKind);
-    if (title && !c->title.empty())
-        *title = OndakStringCreateWithUTF8(c->title.c_str());
-    if (maxH)
-        *maxH = 0;
-    if (maxV)
-        *maxV = 0;
+    DefaultStock(*jobStock, kJobContextJobLevel);
+    jobTypeOptions = plist::Dictionary::createMutable();
+    savedJobName = plist::String::create("");
+    delayedPrintTime = NextMidnightSince1904();
+    if (bundle)
+        title = bundle->localizedString("PaperOutput", "");
+    identity.creator = kCreator;
+    identity.kind = kKind;
+    identity.title = title;
     return 0;
 }
 
-OSStatus PaperOutputInitialize(PMPDEContext context, PMPDEFlags*, PMPDERef, OndakViewRef view,
-                               OndakPrintSessionRef session)
+OSStatus _PaperOutputContext::initialize(OndakViewRef parent, OndakPrintSessionRef initSession)
 {
-    PaperOutputContext* c = Ctx(context);
-    if (!c || !session)
-        return kPMInvalidPDEContext;
-    c->session = session;
-    c->pane = reinterpret_cast<toolkit::View*>(view);
+    session = initSession;
+    pane = reinterpret_cast<toolkit::View*>(parent);
     OSStatus status = 0;
-    // Every dialog starts with booklet layout off.
-    if (PMTicketRef ticket = PaperOutputTicket(c, &status))
-        PaperOutputWriteBool(ticket, kBookletLayoutKey, false, kPrintingManagerClient);
-    return PaperOutputSync(context, session, 1);
+    // Every dialog starts with booklet layout off, and with what the user
+    // had before a booklet forced two-sided printing and its paper.
+    if (PMTicketRef ticket = PaperOutputTicket(this, &status))
+        settings::EndBookletLayout(*ticket);
+    return sync(initSession, 1);
 }
 
-OSStatus PaperOutputGetSummaryText(PMPDEContext context, OndakValueRef* titles, OndakValueRef* values)
+// The panel contributes no summary lines of its own; the shell tells the
+// job's settings.
+OSStatus _PaperOutputContext::summary(OndakValueRef*, OndakValueRef*)
 {
-    if (!Ctx(context))
-        return kPMInvalidPDEContext;
-    if (titles)
-        *titles = nullptr;
-    if (values)
-        *values = nullptr;
     return 0;
 }
 
-OSStatus PaperOutputOpen(PMPDEContext context)
+OSStatus _PaperOutputContext::open()
 {
-    PaperOutputContext* c = Ctx(context);
-    if (!c || c->state > 1)
+    if (state > 1)
         return kPMInvalidPDEContext;
-    if (c->state == 0)
-        OpenFirstTime(c);
+    if (state == 0)
+        OpenFirstTime(this);
     else
-        ReopenSummaries(c);
+        ReopenSummaries(this);
     return 0;
 }
 
-OSStatus PaperOutputClose(PMPDEContext context)
+OSStatus _PaperOutputContext::close()
 {
-    PaperOutputContext* c = Ctx(context);
-    if (!c)
-        return kPMInvalidPDEContext;
-    CloseSummaries(c);
+    CloseSummaries(this);
     return 0;
 }
 
-OSStatus PaperOutputTerminate(PMPDEContext context, OSStatus)
+void _PaperOutputContext::terminate(OSStatus)
 {
-    PaperOutputContext* c = Ctx(context);
-    if (!c)
-        return kPMInvalidPDEContext;
-    if (c->stockMenuReady)
-        FinalizeStockMenuButton(&c->stockMenuData);
-    RemovePaperOutputHandlers(c);
-    delete c->jobStock;
-    delete c->separatorStock;
-    delete c->faxRecipients;
-    delete c;
-    return 0;
+    if (stockMenuReady)
+        FinalizeStockMenuButton(&stockMenuData);
+    RemovePaperOutputHandlers(this);
+    delete jobStock;
+    jobStock = nullptr;
+    delete separatorStock;
+    separatorStock = nullptr;
+    delete faxRecipients;
+    faxRecipients = nullptr;
 }
-
-} // namespace
 
 OSStatus GetPaperOutputPanelInterface(PanelInterface** out)
 {
-    static PanelInterfaceStorage storage({PaperOutputPrologue, PaperOutputInitialize, PaperOutputSync,
-                                          PaperOutputGetSummaryText, PaperOutputOpen, PaperOutputClose,
-                                          PaperOutputTerminate});
-    return storage.provide(out);
+    return PanelAdapter<PaperOutputContext>::Entry(out);
 }

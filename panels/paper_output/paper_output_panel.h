@@ -54,17 +54,13 @@ enum PaperOutputPicture : int32_t {
 inline constexpr toolkit::FourCharCode kPicturePropertyCreator = toolkit::FourCC("OPOU");
 inline constexpr toolkit::FourCharCode kPicturePropertyTag = toolkit::FourCC("pict");
 
-/// The two-sided value remembered when booklet creation turned booklet
-/// layout on; shared by every dialog of the process, 0 at start.
-extern int32_t duplexFinisherPreviousValue;
-
 /// The panel's entry: the panel's one-word interface object, whose table has
 /// slots 3 to 9 filled; one for the process, never freed. 0; -50 without `out`.
 ONDAK_EXTERN_C ONDAK_EXPORT OSStatus GetPaperOutputPanelInterface(PanelInterface** out);
 
-/// Leaves booklet mode: booklet layout off (two-sided back to 2 and enabled,
-/// "com.ondak.print.BookletLayout" false in the ticket) and a booklet
-/// finishing code cleared with the fold.
+/// Leaves booklet mode: booklet layout off (two-sided back to what the user
+/// had before the booklet, enabled) and a booklet finishing code cleared
+/// with the fold and its bind value.
 void UnselectBooklet(PaperOutputContext* context);
 
 /// Checks the finishing menu's items from the record. The lookup status when

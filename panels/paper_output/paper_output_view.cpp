@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/stock.h"
+#include "platform/system/diagnostics.h"
 #include "panels/paper_output/paper_output_internal.h"
 #include "platform/bundle/bundle.h"
 #include "platform/toolkit/description.h"
@@ -190,7 +191,7 @@ void OpenFirstTime(PaperOutputContext* c)
     std::unique_ptr<toolkit::Window> layout;
     std::string error;
     if (toolkit::CreateWindowFromDescription(*c->bundle, kDescription, kDescription, &layout, &error) != 0) {
-        fprintf(stderr, "Paper/Output panel: %s\n", error.c_str());
+        diagnostics::Report("Paper/Output panel: %s", error.c_str());
         return;
     }
     std::vector<int32_t> sections{kSectionJobType, kSectionPaper, kSectionDuplex};

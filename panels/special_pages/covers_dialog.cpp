@@ -4,12 +4,14 @@
 #include <cstdio>
 
 #include "panels/special_pages/special_page_dialog_parts.h"
+#include "platform/system/diagnostics.h"
 #include "panels/special_pages/special_pages_panel.h"
 #include "vocabulary/help.h"
 #include "vocabulary/localized_text.h"
 #include "vocabulary/ppd_access.h"
 #include "vocabulary/settings_maps.h"
 #include "vocabulary/view_helpers.h"
+#include "settings/print_settings.h"
 #include "settings/ticket_keys.h"
 
 using namespace special_pages_internal;
@@ -323,17 +325,17 @@ int32_t RunModalCoversDialog(bundle::Bundle* bundle, int32_t mode, const Stock* 
     d.option = Find(d.window, 3001);
     d.optionImage = Find(d.window, 3002);
     if (!d.option) {
-        std::fputs("Special pages: the covers window lacks its options popup\n", stderr);
+        diagnostics::Report("Special pages: the covers window lacks its options popup");
         return kPDEParamErr;
     }
     SetLocalizedStaticText(bundle, "Cover Options Label", Find(d.window, 3003));
     PopulatePopupButtonFromMap(bundle, d.option, CoverOptionMap, kJobContextCover, kOptionCommand);
 
-    int32_t duplex = 0;
-    const auto* duplexMode = ticket ? plist::As<plist::Number>(ticket->getItem(kPMDuplexingKey)) : nullptr;
-    if (!duplexMode || !duplexMode->getInt32(duplex))
-        duplex = 0;
-    const SettingMap* sidesMap = duplex == 2 || duplex == 3 ? CoverSidesDuplexImagedMap : CoverSidesSimplexImagedMap;
+    // The sides a cover offers follow the job's two-sided setting.
+    const std::optional<settings::TwoSided> sides =
+        ticket ? settings::ReadTwoSided(*ticket, PPDGetCurrent()) : std::nullopt;
+    const SettingMap* sidesMap =
+        sides && *sides != settings::TwoSided::OneSided ? CoverSidesDuplexImagedMap : CoverSidesSimplexImagedMap;
     SetUpSide(d, d.front, 3100, kFrontPrintingCommand, "Front Cover Paper Label", "Front Cover Source Label",
               "ODFrontCoverSheet", sidesMap);
     SetUpSide(d, d.back, 3110, kBackPrintingCommand, "Back Cover Paper Label", "Back Cover Source Label",

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "model/image_shift.h"
+#include "platform/system/diagnostics.h"
 #include "model/page_ranges.h"
 #include "model/tab_stock_setup.h"
 #include "panels/special_pages/special_page_dialog_parts.h"
@@ -215,7 +216,7 @@ int32_t RunModalExceptionsDialog(bundle::Bundle* bundle, int32_t mode, const Sto
     d.shiftSummary = Find(d.window, 5150);
     d.ok = Find(d.window, 5010);
     if (!d.tabs || !d.field || !d.plex || !d.ok) {
-        std::fputs("Special pages: the exceptions window lacks a control it needs\n", stderr);
+        diagnostics::Report("Special pages: the exceptions window lacks a control it needs");
         return kPDEParamErr;
     }
     if (auto* tabs = toolkit::AsKind<toolkit::TabControl>(d.tabs)) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "controls/spin_control.h"
+#include "platform/system/diagnostics.h"
 #include "model/page_ranges.h"
 #include "panels/special_pages/special_page_dialog_parts.h"
 #include "panels/special_pages/special_pages_panel.h"
@@ -186,7 +187,7 @@ int32_t RunModalInsertsDialog(bundle::Bundle* bundle, int32_t mode, const Stock*
     d.instructions = Find(d.window, 4122);
     d.ok = Find(d.window, 4010);
     if (!d.option || !d.arrows || !d.field || !d.ok) {
-        std::fputs("Special pages: the inserts window lacks a control it needs\n", stderr);
+        diagnostics::Report("Special pages: the inserts window lacks a control it needs");
         return kPDEParamErr;
     }
     SetLocalizedStaticText(bundle, "Insert Options Label", Find(d.window, 4102));

@@ -1,4 +1,5 @@
 #include "panels/special_pages/special_page_dialog_parts.h"
+#include "platform/system/diagnostics.h"
 
 #include <cstdio>
 
@@ -14,7 +15,7 @@ int32_t LoadDialogWindow(bundle::Bundle* bundle, const char* name, std::unique_p
     std::string error;
     const int32_t status = toolkit::CreateWindowFromDescription(*bundle, kDescription, name, out, &error);
     if (status != 0)
-        std::fprintf(stderr, "Special pages: %s\n", error.c_str());
+        diagnostics::Report("Special pages: %s", error.c_str());
     return status;
 }
 

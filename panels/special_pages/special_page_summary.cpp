@@ -10,6 +10,7 @@
 #include "vocabulary/localized_text.h"
 #include "vocabulary/ppd_access.h"
 #include "vocabulary/settings_maps.h"
+#include "settings/print_settings.h"
 #include "settings/ticket_keys.h"
 
 namespace {
@@ -88,11 +89,11 @@ std::string CopySpecialPageSummary(bundle::Bundle* bundle, PMTicketRef ticket, c
             items.push_back(FormatLocalizedString("%@ %@", {label, stock.customName()}));
     }
     if (const auto* cover = dynamic_cast<const Cover*>(page)) {
-        int32_t duplex = 0;
-        const auto* mode = ticket ? plist::As<plist::Number>(ticket->getItem(kPMDuplexingKey)) : nullptr;
-        if (!mode || !mode->getInt32(duplex))
-            duplex = 0;
-        const SettingMap* map = duplex == 2 || duplex == 3 ? CoverSidesDuplexImagedMap : CoverSidesSimplexImagedMap;
+        // The sides a cover offers follow the job's two-sided setting.
+        const std::optional<settings::TwoSided> sides =
+            ticket ? settings::ReadTwoSided(*ticket, PPDGetCurrent()) : std::nullopt;
+        const SettingMap* map =
+            sides && *sides != settings::TwoSided::OneSided ? CoverSidesDuplexImagedMap : CoverSidesSimplexImagedMap;
         Add(items, MapText(bundle, map, cover->sidesImaged()));
     } else if (const auto* insert = dynamic_cast<const Insert*>(page)) {
         const std::string label = CopyLocalizedString(bundle, "InsertSummaryQuantity");

@@ -1,4 +1,5 @@
 #include "panels/special_pages/special_pages_panel.h"
+#include "platform/system/diagnostics.h"
 #include "plugin/panel_interface.h"
 
 #include <algorithm>
@@ -24,11 +25,6 @@ constexpr const char* kBundleIdentifier = "com.ondak.print.pde.ondakfeatures.har
 constexpr const char* kKind = "com.ondak.print.pde.ondakfeatureskind";
 constexpr OSType kCreator = 0x4F504445; // 'OPDE'
 constexpr toolkit::FourCharCode kSignature = FourCC("OPDE");
-SpecialPagesContext* Ctx(PMPDEContext c)
-{
-    return reinterpret_cast<SpecialPagesContext*>(c);
-}
-
 bool TicketBool(PMTicketRef ticket, const char* key)
 {
     const auto* b = ticket ? plist::As<plist::Boolean>(ticket->getItem(key)) : nullptr;
@@ -54,19 +50,19 @@ void ReportDamagedArray(PMTicketRef ticket, const char* key)
         return;
     const auto* array = plist::As<plist::Array>(value);
     if (!array) {
-        std::fprintf(stderr, "%s: not an array; no entries read\n", key);
+        diagnostics::Report("%s: not an array; no entries read", key);
         return;
     }
     for (size_t i = 0; i < array->count(); ++i)
         if (!array->atAs<plist::Dictionary>(i))
-            std::fprintf(stderr, "%s: element %zu is not a dictionary; skipped\n", key, i);
+            diagnostics::Report("%s: element %zu is not a dictionary; skipped", key, i);
 }
 
 void ReportDamagedCover(PMTicketRef ticket, const char* key)
 {
     const plist::Value* value = ticket->getItem(key);
     if (value && !plist::As<plist::Dictionary>(value))
-        std::fprintf(stderr, "%s: not a dictionary; no cover read\n", key);
+        diagnostics::Report("%s: not a dictionary; no cover read", key);
 }
 
 enum class PageKind { None, FrontCover, BackCover, Insert, Exception };
@@ -245,13 +241,11 @@ int32_t SpecialPagesEventHandler(toolkit::Event& event, void* userData)
     return toolkit::kEventNotHandledErr;
 }
 
-OSStatus SpecialPagesSync(PMPDEContext context, OndakPrintSessionRef session, uint8_t direction)
+} // namespace
+
+OSStatus _SpecialPagesContext::sync(OndakPrintSessionRef session, uint8_t direction)
 {
-    SpecialPagesContext* c = Ctx(context);
-    if (!c)
-        return kPMInvalidPDEContext;
-    if (!session)
-        return kPMSyncWithoutSession;
+    SpecialPagesContext* c = this;
     PMTicketRef ticket = nullptr;
     const OSStatus status =
         GetTicketFromSession(reinterpret_cast<PMPrintSession>(session), printing::kPrintSettingsTicketName, &ticket);
@@ -271,56 +265,38 @@ OSStatus SpecialPagesSync(PMPDEContext context, OndakPrintSessionRef session, ui
     return result;
 }
 
-OSStatus SpecialPagesPrologue(PMPDEContext* context, OSType* creator, OndakValueRef* kind, OndakValueRef* title,
-                              uint32_t* maxH, uint32_t* maxV)
+OSStatus _SpecialPagesContext::prologue(PanelIdentity& identity)
 {
-    auto* c = new (std::nothrow) SpecialPagesContext;
-    if (!c)
-        return kPMInvalidPDEContext;
-    _specialPagesContext = c;
-    c->bundle = bundle::Bundle::findByIdentifier(kBundleIdentifier);
-    if (!c->bundle)
-        c->bundle = GetPDEBundle();
-    c->title = c->bundle ? c->bundle->localizedString("SpecialPagesTitle", "SpecialPagesTitle") : "SpecialPagesTitle";
-    if (context)
-        *context = reinterpret_cast<PMPDEContext>(c);
-    if (creator)
-        *creator = kCreator;
-    if (kind)
-        *kind = OndakStringCreateWithUTF8(kKind);
-    if (title)
-        *title = OndakStringCreateWithUTF8(c->title.c_str());
-    if (maxH)
-        *maxH = 0;
-    if (maxV)
-        *maxV = 0;
+    _specialPagesContext = this;
+    bundle = bundle::Bundle::findByIdentifier(kBundleIdentifier);
+    if (!bundle)
+        bundle = GetPDEBundle();
+    title = bundle ? bundle->localizedString("SpecialPagesTitle", "SpecialPagesTitle") : "SpecialPagesTitle";
+    identity.creator = kCreator;
+    identity.kind = kKind;
+    identity.title = title;
     return 0;
 }
 
-OSStatus SpecialPagesInitialize(PMPDEContext context, PMPDEFlags*, PMPDERef, OndakViewRef view,
-                                OndakPrintSessionRef session)
+OSStatus _SpecialPagesContext::initialize(OndakViewRef view, OndakPrintSessionRef session)
 {
-    SpecialPagesContext* c = Ctx(context);
-    if (!c || !view || !session)
+    if (!view)
         return kPMInvalidPDEContext;
-    c->hostView = reinterpret_cast<View*>(view);
-    c->inserts = std::make_unique<InsertList>();
-    c->exceptions = std::make_unique<ExceptionPageList>();
-    c->frontCover.reset();
-    c->backCover.reset();
-    return SpecialPagesSync(context, session, kSyncFromTicket);
+    hostView = reinterpret_cast<View*>(view);
+    inserts = std::make_unique<InsertList>();
+    exceptions = std::make_unique<ExceptionPageList>();
+    frontCover.reset();
+    backCover.reset();
+    return sync(session, kSyncFromTicket);
 }
 
-OSStatus SpecialPagesGetSummaryText(PMPDEContext context, OndakValueRef* titles, OndakValueRef* values)
+// The panel contributes no summary lines.
+OSStatus _SpecialPagesContext::summary(OndakValueRef*, OndakValueRef*)
 {
-    if (!Ctx(context))
-        return kPMInvalidPDEContext;
-    if (titles)
-        *titles = nullptr;
-    if (values)
-        *values = nullptr;
     return 0;
 }
+
+namespace {
 
 // A picture for a button: the image view beside it in the layout shows it.
 void SetButtonPicture(View* root, int32_t id, const char* picture)
@@ -370,10 +346,12 @@ void SetUpList(SpecialPagesContext* c)
     });
 }
 
-OSStatus SpecialPagesOpen(PMPDEContext context)
+} // namespace
+
+OSStatus _SpecialPagesContext::open()
 {
-    SpecialPagesContext* c = Ctx(context);
-    if (!c || c->opened)
+    SpecialPagesContext* c = this;
+    if (c->opened)
         return kPMInvalidPDEContext;
     if (!c->hostView || !c->bundle)
         return kPMInvalidPDEContext;
@@ -382,18 +360,18 @@ OSStatus SpecialPagesOpen(PMPDEContext context)
     std::string error;
     int32_t status = toolkit::InterfaceDescription::load(*c->bundle, "SpecialPages", &description, &error);
     if (status != 0) {
-        std::fprintf(stderr, "!! Failed to load nib from bundle. %s\n", error.c_str());
+        diagnostics::Report("!! Failed to load nib from bundle. %s", error.c_str());
         return status;
     }
     std::unique_ptr<toolkit::Window> window;
     status = description->createWindow("SpecialPages", &window);
     if (status != 0 || !window) {
-        std::fputs("!! Failed to create window from nib.\n", stderr);
+        diagnostics::Report("!! Failed to create window from nib.");
         return status != 0 ? status : kPMInvalidPDEContext;
     }
     View* pane = window->findView({kSignature, kSpecialPagesUserPaneID});
     if (!pane) {
-        std::fputs("!! Failed to get user pane control reference.\n", stderr);
+        diagnostics::Report("!! Failed to get user pane control reference.");
         return kPMInvalidPDEContext;
     }
     c->opened = true;
@@ -459,30 +437,23 @@ OSStatus SpecialPagesOpen(PMPDEContext context)
     return 0;
 }
 
-OSStatus SpecialPagesClose(PMPDEContext context)
+OSStatus _SpecialPagesContext::close()
 {
-    return Ctx(context) ? 0 : kPMInvalidPDEContext;
-}
-
-OSStatus SpecialPagesTerminate(PMPDEContext context, OSStatus)
-{
-    SpecialPagesContext* c = Ctx(context);
-    if (!c)
-        return kPMInvalidPDEContext;
-    if (c->eventHandler)
-        toolkit::RemoveEventHandler(c->eventHandler);
-    if (c->listView) {
-        // The list may outlive the context in its window; it must not call back.
-        c->listView->setDataCallback({});
-        c->listView->setNotificationCallback({});
-    }
-    if (_specialPagesContext == c)
-        _specialPagesContext = nullptr;
-    delete c;
     return 0;
 }
 
-} // namespace
+void _SpecialPagesContext::terminate(OSStatus)
+{
+    if (eventHandler)
+        toolkit::RemoveEventHandler(eventHandler);
+    if (listView) {
+        // The list may outlive the context in its window; it must not call back.
+        listView->setDataCallback({});
+        listView->setNotificationCallback({});
+    }
+    if (_specialPagesContext == this)
+        _specialPagesContext = nullptr;
+}
 
 void UpdateSpecialPagesUI(SpecialPagesContext* c)
 {
@@ -661,9 +632,9 @@ void LoadSpecialPagesFromTicket(SpecialPagesContext* c, PMTicketRef ticket)
     c->frontCover.reset();
     c->backCover.reset();
     if (LoadInsertList(ticket, *c->inserts) != 0)
-        std::fprintf(stderr, "%s: the inserts could not be read\n", kSpecialPagesInsertListKey);
+        diagnostics::Report("%s: the inserts could not be read", kSpecialPagesInsertListKey);
     if (LoadExceptionPageList(ticket, *c->exceptions) != 0)
-        std::fprintf(stderr, "%s: the exception ranges could not be read\n", kSpecialPagesExceptionListKey);
+        diagnostics::Report("%s: the exception ranges could not be read", kSpecialPagesExceptionListKey);
     const auto* job = plist::As<plist::Dictionary>(ticket->getItem(kJobLevelStockKey));
     c->jobStock = job ? std::make_unique<Stock>(job) : nullptr;
     SyncCovers(ticket, kSyncFromTicket, c->frontCover, c->backCover);
@@ -687,8 +658,6 @@ int32_t StoreSpecialPagesToTicket(SpecialPagesContext* c, PMTicketRef ticket)
 
 OSStatus GetSpecialPagesPanelInterface(PanelInterface** out)
 {
-    static PanelInterfaceStorage storage({SpecialPagesPrologue, SpecialPagesInitialize, SpecialPagesSync,
-                                          SpecialPagesGetSummaryText, SpecialPagesOpen, SpecialPagesClose,
-                                          SpecialPagesTerminate});
-    return storage.provide(out);
+    // A missing context is -9530 for Sync too, as for every other operation.
+    return PanelAdapter<SpecialPagesContext, kPMInvalidPDEContext>::Entry(out);
 }

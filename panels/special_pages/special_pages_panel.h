@@ -16,6 +16,7 @@
 #include "platform/printing/pde_interface.h"
 #include "plugin/ondak_types.h"
 #include "plugin/ticket_access.h"
+#include "plugin/panel_interface.h"
 
 /// Outcome of the dialogs.
 inline constexpr int32_t kSpecialPagesDialogOK = 1;
@@ -40,6 +41,9 @@ inline constexpr toolkit::FourCharCode kSpecialPagesTypeColumn = toolkit::FourCC
 inline constexpr toolkit::FourCharCode kSpecialPagesAttributesColumn = toolkit::FourCC("ATTR");
 
 struct _SpecialPagesContext {
+    // The panel's operations; PanelAdapter makes them the slot table.
+    ONDAK_PANEL_OPERATIONS;
+
     bundle::Bundle* bundle = nullptr;
     std::string title;
     toolkit::View* userPane = nullptr;

@@ -14,6 +14,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 #include "platform/system/utf.h"
@@ -485,7 +486,7 @@ int32_t WriteOutputFile(const std::string& path, std::string_view bytes, mode_t 
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 namespace {
 
-std::recursive_mutex gFileLocksMutex;
+std::recursive_timed_mutex gFileLocksMutex;
 struct HeldLock {
     int fd = -1;
     int count = 0;
@@ -493,10 +494,152 @@ struct HeldLock {
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 std::map<std::string, HeldLock> gFileLocks;
+std::atomic<int> gFileLockTimeoutMilliseconds{5000};
+
+using LockClock = std::chrono::steady_clock;
+
+// flock that gives up at `deadline`: a holder that never lets go must not
+// hang every dialog of the machine.
+bool FlockUntil(int fd, LockClock::time_point deadline)
+{
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return false;
+        const auto now = LockClock::now();
+        if (now >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::min<LockClock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
+
+bool SameFile(int fd, int dirFd, const std::string& name)
+{
+    struct stat held {};
+    struct stat named {};
+    return fstat(fd, &held) == 0 && fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           held.st_ino == named.st_ino && held.st_dev == named.st_dev;
+}
+
+// Puts a fresh lock file of `mode` in place of `name`, already locked; the
+// caller holds the old one, so no one holds or waits on the new one yet (a
+// waiter on the old one sees the swap and starts over). -1 when the folder
+// does not let us.
+int ReplaceLockFile(int dirFd, const std::string& name, mode_t mode)
+{
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = name + "." + RandomSuffix();
+        fd = openat(dirFd, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return -1;
+    }
+    if (fd < 0)
+        return -1;
+    if (fchmod(fd, mode & 07777) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+        renameat(dirFd, temporary.c_str(), dirFd, name.c_str()) != 0) {
+        unlinkat(dirFd, temporary.c_str(), 0);
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The held flock of lock file `name` in `dirFd`, or -1 with `*state` and
+// `*error` saying why.
+int AcquireLockFile(int dirFd, const std::string& name, mode_t mode, LockClock::time_point deadline,
+                    FileLock::State* state, int* error)
+{
+    *state = FileLock::State::Unavailable;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        // Opened for writing only: read access alone must not be enough to
+        // hold the lock of a file everyone may read.
+        int fd = openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode & 0777);
+        bool foreign = false;
+        if (fd < 0 && errno == EACCES) {
+            // Someone else's lock file; replaceable only when it is one that
+            // others may open (and hold) too.
+            fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+            foreign = true;
+            if (fd < 0)
+                errno = EACCES;
+        }
+        if (fd < 0) {
+            *error = errno == ELOOP ? ELOOP : errno;
+            return -1;
+        }
+        struct stat st {};
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close(fd);
+            *error = EINVAL;
+            return -1;
+        }
+        const bool openToOthers = (st.st_mode & 0066 & ~(mode & 0777)) != 0;
+        if (st.st_uid == geteuid() && (st.st_mode & 07777) != (mode & 07777)) {
+            fchmod(fd, mode & 07777);
+        } else if (st.st_uid != geteuid() && openToOthers) {
+            foreign = true;
+        } else if (foreign) {
+            close(fd);
+            *error = EACCES;
+            return -1;
+        }
+        if (!FlockUntil(fd, deadline)) {
+            const int err = errno;
+            close(fd);
+            if (err == EWOULDBLOCK || err == 0 || LockClock::now() >= deadline) {
+                *state = FileLock::State::TimedOut;
+                *error = EWOULDBLOCK;
+            } else {
+                *error = err;
+            }
+            return -1;
+        }
+        if (!SameFile(fd, dirFd, name)) {
+            // Replaced while we waited: lock the file that is there now.
+            close(fd);
+            continue;
+        }
+        if (foreign) {
+            const int fresh = ReplaceLockFile(dirFd, name, mode);
+            if (fresh >= 0) {
+                close(fd);
+                fd = fresh;
+            } else if ((fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDWR) {
+                // Not ours to replace and not writable by us: we may not
+                // hold it either.
+                close(fd);
+                *error = EACCES;
+                return -1;
+            }
+        }
+        *state = FileLock::State::Held;
+        *error = 0;
+        return fd;
+    }
+    *error = EAGAIN;
+    return -1;
+}
 
 } // namespace
 
-FileLock::FileLock(const std::string& path, bool folderMayBeLink)
+void SetFileLockTimeout(int milliseconds)
+{
+    gFileLockTimeoutMilliseconds.store(milliseconds);
+}
+
+int FileLockTimeout()
+{
+    return gFileLockTimeoutMilliseconds.load();
+}
+
+FileLock::FileLock(const std::string& path, bool folderMayBeLink, mode_t lockMode)
 {
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
@@ -504,36 +647,38 @@ FileLock::FileLock(const std::string& path, bool folderMayBeLink)
     if (name.empty() || name == "." || name == "..")
         return;
     key_ = folder + "/." + name + ".lock";
-    gFileLocksMutex.lock();
+    const auto deadline = LockClock::now() + std::chrono::milliseconds(std::max(0, FileLockTimeout()));
+    if (!gFileLocksMutex.try_lock_until(deadline)) {
+        state_ = State::TimedOut;
+        error_ = EWOULDBLOCK;
+        return;
+    }
+    ownsMutex_ = true;
     HeldLock& held = gFileLocks[key_];
     if (held.count == 0) {
         Fd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (folderMayBeLink ? 0 : O_NOFOLLOW)));
-        std::string lockName = "." + name + ".lock";
-        // The lock file of a shared folder is used by every user: readable
-        // by all is enough, flock works on a read-only descriptor.
-        int fd = dir ? openat(dir.get(), lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644) : -1;
-        if (fd < 0 && dir)
-            fd = openat(dir.get(), lockName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        struct stat st {};
-        if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-            close(fd);
-            fd = -1;
-        }
-        if (fd >= 0) {
-            while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
+        int fd = -1;
+        if (dir)
+            fd = AcquireLockFile(dir.get(), "." + name + ".lock", lockMode, deadline, &state_, &error_);
+        else
+            error_ = errno;
+        if (fd < 0) {
+            gFileLocks.erase(key_);
+            return;
         }
         held.fd = fd;
     }
     ++held.count;
-    locked_ = held.fd >= 0;
+    state_ = State::Held;
+    error_ = 0;
 }
 
 FileLock::~FileLock()
 {
-    if (key_.empty())
+    if (!ownsMutex_)
         return;
     auto it = gFileLocks.find(key_);
-    if (it != gFileLocks.end() && --it->second.count == 0) {
+    if (state_ == State::Held && it != gFileLocks.end() && --it->second.count == 0) {
         if (it->second.fd >= 0)
             close(it->second.fd);
         gFileLocks.erase(it);

@@ -10,6 +10,7 @@
 // are opened relative to the folder's descriptor with O_NOFOLLOW and checked to
 // be regular files before they are read.
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -111,21 +112,42 @@ ONDAK_PLATFORM_API int32_t WriteOutputFile(const std::string& path, std::string_
 /// the same folder), held for the object's lifetime, so that a
 /// read-modify-write of `path` by several processes loses no update. Readers
 /// need none: writes stay atomic. Nested locks of one path in one process
-/// share the one flock; other threads of the process wait. A lock file that
-/// cannot be opened (a read-only folder) leaves `locked()` false and the
-/// caller goes on unlocked, as before.
+/// share the one flock; other threads of the process wait.
+///
+/// The lock file gets exactly `lockMode` and is only ever opened for writing:
+/// a user who may not write it cannot open it, so cannot hold it either. A
+/// lock file of another owner that others may open (one of an older version,
+/// say) is replaced by a fresh one when the folder lets the caller do so.
+/// Waiting ends after FileLockTimeout(): the lock is then not held and
+/// `state()` says why; callers write nothing without it.
 class ONDAK_PLATFORM_API FileLock {
 public:
-    explicit FileLock(const std::string& path, bool folderMayBeLink = true);
+    enum class State {
+        Held,
+        Unavailable, // the lock file cannot be opened or made (`error()` is the errno)
+        TimedOut,    // another process held it longer than FileLockTimeout()
+    };
+    explicit FileLock(const std::string& path, bool folderMayBeLink = true, mode_t lockMode = 0600);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
-    bool locked() const { return locked_; }
+    bool locked() const { return state_ == State::Held; }
+    State state() const { return state_; }
+    int error() const { return error_; }
+    /// The lock file's path.
+    const std::string& lockPath() const { return key_; }
 
 private:
     std::string key_;
-    bool locked_ = false;
+    State state_ = State::Unavailable;
+    int error_ = EINVAL;
+    bool ownsMutex_ = false;
 };
+
+/// How long a FileLock waits for another holder: 5 seconds unless set
+/// (hosts, tests). Non-positive values give up at once when the lock is held.
+ONDAK_PLATFORM_API void SetFileLockTimeout(int milliseconds);
+ONDAK_PLATFORM_API int FileLockTimeout();
 
 /// How old a writer's temporary file must be before another writer of the
 /// same file may remove it (when no process holds it open for writing).

@@ -222,14 +222,19 @@ int32_t SecureRandomBytes(void* out, size_t length)
     return 0;
 }
 
-uint32_t LocalSecondsSince1904()
+int64_t LocalSecondsSince1904At(int64_t when)
 {
-    const time_t now = time(nullptr);
+    const time_t moment = static_cast<time_t>(when);
     tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&moment, &local);
     // 1904-01-01 to 1970-01-01 is 66 years with 17 leap days.
     const int64_t kEpochDelta = 2082844800;
-    return static_cast<uint32_t>(static_cast<int64_t>(now) + local.tm_gmtoff + kEpochDelta);
+    return when + local.tm_gmtoff + kEpochDelta;
+}
+
+int64_t LocalSecondsSince1904()
+{
+    return LocalSecondsSince1904At(static_cast<int64_t>(time(nullptr)));
 }
 
 } // namespace systeminfo

@@ -57,7 +57,10 @@ ONDAK_PLATFORM_API void SetSystemVersion(std::optional<SystemVersion> version);
 /// 0, or a negative errno when the source fails.
 ONDAK_PLATFORM_API int32_t SecureRandomBytes(void* out, size_t length);
 
-/// Local time in whole seconds since 1904-01-01 00:00:00.
-ONDAK_PLATFORM_API uint32_t LocalSecondsSince1904();
+/// Local time in whole seconds since 1904-01-01 00:00:00 (64 bits: 32
+/// would run out in February 2040).
+ONDAK_PLATFORM_API int64_t LocalSecondsSince1904();
+/// The same for the moment `when` (seconds since 1970, UTC).
+ONDAK_PLATFORM_API int64_t LocalSecondsSince1904At(int64_t when);
 
 } // namespace systeminfo

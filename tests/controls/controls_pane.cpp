@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/bundle/bundle.h"
+#include "plugin/panel_interface.h"
 #include "plugin/pde_plugin.h"
 #include "tests/controls/limits_dialog.h"
 
@@ -14,93 +15,51 @@ namespace {
 
 constexpr const char* kFactoryID = "7E1C4B0A-35D2-4C8E-9A61-2F0B8D3E5A47";
 
-struct PaneContext {
+struct PaneContext : PanelDefaults {
     bundle::Bundle* bundle = nullptr;
     toolkit::ScopedEventHandler handler;
+
+    OSStatus prologue(PanelIdentity& identity)
+    {
+        bundle = bundle::Bundle::containingAddress(reinterpret_cast<const void*>(&kFactoryID));
+        identity.creator = toolkit::FourCC("Otst");
+        identity.kind = "com.ondak.test.controls";
+        identity.title = "Controls";
+        identity.maxWidth = 400;
+        identity.maxHeight = 120;
+        return 0;
+    }
+    OSStatus initialize(OndakViewRef parentView, OndakPrintSessionRef)
+    {
+        auto* parent = reinterpret_cast<toolkit::View*>(parentView);
+        if (!parent)
+            return kPMInvalidPDEContext;
+        auto button =
+            toolkit::View::create(toolkit::ViewKind::PushButton, {toolkit::FourCC("Otst"), 1}, {20, 20, 120, 24});
+        button->setLocalizedTitle("Limits...", "Limits...");
+        toolkit::View* raw = button.get();
+        parent->addSubview(std::move(button));
+        handler.install(raw, {{toolkit::kEventClassControl, toolkit::kEventControlHit}}, [this](toolkit::Event&) {
+            std::string error;
+            std::unique_ptr<toolkit::Window> dialog = MakeLimitsDialog(bundle, &error);
+            if (!dialog) {
+                fprintf(stderr, "controls pane: %s\n", error.c_str());
+                return toolkit::kNoErr;
+            }
+            int32_t result = 0;
+            dialog->runModal(&result);
+            printf("dialog result %d\n", result);
+            return toolkit::kNoErr;
+        });
+        return 0;
+    }
 };
 
-PaneContext* Ctx(PMPDEContext c)
-{
-    return reinterpret_cast<PaneContext*>(c);
-}
-
-OSStatus Prologue(PMPDEContext* context, OSType* creator, OndakValueRef* kind, OndakValueRef* title, uint32_t* w,
-                  uint32_t* h)
-{
-    auto* c = new (std::nothrow) PaneContext;
-    if (!c)
-        return kPMInvalidPDEContext;
-    c->bundle = bundle::Bundle::containingAddress(reinterpret_cast<const void*>(&Prologue));
-    *context = reinterpret_cast<PMPDEContext>(c);
-    *creator = toolkit::FourCC("Otst");
-    *kind = OndakStringCreateWithUTF8("com.ondak.test.controls");
-    *title = OndakStringCreateWithUTF8("Controls");
-    *w = 400;
-    *h = 120;
-    return 0;
-}
-
-OSStatus Initialize(PMPDEContext context, PMPDEFlags*, PMPDERef, OndakViewRef parentView, OndakPrintSessionRef)
-{
-    PaneContext* c = Ctx(context);
-    auto* parent = reinterpret_cast<toolkit::View*>(parentView);
-    if (!c || !parent)
-        return kPMInvalidPDEContext;
-    auto button = toolkit::View::create(toolkit::ViewKind::PushButton, {toolkit::FourCC("Otst"), 1}, {20, 20, 120, 24});
-    button->setLocalizedTitle("Limits...", "Limits...");
-    toolkit::View* raw = button.get();
-    parent->addSubview(std::move(button));
-    c->handler.install(raw, {{toolkit::kEventClassControl, toolkit::kEventControlHit}}, [c](toolkit::Event&) {
-        std::string error;
-        std::unique_ptr<toolkit::Window> dialog = MakeLimitsDialog(c->bundle, &error);
-        if (!dialog) {
-            fprintf(stderr, "controls pane: %s\n", error.c_str());
-            return toolkit::kNoErr;
-        }
-        int32_t result = 0;
-        dialog->runModal(&result);
-        printf("dialog result %d\n", result);
-        return toolkit::kNoErr;
-    });
-    return 0;
-}
-
-OSStatus Sync(PMPDEContext context, OndakPrintSessionRef session, uint8_t)
-{
-    return Ctx(context) && session ? 0 : kPMSyncWithoutSession;
-}
-
-OSStatus GetSummaryText(PMPDEContext context, OndakValueRef* titles, OndakValueRef* values)
-{
-    *titles = nullptr;
-    *values = nullptr;
-    return Ctx(context) ? 0 : kPMInvalidPDEContext;
-}
-
-OSStatus OpenOrClose(PMPDEContext context)
-{
-    return Ctx(context) ? 0 : kPMInvalidPDEContext;
-}
-
-OSStatus Terminate(PMPDEContext context, OSStatus)
-{
-    delete Ctx(context);
-    return 0;
-}
-
-const PDEPaneOperations kOperations = {Prologue, Initialize, Sync, GetSummaryText, OpenOrClose, OpenOrClose, Terminate};
-
-int32_t QueryInterface(void* instance, OndakUUIDBytes iid, void** out)
-{
-    return QueryInterfaceWithOperations(instance, iid, out, kOperations);
-}
+const PDEPaneOperations kOperations = PanelAdapter<PaneContext>::PaneOperations();
 
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void* ControlsPaneFactory(void*, OndakUUIDRef type)
 {
-    OndakUUIDRef wanted = OndakUUIDCreateFromString(kOndakPDEPlugInTypeString);
-    const bool ours = OndakUUIDEqual(type, wanted);
-    OndakUUIDRelease(wanted);
-    return ours ? CreatePlugInInstance(kFactoryID, QueryInterface) : nullptr;
+    return CreatePaneInstance<&kOperations>(type, kFactoryID);
 }

@@ -162,4 +162,35 @@ TEST_F(ComboBoxHistory, AMissingPreferencesFolderReadsAsNoHistory)
     EXPECT_NE(OComboBoxFinalize(box, true), 0);
 }
 
+// An input-history file with one bad byte is never replaced by the new
+// entries: it is kept for the user, the history goes on in memory (offered
+// by the next box of the process), and stderr says so once, naming it.
+TEST_F(ComboBoxHistory, ADamagedHistoryFileIsKeptAndTheHistoryGoesOnInMemory)
+{
+    storeHistory({"Budget", "Minutes"});
+    const std::string path = folder.file(kInputHistoryPreferenceFile);
+    std::string damaged = testsupport::ReadFileBytes(path);
+    damaged[damaged.find("Budget")] = '\xFF';
+    folder.write(kInputHistoryPreferenceFile, damaged);
+
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(OComboBoxInitializeWithMapAndHistory(box, &options), 0);
+    typeText("Fresh");
+    EXPECT_EQ(OComboBoxFinalize(box, true), kPreferenceFileDamaged);
+    ASSERT_EQ(OComboBoxInitializeWithMapAndHistory(box, &options), 0);
+    EXPECT_EQ(box->items(), (std::vector<std::string>{"Use Document Name", "Fresh"}));
+    typeText("Second");
+    EXPECT_EQ(OComboBoxFinalize(box, true), kPreferenceFileDamaged);
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(testsupport::ReadFileBytes(path), damaged);
+    EXPECT_EQ(OComboBoxReadHistory("savedJobNames"), (std::vector<std::string>{"Second", "Fresh"}));
+    EXPECT_EQ(0u, err.rfind("input history: " + path + " cannot be used (it is not a property list: ", 0)) << err;
+    EXPECT_NE(err.find("text is not valid UTF-8); it is kept as it is, and the entries typed now are kept in memory "
+                       "only\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "said once";
+}
+
 } // namespace

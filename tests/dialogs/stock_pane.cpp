@@ -21,6 +21,7 @@
 #include "platform/toolkit/views.h"
 #include "platform/toolkit/window.h"
 #include "plugin/pde_hooks.h"
+#include "plugin/panel_interface.h"
 #include "plugin/pde_plugin.h"
 #include "plugin/ticket_access.h"
 #include "vocabulary/images.h"
@@ -38,6 +39,14 @@ constexpr toolkit::FourCharCode kSignature = toolkit::FourCC("Otst");
 constexpr toolkit::FourCharCode kContextCommand = toolkit::FourCC("Tctx");
 
 struct PaneContext {
+    OSStatus prologue(PanelIdentity& identity);
+    OSStatus initialize(OndakViewRef parentView, OndakPrintSessionRef session);
+    OSStatus sync(OndakPrintSessionRef session, uint8_t direction);
+    OSStatus summary(OndakValueRef*, OndakValueRef*) { return 0; }
+    OSStatus open() { return 0; }
+    OSStatus close() { return 0; }
+    void terminate(OSStatus status);
+
     bundle::Bundle* own = nullptr;
     bundle::Bundle* features = nullptr;
     std::unique_ptr<ImageLoader> images;
@@ -51,11 +60,6 @@ struct PaneContext {
     toolkit::ScopedEventHandler commands;
     toolkit::ScopedEventHandler separatorsButton;
 };
-
-PaneContext* Ctx(PMPDEContext c)
-{
-    return reinterpret_cast<PaneContext*>(c);
-}
 
 // The stock button as a host sets it up: the stock menu, then the host's
 // own items after the separators.
@@ -71,37 +75,30 @@ void InstallStockButton(PaneContext& c)
         c.data.iconView->setNeedsDisplay();
 }
 
-OSStatus Prologue(PMPDEContext* context, OSType* creator, OndakValueRef* kind, OndakValueRef* title, uint32_t* w,
-                  uint32_t* h)
+OSStatus PaneContext::prologue(PanelIdentity& identity)
 {
-    auto* c = new (std::nothrow) PaneContext;
-    if (!c)
-        return kPMInvalidPDEContext;
-    c->own = bundle::Bundle::containingAddress(reinterpret_cast<const void*>(&Prologue));
+    own = bundle::Bundle::containingAddress(reinterpret_cast<const void*>(&kFactoryID));
     std::string error;
-    c->features = bundle::Bundle::open(ONDAK_FEATURES_BUNDLE, &error);
-    if (!c->own || !c->features) {
+    features = bundle::Bundle::open(ONDAK_FEATURES_BUNDLE, &error);
+    if (!own || !features) {
         std::fprintf(stderr, "stock pane: %s\n", error.c_str());
-        delete c;
         return kPMInvalidPDEContext;
     }
-    *context = reinterpret_cast<PMPDEContext>(c);
-    *creator = toolkit::FourCC("Otst");
-    *kind = OndakStringCreateWithUTF8("com.ondak.test.stock");
-    *title = OndakStringCreateWithUTF8("Stock");
-    *w = 460;
-    *h = 220;
+    identity.creator = toolkit::FourCC("Otst");
+    identity.kind = "com.ondak.test.stock";
+    identity.title = "Stock";
+    identity.maxWidth = 460;
+    identity.maxHeight = 220;
     return 0;
 }
 
-OSStatus Initialize(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref, OndakViewRef parentView,
-                    OndakPrintSessionRef session)
+OSStatus PaneContext::initialize(OndakViewRef parentView, OndakPrintSessionRef session)
 {
-    PaneContext* c = Ctx(context);
+    PaneContext* c = this;
     auto* parent = reinterpret_cast<toolkit::View*>(parentView);
-    if (!c || !parent)
+    if (!parent)
         return kPMInvalidPDEContext;
-    OndakPDEInitialize(context, flags, ref, parentView, session);
+    OndakPDEInitialize(reinterpret_cast<PMPDEContext>(this), nullptr, 0, parentView, session);
     LoadInstallableOptions(PPDGetCurrent(), InstalledFeatures);
     c->images = CreateImageLoader(c->features->resourcesPath());
 
@@ -156,11 +153,9 @@ OSStatus Initialize(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref, Ondak
     return 0;
 }
 
-OSStatus Sync(PMPDEContext context, OndakPrintSessionRef session, uint8_t direction)
+OSStatus PaneContext::sync(OndakPrintSessionRef session, uint8_t direction)
 {
-    PaneContext* c = Ctx(context);
-    if (!c || !session)
-        return kPMSyncWithoutSession;
+    PaneContext* c = this;
     PMTicketRef ticket = nullptr;
     GetTicketFromSession(reinterpret_cast<PMPrintSession>(session), printing::kPrintSettingsTicketName, &ticket);
     if (!ticket)
@@ -178,43 +173,19 @@ OSStatus Sync(PMPDEContext context, OndakPrintSessionRef session, uint8_t direct
     return 0;
 }
 
-OSStatus GetSummaryText(PMPDEContext context, OndakValueRef* titles, OndakValueRef* values)
+void PaneContext::terminate(OSStatus status)
 {
-    *titles = nullptr;
-    *values = nullptr;
-    return Ctx(context) ? 0 : kPMInvalidPDEContext;
-}
-
-OSStatus OpenOrClose(PMPDEContext context)
-{
-    return Ctx(context) ? 0 : kPMInvalidPDEContext;
-}
-
-OSStatus Terminate(PMPDEContext context, OSStatus status)
-{
-    PaneContext* c = Ctx(context);
-    if (c)
-        FinalizeStockMenuButton(&c->data);
+    FinalizeStockMenuButton(&data);
     UnloadInstallableOptions();
     PPDCloseCurrent();
-    OndakPDETerminate(context, status);
-    delete c;
-    return 0;
+    OndakPDETerminate(reinterpret_cast<PMPDEContext>(this), status);
 }
 
-const PDEPaneOperations kOperations = {Prologue, Initialize, Sync, GetSummaryText, OpenOrClose, OpenOrClose, Terminate};
-
-int32_t QueryInterface(void* instance, OndakUUIDBytes iid, void** out)
-{
-    return QueryInterfaceWithOperations(instance, iid, out, kOperations);
-}
+const PDEPaneOperations kOperations = PanelAdapter<PaneContext>::PaneOperations();
 
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void* StockPaneFactory(void*, OndakUUIDRef type)
 {
-    OndakUUIDRef wanted = OndakUUIDCreateFromString(kOndakPDEPlugInTypeString);
-    const bool ours = OndakUUIDEqual(type, wanted);
-    OndakUUIDRelease(wanted);
-    return ours ? CreatePlugInInstance(kFactoryID, QueryInterface) : nullptr;
+    return CreatePaneInstance<&kOperations>(type, kFactoryID);
 }

@@ -12,6 +12,7 @@
 #include "platform/printing/print_session.h"
 #include "platform/toolkit/event.h"
 #include "platform/toolkit/view.h"
+#include "plugin/panel_interface.h"
 #include "plugin/pde_plugin.h"
 #include "plugin/ticket_access.h"
 
@@ -20,7 +21,11 @@ namespace {
 constexpr const char* kFactoryID = "3C9A51E2-7D04-4B6F-8E21-5A0F9C7B1D63";
 constexpr const char* kClient = "com.ondak.print";
 
-struct PaneContext {
+struct PaneContext : PanelDefaults {
+    OSStatus prologue(PanelIdentity& identity);
+    OSStatus initialize(OndakViewRef parentView, OndakPrintSessionRef session);
+    OSStatus sync(OndakPrintSessionRef session, uint8_t direction);
+
     bundle::Bundle* bundle = nullptr;
     toolkit::ScopedEventHandler handler;
     plist::Ref<plist::Dictionary> options = plist::Dictionary::createMutable();
@@ -30,32 +35,22 @@ struct PaneContext {
     bool haveFax = false;
 };
 
-PaneContext* Ctx(PMPDEContext c)
+OSStatus PaneContext::prologue(PanelIdentity& identity)
 {
-    return reinterpret_cast<PaneContext*>(c);
-}
-
-OSStatus Prologue(PMPDEContext* context, OSType* creator, OndakValueRef* kind, OndakValueRef* title, uint32_t* w,
-                  uint32_t* h)
-{
-    auto* c = new (std::nothrow) PaneContext;
-    if (!c)
-        return kPMInvalidPDEContext;
-    c->bundle = bundle::Bundle::containingAddress(reinterpret_cast<const void*>(&Prologue));
-    *context = reinterpret_cast<PMPDEContext>(c);
-    *creator = toolkit::FourCC("Otst");
-    *kind = OndakStringCreateWithUTF8("com.ondak.test.fax");
-    *title = OndakStringCreateWithUTF8("Fax");
-    *w = 400;
-    *h = 120;
+    bundle = bundle::Bundle::containingAddress(reinterpret_cast<const void*>(&kFactoryID));
+    identity.creator = toolkit::FourCC("Otst");
+    identity.kind = "com.ondak.test.fax";
+    identity.title = "Fax";
+    identity.maxWidth = 400;
+    identity.maxHeight = 120;
     return 0;
 }
 
-OSStatus Initialize(PMPDEContext context, PMPDEFlags*, PMPDERef, OndakViewRef parentView, OndakPrintSessionRef)
+OSStatus PaneContext::initialize(OndakViewRef parentView, OndakPrintSessionRef)
 {
-    PaneContext* c = Ctx(context);
+    PaneContext* c = this;
     auto* parent = reinterpret_cast<toolkit::View*>(parentView);
-    if (!c || !parent)
+    if (!parent)
         return kPMInvalidPDEContext;
     auto button = toolkit::View::create(toolkit::ViewKind::PushButton, {toolkit::FourCC("Otst"), 1}, {20, 20, 120, 24});
     button->setLocalizedTitle("LAN Fax...", "LAN Fax...");
@@ -71,11 +66,9 @@ OSStatus Initialize(PMPDEContext context, PMPDEFlags*, PMPDERef, OndakViewRef pa
     return 0;
 }
 
-OSStatus Sync(PMPDEContext context, OndakPrintSessionRef session, uint8_t direction)
+OSStatus PaneContext::sync(OndakPrintSessionRef session, uint8_t direction)
 {
-    PaneContext* c = Ctx(context);
-    if (!c || !session)
-        return kPMSyncWithoutSession;
+    PaneContext* c = this;
     PMTicketRef ticket = nullptr;
     const OSStatus status =
         GetTicketFromSession(reinterpret_cast<PMPrintSession>(session), printing::kPrintSettingsTicketName, &ticket);
@@ -99,37 +92,11 @@ OSStatus Sync(PMPDEContext context, OndakPrintSessionRef session, uint8_t direct
     return 0;
 }
 
-OSStatus GetSummaryText(PMPDEContext context, OndakValueRef* titles, OndakValueRef* values)
-{
-    *titles = nullptr;
-    *values = nullptr;
-    return Ctx(context) ? 0 : kPMInvalidPDEContext;
-}
-
-OSStatus OpenOrClose(PMPDEContext context)
-{
-    return Ctx(context) ? 0 : kPMInvalidPDEContext;
-}
-
-OSStatus Terminate(PMPDEContext context, OSStatus)
-{
-    delete Ctx(context);
-    return 0;
-}
-
-const PDEPaneOperations kOperations = {Prologue, Initialize, Sync, GetSummaryText, OpenOrClose, OpenOrClose, Terminate};
-
-int32_t QueryInterface(void* instance, OndakUUIDBytes iid, void** out)
-{
-    return QueryInterfaceWithOperations(instance, iid, out, kOperations);
-}
+const PDEPaneOperations kOperations = PanelAdapter<PaneContext>::PaneOperations();
 
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void* FaxPaneFactory(void*, OndakUUIDRef type)
 {
-    OndakUUIDRef wanted = OndakUUIDCreateFromString(kOndakPDEPlugInTypeString);
-    const bool ours = OndakUUIDEqual(type, wanted);
-    OndakUUIDRelease(wanted);
-    return ours ? CreatePlugInInstance(kFactoryID, QueryInterface) : nullptr;
+    return CreatePaneInstance<&kOperations>(type, kFactoryID);
 }

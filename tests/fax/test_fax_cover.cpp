@@ -266,6 +266,94 @@ TEST_F(CoverSheetSetup, TheChosenImageIsDrawnOverThePage)
     ReleaseWatermarkPreviewBuffer(&pdf);
 }
 
+// A text cover image named like a watermark: drawing the cover (in the
+// setup's preview, or for the job as ondak-fax-cover does) never writes the
+// watermarks file, which keeps that watermark as it was.
+TEST_F(CoverSheetSetup, ACoverImageNamedLikeAWatermarkLeavesTheWatermarkAlone)
+{
+    WatermarkData draft{};
+    CopyWatermarkString(draft.textString, sizeof draft.textString, "Draft");
+    CopyWatermarkString(draft.fontName, sizeof draft.fontName, "DejaVuSans");
+    draft.isText = 1;
+    draft.fontSize = 72;
+    draft.angle = 10;
+    draft.density = 25;
+    draft.wellColorAlpha = draft.fontColorAlpha = 1;
+    ASSERT_EQ(addWatermark("com.ondak.printing.watermarks.plist", &draft), 0);
+    draft.angle = 45;
+    ASSERT_EQ(addWatermark(kFaxCoverImageFileName, &draft), 0);
+    const std::string watermarksBefore = faxtest::ReadText(shared("com.ondak.printing.watermarks.plist"));
+    const std::string coversBefore = faxtest::ReadText(shared(kFaxCoverImageFileName));
+
+    auto r = run(R"S(open-cover
+choose @image "Draft"
+expect-item @image "Draft"
+click "OK Command"
+)S");
+    ASSERT_EQ(r.status, 0) << r.message;
+    EXPECT_EQ(Str(options_.get(), kFaxCoverWatermarkNameProperty), "Draft");
+    // The job's cover, drawn as the cover command draws it.
+    const WatermarkRect page = FaxCoverPageRect(kFaxCoverSizeLetter);
+    WatermarkData image{};
+    ASSERT_TRUE(LoadFaxCoverImage(options_.get(), 2, page, &image));
+    WatermarkPreviewBuffer pdf;
+    ASSERT_EQ(CreateWatermarkPreviewBuffer(&pdf), 0);
+    ASSERT_EQ(DrawFaxCover(&pdf, page, FaxCoverContent{}, &image), 0);
+    EXPECT_GT(image.glyphCount, 0);
+    FreeWatermarkGlyphs(&image);
+    ReleaseWatermarkPreviewBuffer(&pdf);
+
+    EXPECT_EQ(faxtest::ReadText(shared("com.ondak.printing.watermarks.plist")), watermarksBefore);
+    EXPECT_EQ(faxtest::ReadText(shared(kFaxCoverImageFileName)), coversBefore);
+}
+
+int FailCoverWrite(systemfolders::WriteStep step)
+{
+    return step == systemfolders::WriteStep::AllWritten ? ENOSPC : 0;
+}
+
+// A cover image that could not be saved (a damaged cover-image file, a write
+// that fails) is not offered and not chosen for the job, and the user is told.
+TEST_F(CoverSheetSetup, ACoverImageThatWasNotSavedIsNotChosen)
+{
+    const struct {
+        const char* what;
+        std::string damaged; // the cover-image file's bytes; empty: none
+        systemfolders::WriteHook hook;
+    } cases[] = {
+        {"damaged file", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>W\xFF</key>", nullptr},
+        {"failed write", "", FailCoverWrite},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_ / "support" / "Ondak");
+        if (!c.damaged.empty()) {
+            fs::create_directories(dir_ / "support" / "Ondak");
+            std::ofstream(shared(kFaxCoverImageFileName), std::ios::binary) << c.damaged;
+        }
+        systemfolders::SetWriteHook(c.hook);
+        auto r = run(std::string(R"S(open-cover
+choose @image "New..."
+expect-window "WatermarkEditor"
+type @text "URGENT"
+click "OK Command"
+expect-text @title "Your change could not be saved."
+answer "OK"
+expect-item @image "NoWatermark"
+click "OK Command"
+)S"));
+        systemfolders::SetWriteHook(nullptr);
+        ASSERT_EQ(r.status, 0) << r.message;
+        EXPECT_FALSE(FaxOptionBool(options_.get(), kFaxCoverShowWatermarkProperty, true));
+        EXPECT_FALSE(options_->contains(kFaxCoverWatermarkNameProperty));
+        EXPECT_EQ(position_, 1);
+        if (!c.damaged.empty())
+            EXPECT_EQ(faxtest::ReadText(shared(kFaxCoverImageFileName)), c.damaged);
+        else
+            EXPECT_FALSE(fs::exists(shared(kFaxCoverImageFileName)));
+    }
+}
+
 // ---- the page ---------------------------------------------------------------
 
 struct PdfText {

@@ -20,6 +20,8 @@
 #include "fax/address_book.h"
 #include "fax/fax_options.h"
 #include "platform/plist/plist.h"
+#include "platform/system/folders.h"
+#include "watermark/watermark_storage.h"
 
 namespace fs = std::filesystem;
 
@@ -263,6 +265,56 @@ TEST_F(FaxHost, TheCoverCommandExplainsItselfAndRefusesWhatItCannotDraw)
               2);
     EXPECT_NE(ReadText(dir_ / "plain.err").find("not a LAN fax job"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir_ / "x.pdf"));
+}
+
+// The cover command draws a text cover image named like a watermark and
+// leaves both shared files as they were: drawing never saves, and cover
+// images live only in the cover-image file.
+TEST_F(FaxHost, TheCoverCommandWritesNoSharedFile)
+{
+    const fs::path support = fs::path((dir_ / "root").string() + ONDAK_SUPPORT_DIR);
+    fs::create_directories(support);
+    systemfolders::SetSupportFolder(support.string());
+    WatermarkData draft{};
+    CopyWatermarkString(draft.textString, sizeof draft.textString, "Draft");
+    CopyWatermarkString(draft.fontName, sizeof draft.fontName, "DejaVuSans");
+    draft.isText = 1;
+    draft.fontSize = 72;
+    draft.angle = 10;
+    draft.density = 40;
+    draft.wellColorAlpha = draft.fontColorAlpha = 1;
+    ASSERT_EQ(addWatermark("com.ondak.printing.watermarks.plist", &draft), 0);
+    draft.angle = 0; // level, so that its text reads back whole
+    ASSERT_EQ(addWatermark("com.ondak.printing.faximage.plist", &draft), 0);
+    systemfolders::SetSupportFolder(std::nullopt);
+    const fs::path shared = support / "Ondak";
+    const std::string watermarks = ReadText(shared / "com.ondak.printing.watermarks.plist");
+    const std::string covers = ReadText(shared / "com.ondak.printing.faximage.plist");
+
+    std::ofstream(dir_ / "cover.plist") << R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>TicketSetVersion</key><integer>1</integer><key>Tickets</key><dict>
+<key>PMPrintSettingsTicket</key><dict><key>Items</key><dict>
+<key>com.ondak.print.FaxOptions</key><dict><key>Client</key><string>com.ondak.print</string>
+<key>Locked</key><false/><key>Value</key><dict><key>CoverSheet</key><true/><key>ShowWatermark</key><true/>
+<key>WatermarkName</key><string>Draft</string></dict></dict>
+</dict><key>PPDDictionary</key><dict/></dict></dict></dict></plist>
+)";
+    const std::string pdf = (dir_ / "draft.pdf").string();
+    ASSERT_EQ(
+        sh("draft", std::string(ONDAK_FAX_COVER) + " -o " + Quote(pdf) + " " + Quote((dir_ / "cover.plist").string())),
+        0)
+        << ReadText(dir_ / "draft.err");
+    PopplerDocument* doc = poppler_document_new_from_file(("file://" + pdf).c_str(), nullptr, nullptr);
+    ASSERT_NE(doc, nullptr);
+    PopplerPage* page = poppler_document_get_page(doc, 0);
+    char* text = poppler_page_get_text(page);
+    const std::string shown = text ? text : "";
+    g_free(text);
+    g_object_unref(page);
+    g_object_unref(doc);
+    EXPECT_NE(shown.find("Draft"), std::string::npos) << "the cover image is drawn: " << shown;
+    EXPECT_EQ(ReadText(shared / "com.ondak.printing.watermarks.plist"), watermarks);
+    EXPECT_EQ(ReadText(shared / "com.ondak.printing.faximage.plist"), covers);
 }
 
 } // namespace

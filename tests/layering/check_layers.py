@@ -147,11 +147,49 @@ def check_includes(source):
     return problems
 
 
+def check_readme(path):
+    """The README's layer table names the layered folders in their order."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    start, end = text.find("<!-- layers -->"), text.find("<!-- /layers -->")
+    if start < 0 or end < start:
+        return [f"{path}: no layer table between <!-- layers --> and <!-- /layers -->"]
+    rows = []
+    for line in text[start:end].splitlines():
+        match = re.match(r"^\|\s*`([^`]+)`\s*\|\s*(\d+)\s*\|", line)
+        if match:
+            rows.append((match.group(1), int(match.group(2))))
+    listed = sorted(LAYERS.items(), key=lambda item: item[1])
+    ordered = [folder for folder, _ in rows]
+    wanted = [folder for folder, _ in listed]
+    problems = []
+    if sorted(ordered) != sorted(wanted):
+        problems.append(f"{path}: the layer table names {sorted(set(ordered) ^ set(wanted))} unlike cmake/layers.txt")
+    for folder, rank in rows:
+        if folder in LAYERS and LAYERS[folder] != rank:
+            problems.append(f"{path}: {folder} has rank {rank} in the table, {LAYERS[folder]} in cmake/layers.txt")
+    ranks = [rank for _, rank in rows]
+    if ranks != sorted(ranks):
+        problems.append(f"{path}: the layer table is not in layer order")
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--edges", required=True)
+    parser.add_argument("--edges")
     parser.add_argument("--source")
+    parser.add_argument("--readme")
     args = parser.parse_args()
+    if args.readme and not args.edges:
+        problems = check_readme(args.readme)
+        for p in problems:
+            print(p)
+        if problems:
+            return 1
+        print(f"the README lists the {len(LAYERS)} layered folders in order")
+        return 0
+    if not args.edges:
+        parser.error("--edges is needed")
 
     folders, edges = read_edges(args.edges)
     if not folders:

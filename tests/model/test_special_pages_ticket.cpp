@@ -110,7 +110,10 @@ TEST_F(SpecialPagesTicket, CoversRoundTripAndAbsentCoversRemoveTheirKeys)
     EXPECT_EQ(SyncCovers(nullptr, kSyncToTicket, readFront, readBack), -50);
 }
 
-TEST_F(SpecialPagesTicket, BookletLayoutMakesTheBackCoverTheFrontsTwin)
+// Booklet layout or not, the covers are read as the user stored them (a
+// booklet's back cover once became the front's twin, and a back cover alone
+// vanished).
+TEST_F(SpecialPagesTicket, CoversAreReadAsStoredWithOrWithoutBookletLayout)
 {
     struct Case {
         const char* name;
@@ -121,8 +124,8 @@ TEST_F(SpecialPagesTicket, BookletLayoutMakesTheBackCoverTheFrontsTwin)
         int32_t backSides; // expected sidesImaged of the back cover
     };
     const Case cases[] = {
-        {"booklet, both covers: back is a clone of front", true, true, true, true, 2},
-        {"booklet, only a back cover: no covers at all", false, true, true, false, 0},
+        {"booklet, both covers: back read as it stands", true, true, true, true, 3},
+        {"booklet, only a back cover: kept", false, true, true, true, 3},
         {"booklet false: back read as it stands", true, false, true, true, 3},
         {"no booklet key: back read as it stands", false, false, false, true, 3},
     };

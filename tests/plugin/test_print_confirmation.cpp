@@ -1,13 +1,14 @@
-// The shell's answer to the dialog's OK: held back for a secure print job
-// without passcode and a LAN fax job without recipients, with the answer the
-// system version asks for.
+// The shell's answer to the dialog's OK, from the job as stored: held back
+// for a secure print job without passcode and a LAN fax job without
+// recipients, with the answer the system version asks for.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "fax/fax_recipient.h"
-#include "panels/paper_output/paper_output_context.h"
+#include "platform/printing/print_session.h"
+#include "settings/ticket_keys.h"
 #include "platform/bundle/bundle.h"
 #include "platform/printing/pde_interface.h"
 #include "platform/system/system_info.h"
@@ -26,16 +27,11 @@ protected:
         bundle_ = bundle::Bundle::open(ONDAK_FEATURES_BUNDLE, &error);
         ASSERT_NE(bundle_, nullptr) << error;
         shell_.bundle = bundle_;
-        paper_.bundle = bundle_;
-        PanelRecord record;
-        record.entry = "GetPaperOutputPanelInterface";
-        record.context = reinterpret_cast<PMPDEContext>(&paper_);
-        shell_.panels.push_back(record);
+        shell_.session = reinterpret_cast<PMPrintSession>(&session_);
         useVersion(10, 5);
     }
     void TearDown() override
     {
-        delete paper_.faxRecipients;
         systeminfo::SetSystemVersion(std::nullopt);
         ForgetSystemVersionForTesting();
     }
@@ -43,6 +39,16 @@ protected:
     {
         systeminfo::SetSystemVersion(systeminfo::SystemVersion{major, minor, 0});
         ForgetSystemVersionForTesting();
+    }
+    printing::Ticket& settings() { return session_.printSettings(); }
+    // The job type dictionary as the panels store it.
+    void storeJob(int32_t jobType, const char* passcode)
+    {
+        auto d = plist::Dictionary::createMutable();
+        d->setInt32("JobType", jobType);
+        if (passcode)
+            d->setString("SecurePrintPassword", passcode);
+        settings().setItem(kJobTypeKey, d.get(), kPrintingManagerClient);
     }
 
     // Runs `script`; its command "confirm" presses OK.
@@ -60,8 +66,8 @@ protected:
     }
 
     bundle::Bundle* bundle_ = nullptr;
+    printing::PrintSession session_;
     PDEShellContext shell_;
-    PaperOutputContext paper_;
     int32_t answer_ = 1;
 };
 
@@ -71,10 +77,9 @@ TEST_F(PrintConfirmation, SecurePrintWithoutPasscodeShowsTheNoticeAndHoldsPrinti
         const char* passcode; // null: none
         int minor;
         int32_t answer;
-    } cases[] = {{nullptr, 5, -12345678}, {"", 5, -12345678}, {nullptr, 4, 0}};
+    } cases[] = {{nullptr, 5, -12345678}, {"", 5, -12345678}, {"12", 5, -12345678}, {nullptr, 4, 0}};
     for (const Case& c : cases) {
-        paper_.jobType = 6;
-        paper_.passcode = c.passcode ? plist::String::create(c.passcode) : nullptr;
+        storeJob(6, c.passcode);
         useVersion(10, c.minor);
         run("confirm\n"
             "expect-window \"Alert\"\n"
@@ -92,46 +97,49 @@ TEST_F(PrintConfirmation, OtherJobsGoThroughWithoutADialog)
         const char* passcode;
     } cases[] = {{6, "4817"}, {1, nullptr}, {8, nullptr}, {7, nullptr}, {3, nullptr}};
     for (const Case& c : cases) {
-        paper_.jobType = c.jobType;
-        paper_.passcode = c.passcode ? plist::String::create(c.passcode) : nullptr;
+        storeJob(c.jobType, c.passcode);
         run("confirm\nexpect-no-window \"Alert\"\n");
         EXPECT_EQ(answer_, kPMEventNotHandled) << c.jobType;
     }
+    // A ticket without a job type is a normal job.
+    settings().removeItem(kJobTypeKey);
+    run("confirm\nexpect-no-window \"Alert\"\n");
+    EXPECT_EQ(answer_, kPMEventNotHandled);
 }
 
 TEST_F(PrintConfirmation, FaxWithoutRecipientsOpensTheFaxSetupAndHoldsPrinting)
 {
-    paper_.jobType = 5;
+    storeJob(5, nullptr);
     run("confirm\n"
         "expect-window \"LANFaxSetup\"\n"
         "click \"Cancel Command\"\n"
         "expect-no-window \"LANFaxSetup\"\n");
     EXPECT_EQ(answer_, -12345678);
-    ASSERT_NE(paper_.faxOptions.get(), nullptr);
-    ASSERT_NE(paper_.faxRecipients, nullptr);
-    EXPECT_EQ(paper_.faxRecipients->count(), 0u);
+    EXPECT_EQ(settings().getItem(kFaxRecipientListKey), nullptr);
+
+    // Recipients entered there go into the ticket; Print is still held once.
+    run("confirm\n"
+        "expect-window \"LANFaxSetup\"\n"
+        "click \"Add Recipient...\"\n"
+        "type \"Name:\" \"Erika Muster\"\n"
+        "type \"Fax Number:\" \"0301234567\"\n"
+        "click \"OK Command\"\n"
+        "click \"OK Command\"\n"
+        "expect-no-window \"LANFaxSetup\"\n");
+    EXPECT_EQ(answer_, -12345678);
+    const auto* stored = plist::As<plist::Array>(settings().getItem(kFaxRecipientListKey));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->count(), 1u);
 
     // With a recipient the job goes.
-    auto recipients = plist::Array::createMutable();
-    auto one = plist::Dictionary::createMutable();
-    one->setString("FirstName", "Erika Muster");
-    one->setString("FaxNumber", "0301234567");
-    recipients->append(one.get());
-    delete paper_.faxRecipients;
-    paper_.faxRecipients = new FaxRecipientList(recipients.get());
-    ASSERT_EQ(paper_.faxRecipients->count(), 1u);
     run("confirm\nexpect-no-window \"LANFaxSetup\"\n");
     EXPECT_EQ(answer_, kPMEventNotHandled);
 }
 
-TEST_F(PrintConfirmation, WithoutThePaperOutputPanelNothingIsHeldBack)
+TEST_F(PrintConfirmation, WithoutASessionNothingIsHeldBack)
 {
-    paper_.jobType = 6;
-    shell_.panels.front().entry = "GetAdvancedPanelInterface";
+    shell_.session = nullptr;
     run("confirm\nexpect-no-window \"Alert\"\n");
-    EXPECT_EQ(answer_, kPMEventNotHandled);
-    shell_.panels.clear();
-    run("confirm\n");
     EXPECT_EQ(answer_, kPMEventNotHandled);
 }
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -507,6 +508,94 @@ TEST_F(PreferenceFiles, LocksNestInOneProcess)
     ASSERT_GE(fd, 0);
     EXPECT_NE(0, flock(fd, LOCK_EX | LOCK_NB));
     close(fd);
+}
+
+// Lock files can be opened only by those who may write the folder (0660 in
+// the shared folder, 0600 in the user's), whatever the umask, so no other
+// user can hold one and block every dialog; one that others could open
+// (an older 0644 one) is tightened when it is ours and replaced when not.
+TEST_F(PreferenceFiles, LockFilesCannotBeHeldByOtherUsers)
+{
+    ASSERT_TRUE(CopyPreferenceFileURL("x"));
+    const auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0777777u;
+    };
+    mode_t old = umask(0);
+    {
+        const auto sharedLock = LockSharedPreferenceFile("a.plist");
+        const auto userLock = LockUserPreferences("a.plist");
+        ASSERT_TRUE(sharedLock && sharedLock->locked());
+        ASSERT_TRUE(userLock && userLock->locked());
+    }
+    umask(old);
+    EXPECT_EQ(0660u, modeOf(shared + "/.a.plist.lock"));
+    EXPECT_EQ(0600u, modeOf(userPrefs + "/.a.plist.lock"));
+
+    const std::string ours = shared + "/.b.plist.lock";
+    WriteFile(ours, "");
+    ASSERT_EQ(0, chmod(ours.c_str(), 0644));
+    ASSERT_TRUE(LockSharedPreferenceFile("b.plist")->locked());
+    EXPECT_EQ(0660u, modeOf(ours));
+
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user needs root to play";
+    // A user outside the folder's group cannot even open it, let alone hold it.
+    ASSERT_EQ(0, chmod(root.c_str(), 0755));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(3);
+        const int fd = open((shared + "/.a.plist.lock").c_str(), O_RDONLY);
+        _exit(fd < 0 && errno == EACCES ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    const std::string theirs = shared + "/.c.plist.lock";
+    WriteFile(theirs, "");
+    ASSERT_EQ(0, chmod(theirs.c_str(), 0644));
+    ASSERT_EQ(0, chown(theirs.c_str(), 65534, 65534));
+    struct stat planted {};
+    ASSERT_EQ(0, stat(theirs.c_str(), &planted));
+    {
+        const auto lock = LockSharedPreferenceFile("c.plist");
+        ASSERT_TRUE(lock && lock->locked());
+        // The planted file no longer is the lock: holding it blocks no one.
+        int fd = open((shared + "/.c.plist.lock").c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_NE(0, flock(fd, LOCK_EX | LOCK_NB)) << "the lock held is the one at the name";
+        close(fd);
+    }
+    struct stat now {};
+    ASSERT_EQ(0, stat(theirs.c_str(), &now));
+    EXPECT_NE(planted.st_ino, now.st_ino);
+    EXPECT_EQ(geteuid(), now.st_uid);
+    EXPECT_EQ(0660u, now.st_mode & 07777);
+}
+
+// A lock held elsewhere (here through a descriptor of this test) is waited
+// for until the timeout and then reported as not had.
+TEST_F(PreferenceFiles, LocksGiveUpAfterTheTimeout)
+{
+    ASSERT_TRUE(CopyPreferenceFileURL("x"));
+    const std::string lockPath = shared + "/.t.plist.lock";
+    WriteFile(lockPath, "");
+    int held = open(lockPath.c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, flock(held, LOCK_EX));
+    const int timeout = systemfolders::FileLockTimeout();
+    systemfolders::SetFileLockTimeout(20);
+    const auto lock = LockSharedPreferenceFile("t.plist");
+    systemfolders::SetFileLockTimeout(timeout);
+    ASSERT_TRUE(lock);
+    EXPECT_FALSE(lock->locked());
+    EXPECT_EQ(systemfolders::FileLock::State::TimedOut, lock->state());
+    EXPECT_EQ(lockPath, lock->lockPath());
+    close(held);
+    EXPECT_TRUE(LockSharedPreferenceFile("t.plist")->locked());
 }
 
 } // namespace

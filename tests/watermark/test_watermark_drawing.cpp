@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -197,11 +200,7 @@ TEST_F(WatermarkDrawing, TextIsChosenByItsTextNotByTheFlag)
     DrawWatermark(canvas.context(), kLetter, r.get());
     EXPECT_FALSE(InkBox(canvas).empty());
     EXPECT_GT(r->glyphCount, 0);
-    // Stored under its text, not under the file name.
-    WatermarkData* loaded = NewRecord().release();
-    Record owner(loaded);
-    EXPECT_TRUE(loadWatermarkData(kWatermarksPreferenceFile, "Draft", loaded));
-    EXPECT_FALSE(loadWatermarkData(kWatermarksPreferenceFile, "ignored.png", NewRecord().get()));
+    EXPECT_FALSE(prefstest::Exists(shared + "/" + kWatermarksPreferenceFile)) << "drawing stores nothing";
 }
 
 TEST_F(WatermarkDrawing, GlyphsAreThoseHarfbuzzGivesForTheResolvedFont)
@@ -286,32 +285,99 @@ TEST_F(WatermarkDrawing, AMissingFontFallsBackToTheFamilyItStandsFor)
     }
 }
 
-TEST_F(WatermarkDrawing, OneFileEntryPerDrawnText)
+// Every drawing of a watermark (a text, a picture, the editor's and the
+// panel's previews) leaves the shared file as it was, even when it draws a
+// changed copy of a stored watermark: only a confirmed change is stored.
+TEST_F(WatermarkDrawing, DrawingNeverStores)
 {
-    Record r = TextRecord("Dra");
-    for (const char* text : {"Dra", "Draf", "Draft"}) {
-        CopyWatermarkString(r->textString, sizeof r->textString, text);
-        graphics::ImageCanvas canvas(612, 792);
-        DrawWatermark(canvas.context(), kLetter, r.get());
+    Record stored = TextRecord("Draft");
+    stored->angle = 10;
+    ASSERT_EQ(0, addWatermark(kWatermarksPreferenceFile, stored.get()));
+    const std::string path = shared + "/" + kWatermarksPreferenceFile;
+    const std::string before = prefstest::ReadFile(path);
+
+    Record changed = TextRecord("Draft");
+    changed->angle = 45;
+    Record picture = NewRecord();
+    CopyWatermarkString(picture->filename, sizeof picture->filename, "Draft");
+    CopyWatermarkString(picture->filePath, sizeof picture->filePath, root + "/missing.png");
+    picture->scale = 100;
+    const struct {
+        const char* what;
+        std::function<void()> draw;
+    } cases[] = {
+        {"text",
+         [&] {
+             graphics::ImageCanvas canvas(612, 792);
+             DrawWatermark(canvas.context(), kLetter, changed.get());
+         }},
+        {"picture",
+         [&] {
+             graphics::ImageCanvas canvas(612, 792);
+             DrawWatermark(canvas.context(), kLetter, picture.get());
+         }},
+        {"preview",
+         [&] {
+             WatermarkPreviewBuffer preview;
+             ASSERT_EQ(CreateWatermarkPreviewBuffer(&preview), 0);
+             ASSERT_EQ(RenderWatermarkPreview(&preview, changed.get()), 0);
+             ReleaseWatermarkPreviewBuffer(&preview);
+         }},
+        {"glyphs only", [&] { RecordWatermarkGlyphs(changed.get()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.draw();
+        EXPECT_EQ(before, prefstest::ReadFile(path));
     }
-    plist::Ref<plist::Value> file = CopyXMLData(kWatermarksPreferenceFile);
-    ASSERT_TRUE(file);
-    auto* dict = plist::As<plist::Dictionary>(file.get());
-    ASSERT_NE(dict, nullptr);
-    EXPECT_EQ(dict->count(), 3u);
-    for (const char* text : {"Dra", "Draf", "Draft"}) {
-        Record loaded = NewRecord();
-        ASSERT_TRUE(loadWatermarkData(kWatermarksPreferenceFile, text, loaded.get())) << text;
-        EXPECT_EQ(loaded->glyphCount, int32_t(strlen(text)));
-    }
-    Record last = NewRecord();
-    ASSERT_TRUE(loadWatermarkData(kWatermarksPreferenceFile, "Draft", last.get()));
-    EXPECT_DOUBLE_EQ(last->xPos, r->xPos);
-    EXPECT_DOUBLE_EQ(last->yPos, r->yPos);
-    EXPECT_EQ(RecordGlyphs(*last), RecordGlyphs(*r));
-    // The list is left alone.
-    plist::Ref<plist::Array> list;
-    EXPECT_FALSE(loadWatermarkList(kWatermarksPreferenceFile, &list));
+    EXPECT_GT(changed->glyphCount, 0) << "the glyphs are recorded in the record";
+}
+
+// What OK stores is what the page shows: the glyphs and origin of a layout
+// without drawing are those of drawing it on the record's page.
+TEST_F(WatermarkDrawing, RecordedGlyphsAreThoseOfTheDrawing)
+{
+    Record drawn = TextRecord("Confidential");
+    drawn->xOffset = 0.5f;
+    graphics::ImageCanvas canvas(612, 792);
+    DrawWatermark(canvas.context(), kLetter, drawn.get());
+    Record laidOut = TextRecord("Confidential");
+    laidOut->xOffset = 0.5f;
+    ASSERT_TRUE(RecordWatermarkGlyphs(laidOut.get()));
+    EXPECT_EQ(RecordGlyphs(*drawn), RecordGlyphs(*laidOut));
+    EXPECT_DOUBLE_EQ(drawn->xPos, laidOut->xPos);
+    EXPECT_DOUBLE_EQ(drawn->yPos, laidOut->yPos);
+    Record picture = NewRecord();
+    picture->pageWidth = 612;
+    picture->pageHeight = 792;
+    EXPECT_FALSE(RecordWatermarkGlyphs(picture.get()));
+}
+
+// The job's watermark gets its glyphs stored when the dialog stores the job:
+// only the glyphs and origin change, and an entry already up to date is not
+// written again.
+TEST_F(WatermarkDrawing, SavingTheGlyphsChangesOnlyThem)
+{
+    Record r = TextRecord("Copy");
+    r->angle = 30;
+    ASSERT_EQ(0, addWatermark(kWatermarksPreferenceFile, r.get()));
+    ASSERT_EQ(0, SaveWatermarkGlyphs(kWatermarksPreferenceFile, "Copy", 612, 792));
+    Record back = NewRecord();
+    ASSERT_TRUE(loadWatermarkData(kWatermarksPreferenceFile, "Copy", back.get()));
+    ASSERT_TRUE(RecordWatermarkGlyphs(r.get()));
+    EXPECT_EQ(RecordGlyphs(*r), RecordGlyphs(*back));
+    EXPECT_DOUBLE_EQ(r->xPos, back->xPos);
+    EXPECT_EQ(30, back->angle);
+    EXPECT_FLOAT_EQ(r->wellColorRed, back->wellColorRed);
+
+    const std::string path = shared + "/" + kWatermarksPreferenceFile;
+    struct stat first {};
+    ASSERT_EQ(0, stat(path.c_str(), &first));
+    ASSERT_EQ(0, SaveWatermarkGlyphs(kWatermarksPreferenceFile, "Copy", 612, 792));
+    struct stat second {};
+    ASSERT_EQ(0, stat(path.c_str(), &second));
+    EXPECT_EQ(first.st_ino, second.st_ino) << "nothing changed, nothing written";
+    EXPECT_EQ(-43, SaveWatermarkGlyphs(kWatermarksPreferenceFile, "Missing", 612, 792));
 }
 
 TEST(MemoryConsumer, GrowsOnlyWhenTheBytesDoNotFitBelowCapacityMinusOne)
@@ -445,9 +511,8 @@ TEST_F(WatermarkPreview, TextIsPreviewedAtItsDensityOnAWhitePageInABlackFrame)
     ASSERT_TRUE(DrawPreviewFromBuffer(canvas.context(), {0, 0, 306, 396}, &preview));
     EXPECT_EQ(wmtest::PixelAt(canvas, 0, 198), 0xFF000000u);
     EXPECT_EQ(wmtest::PixelAt(canvas, 10, 198), 0xFFFFFFFFu);
-    // The text's preview also stored the record.
-    Record loaded = NewRecord();
-    EXPECT_TRUE(loadWatermarkData(kWatermarksPreferenceFile, "\u2588\u2588\u2588", loaded.get()));
+    // A preview stores nothing.
+    EXPECT_FALSE(prefstest::Exists(shared + "/" + kWatermarksPreferenceFile));
     ReleaseWatermarkPreviewBuffer(&preview);
 }
 

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -457,20 +460,51 @@ int FailWrite(systemfolders::WriteStep step)
     return step == systemfolders::WriteStep::AllWritten ? ENOSPC : 0;
 }
 
-TEST_F(WatermarkStorage, OnlyAFailedEntryWriteIsReported)
+int DenyWrite(systemfolders::WriteStep step)
+{
+    return step == systemfolders::WriteStep::TemporaryCreated ? EACCES : 0;
+}
+
+// Every failed write says what failed and where, and leaves the file whole;
+// a folder the user may not write is named as such (not only "Error -13").
+TEST_F(WatermarkStorage, EveryFailedWriteIsReportedWithTheFileAndTheCause)
 {
     ASSERT_EQ(0, saveWatermarkList(kWatermarksPreferenceFile, Names({"Old"}).get()));
     std::string before = prefstest::ReadFile(Path());
-    systemfolders::SetWriteHook(FailWrite);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(-ENOSPC, saveWatermarkData(kWatermarksPreferenceFile, TextRecord("New").get()));
-    EXPECT_EQ("saveWatermarkData: Error -28 writing data to file\n", testing::internal::GetCapturedStderr());
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(-ENOSPC, saveWatermarkList(kWatermarksPreferenceFile, Names({"New"}).get()));
-    EXPECT_EQ(-ENOSPC, removeWatermarkData(kWatermarksPreferenceFile, "Old"));
-    EXPECT_EQ(-ENOSPC,
-              storeFontData(kWatermarksPreferenceFile, "F", plist::Data::create(std::vector<uint8_t>{1}).get()));
-    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    const struct {
+        systemfolders::WriteHook hook;
+        int32_t status;
+        std::string cause;
+    } failures[] = {
+        {FailWrite, -ENOSPC, strerror(ENOSPC)},
+        {DenyWrite, -EACCES, std::string(strerror(EACCES)) + "; this user may not write the folder " + shared},
+    };
+    const struct {
+        const char* who;
+        std::function<int32_t()> write;
+    } writers[] = {
+        {"saveWatermarkData", [] { return saveWatermarkData(kWatermarksPreferenceFile, TextRecord("New").get()); }},
+        {"saveWatermarkData", [] { return addWatermark(kWatermarksPreferenceFile, TextRecord("New").get()); }},
+        {"saveWatermarkData",
+         [] { return replaceWatermark(kWatermarksPreferenceFile, "Old", TextRecord("New").get()); }},
+        {"saveWatermarkList", [] { return saveWatermarkList(kWatermarksPreferenceFile, Names({"New"}).get()); }},
+        {"removeWatermarkData", [] { return removeWatermarkData(kWatermarksPreferenceFile, "Old"); }},
+        {"storeFontData",
+         [] {
+             return storeFontData(kWatermarksPreferenceFile, "F", plist::Data::create(std::vector<uint8_t>{1}).get());
+         }},
+    };
+    for (const auto& f : failures) {
+        systemfolders::SetWriteHook(f.hook);
+        for (const auto& w : writers) {
+            SCOPED_TRACE(std::string(w.who) + ", " + f.cause);
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(f.status, w.write());
+            EXPECT_EQ(std::string(w.who) + ": Error " + std::to_string(f.status) + " writing data to file " + Path() +
+                          " (" + f.cause + "); it was left as it was\n",
+                      testing::internal::GetCapturedStderr());
+        }
+    }
     systemfolders::SetWriteHook(nullptr);
     EXPECT_EQ(before, prefstest::ReadFile(Path()));
 
@@ -480,20 +514,68 @@ TEST_F(WatermarkStorage, OnlyAFailedEntryWriteIsReported)
     EXPECT_EQ("", testing::internal::GetCapturedStderr()) << "no location is not a failed write";
 }
 
-TEST_F(WatermarkStorage, DamagedOrForeignFilesAreReplacedByTheNextSave)
+// A shared file that cannot be used is never replaced, whatever writes: not
+// by a save, an add, a rename, the list, a removal, a font program, the
+// built-in watermarks or the glyphs of a job. Each case is said once on
+// stderr, with the file's path.
+TEST_F(WatermarkStorage, DamagedFilesAreNeverReplaced)
 {
-    ASSERT_TRUE(CopyPreferenceFileURL(kWatermarksPreferenceFile));
-    for (const char* content : {"damaged <plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>"}) {
-        prefstest::WriteFile(Path(), content);
-        plist::Ref<plist::Array> list;
+    const std::string valid = plist::WriteXML(*Names({"Mine"}));
+    std::string badByte = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                          "<key>WatermarkListEntries</key><array><string>Mine</string></array></dict></plist>\n";
+    badByte[badByte.find("Mine")] = '\xFF';
+    const struct {
+        const char* what;
+        std::string bytes;
+        mode_t mode;
+        const char* problem;
+    } cases[] = {
+        {"one invalid byte", badByte, 0644, "text is not valid UTF-8"},
+        {"truncated", badByte.substr(0, 80), 0644, "CFPropertyListCreateFromXMLData() error"},
+        {"an array at the top", valid, 0644, "holds no dictionary"},
+        {"a list that is a dictionary",
+         "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>WatermarkListEntries</key><dict/></dict></plist>",
+         0644, "is not a list"},
+        {"readable by its owner only",
+         "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>WatermarkListEntries</key><array>"
+         "<string>Mine</string></array></dict></plist>",
+         0600, "owner only"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A support folder per case: each damaged file is reported once.
+        const std::string folder = root + "/case" + std::to_string(n++);
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+        systemfolders::SetSupportFolder(folder);
+        ASSERT_TRUE(CopyPreferenceFileURL(kWatermarksPreferenceFile));
+        const std::string path = folder + "/Ondak/" + kWatermarksPreferenceFile;
+        prefstest::WriteFile(path, c.bytes);
+        ASSERT_EQ(0, chmod(path.c_str(), c.mode));
         testing::internal::CaptureStderr();
+        plist::Ref<plist::Array> list;
         EXPECT_FALSE(loadWatermarkList(kWatermarksPreferenceFile, &list));
-        EXPECT_EQ(-43,
-                  storeFontData(kWatermarksPreferenceFile, "F", plist::Data::create(std::vector<uint8_t>{1}).get()));
-        testing::internal::GetCapturedStderr();
-        EXPECT_EQ(content, prefstest::ReadFile(Path())) << "not repaired by a read";
-        ASSERT_EQ(0, saveWatermarkData(kWatermarksPreferenceFile, TextRecord("Fresh").get()));
-        EXPECT_EQ((std::vector<std::string>{"Fresh"}), File()->keys());
+        EXPECT_EQ(PreferenceFileState::Damaged, WatermarkFileState(kWatermarksPreferenceFile));
+        const int32_t statuses[] = {
+            saveWatermarkData(kWatermarksPreferenceFile, TextRecord("Fresh").get()),
+            addWatermark(kWatermarksPreferenceFile, TextRecord("Fresh").get()),
+            replaceWatermark(kWatermarksPreferenceFile, "Mine", TextRecord("Fresh").get()),
+            saveWatermarkList(kWatermarksPreferenceFile, Names({"Fresh"}).get()),
+            removeWatermarkData(kWatermarksPreferenceFile, "Mine"),
+            storeFontData(kWatermarksPreferenceFile, "F", plist::Data::create(std::vector<uint8_t>{1}).get()),
+            CreateDefaultWatermarks(nullptr),
+        };
+        const std::string err = testing::internal::GetCapturedStderr();
+        for (int32_t status : statuses)
+            EXPECT_EQ(kPreferenceFileDamaged, status);
+        EXPECT_EQ(c.bytes, prefstest::ReadFile(path)) << "left for an administrator";
+        struct stat st {};
+        ASSERT_EQ(0, stat(path.c_str(), &st));
+        EXPECT_EQ(c.mode, st.st_mode & 07777);
+        EXPECT_EQ(1u, std::count(err.begin(), err.end(), '\n')) << err;
+        EXPECT_NE(err.find(path), std::string::npos) << err;
+        EXPECT_NE(err.find(c.problem), std::string::npos) << err;
+        EXPECT_NE(err.find("left as it is"), std::string::npos) << err;
     }
 }
 
@@ -564,6 +646,208 @@ TEST_F(WatermarkStorage, AddingTwiceListsTheNameOnceAndKeepsTheLaterEntry)
     Record back = NewRecord();
     ASSERT_TRUE(loadWatermarkData(kWatermarksPreferenceFile, "Twice", back.get()));
     EXPECT_EQ(12, back->angle);
+}
+
+// On a machine's first use many dialogs find no list at once: the first
+// makes the built-in watermarks and the list under the lock, the others
+// find it there, and no name that any of them adds is lost.
+TEST_F(WatermarkStorage, FirstUseMakesTheListOnceAndLosesNoName)
+{
+    constexpr int kDialogs = 24;
+    int gate[2];
+    ASSERT_EQ(0, pipe(gate));
+    std::vector<pid_t> children;
+    for (int i = 0; i < kDialogs; ++i) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(gate[1]);
+            char c;
+            // Every dialog starts when the gate opens (the parent closes it).
+            while (read(gate[0], &c, 1) < 0 && errno == EINTR) {}
+            plist::Ref<plist::Array> list;
+            if (!loadWatermarkList(kWatermarksPreferenceFile, &list) && CreateDefaultWatermarks(nullptr) != 0)
+                _exit(2);
+            Record r = TextRecord("Mark " + std::to_string(i));
+            _exit(addWatermark(kWatermarksPreferenceFile, r.get()) == 0 ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    close(gate[0]);
+    close(gate[1]);
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    plist::Ref<plist::Array> list;
+    ASSERT_TRUE(loadWatermarkList(kWatermarksPreferenceFile, &list));
+    std::vector<std::string> listed = ListOf(list.get());
+    ASSERT_GE(listed.size(), 3u);
+    EXPECT_EQ((std::vector<std::string>{"Draft", "Confidential", "Copy"}),
+              std::vector<std::string>(listed.begin(), listed.begin() + 3));
+    std::vector<std::string> marks(listed.begin() + 3, listed.end());
+    std::sort(marks.begin(), marks.end());
+    std::vector<std::string> want;
+    for (int i = 0; i < kDialogs; ++i)
+        want.push_back("Mark " + std::to_string(i));
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(want, marks);
+}
+
+TEST_F(WatermarkStorage, DefaultsAreNotWrittenOverAListThatAppearedMeanwhile)
+{
+    ASSERT_EQ(0, saveWatermarkList(kWatermarksPreferenceFile, Names({"Theirs"}).get()));
+    const std::string before = prefstest::ReadFile(Path());
+    EXPECT_EQ(0, CreateDefaultWatermarks(nullptr));
+    EXPECT_EQ(before, prefstest::ReadFile(Path()));
+}
+
+// Editing a watermark in one locked write: the new name takes the old one's
+// place; onto another watermark's name it replaces that one and is listed
+// once; cover images keep the old entry.
+TEST_F(WatermarkStorage, ReplacingPutsTheNewNameInTheOldPlace)
+{
+    struct Case {
+        const char* what;
+        const char* oldName;
+        const char* newName;
+        bool keepOld;
+        std::vector<std::string> list;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        {"same name", "B", "B", false, {"A", "B", "C"}, {"A", "B", "C"}},
+        {"renamed", "B", "B2", false, {"A", "B2", "C"}, {"A", "B2", "C"}},
+        {"onto another's name", "A", "C", false, {"C", "B"}, {"B", "C"}},
+        {"cover image keeps its old entry", "B", "B2", true, {"A", "B2", "C"}, {"A", "B", "B2", "C"}},
+        {"not listed", "Z", "D", false, {"A", "B", "C", "D"}, {"A", "B", "C", "D"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(Path().c_str());
+        for (const char* name : {"A", "B", "C"})
+            ASSERT_EQ(0, addWatermark(kWatermarksPreferenceFile, TextRecord(name).get()));
+        Record edited = TextRecord(c.newName);
+        edited->angle = 77;
+        ASSERT_EQ(0, replaceWatermark(kWatermarksPreferenceFile, c.oldName, edited.get(), c.keepOld));
+        plist::Ref<plist::Array> list;
+        ASSERT_TRUE(loadWatermarkList(kWatermarksPreferenceFile, &list));
+        EXPECT_EQ(c.list, ListOf(list.get()));
+        std::vector<std::string> keys = File()->keys();
+        keys.erase(std::remove(keys.begin(), keys.end(), kWatermarkListEntriesKey), keys.end());
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(c.entries, keys);
+        Record back = NewRecord();
+        ASSERT_TRUE(loadWatermarkData(kWatermarksPreferenceFile, c.newName, back.get()));
+        EXPECT_EQ(77, back->angle);
+    }
+}
+
+TEST_F(WatermarkStorage, NamesTheFileUsesOtherwiseAreReserved)
+{
+    ASSERT_EQ(0, saveWatermarkList(kWatermarksPreferenceFile, Names({"Draft"}).get()));
+    ASSERT_EQ(0, saveWatermarkData(kWatermarksPreferenceFile, TextRecord("Draft").get()));
+    ASSERT_EQ(0,
+              storeFontData(kWatermarksPreferenceFile, "ArialMT", plist::Data::create(std::vector<uint8_t>{1}).get()));
+    const struct {
+        const char* name;
+        bool reserved;
+    } cases[] = {
+        {"", true},
+        {"WatermarkListEntries", true},
+        {"OD-ArialMT-OD", true},
+        {"OD-Anything-OD", true},
+        {"ArialMT", true},
+        {"Draft", false},
+        {"Watermark", false},
+        {"OD-", false},
+        {"watermarklistentries", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.reserved, IsReservedWatermarkName(kWatermarksPreferenceFile, c.name)) << '"' << c.name << '"';
+}
+
+// A lock that another program holds (any user who could open the lock file
+// could hold it for ever) is waited for a few seconds at most; then nothing
+// is written and stderr says which lock and which file.
+TEST_F(WatermarkStorage, AHeldLockIsWaitedForAtMostTheTimeoutAndNothingIsWritten)
+{
+    ASSERT_EQ(0, saveWatermarkList(kWatermarksPreferenceFile, Names({"Old"}).get()));
+    const std::string before = prefstest::ReadFile(Path());
+    const std::string lockPath = shared + "/." + kWatermarksPreferenceFile + ".lock";
+    int held = open(lockPath.c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, flock(held, LOCK_EX));
+    const int timeout = systemfolders::FileLockTimeout();
+    systemfolders::SetFileLockTimeout(50);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(kPreferenceFileBusy, addWatermark(kWatermarksPreferenceFile, TextRecord("New").get()));
+    EXPECT_EQ(kPreferenceFileBusy, CreateDefaultWatermarks(nullptr));
+    const std::string err = testing::internal::GetCapturedStderr();
+    systemfolders::SetFileLockTimeout(timeout);
+    EXPECT_EQ(before, prefstest::ReadFile(Path()));
+    EXPECT_NE(err.find("another program has held the lock file " + lockPath), std::string::npos) << err;
+    EXPECT_NE(err.find(Path() + " was left as it was"), std::string::npos) << err;
+    close(held);
+    EXPECT_EQ(0, addWatermark(kWatermarksPreferenceFile, TextRecord("New").get()));
+}
+
+// A lock file that cannot be opened (here a folder planted at its name; for
+// a user who may not write the shared folder, "Permission denied") writes
+// nothing and says which file, which lock file and why.
+TEST_F(WatermarkStorage, AnUnusableLockFileWritesNothingAndSaysWhy)
+{
+    ASSERT_EQ(0, saveWatermarkList(kWatermarksPreferenceFile, Names({"Old"}).get()));
+    const std::string before = prefstest::ReadFile(Path());
+    const std::string lockPath = shared + "/." + kWatermarksPreferenceFile + ".lock";
+    ASSERT_EQ(0, unlink(lockPath.c_str()));
+    ASSERT_EQ(0, mkdir(lockPath.c_str(), 0755));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(-EISDIR, saveWatermarkData(kWatermarksPreferenceFile, TextRecord("New").get()));
+    EXPECT_EQ("saveWatermarkData: cannot lock " + Path() + " (lock file " + lockPath + ": " + strerror(EISDIR) +
+                  "); it was left as it was\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_EQ(before, prefstest::ReadFile(Path()));
+}
+
+// A support folder this user may not write: the message says what failed,
+// where, and why; the file stays as it was.
+TEST_F(WatermarkStorage, AReadOnlySupportFolderIsNamedInTheMessage)
+{
+    ASSERT_EQ(0, saveWatermarkList(kWatermarksPreferenceFile, Names({"Old"}).get()));
+    const std::string before = prefstest::ReadFile(Path());
+    int out[2];
+    ASSERT_EQ(0, pipe(out));
+    // As root, the write is tried as another user; otherwise the folder is
+    // made read-only.
+    ASSERT_EQ(0, chmod(root.c_str(), 0755));
+    if (geteuid() != 0) {
+        ASSERT_EQ(0, chmod(shared.c_str(), 0555));
+    }
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(out[0]);
+        dup2(out[1], 2);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(3);
+        _exit(saveWatermarkData(kWatermarksPreferenceFile, TextRecord("New").get()) == -EACCES ? 0 : 1);
+    }
+    close(out[1]);
+    std::string err;
+    char buf[512];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+        err.append(buf, size_t(n));
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    chmod(shared.c_str(), 02775);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
+    EXPECT_EQ("saveWatermarkData: Error -13 writing data to file " + Path() + " (" + strerror(EACCES) +
+                  "; this user may not write the folder " + shared + "); it was left as it was\n",
+              err);
+    EXPECT_EQ(before, prefstest::ReadFile(Path()));
 }
 
 } // namespace

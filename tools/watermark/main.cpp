@@ -279,7 +279,7 @@ void Paint(cairo_t* cr, double w, double h, WatermarkData* data)
     cairo_paint(cr);
     bool text = data->textString[0] != '\0';
     cairo_push_group(cr);
-    DrawWatermarkUnsaved(cr, {0, 0, float(w), float(h)}, data);
+    DrawWatermark(cr, {0, 0, float(w), float(h)}, data);
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, text ? std::clamp(double(data->density) / 100.0, 0.0, 1.0) : 1.0);
 }

@@ -4,12 +4,16 @@
 #include <cmath>
 #include <cstring>
 
+#include <cerrno>
+
 #include "controls/color_swatch.h"
+#include "platform/toolkit/dialogs.h"
 #include "controls/input_limit.h"
 #include "controls/spin_control.h"
 #include "platform/system/locale.h"
 #include "vocabulary/help.h"
 #include "vocabulary/localized_text.h"
+#include "watermark/watermark_storage.h"
 
 using namespace toolkit;
 
@@ -197,13 +201,62 @@ uint16_t Component16(float v)
     return uint16_t(std::clamp(double(v), 0.0, 1.0) * 65535.0);
 }
 
+int32_t Alert(const bundle::Bundle* bundle, const char* titleKey, const char* messageKey, const std::string& name,
+              bool ask)
+{
+    AlertSpec alert;
+    alert.type = AlertType::Caution;
+    alert.titleKey = titleKey;
+    alert.title = CopyLocalizedString(bundle, titleKey);
+    alert.messageKey = messageKey;
+    alert.message = FormatLocalizedString(CopyLocalizedString(bundle, messageKey), {name});
+    if (ask) {
+        alert.buttons = {{CopyLocalizedString(bundle, "Yes Command"), "Yes Command"},
+                         {CopyLocalizedString(bundle, "No Command"), "No Command"}};
+        alert.cancelButton = 2;
+    }
+    int32_t button = 0;
+    RunAlert(alert, &button);
+    return button;
+}
+
+// The name OK would store the record under may be taken: true to go on.
+bool NameAccepted(_WatermarkEditorContext* c)
+{
+    if (!c->rules)
+        return true;
+    const std::string name = TextMode(c) ? std::string(WatermarkString(c->data->textString))
+                                         : std::string(WatermarkString(c->data->filename));
+    if (name.empty()) {
+        Alert(c->bundle, "Watermark Name Empty Header", "Watermark Name Empty Message", name, false);
+        return false;
+    }
+    if (IsReservedWatermarkName(c->rules->fileName, name)) {
+        Alert(c->bundle, "Watermark Name Reserved Header", "Watermark Name Reserved Message", name, false);
+        return false;
+    }
+    if (name != c->rules->originalName)
+        for (const std::string& listed : c->rules->names)
+            if (listed == name)
+                return Alert(c->bundle, "Replace Watermark Header", "Replace Watermark Message", name, true) == 1;
+    return true;
+}
+
 int32_t HandleCommand(_WatermarkEditorContext* c, Event& e)
 {
     switch (e.command.id) {
     case kOKCommand:
+        CopyControlsIntoRecord(c);
+        if (!NameAccepted(c))
+            return kNoErr;
+        // What is stored is what the preview showed, glyphs included.
+        if (TextMode(c))
+            RecordWatermarkGlyphs(c->data);
+        c->window->quitModal(kModalResultOK);
+        return kNoErr;
     case kCancelCommand:
         CopyControlsIntoRecord(c);
-        c->window->quitModal(e.command.id == kOKCommand ? kModalResultOK : kModalResultCancel);
+        c->window->quitModal(kModalResultCancel);
         return kNoErr;
     case kModeCommand:
         ApplyMode(c, TextMode(c));
@@ -296,8 +349,37 @@ void SetNewWatermarkDefaults(WatermarkData* d, int32_t defaultUnits)
     d->units = defaultUnits;
 }
 
+void ShowSharedFileNotSavedNotice(const bundle::Bundle* bundle, std::string_view fileName, int32_t status)
+{
+    if (status == 0)
+        return;
+    std::string path = SharedPreferenceFilePath(fileName);
+    if (path.empty())
+        path = std::string(fileName);
+    AlertSpec alert;
+    alert.type = AlertType::Caution;
+    alert.titleKey = "Shared File Not Saved Header";
+    alert.title = CopyLocalizedString(bundle, alert.titleKey.c_str());
+    if (status == kPreferenceFileDamaged) {
+        alert.messageKey = "Shared File Damaged Message";
+        alert.message = FormatLocalizedString(CopyLocalizedString(bundle, "Shared File Damaged Message"), {path});
+    } else if (status == kPreferenceFileBusy) {
+        alert.messageKey = "Shared File Busy Message";
+        alert.message = FormatLocalizedString(CopyLocalizedString(bundle, "Shared File Busy Message"), {path});
+    } else {
+        std::string cause = status < 0 && status > -4096 ? std::strerror(-status) : "error " + std::to_string(status);
+        if (status == kPreferenceNoLocation)
+            cause = "no shared folder";
+        alert.messageKey = "Shared File Write Failed Message";
+        alert.message =
+            FormatLocalizedString(CopyLocalizedString(bundle, "Shared File Write Failed Message"), {path, cause});
+    }
+    int32_t button = 0;
+    RunAlert(alert, &button);
+}
+
 int32_t RunModalWatermarkEditorDialog(const bundle::Bundle* bundle, WatermarkData* data, Window* parent,
-                                      const std::string& title, int32_t* result)
+                                      const std::string& title, int32_t* result, const WatermarkNameRules* rules)
 {
     if (!bundle || !data || !result)
         return kParamErr;
@@ -311,6 +393,7 @@ int32_t RunModalWatermarkEditorDialog(const bundle::Bundle* bundle, WatermarkDat
     _WatermarkEditorContext* c = &ctx;
     c->bundle = bundle;
     c->data = data;
+    c->rules = rules;
     c->window = window.get();
     Window* w = window.get();
     if (!title.empty())

@@ -122,8 +122,9 @@ size_t DarkPixels(const std::string& pgm)
 TEST_P(SubsetGhostscript, StoredSubsetDrawsTheRecordedGlyphsAsTheOriginalFont)
 {
     const Case& k = GetParam();
-    // The watermark as the editor and the preview make it: drawn once, so its
-    // glyphs and origin are recorded in the watermarks file.
+    // The watermark as the editor makes it. A preview stores nothing; its
+    // glyphs and origin are recorded in the watermarks file when the job
+    // that prints it is stored.
     WatermarkData data{};
     SetNewWatermarkDefaults(&data, kWatermarkUnitsInches);
     CopyWatermarkString(data.textString, sizeof data.textString, k.text);
@@ -141,6 +142,9 @@ TEST_P(SubsetGhostscript, StoredSubsetDrawsTheRecordedGlyphsAsTheOriginalFont)
     FreeWatermarkGlyphs(&data);
 
     BookletWatermarkContext context;
+    // Storing the job's watermark lays its text out on the job's page.
+    context.pageWidth = 612;
+    context.pageHeight = 792;
     ASSERT_EQ(convertFont(&context, k.text), 0);
     const std::string fontName = std::string("OD-") + k.postScriptName + "-OD";
     EXPECT_EQ(context.subsetFontName, fontName);
@@ -280,6 +284,9 @@ TEST_F(SubsetGhostscriptType1, ConvertFontStoresAType1ProgramForPostScriptOutlin
     FreeWatermarkGlyphs(&data);
 
     BookletWatermarkContext context;
+    // Storing the job's watermark lays its text out on the job's page.
+    context.pageWidth = 612;
+    context.pageHeight = 792;
     ASSERT_EQ(convertFont(&context, "Nimbus Watermark"), 0);
     EXPECT_EQ(context.subsetFontName, "OD-NimbusSans-Regular-OD");
     WatermarkData stored{};

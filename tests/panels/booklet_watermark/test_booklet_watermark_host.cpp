@@ -191,4 +191,128 @@ TEST_F(BookletWatermarkHost, AFontNamedLikeAWatermarkDoesNotReplaceIt)
     EXPECT_EQ(ticketString(r, "com.ondak.print.watermark.Watermark"), "Draft");
 }
 
+// The watermarks file of a run, byte for byte.
+std::string FileBytes(const TempDir& dir)
+{
+    return ReadText(dir.file("support/Ondak/com.ondak.printing.watermarks.plist"));
+}
+
+std::vector<std::string> Listed(const plist::Dictionary* file)
+{
+    std::vector<std::string> names;
+    const auto* list = file ? file->getAs<plist::Array>("WatermarkListEntries") : nullptr;
+    for (size_t i = 0; list && i < list->count(); ++i)
+        names.push_back(list->atAs<plist::String>(i) ? list->atAs<plist::String>(i)->utf8() : "?");
+    return names;
+}
+
+// A shared watermarks file with one invalid byte is left for an
+// administrator: the panel offers the built-in watermarks from memory, says
+// once on stderr where the file is, and a save tells the user and writes
+// nothing.
+TEST_F(BookletWatermarkHost, ADamagedSharedFileIsKeptAndTheBuiltInsServeFromMemory)
+{
+    std::filesystem::create_directories(dir.file("support/Ondak"));
+    const std::string damaged = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                "<key>WatermarkListEntries</key><array><string>Ours\xFF</string></array>"
+                                "<key>Ours</key><dict/></dict></plist>\n";
+    const std::string path = dir.write("support/Ondak/com.ondak.printing.watermarks.plist", damaged);
+    HostRun r = run("panel \"Booklet/Watermark\"\n"
+                    "choose \"Watermark Title\" \"Confidential\"\n"
+                    "expect-item \"Watermark Title\" \"Confidential\"\n"
+                    "choose \"Watermark Title\" \"New...\"\n"
+                    "expect-window \"WatermarkEditor\"\n"
+                    "type @text \"Mine\"\n"
+                    "click \"OK Command\"\n"
+                    "expect-text @title \"Your change could not be saved.\"\n"
+                    "answer \"OK\"\n"
+                    "expect-item \"Watermark Title\" \"Confidential\"\n"
+                    "choose \"Watermark Title\" \"Delete\"\n"
+                    "answer \"Yes Command\"\n"
+                    "expect-text @title \"Your change could not be saved.\"\n"
+                    "answer \"OK\"\n"
+                    "print\n");
+    ASSERT_EQ(r.result.exitCode, 0) << r.result.err;
+    EXPECT_EQ(FileBytes(dir), damaged);
+    EXPECT_EQ(ticketString(r, "com.ondak.print.watermark.Watermark"), "Confidential");
+    size_t said = 0;
+    for (size_t at = r.result.err.find(path); at != std::string::npos; at = r.result.err.find(path, at + 1))
+        ++said;
+    EXPECT_EQ(said, 1u) << r.result.err;
+    EXPECT_NE(r.result.err.find("left as it is for an administrator"), std::string::npos) << r.result.err;
+}
+
+// Cancel in the editor is a cancel: the previews drawn while the user
+// changed "Draft" and while a new "Copy" was being made stored nothing.
+TEST_F(BookletWatermarkHost, CancelInTheEditorLeavesEveryEntryAsItWas)
+{
+    HostRun first = run(kChooseDraft);
+    ASSERT_EQ(first.result.exitCode, 0) << first.result.err;
+    const std::string before = FileBytes(dir);
+    ASSERT_FALSE(before.empty());
+    HostRun r = run("panel \"Booklet/Watermark\"\n"
+                    "choose \"Watermark Title\" \"Draft\"\n"
+                    "choose \"Watermark Title\" \"Edit...\"\n"
+                    "expect-window \"WatermarkEditor\"\n"
+                    "slide @angleSlider -20\n"
+                    "drop @swatch 'colr' colour 65535,0,0\n"
+                    "save-png \"/dev/null\" \"WatermarkEditor\"\n"
+                    "click \"Cancel Command\"\n"
+                    "choose \"Watermark Title\" \"New...\"\n"
+                    "type @text \"Copy\"\n"
+                    "drop @swatch 'colr' colour 0,65535,0\n"
+                    "save-png \"/dev/null\" \"WatermarkEditor\"\n"
+                    "click \"Cancel Command\"\n"
+                    "print\n");
+    ASSERT_EQ(r.result.exitCode, 0) << r.result.err;
+    EXPECT_EQ(FileBytes(dir), before);
+}
+
+// OK refuses a name the file uses for its list or a font program, and an
+// empty one, with a notice; a name another watermark has is replaced only
+// when the user says so, and is then listed once.
+TEST_F(BookletWatermarkHost, TheEditorRefusesReservedNamesAndAsksBeforeReplacing)
+{
+    HostRun r = run("panel \"Booklet/Watermark\"\n"
+                    "choose \"Watermark Title\" \"New...\"\n"
+                    "expect-window \"WatermarkEditor\"\n"
+                    "type @text \"WatermarkListEntries\"\n"
+                    "click \"OK Command\"\n"
+                    "expect-text @title \"This name cannot be used.\"\n"
+                    "answer \"OK\"\n"
+                    "expect-window \"WatermarkEditor\"\n"
+                    "clear @text\n"
+                    "type @text \"OD-ArialMT-OD\"\n"
+                    "click \"OK Command\"\n"
+                    "expect-text @title \"This name cannot be used.\"\n"
+                    "answer \"OK\"\n"
+                    "clear @text\n"
+                    "click \"OK Command\"\n"
+                    "expect-text @title \"This watermark has no name.\"\n"
+                    "answer \"OK\"\n"
+                    "type @text \"Copy\"\n"
+                    "click \"OK Command\"\n"
+                    "expect-text @title \"Replace the existing one?\"\n"
+                    "answer \"No Command\"\n"
+                    "expect-window \"WatermarkEditor\"\n"
+                    "click \"OK Command\"\n"
+                    "answer \"Yes Command\"\n"
+                    "expect-no-window \"WatermarkEditor\"\n"
+                    "expect-item \"Watermark Title\" \"Copy\"\n"
+                    "choose \"Watermark Title\" \"Draft\"\n"
+                    "choose \"Watermark Title\" \"Edit...\"\n"
+                    "clear @text\n"
+                    "type @text \"Confidential\"\n"
+                    "click \"OK Command\"\n"
+                    "answer \"Yes Command\"\n"
+                    "expect-item \"Watermark Title\" \"Confidential\"\n"
+                    "print\n");
+    ASSERT_EQ(r.result.exitCode, 0) << r.result.err;
+    ASSERT_NE(file(r), nullptr);
+    EXPECT_EQ(Listed(file(r)), (std::vector<std::string>{"Confidential", "Copy"}));
+    EXPECT_EQ(file(r)->get("Draft"), nullptr);
+    EXPECT_EQ(file(r)->get("WatermarkListEntries")->type(), plist::Type::Array);
+    EXPECT_EQ(ticketString(r, "com.ondak.print.watermark.Watermark"), "Confidential");
+}
+
 } // namespace

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,7 +46,6 @@ protected:
         PanelInterface* object = nullptr;
         ASSERT_EQ(GetBookletWatermarkPanelInterface(&object), 0);
         table_ = *object->vtable;
-        previousSelection = 0;
     }
     void TearDown() override
     {
@@ -171,7 +173,9 @@ TEST_F(BookletWatermarkPanel, MarksFollowTheChoice)
     EXPECT_FALSE(checked(2) || checked(3) || checked(5));
 }
 
-TEST_F(BookletWatermarkPanel, BookletLayoutDropsABackCoverEqualToTheFront)
+// Covers are the user's: booklet layout keeps a back cover equal to the
+// front (so "Same Covers" reopens as chosen) and one that differs.
+TEST_F(BookletWatermarkPanel, BookletLayoutKeepsTheCoversAsChosen)
 {
     auto cover = [](int32_t color) {
         auto d = plist::Dictionary::createMutable();
@@ -183,8 +187,7 @@ TEST_F(BookletWatermarkPanel, BookletLayoutDropsABackCoverEqualToTheFront)
     };
     struct Row {
         int32_t layout, backColor;
-        bool backKept;
-    } rows[] = {{1, 2, false}, {1, 3, true}, {2, 2, true}};
+    } rows[] = {{1, 2}, {1, 3}, {2, 2}};
     for (const Row& row : rows) {
         ticket().setItem(kSpecialPagesFrontCoverKey, cover(2).get(), kSpecialPagesClient);
         ticket().setItem(kSpecialPagesBackCoverKey, cover(row.backColor).get(), kSpecialPagesClient);
@@ -193,8 +196,9 @@ TEST_F(BookletWatermarkPanel, BookletLayoutDropsABackCoverEqualToTheFront)
         window_->root()->setActive(true);
         c()->bookletLayout = row.layout;
         ASSERT_EQ(table_.Sync(context_, session(), 0), 0);
-        EXPECT_EQ(ticket().getItem(kSpecialPagesBackCoverKey) != nullptr, row.backKept)
-            << "layout " << row.layout << " back colour " << row.backColor;
+        const auto* back = plist::As<plist::Dictionary>(ticket().getItem(kSpecialPagesBackCoverKey));
+        ASSERT_NE(back, nullptr) << "layout " << row.layout << " back colour " << row.backColor;
+        EXPECT_TRUE(back->equals(*cover(row.backColor)));
         EXPECT_NE(ticket().getItem(kSpecialPagesFrontCoverKey), nullptr);
         table_.Terminate(context_, 0);
         context_ = 0;
@@ -227,6 +231,33 @@ TEST(BookletWatermarkSubset, CodeIShowsTheIthRecordedGlyph)
     // A glyph the face does not have is refused, not stored as another.
     EXPECT_FALSE(graphics::SubsetFontFile(path, 0, {65000}, &subset, &error));
     EXPECT_NE(error.find("glyph 65000"), std::string::npos) << error;
+}
+
+// On first use another program may hold the shared file's lock past the
+// timeout: nothing is written, and the built-in watermarks serve from
+// memory, previewed as they are.
+TEST_F(BookletWatermarkPanel, ALockHeldOnFirstUseLeavesTheBuiltInsInMemory)
+{
+    std::filesystem::create_directories(folder_.file("support/Ondak"));
+    const std::string lockPath = folder_.file("support/Ondak/.com.ondak.printing.watermarks.plist.lock");
+    const int held = open(lockPath.c_str(), O_RDWR | O_CREAT, 0660);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, flock(held, LOCK_EX));
+    const int timeout = systemfolders::FileLockTimeout();
+    systemfolders::SetFileLockTimeout(20);
+    testing::internal::CaptureStderr();
+    start();
+    const std::string err = testing::internal::GetCapturedStderr();
+    systemfolders::SetFileLockTimeout(timeout);
+    close(held);
+    EXPECT_NE(err.find("another program has held the lock file " + lockPath), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(folder_.file("support/Ondak/com.ondak.printing.watermarks.plist")));
+    EXPECT_EQ(BookletWatermarkList(), (std::vector<std::string>{"Draft", "Confidential", "Copy"}));
+    WatermarkData draft{};
+    ASSERT_TRUE(loadChosenWatermark(c(), "Draft", &draft));
+    EXPECT_STREQ(draft.textString, "Draft");
+    EXPECT_EQ(draft.angle, 45);
+    FreeWatermarkGlyphs(&draft);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "dialogs/booklet_creation.h"
 #include "panels/paper_output/paper_output_panel.h"
+#include "settings/ticket_keys.h"
 #include "platform/bundle/bundle.h"
 #include "platform/printing/print_session.h"
 #include "platform/toolkit/menu.h"
@@ -139,7 +140,6 @@ protected:
         window_ = toolkit::Window::create("Print", {0, 0, 560, 520});
         window_->show();
         ASSERT_EQ(GetPaperOutputPanelInterface(&interface_), 0);
-        duplexFinisherPreviousValue = 0;
     }
     void TearDown() override
     {
@@ -351,28 +351,51 @@ TEST_F(PaperOutputPanel, BookletCreationWithFoldTurnsTwoSidedOnAndAStapleLeavesI
     EXPECT_EQ(c()->finishingOptions, kFinishingSingleStaple);
     EXPECT_FALSE(boolean("com.ondak.print.BookletLayout", &present));
     EXPECT_TRUE(present);
-    // What is remembered is the ticket's two-sided value when booklet layout
-    // came on: the PPD's default, since nothing was stored in between.
-    EXPECT_EQ(duplexFinisherPreviousValue, 1);
+    // The user's long edge came back, and nothing is remembered any more.
+    EXPECT_EQ(choice("Duplex"), "DuplexNoTumble");
+    EXPECT_FALSE(ticket().hasItem(kBookletPreviousDuplexKey));
 }
 
 TEST_F(PaperOutputPanel, BookletLayoutEndingOffRestoresTheRememberedTwoSidedValueOnly)
 {
     start(kFullFinisher);
     open();
-    // Never on in this process: two-sided stays as it was.
+    // Never on: two-sided stays as the user chose it.
     auto r = run("choose \"Two Sided Printing:\" \"None\"\n"
                  "choose @finishing \"Booklet Creation...\"\n"
                  "click @ok\n");
     ASSERT_EQ(r.status, 0) << r.message;
     EXPECT_EQ(c()->duplex, 1);
     EXPECT_EQ(c()->finishingOptions, 0);
-    duplexFinisherPreviousValue = 2;
-    r = run("choose @finishing \"Booklet Creation...\"\n"
+    EXPECT_EQ(choice("Duplex"), "None");
+
+    // A fold turns booklet layout on; a second run without the fold keeps the
+    // layout but takes the booklet finishing away; a third ends the layout
+    // and gives the long edge back.
+    r = run("choose \"Two Sided Printing:\" \"DuplexNoTumble\"\n"
+            "choose @finishing \"Booklet Creation...\"\n"
+            "click @fold\n"
             "click @ok\n"
+            "choose @finishing \"Booklet Creation...\"\n"
+            "click @foldNone\n"
+            "click @layoutOn\n"
+            "click @ok\n");
+    ASSERT_EQ(r.status, 0) << r.message;
+    ASSERT_EQ(sync(0), 0);
+    EXPECT_EQ(c()->bookletLayout, 1);
+    EXPECT_EQ(choice("Duplex"), "DuplexTumble");
+    EXPECT_EQ(number("com.ondak.print.FinishingOptions"), 0);
+    EXPECT_EQ(number("com.ondak.print.FinishingBindValue"), 0);
+    r = run("choose @finishing \"Booklet Creation...\"\n"
+            "click @layoutNone\n"
+            "click @ok\n"
+            "expect-enabled \"Two Sided Printing:\"\n"
             "expect-item \"Two Sided Printing:\" \"DuplexNoTumble\"\n");
     ASSERT_EQ(r.status, 0) << r.message;
-    EXPECT_EQ(c()->duplex, 2);
+    ASSERT_EQ(sync(0), 0);
+    EXPECT_EQ(choice("Duplex"), "DuplexNoTumble");
+    EXPECT_EQ(number("com.ondak.print.FinishingDuplex"), 2);
+    EXPECT_EQ(number("com.apple.print.PrintSettings.PMDuplexing"), 2);
 }
 
 TEST_F(PaperOutputPanel, BookletDialogRefusesGutterOutsideItsRangeAndCancelKeepsTheValues)
@@ -450,6 +473,7 @@ TEST_F(PaperOutputPanel, JobTypeDictionaryDefaultsAndSaveDisposition)
     c()->jobType = 3;
     c()->saveDisposition = 2;
     c()->passcode = plist::String::create("4711");
+    c()->securedSavedJob = 1;
     ASSERT_EQ(sync(0), 0);
     d = plist::As<plist::Dictionary>(ticket().getItem("com.ondak.print.JobType"));
     int32_t n = 0;

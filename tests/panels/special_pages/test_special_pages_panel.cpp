@@ -247,7 +247,7 @@ TEST_F(OpenedPanel, NUpTurnedOnAfterTheLastSyncStopsAddingInserts)
 
 // Booklet layout in the ticket: the back cover becomes the front cover's
 // twin, and only covers can be added.
-TEST_F(OpenedPanel, BookletLayoutTwinsTheCoversAndOffersOnlyCovers)
+TEST_F(OpenedPanel, BookletLayoutKeepsTheCoversAndOffersOnlyCovers)
 {
     auto cover = [](int32_t color) {
         auto stock = Record({{"Size", 4}, {"Color", color}, {"Type", 23}});
@@ -271,7 +271,7 @@ TEST_F(OpenedPanel, BookletLayoutTwinsTheCoversAndOffersOnlyCovers)
     ASSERT_NE(stock, nullptr);
     int32_t color = 0;
     ASSERT_TRUE(stock->getAs<plist::Number>("Color")->getInt32(color));
-    EXPECT_EQ(color, 2);
+    EXPECT_EQ(color, 5);
 }
 
 struct ListFixture : ::testing::Test {

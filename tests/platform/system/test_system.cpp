@@ -131,3 +131,15 @@ TEST(FileURL, OneBuilderRoundTrips)
 }
 
 } // namespace
+
+// Seconds since 1904 need more than 32 bits from February 2040 on.
+TEST(SystemInfo, LocalSecondsSince1904GoOnPast2040)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    // 2041-01-01 00:00:00 UTC: 137 years of days since 1904.
+    const int64_t when = 2240611200;
+    EXPECT_EQ(systeminfo::LocalSecondsSince1904At(when), when + 2082844800);
+    EXPECT_GT(systeminfo::LocalSecondsSince1904At(when), int64_t(UINT32_MAX));
+    EXPECT_GT(systeminfo::LocalSecondsSince1904(), int64_t(3'800'000'000));
+}

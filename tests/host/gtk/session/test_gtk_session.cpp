@@ -213,6 +213,42 @@ TEST_F(GtkSession, RecordedSessionReplaysToTheSameTickets)
         << ReadFile(home.file("asked.err"));
 }
 
+// Booklet layout on and off in the Booklet/Watermark panel, then long edge
+// chosen in Paper/Output, then back to Booklet/Watermark, all by clicks on
+// the GTK widgets: the job prints on the long edge, as the user chose.
+TEST_F(GtkSession, TwoSidedChosenAfterABookletHoldsInTheWindow)
+{
+    open();
+    auto panel = [&](const char* title) { return chooseInPopup(control("@chooser", false), title); };
+    Steps steps({
+        [&] { return panel("Booklet/Watermark"); },
+        [&] { return chooseInPopup(control("Booklet Layout:"), "Enabled"); },
+        [&] { return panel("Paper/Output"); },
+        [&] { return panel("Booklet/Watermark"); },
+        [&] { return chooseInPopup(control("Booklet Layout:"), "Disabled"); },
+        [&] { return panel("Paper/Output"); },
+        [&] { return chooseInPopup(control("Two Sided Printing:"), "Long-Edge Binding"); },
+        [&] { return panel("Booklet/Watermark"); },
+        [&] {
+            gtk_button_clicked(GTK_BUTTON(widget(dialog->window().findViewByName("print"))));
+            return true;
+        },
+    });
+    int32_t result = 0;
+    dialog->window().runModal(&result);
+    ASSERT_TRUE(steps.finished());
+    ASSERT_EQ(dialog->outcome(), host::PrintDialog::Outcome::Printed);
+    dialog->finish();
+    const printing::Ticket& settings = session.printSettings();
+    const auto* duplex = settings.ppdDictionary()->getAs<plist::String>("Duplex");
+    ASSERT_NE(duplex, nullptr);
+    EXPECT_EQ(duplex->utf8(), "DuplexNoTumble");
+    int32_t sides = 0;
+    const auto* finishing = plist::As<plist::Number>(settings.getItem("com.ondak.print.FinishingDuplex"));
+    ASSERT_TRUE(finishing && finishing->getInt32(sides));
+    EXPECT_EQ(sides, 2);
+}
+
 // The printer popup in the window, against the private cupsd of the printing
 // test (which runs this with ONDAK_TEST_CUPS set: queues office, office2 on
 // another Ondak PPD, and foreign on another maker's).
