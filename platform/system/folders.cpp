@@ -482,19 +482,19 @@ int32_t WriteOutputFile(const std::string& path, std::string_view bytes, mode_t 
     return 0;
 }
 
-// Advisory file locks belong to the process, so their table does too.
-// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 namespace {
 
+// Advisory file locks belong to the process, so their table and how long to
+// wait for one (tests shorten it) do too.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 std::recursive_timed_mutex gFileLocksMutex;
 struct HeldLock {
     int fd = -1;
     int count = 0;
 };
-// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 std::map<std::string, HeldLock> gFileLocks;
 std::atomic<int> gFileLockTimeoutMilliseconds{5000};
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 using LockClock = std::chrono::steady_clock;
 
