@@ -13,6 +13,7 @@
 #include <libebook-contacts/libebook-contacts.h>
 #pragma GCC diagnostic pop
 
+#include "platform/system/diagnostics.h"
 #include "platform/system/folders.h"
 #include "platform/system/c_ptr.h"
 
@@ -23,6 +24,7 @@ using VCardPtr = CPtr<EVCard, g_object_unref>;
 using GCharPtr = CPtr<gchar, g_free>;
 
 constexpr size_t kMaxCardFileBytes = size_t(16) << 20;
+constexpr size_t kMaxAddressBookBytes = size_t(64) << 20;
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -491,10 +493,26 @@ std::unique_ptr<AddressBook> AddressBook::open(const std::string& folder)
         closedir(dir);
     }
     std::sort(names.begin(), names.end());
+    size_t total = 0;
     for (const std::string& name : names) {
         std::string text;
-        if (systemfolders::ReadWholeFile(folder + "/" + name, text, /*followLinks=*/true, kMaxCardFileBytes) == 0)
-            book->addCardsFromText(text, name);
+        const int32_t status =
+            systemfolders::ReadWholeFile(folder + "/" + name, text, /*followLinks=*/true, kMaxCardFileBytes);
+        if (status == -EFBIG)
+            diagnostics::Report("address book: %s is larger than %zu MB, the limit for a card file; left out",
+                                name.c_str(), kMaxCardFileBytes >> 20);
+        if (status != 0)
+            continue;
+        // Every card is held in memory: the book as a whole has a limit too.
+        total += text.size();
+        if (total > kMaxAddressBookBytes) {
+            diagnostics::Report(
+                "address book: the cards from %s on are left out: together they pass %zu MB, the limit for an "
+                "address book",
+                name.c_str(), kMaxAddressBookBytes >> 20);
+            break;
+        }
+        book->addCardsFromText(text, name);
     }
     return book;
 }

@@ -6,11 +6,13 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fax/fax_cover.h"
 #include "fax/fax_options.h"
 #include "platform/printing/print_session.h"
 #include "platform/system/folders.h"
+#include "platform/system/output_file.h"
 
 namespace {
 
@@ -70,6 +72,12 @@ int main(int argc, char** argv)
     if (input.empty())
         return Fail("no ticket set given\n" + std::string(kUsage));
 
+    // The ticket set is the run's input: an output naming it would destroy it.
+    const std::vector<systemfolders::RunInput> inputs = {{input, "the ticket set"}};
+    const systemfolders::RunInput* same = nullptr;
+    if (systemfolders::OutputIsAnInput(output, inputs, &same))
+        return Fail(systemfolders::OutputIsInputMessage(output, *same));
+
     printing::PrintSession session;
     std::string error;
     if (printing::LoadTicketSet(session, input, &error) != 0)
@@ -97,14 +105,10 @@ int main(int argc, char** argv)
     }
     const std::string_view bytes(reinterpret_cast<const char*>(pdf.writer.bytes()), pdf.writer.position);
     int rc = 0;
-    if (output.empty() || output == "-") {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
-            rc = Fail("standard output could not be written");
-    } else {
-        const int32_t written = systemfolders::WriteFileAtomically(output, bytes, 0644);
-        if (written != 0)
-            rc = Fail(output + ": " + std::strerror(-written));
-    }
+    // "-" and no -o are standard output; a device or FIFO is streamed, a
+    // regular file replaced whole, anything else refused.
+    if (systemfolders::WriteCommandOutput(output.empty() ? "-" : output, bytes, 0644, inputs, &error) != 0)
+        rc = Fail(error);
     ReleaseWatermarkPreviewBuffer(&pdf);
     return rc;
 }
