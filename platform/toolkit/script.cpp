@@ -250,6 +250,8 @@ bool ParseAddressID(const std::string& address, ViewID* id)
 
 std::function<bool(const std::string&, const std::string&)>& KeyNames()
 {
+    // Function-local and never destroyed: nothing that runs at exit finds it gone.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
     static auto* names = new std::function<bool(const std::string&, const std::string&)>;
     return *names;
 }
