@@ -22,14 +22,17 @@ using namespace platformstatus;
 
 namespace {
 
-bool IsFileOrLink(const std::string& path)
+bool IsRegularFileAt(const std::string& path)
 {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
 }
 
+// The help and URL opener holds for the whole process (tests replace it).
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 std::mutex gOpenerLock;
 URLOpener gOpener;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 // Whether PATH has an executable `name`: the detached child cannot tell us
 // that exec failed.
@@ -44,7 +47,7 @@ bool OnPath(const char* name)
             end = dirs.size();
         std::string dir = dirs.substr(start, end - start);
         std::string file = (dir.empty() ? std::string(".") : dir) + "/" + name;
-        if (access(file.c_str(), X_OK) == 0 && IsFileOrLink(file))
+        if (access(file.c_str(), X_OK) == 0 && IsRegularFileAt(file))
             return true;
         start = end + 1;
     }
