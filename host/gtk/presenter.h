@@ -96,7 +96,7 @@ struct PresentedWindow {
 
     Presenter* presenter;
     toolkit::Window* model;
-    GtkWidget* window = nullptr; ///< GtkWindow (own reference)
+    GtkWidget* window = nullptr;   ///< GtkWindow (own reference)
     GtkWidget* scroller = nullptr; ///< scrolls the content when the screen is smaller
     GtkWidget* top = nullptr;      ///< GtkFixed holding the root view
     std::unordered_map<const toolkit::View*, std::unique_ptr<ViewRecord>> records;

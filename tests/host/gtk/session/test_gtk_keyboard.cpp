@@ -6,6 +6,8 @@
 // window.
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -328,7 +330,7 @@ protected:
                 std::to_string(area.width) + "x" + std::to_string(area.height) + ")");
         // A window that fits is exactly as large as its frame: what it
         // shows never widens it past the buttons laid out for that frame.
-        const int fw = int(window.frame().width + 0.5f), fh = int(window.frame().height + 0.5f);
+        const int fw = int(std::lround(window.frame().width)), fh = int(std::lround(window.frame().height));
         if (fw + 16 <= area.width && fh + 48 <= area.height &&
             (std::abs(gtk_widget_get_allocated_width(top) - fw) > 1 ||
              std::abs(gtk_widget_get_allocated_height(top) - fh) > 1))
@@ -365,7 +367,7 @@ protected:
             double lo = 1, hi = 0;
             for (int j = y * factor; j < (y + height) * factor && j < cairo_image_surface_get_height(shot); ++j)
                 for (int i = x * factor; i < (x + width) * factor && i < cairo_image_surface_get_width(shot); ++i) {
-                    const unsigned char* p = data + j * stride + i * 4; // BGRA, premultiplied
+                    const unsigned char* p = data + ptrdiff_t(j) * stride + ptrdiff_t(i) * 4; // BGRA, premultiplied
                     const double l = (0.0722 * p[0] + 0.7152 * p[1] + 0.2126 * p[2]) / 255.0;
                     lo = std::min(lo, l);
                     hi = std::max(hi, l);
