@@ -20,6 +20,7 @@
 #include "host/printer.h"
 #include "platform/bundle/bundle.h"
 #include "platform/toolkit/description.h"
+#include "platform/toolkit/script.h"
 #include "tests/host/gtk/a11y_check.h"
 #include "tests/host/gtk/gtk_test_util.h"
 #include "tests/host/gtk/layout_check.h"
@@ -276,6 +277,62 @@ TEST_F(GtkKeyboard, EveryControlOfEveryPaneAndPanelHasARoleAndAName)
     });
     EXPECT_GT(checked, 5);
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << Joined(faults);
+}
+
+// The Advanced panel's About and "Ondak on the Web…" dialogs: each sits on
+// the Print window, modal, and Escape closes it, the Print window then
+// being the active one again (and never modal).
+TEST_F(GtkKeyboard, EscapeClosesAboutAndTheWebLinksAndGivesTheFocusBack)
+{
+    open();
+    ASSERT_EQ(dialog->selectPane(0), 0);
+    sync();
+    toolkit::View* chooser = toolkit::FindControlForScript("@chooser", false, nullptr);
+    auto* popup = toolkit::AsKind<toolkit::PopupButton>(chooser);
+    ASSERT_NE(popup, nullptr);
+    uint16_t advanced = 0;
+    for (uint16_t i = 1; i <= popup->menu()->count(); ++i)
+        if (popup->menu()->item(i)->text == "Advanced")
+            advanced = i;
+    ASSERT_NE(advanced, 0);
+    ASSERT_EQ(toolkit::UserChooseMenuItem(chooser, advanced), 0);
+    sync();
+    GtkWindow* print = GTK_WINDOW(gtkWindow(&dialog->window()));
+    ASSERT_NE(print, nullptr);
+    gtk_window_present(print);
+
+    for (const char* which : {"about", "webLinks"}) {
+        SCOPED_TRACE(which);
+        toolkit::View* button = toolkit::FindControlForScript(std::string("@") + which, false, nullptr);
+        ASSERT_NE(button, nullptr);
+        const std::string name = std::string(which) == "about" ? "About" : "WebLinks";
+        bool closed = false;
+        Steps outer({
+            [&] {
+                gtk_button_clicked(GTK_BUTTON(widget(button))); // returns once the dialog closed
+                closed = true;
+                return true;
+            },
+            [&] { return gtk_window_is_active(print); },
+        });
+        Steps inner({[&] {
+            toolkit::Window* w = toolkit::Application::shared().findWindow(name);
+            GtkWidget* gw = w ? gtkWindow(w) : nullptr;
+            if (!gw || !gtk_widget_get_mapped(gw))
+                return false;
+            EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(gw)), print);
+            EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(gw)));
+            EXPECT_FALSE(gtk_window_get_modal(print));
+            EXPECT_EQ(atk_object_get_role(gtk_widget_get_accessible(gw)), ATK_ROLE_DIALOG);
+            SendKey(gw, GDK_KEY_Escape);
+            return true;
+        }});
+        while (!outer.finished())
+            gtk_main_iteration_do(TRUE);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(toolkit::Application::shared().findWindow(name), nullptr);
+        EXPECT_FALSE(gtk_window_get_modal(print));
+    }
 }
 
 // A hint beside a field ("(4-10 digits)" in Secure Print) is that field's
