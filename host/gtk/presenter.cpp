@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "host/gtk/gtk_presenter.h"
+#include "platform/toolkit/render.h"
 
 namespace host::gtk {
 
@@ -432,6 +433,7 @@ Presenter::~Presenter()
     g_object_unref(im_);
     if (GdkScreen* screen = gdk_screen_get_default())
         gtk_style_context_remove_provider_for_screen(screen, GTK_STYLE_PROVIDER(css_));
+    ResetEraseColor(); // drawing without a themed window again
     g_object_unref(css_);
 }
 

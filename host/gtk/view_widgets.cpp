@@ -402,12 +402,22 @@ void OnSwitchPage(GtkNotebook*, GtkWidget*, guint page, gpointer data)
 
 // ---- drawn views ------------------------------------------------------------
 
-gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data)
+// A picture's erased background is the theme's window colour, so icons
+// do not sit on light boxes in a dark theme.
+void UseThemeBackground(GtkWidget* widget)
+{
+    GdkRGBA colour;
+    if (gtk_style_context_lookup_color(gtk_widget_get_style_context(widget), "theme_bg_color", &colour))
+        SetEraseColor(colour.red, colour.green, colour.blue);
+}
+
+gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer data)
 {
     ViewRecord* rec = Rec(data);
     View* v = rec->liveView();
     if (!v)
         return FALSE;
+    UseThemeBackground(widget);
     rec->presenter->setDrawing(true);
     DrawView(*v, cr);
     rec->presenter->setDrawing(false);

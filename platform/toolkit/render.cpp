@@ -580,10 +580,27 @@ Size MeasureText(const std::string& utf8, float fontSize)
     return {float(e.width), float(e.height)};
 }
 
+namespace {
+// What erasing paints: the window's own background, or the theme's where a
+// presenter draws views over its themed window.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+Color gEraseColor = kWindowBack;
+} // namespace
+
+void SetEraseColor(double red, double green, double blue)
+{
+    gEraseColor = {red, green, blue};
+}
+
+void ResetEraseColor()
+{
+    gEraseColor = kWindowBack;
+}
+
 void EraseBackground(cairo_t* cr, Rect r)
 {
     if (cr)
-        FillRect(cr, r, kWindowBack);
+        FillRect(cr, r, gEraseColor);
 }
 
 Size View::bestSize() const

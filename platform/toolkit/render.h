@@ -44,5 +44,11 @@ constexpr float kStandardFontSize = 12;
 ONDAK_PLATFORM_API Size MeasureText(const std::string& utf8, float fontSize = kStandardFontSize);
 /// Fills `r` with the window background (what erasing a control means).
 ONDAK_PLATFORM_API void EraseBackground(cairo_t* cr, Rect r);
+/// The colour EraseBackground paints (components 0-1): the window's light
+/// grey unless an event source that draws views over a themed window (the
+/// GTK presenter, in a dark theme too) sets its own.
+ONDAK_PLATFORM_API void SetEraseColor(double red, double green, double blue);
+/// Back to the window's light grey.
+ONDAK_PLATFORM_API void ResetEraseColor();
 
 } // namespace toolkit

@@ -412,6 +412,28 @@ protected:
         cairo_surface_t* shot = cairo_image_surface_create_from_png(png.c_str());
         ASSERT_EQ(cairo_surface_status(shot), CAIRO_STATUS_SUCCESS);
         const int factor = gtk_widget_get_scale_factor(gtkWindow(&window));
+        const int stride = cairo_image_surface_get_stride(shot);
+        const unsigned char* data = cairo_image_surface_get_data(shot);
+        auto lightness = [&](int x, int y) {
+            const unsigned char* p = data + ptrdiff_t(y * factor) * stride + ptrdiff_t(x * factor) * 4;
+            return (0.0722 * p[0] + 0.7152 * p[1] + 0.2126 * p[2]) / 255.0;
+        };
+        // The Special Pages pictures are transparent at their corners: the
+        // window's background shows there (its top left corner is
+        // background too), not a box of their own.
+        for (const char* name : {"addCoversPicture", "addInsertsPicture", "addExceptionsPicture"}) {
+            toolkit::View* v = window.root()->findViewByName(name);
+            GtkWidget* w = v ? widget(v) : nullptr;
+            if (!w || !gtk_widget_get_mapped(w) || !layout_check::Shown(*v))
+                continue;
+            int x = 0, y = 0;
+            gtk_widget_translate_coordinates(w, gtkWindow(&window), 0, 0, &x, &y);
+            if (std::abs(lightness(x + 1, y + 1) - lightness(1, 1)) > 0.1)
+                faults.push_back(theme + " " + what + ": @" + name + " sits on a box of its own (lightness " +
+                                 std::to_string(lightness(x + 1, y + 1)) + ", the window " +
+                                 std::to_string(lightness(1, 1)) + ")");
+            ++pictures;
+        }
         window.root()->forEach([&](toolkit::View& v) {
             GtkWidget* w = widget(&v);
             if (v.kind() != toolkit::ViewKind::ImageView || v.helpTag().empty() || !w || !gtk_widget_get_mapped(w))
@@ -419,8 +441,6 @@ protected:
             int x = 0, y = 0;
             gtk_widget_translate_coordinates(w, gtkWindow(&window), 0, 0, &x, &y);
             const int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
-            const int stride = cairo_image_surface_get_stride(shot);
-            const unsigned char* data = cairo_image_surface_get_data(shot);
             double lo = 1, hi = 0;
             for (int j = y * factor; j < (y + height) * factor && j < cairo_image_surface_get_height(shot); ++j)
                 for (int i = x * factor; i < (x + width) * factor && i < cairo_image_surface_get_width(shot); ++i) {
@@ -439,6 +459,7 @@ protected:
 
     std::string scale = getenv("GDK_SCALE") && *getenv("GDK_SCALE") ? getenv("GDK_SCALE") : "1";
     std::string theme;
+    int pictures = 0;
 };
 
 TEST_F(GtkAppearance, EveryPaneAndDialogHoldsTogetherInTheLightAndTheDarkTheme)
@@ -452,6 +473,7 @@ TEST_F(GtkAppearance, EveryPaneAndDialogHoldsTogetherInTheLightAndTheDarkTheme)
     }
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE, nullptr);
     EXPECT_GT(checked, 30);
+    EXPECT_EQ(pictures, 6); // three pictures, two themes
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << Joined(faults);
 }
 
