@@ -146,6 +146,64 @@ inline PairedResult RunPaired(const std::string& label, const Side& ours, const 
     return result;
 }
 
+/// One measurement of a side that times itself (a process start, say):
+/// seconds < 0 is a failure; peakKiB is 0 when not measured.
+struct Measurement {
+    double seconds = -1;
+    double peakKiB = 0;
+};
+
+struct MeasuredResult {
+    PairedResult time;
+    double oursMedianPeakKiB = 0;
+    double floorMedianPeakKiB = 0;
+};
+
+/// As RunPaired, for sides measured one at a time: each block is one
+/// measurement, after one warm-up measurement of each side.
+inline MeasuredResult RunPairedMeasured(const std::string& label, const std::string& oursName,
+                                        const std::function<Measurement()>& ours, const std::string& floorName,
+                                        const std::function<Measurement()>& floor, const PairedOptions& options)
+{
+    MeasuredResult result;
+    PairedResult& r = result.time;
+    r.label = label;
+    r.oursName = oursName;
+    r.floorName = floorName;
+    std::vector<double> a, b, ratios, ka, kb;
+    bool ok = ours().seconds >= 0 && floor().seconds >= 0;
+    for (int pair = 0; ok && pair < options.pairs; ++pair) {
+        Measurement ma, mb;
+        if (pair % 2 == 0) {
+            ma = ours();
+            mb = floor();
+        } else {
+            mb = floor();
+            ma = ours();
+        }
+        ok = ma.seconds >= 0 && mb.seconds >= 0;
+        if (!ok)
+            break;
+        a.push_back(ma.seconds);
+        b.push_back(mb.seconds);
+        ka.push_back(ma.peakKiB);
+        kb.push_back(mb.peakKiB);
+        ratios.push_back(mb.seconds > 0 ? ma.seconds / mb.seconds : 0);
+    }
+    r.failed = !ok;
+    r.pairs = int(a.size());
+    if (a.empty())
+        return result;
+    r.ours = {*std::min_element(a.begin(), a.end()), Median(a)};
+    r.floor = {*std::min_element(b.begin(), b.end()), Median(b)};
+    r.ratioOfMinima = r.floor.minSeconds > 0 ? r.ours.minSeconds / r.floor.minSeconds : 0;
+    r.ratioOfMedians = r.floor.medianSeconds > 0 ? r.ours.medianSeconds / r.floor.medianSeconds : 0;
+    r.medianPairRatio = Median(ratios);
+    result.oursMedianPeakKiB = Median(ka);
+    result.floorMedianPeakKiB = Median(kb);
+    return result;
+}
+
 inline std::string FormatSeconds(double s)
 {
     char text[32];
