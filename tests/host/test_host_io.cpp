@@ -131,7 +131,7 @@ std::string LoadedLibraries(const TempDir& dir, const std::string& prefix)
     return all;
 }
 
-TEST(HostLibraries, RunsWithoutAWindowLoadNoWindowLibraries)
+TEST(HostLibraries, RunsWithoutAWindowLoadNeitherWindowNorAddressBookLibraries)
 {
     struct Case {
         const char* what;
@@ -149,8 +149,10 @@ TEST(HostLibraries, RunsWithoutAWindowLoadNoWindowLibraries)
         const std::string loaded = LoadedLibraries(dir, prefix);
         // The log is there: the pane's own bundle was initialised.
         ASSERT_NE(loaded.find("OndakFeatures.so"), std::string::npos) << loaded;
-        for (const char* windowLibrary : {"libgtk-3.so", "libgdk-3.so", "libatk-1.0.so", "libondak-gtk-presenter.so"})
-            EXPECT_EQ(loaded.find(windowLibrary), std::string::npos) << windowLibrary << " loaded:\n" << loaded;
+        // Nor the address book's stack: these runs never open the address book.
+        for (const char* unused : {"libgtk-3.so", "libgdk-3.so", "libatk-1.0.so", "libondak-gtk-presenter.so",
+                                   "libebook-contacts-1.2.so", "libsoup-3.0.so", "libsecret-1.so"})
+            EXPECT_EQ(loaded.find(unused), std::string::npos) << unused << " loaded:\n" << loaded;
     }
 }
 
