@@ -73,7 +73,22 @@ std::shared_ptr<toolkit::Image> ImageLoader::image(const std::string& fileName)
     std::string path = pathForName(fileName);
     if (path.empty())
         return nullptr;
-    std::shared_ptr<toolkit::Image> img = toolkit::Image::load(path);
+    // Pictures of a bundle are decoded once per process, like its index, so
+    // that opening the pane again decodes nothing.
+    static std::mutex lock;
+    static std::map<std::string, std::shared_ptr<toolkit::Image>> decodedFiles;
+    std::shared_ptr<toolkit::Image> img;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (auto it = decodedFiles.find(path); it != decodedFiles.end())
+            img = it->second;
+    }
+    if (!img) {
+        img = toolkit::Image::load(path);
+        std::lock_guard<std::mutex> hold(lock);
+        if (img)
+            decodedFiles[path] = img;
+    }
     decoded_[fileName] = img; // a file that cannot be decoded is not tried again
     return img;
 }

@@ -38,8 +38,8 @@ public:
 
     /// The indexed path of `fileName`, empty when it is not in the index.
     std::string pathForName(const std::string& fileName) const;
-    /// The decoded picture (decoded once, then cached); null when the name
-    /// is not indexed or the file cannot be decoded.
+    /// The decoded picture (decoded once per process, then cached); null
+    /// when the name is not indexed or the file cannot be decoded.
     std::shared_ptr<toolkit::Image> image(const std::string& fileName);
     size_t count() const { return index_->size(); }
 
