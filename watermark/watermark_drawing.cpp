@@ -4,7 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <new>
+#include <string>
+#include <tuple>
 
 #include <cairo.h>
 
@@ -45,6 +49,30 @@ WatermarkLineBounds RotatedBounds(const graphics::TextLayout& layout, int32_t an
         return {0, 0, 0, 0};
     return {clamp(std::floor(ink.left)), clamp(std::floor(ink.top)), clamp(std::ceil(ink.right)),
             clamp(std::ceil(ink.bottom))};
+}
+
+// The exact image of a line comes from its glyph outlines, which costs more
+// than drawing it; a dialog draws the same watermark over and over, so the
+// result is kept by font file, face, text, size and angle.
+WatermarkLineBounds CachedRotatedBounds(const graphics::FontFace& face, const std::string& text,
+                                        const graphics::TextStyle& style, const graphics::TextLayout& layout,
+                                        int32_t angle)
+{
+    using Key = std::tuple<std::string, int32_t, std::string, double, int32_t>;
+    static std::mutex lock;
+    static std::map<Key, WatermarkLineBounds> known;
+    Key key{face.filePath, face.faceIndex, text, style.size, angle};
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (auto it = known.find(key); it != known.end())
+            return it->second;
+    }
+    const WatermarkLineBounds bounds = RotatedBounds(layout, angle);
+    std::lock_guard<std::mutex> hold(lock);
+    if (known.size() >= 256)
+        known.clear();
+    known.emplace(std::move(key), bounds);
+    return bounds;
 }
 
 int32_t FixedTruncate(float v)
@@ -93,7 +121,7 @@ void DrawText(cairo_t* cr, WatermarkRect rect, WatermarkData* data)
     // Made for the drawing context; unhinted, so it measures the same here
     // as where it is drawn.
     graphics::TextLayout layout(cr, text, style);
-    WatermarkLineBounds bounds = RotatedBounds(layout, data->angle);
+    WatermarkLineBounds bounds = CachedRotatedBounds(face, text, style, layout, data->angle);
     int32_t ox = 0, oy = 0;
     Origin(*data, rect, bounds, &ox, &oy);
     double originX = double(ox) / 65536.0, originY = double(oy) / 65536.0;
@@ -150,8 +178,10 @@ bool MeasureWatermarkLine(const WatermarkData& data, WatermarkRect rect, Waterma
     graphics::FontFace face;
     if (!ResolveWatermarkFont(data, &face))
         return false;
-    graphics::TextLayout layout(nullptr, SanitizedUTF8(WatermarkString(data.textString)), StyleFor(data, face));
-    WatermarkLineBounds b = RotatedBounds(layout, data.angle);
+    const std::string text = SanitizedUTF8(WatermarkString(data.textString));
+    const graphics::TextStyle style = StyleFor(data, face);
+    graphics::TextLayout layout(nullptr, text, style);
+    WatermarkLineBounds b = CachedRotatedBounds(face, text, style, layout, data.angle);
     int32_t x = 0, y = 0;
     Origin(data, rect, b, &x, &y);
     if (bounds)

@@ -115,6 +115,41 @@ TEST_F(WatermarkDrawing, OffsetsMoveTheOriginBy72PointsPerInch)
     EXPECT_EQ(b2.left, b0.left);
 }
 
+// The measured image is kept per text, face, size and angle: changing any of
+// them measures anew, and coming back gives the first answer again.
+TEST_F(WatermarkDrawing, BoundsFollowTextSizeAndAngleWhenDrawnAgain)
+{
+    Record r = TextRecord("Confidential");
+    WatermarkLineBounds first{};
+    ASSERT_TRUE(MeasureWatermarkLine(*r, kLetter, &first, nullptr, nullptr));
+    struct Change {
+        const char* what;
+        void (*apply)(WatermarkData*);
+    } changes[] = {
+        {"angle", [](WatermarkData* d) { d->angle = d->angle == 0 ? 30 : 0; }},
+        {"size", [](WatermarkData* d) { d->fontSize *= 2; }},
+        {"text", [](WatermarkData* d) { CopyWatermarkString(d->textString, sizeof d->textString, "Copy"); }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        Record changed = TextRecord("Confidential");
+        c.apply(changed.get());
+        WatermarkLineBounds other{};
+        ASSERT_TRUE(MeasureWatermarkLine(*changed, kLetter, &other, nullptr, nullptr));
+        EXPECT_FALSE(other.left == first.left && other.top == first.top && other.right == first.right &&
+                     other.bottom == first.bottom);
+        graphics::ImageCanvas canvas(612, 792);
+        DrawWatermark(canvas.context(), kLetter, changed.get());
+        EXPECT_DOUBLE_EQ(changed->xPos, double(kLetter.width) / 2 - (other.left + other.right) / 2);
+    }
+    WatermarkLineBounds again{};
+    ASSERT_TRUE(MeasureWatermarkLine(*r, kLetter, &again, nullptr, nullptr));
+    EXPECT_EQ(again.left, first.left);
+    EXPECT_EQ(again.top, first.top);
+    EXPECT_EQ(again.right, first.right);
+    EXPECT_EQ(again.bottom, first.bottom);
+}
+
 TEST_F(WatermarkDrawing, OriginIsWrittenInFixedPoint)
 {
     // A rectangle whose centre is not on a 1/65536 grid: the target is cut to
