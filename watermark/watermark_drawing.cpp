@@ -420,6 +420,7 @@ void ReleaseWatermarkPreviewBuffer(WatermarkPreviewBuffer* preview)
         return;
     MemoryProviderReleaseInfo(&preview->reader);
     MemoryConsumerReleaseInfo(&preview->writer);
+    preview->page.reset();
 }
 
 namespace {
@@ -447,16 +448,29 @@ int32_t RenderPreviewPage(WatermarkPreviewBuffer* preview, double width, double 
         return kParamErr;
     // Each rendering replaces the last: the display reads from the start.
     MemoryConsumerReset(&preview->writer);
+    preview->page.reset();
+    // Drawn once, into a recording that the display replays scaled and the
+    // PDF page is written from.
+    const cairo_rectangle_t extents{0, 0, width, height};
+    std::shared_ptr<cairo_surface_t> page(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents),
+                                          cairo_surface_destroy);
+    {
+        graphics::CairoPtr cr(cairo_create(page.get()));
+        cairo_set_source_rgb(cr.get(), 1, 1, 1);
+        cairo_paint(cr.get());
+        if (draw)
+            draw(cr.get());
+    }
+    if (cairo_surface_status(page.get()) != CAIRO_STATUS_SUCCESS)
+        return kMemFullErr;
     cairo_status_t status;
     {
         graphics::SurfacePtr surface = graphics::CreatePdfSurface(width, height, PutThrough, &preview->writer);
         if (!surface)
             return kMemFullErr;
         graphics::CairoPtr cr(cairo_create(surface.get()));
-        cairo_set_source_rgb(cr.get(), 1, 1, 1);
+        cairo_set_source_surface(cr.get(), page.get(), 0, 0);
         cairo_paint(cr.get());
-        if (draw)
-            draw(cr.get());
         cairo_show_page(cr.get());
         cr.reset();
         cairo_surface_finish(surface.get());
@@ -466,6 +480,9 @@ int32_t RenderPreviewPage(WatermarkPreviewBuffer* preview, double width, double 
         MemoryConsumerReset(&preview->writer);
         return kMemFullErr;
     }
+    preview->page = std::move(page);
+    preview->pageWidth = width;
+    preview->pageHeight = height;
     return 0;
 }
 
@@ -498,10 +515,16 @@ bool DrawPreviewFromBuffer(cairo_t* cr, WatermarkRect area, WatermarkPreviewBuff
     cairo_fill(cr);
     cairo_restore(cr);
 
-    MemoryProviderRewind(&preview->reader);
-    std::unique_ptr<graphics::PdfDocument> doc = graphics::PdfDocument::open(GetThrough, &preview->reader);
-    double pw = 0, ph = 0;
-    if (!doc || !doc->pageSize(0, &pw, &ph) || !(pw > 0) || !(ph > 0))
+    // The page as rendered when there is one; a PDF read back otherwise.
+    std::unique_ptr<graphics::PdfDocument> doc;
+    double pw = preview->pageWidth, ph = preview->pageHeight;
+    if (!preview->page || preview->writer.position == 0) {
+        MemoryProviderRewind(&preview->reader);
+        doc = graphics::PdfDocument::open(GetThrough, &preview->reader);
+        if (!doc || !doc->pageSize(0, &pw, &ph))
+            return false;
+    }
+    if (!(pw > 0) || !(ph > 0))
         return false;
     double scale = std::min(double(area.width) / pw, double(area.height) / ph);
     if (!(scale > 0))
@@ -514,7 +537,12 @@ bool DrawPreviewFromBuffer(cairo_t* cr, WatermarkRect area, WatermarkPreviewBuff
     cairo_save(cr);
     cairo_rectangle(cr, 0, 0, pw, ph);
     cairo_clip(cr);
-    doc->renderPage(0, cr);
+    if (doc) {
+        doc->renderPage(0, cr);
+    } else {
+        cairo_set_source_surface(cr, preview->page.get(), 0, 0);
+        cairo_paint(cr);
+    }
     cairo_restore(cr);
     cairo_rectangle(cr, 0, 0, pw, ph);
     cairo_set_source_rgba(cr, 0, 0, 0, 1);

@@ -525,6 +525,28 @@ TEST_F(WatermarkPreview, ShowsTheLatestRenderingAndHoldsOnlyIt)
     ReleaseWatermarkPreviewBuffer(&preview);
 }
 
+// The display replays the page as it was drawn: it never reads the PDF back,
+// so even a PDF spoiled after rendering shows the rendering.
+TEST_F(WatermarkPreview, IsShownFromThePageAsDrawnNotFromThePdfReadBack)
+{
+    WatermarkPreviewBuffer preview;
+    ASSERT_EQ(CreateWatermarkPreviewBuffer(&preview), 0);
+    std::string red = root + "/red.png";
+    ASSERT_TRUE(wmtest::WriteSolidPNG(red, 200, 200, 1, 0, 0));
+    Record r = NewRecord();
+    r->pageWidth = 612;
+    r->pageHeight = 792;
+    r->scale = 100;
+    CopyWatermarkString(r->filename, sizeof r->filename, "p.png");
+    CopyWatermarkString(r->filePath, sizeof r->filePath, red);
+    ASSERT_EQ(RenderWatermarkPreview(&preview, r.get()), 0);
+    ASSERT_GT(preview.writer.position, 0u);
+    std::memset(const_cast<unsigned char*>(preview.writer.bytes()), 'x', preview.writer.position);
+    EXPECT_EQ(ShownCentre(&preview), 0xFFFF0000u);
+    ReleaseWatermarkPreviewBuffer(&preview);
+    EXPECT_EQ(preview.page, nullptr);
+}
+
 TEST_F(WatermarkPreview, TextIsPreviewedAtItsDensityOnAWhitePageInABlackFrame)
 {
     WatermarkPreviewBuffer preview;
