@@ -152,6 +152,9 @@ int main(int argc, char** argv)
         hb_face_t* face = hb_face_create(blob, 0);
         const std::vector<hb_codepoint_t> codepoints = Codepoints(font.text);
         BookletWatermarkContext context;
+        // The job's page, on which the stored glyphs are laid out.
+        context.pageWidth = 612;
+        context.pageHeight = 792;
         const std::string label = font.label;
         const bench::Side convert{"convertFont", [&] { return convertFont(&context, font.text) == 0; }};
         results.push_back(bench::RunPaired("convertFont/" + label, convert,
