@@ -23,8 +23,6 @@
 #include "bench/common/paired.h"
 #include "watermark/type42.h"
 
-extern char** environ;
-
 namespace {
 
 const std::string kCommand = ONDAK_TYPE42_COMMAND;
