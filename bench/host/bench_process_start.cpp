@@ -30,14 +30,19 @@ namespace {
 
 const std::string kSource = ONDAK_SOURCE_DIR;
 const std::string kPPD = kSource + "/examples/ppd/ondak-c4050-mfp.ppd";
-std::string gHome;
+// The scratch home of every program run here.
+std::string& Home()
+{
+    static std::string home;
+    return home;
+}
 
 std::vector<std::string> Environment(const std::vector<std::string>& extra)
 {
-    std::vector<std::string> env = {"HOME=" + gHome,
-                                    "XDG_CONFIG_HOME=" + gHome + "/config",
-                                    "XDG_DATA_HOME=" + gHome + "/data",
-                                    "XDG_CACHE_HOME=" + gHome + "/cache",
+    std::vector<std::string> env = {"HOME=" + Home(),
+                                    "XDG_CONFIG_HOME=" + Home() + "/config",
+                                    "XDG_DATA_HOME=" + Home() + "/data",
+                                    "XDG_CACHE_HOME=" + Home() + "/cache",
                                     "PATH=/usr/bin:/bin",
                                     "NO_AT_BRIDGE=1"};
     if (const char* display = getenv("DISPLAY"))
@@ -136,8 +141,8 @@ int main(int argc, char** argv)
     char home[] = "/tmp/ondak-bench-start-XXXXXX";
     if (!mkdtemp(home))
         return 1;
-    gHome = home;
-    const std::string support = gHome + "/support";
+    Home() = home;
+    const std::string support = Home() + "/support";
     std::filesystem::create_directories(support);
 
     const std::vector<std::string> job = {ONDAK_HOST_BINARY,
@@ -184,7 +189,7 @@ int main(int argc, char** argv)
     for (const auto& r : results)
         PrintMemory(r);
     std::error_code ignored;
-    std::filesystem::remove_all(gHome, ignored);
+    std::filesystem::remove_all(Home(), ignored);
     for (const auto& r : results)
         if (r.time.failed)
             return 1;

@@ -142,7 +142,9 @@ TEST_F(WatermarkDrawing, BoundsFollowTextSizeAndAngleWhenDrawnAgain)
                      other.bottom == first.bottom);
         graphics::ImageCanvas canvas(612, 792);
         DrawWatermark(canvas.context(), kLetter, changed.get());
-        EXPECT_DOUBLE_EQ(changed->xPos, double(kLetter.width) / 2 - (other.left + other.right) / 2);
+        // The origin takes the image's half-width in whole points.
+        const int32_t halfWidth = (other.left + other.right) / 2;
+        EXPECT_DOUBLE_EQ(changed->xPos, double(kLetter.width) / 2 - double(halfWidth));
     }
     WatermarkLineBounds again{};
     ASSERT_TRUE(MeasureWatermarkLine(*r, kLetter, &again, nullptr, nullptr));
