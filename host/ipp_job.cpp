@@ -1,5 +1,6 @@
 #include "host/ipp_job.h"
 #include "host/ppd_choice.h"
+#include "host/standard_job_options.h"
 
 #include <cups/cups.h>
 
@@ -376,6 +377,12 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
         job = MediaOfStock(stock, values);
     if (job.size.empty() && !choice("PageSize").empty() && !job.widthHmm)
         job.size = choice("PageSize");
+    // The paper size is the page format's, unless a booklet has its own.
+    if (const std::string paper = PageFormatPaperSize(*settings, session.ticket(printing::kPageFormatTicketName));
+        !paper.empty() && CheckPPDChoice(ppd.file, "PageSize", paper, nullptr) == ChoiceCheck::Valid) {
+        job.size = paper;
+        job.widthHmm = job.lengthHmm = 0;
+    }
     if (job.type.empty() && !choice("MediaType").empty() && choice("MediaType") != "SystemDefault")
         job.type = TypeKeyword(choice("MediaType"));
     if (job.color.empty())
@@ -597,6 +604,9 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
                                        }
                                    }});
     }
+
+    // Copies, pages, layout and orientation of the dialog's own panes.
+    AddStandardPaneAttributes(*settings, session.ticket(printing::kPageFormatTicketName), &plan);
     return plan;
 }
 

@@ -1,0 +1,123 @@
+#include "host/preview_watermark.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/graphics/pdf.h"
+#include "platform/system/folders.h"
+
+#ifndef ONDAK_TOOL_DIR
+#define ONDAK_TOOL_DIR ""
+#endif
+
+extern char** environ;
+
+namespace host {
+
+namespace {
+
+// A watermark page is small; anything larger is no answer of the tool.
+constexpr size_t kMostBytes = 64u << 20;
+
+bool IsExecutable(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// Beside the running program (installed together), else the build tree's.
+std::string WatermarkTool()
+{
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        self[n] = 0;
+        std::string dir(self);
+        dir.erase(dir.find_last_of('/'));
+        if (IsExecutable(dir + "/ondak-watermark"))
+            return dir + "/ondak-watermark";
+    }
+    const std::string built = std::string(ONDAK_TOOL_DIR) + "/ondak-watermark";
+    return IsExecutable(built) ? built : std::string();
+}
+
+} // namespace
+
+std::unique_ptr<graphics::PdfDocument> RenderPreviewWatermark(const std::string& name, double widthPoints,
+                                                              double heightPoints, std::string* error)
+{
+    const std::string tool = WatermarkTool();
+    if (tool.empty()) {
+        *error = "ondak-watermark is not installed beside the program";
+        return nullptr;
+    }
+    char page[64];
+    snprintf(page, sizeof page, "%.2fx%.2f", widthPoints, heightPoints);
+    // An argument vector, never a shell: the name is the user's text.
+    std::vector<std::string> args = {tool,       "--name", name, "--page", page, "--transparent",
+                                     "--format", "pdf",    "-o", "-"};
+    if (const auto support = systemfolders::SupportFolder()) {
+        args.push_back("--support-folder");
+        args.push_back(*support);
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        *error = std::string("no pipe: ") + strerror(errno);
+        return nullptr;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        *error = tool + ": " + strerror(spawned);
+        return nullptr;
+    }
+    std::vector<unsigned char> bytes;
+    bool tooLarge = false;
+    for (;;) {
+        unsigned char buffer[65536];
+        const ssize_t got = read(out[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        if (bytes.size() + size_t(got) > kMostBytes) {
+            tooLarge = true;
+            break;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    close(out[0]);
+    if (tooLarge)
+        kill(pid, SIGTERM);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    if (tooLarge || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        *error = tooLarge ? "ondak-watermark wrote more than a page"
+                          : "ondak-watermark could not draw watermark \"" + name + "\" (exit status " +
+                                std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")";
+        return nullptr;
+    }
+    return graphics::PdfDocument::openBytes(bytes, error);
+}
+
+} // namespace host
