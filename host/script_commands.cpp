@@ -63,18 +63,20 @@ int32_t ChoosePanel(PrintDialog& dialog, const std::string& title, std::string* 
 }
 
 // Items and entries that hold a secret of the user: accounting codes, the
-// secure print passcode, fax numbers and the fax credit card number. A failed
-// check on them says only that it failed.
+// secure print passcode, fax and phone numbers (a recipient's, the sender's),
+// the dialing prefix and the fax credit card number. A failed check on them
+// says only that it failed.
 bool IsSecretKey(const std::string& key)
 {
     static const char* const kSecretKeys[] = {kAccountingUserIDKey, kAccountingAccountIDKey, "SecurePrintPassword",
-                                              "CreditCard"};
+                                              "CreditCard", "DialingPrefix"};
     for (const char* secret : kSecretKeys)
         if (key == secret)
             return true;
-    constexpr std::string_view kFaxNumber = "FaxNumber";
-    return key.size() >= kFaxNumber.size() &&
-           key.compare(key.size() - kFaxNumber.size(), kFaxNumber.size(), kFaxNumber) == 0;
+    for (std::string_view number : {"FaxNumber", "PhoneNumber"})
+        if (key.size() >= number.size() && key.compare(key.size() - number.size(), number.size(), number) == 0)
+            return true;
+    return false;
 }
 
 bool HoldsSecret(const plist::Value* value)

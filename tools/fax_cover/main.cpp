@@ -3,6 +3,7 @@
 // draws it.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -20,7 +21,7 @@ namespace {
 #define ONDAK_VERSION "0"
 #endif
 
-constexpr const char* kUsage = "Usage: ondak-fax-cover [-o FILE.pdf] TICKETS.plist\n"
+constexpr const char* kUsage = "Usage: ondak-fax-cover [-o FILE.pdf] [--pages N] TICKETS.plist\n"
                                "Draws the fax cover sheet of the ticket set TICKETS.plist (as ondak-print-dialog\n"
                                "writes it) from its items \"com.ondak.print.FaxOptions\" and\n"
                                "\"com.ondak.print.FaxRecipientList\", and writes it as a one-page PDF to\n"
@@ -28,6 +29,7 @@ constexpr const char* kUsage = "Usage: ondak-fax-cover [-o FILE.pdf] TICKETS.pli
                                "The cover image comes from the shared cover-image file.\n"
                                "\n"
                                "  -o, --output FILE   write the PDF to FILE instead of standard output\n"
+                               "      --pages N       the fax has N pages, this cover included (shown on it)\n"
                                "  -h, --help          show this text\n"
                                "      --version       show the version\n"
                                "\n"
@@ -47,6 +49,7 @@ int main(int argc, char** argv)
 {
     std::string output;
     std::string input;
+    long pages = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "-h" || arg == "--help") {
@@ -57,7 +60,14 @@ int main(int argc, char** argv)
             std::printf("ondak-fax-cover %s\n", ONDAK_VERSION);
             return 0;
         }
-        if (arg == "-o" || arg == "--output") {
+        if (arg == "--pages") {
+            char* end = nullptr;
+            const long n = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
+            if (i + 1 >= argc || *end != '\0' || n < 1 || n > 100000)
+                return Fail("--pages needs a number of pages from 1 to 100000\n" + std::string(kUsage));
+            pages = n;
+            ++i;
+        } else if (arg == "-o" || arg == "--output") {
             if (i + 1 >= argc)
                 return Fail("-o needs a file name\n" + std::string(kUsage));
             output = argv[++i];
@@ -96,8 +106,12 @@ int main(int argc, char** argv)
     WatermarkPreviewBuffer pdf;
     if (CreateWatermarkPreviewBuffer(&pdf) != 0)
         return Fail("out of memory");
-    const int32_t status =
-        DrawFaxCover(&pdf, page, FaxCoverContentFromTicket(options, &recipients), haveImage ? &image : nullptr);
+    FaxCoverContent content = FaxCoverContentFromTicket(options, &recipients);
+    if (pages > 0) {
+        const std::string label = FaxOptionString(options, kFaxCoverLocalizedPagesLabel);
+        content.pagesLine = (label.empty() ? std::string("Pages:") : label) + " " + std::to_string(pages);
+    }
+    const int32_t status = DrawFaxCover(&pdf, page, content, haveImage ? &image : nullptr);
     FreeWatermarkGlyphs(&image);
     if (status != 0) {
         ReleaseWatermarkPreviewBuffer(&pdf);
