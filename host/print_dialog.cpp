@@ -350,9 +350,10 @@ int32_t PrintDialog::selectPane(size_t index)
         return 0;
     if (current_ < panes_.size() && panes_[current_]->isOpen())
         panes_[current_]->close();
-    // Leaving the paper pane: a new page format goes into the ticket, and
-    // the plug-ins read the tickets again (their page size with it).
-    if (current_ == standardPaneIndex(2) && standard_->store()) {
+    // Leaving one of the dialog's own panes: what it holds goes into the
+    // tickets, and the plug-ins read them again (the page size, n-up).
+    if (current_ >= standardPaneIndex(0) && current_ < summaryIndex()) {
+        standard_->store();
         for (auto& pane : panes_)
             pane->sync(&session_, 0);
         for (auto& pane : panes_)

@@ -354,6 +354,24 @@ int32_t RunHostScriptCommand(PrintDialog& dialog, printing::PrintSession& sessio
                                      (secret ? std::string("does not match") : "is " + actual + ", not " + c.args[1]));
         return 0;
     }
+    if (name == "check-page-format") {
+        // An item of the page format, or of its paper information.
+        if (!NeedArgs(c, 2, message))
+            return kFailed;
+        const printing::Ticket* format = session.ticket(printing::kPageFormatTicketName);
+        if (!format)
+            return Fail(message, "the session has no page format ticket");
+        const plist::Value* v = FindTicketValue(*format, c.args[0]);
+        if (!v)
+            if (const printing::Ticket* paper = format->subTicket(printing::kPaperInfoTicketName))
+                v = FindTicketValue(*paper, c.args[0]);
+        if (!v)
+            return Fail(message, "no page format item \"" + c.args[0] + "\"");
+        const std::string actual = TicketValueText(v);
+        return actual == c.args[1] ? 0
+                                   : Fail(message, "page format item \"" + c.args[0] + "\" is " + actual + ", not " +
+                                                       c.args[1]);
+    }
     return toolkit::kScriptUnknownCommand;
 }
 

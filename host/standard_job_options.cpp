@@ -30,8 +30,8 @@ std::string PageFormatPaperSize(const printing::Ticket& printSettings, const pri
         return {};
     if (settings::ReadBookletLayout(printSettings) && settings::ReadBookletOptions(printSettings).newSize)
         return {};
-    const std::optional<settings::PageFormat> format = settings::ReadPageFormat(*pageFormat);
-    return format ? format->paperName : std::string();
+    const settings::PageFormat format = settings::ReadPageFormat(*pageFormat);
+    return format.hasPaper ? format.paperName : std::string();
 }
 
 void AddStandardPaneAttributes(const printing::Ticket& printSettings, const printing::Ticket* pageFormat, JobPlan* plan)
@@ -63,12 +63,12 @@ void AddStandardPaneAttributes(const printing::Ticket& printSettings, const prin
 
     if (!pageFormat)
         return;
-    const std::optional<settings::PageFormat> format = settings::ReadPageFormat(*pageFormat);
-    if (!format || format->orientation == settings::Orientation::Portrait)
+    const settings::PageFormat format = settings::ReadPageFormat(*pageFormat);
+    if (format.orientation == settings::Orientation::Portrait)
         return;
     // orientation-requested: 4 landscape, 5 reverse landscape, 6 reverse portrait.
-    const int requested = format->orientation == settings::Orientation::Landscape          ? 4
-                          : format->orientation == settings::Orientation::ReverseLandscape ? 5
+    const int requested = format.orientation == settings::Orientation::Landscape          ? 4
+                          : format.orientation == settings::Orientation::ReverseLandscape ? 5
                                                                                            : 6;
     AddInteger(plan, "orientation-requested", IPP_TAG_ENUM, requested);
 }

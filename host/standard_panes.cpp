@@ -331,8 +331,8 @@ void StandardPanes::load()
     // The page format's paper, else the PPD choice of the print settings,
     // else the PPD's default. A custom size the PPD allows is offered as it
     // is, so a ticket's own size is never replaced unasked.
-    const std::optional<settings::PageFormat> format = settings::ReadPageFormat(session_.pageFormat());
-    std::string name = format ? format->paperName : std::string();
+    const settings::PageFormat format = settings::ReadPageFormat(session_.pageFormat());
+    std::string name = format.hasPaper ? format.paperName : std::string();
     if (name.empty())
         if (const plist::Dictionary* ppd = printSettings.ppdDictionary())
             if (const auto* choice = ppd->getAs<plist::String>(kPPDPageSize))
@@ -361,12 +361,10 @@ void StandardPanes::load()
         chosen = 1;
     loadedPaper_ = chosen;
     paper_->setValue(chosen);
-    const settings::Orientation orientation = format ? format->orientation : settings::Orientation::Portrait;
-    orientation_->setValue(int32_t(orientation));
-    SetFieldText(scale_, std::to_string(int(std::lround((format ? format->scale : 1.0) * 100))));
-    haveStored_ = format.has_value();
-    if (format)
-        stored_ = *format;
+    orientation_->setValue(int32_t(format.orientation));
+    SetFieldText(scale_, std::to_string(int(std::lround(format.scale * 100))));
+    haveStored_ = format.hasPaper;
+    stored_ = format;
     updateEnabling();
     updateNote();
 }

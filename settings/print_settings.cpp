@@ -646,7 +646,8 @@ std::optional<PageFormat> PageFormatOfPaper(ppd_file_t* ppd, const std::string& 
     if (!size || !(size->width > 0) || !(size->length > 0))
         return std::nullopt;
     PageFormat format;
-    format.paperName = size->name;
+    // A custom size keeps its dimensions in its name.
+    format.paperName = std::string_view(size->name) == "Custom" ? paperName : std::string(size->name);
     format.widthPoints = size->width;
     format.heightPoints = size->length;
     format.imageableLeft = std::clamp(double(size->left), 0.0, format.widthPoints);
@@ -656,35 +657,37 @@ std::optional<PageFormat> PageFormatOfPaper(ppd_file_t* ppd, const std::string& 
     return format;
 }
 
-std::optional<PageFormat> ReadPageFormat(const printing::Ticket& pageFormat)
+PageFormat ReadPageFormat(const printing::Ticket& pageFormat)
 {
+    PageFormat format;
     const printing::Ticket* paper = pageFormat.subTicket(printing::kPaperInfoTicketName);
     const auto paperRect = paper ? RectItem(*paper, kPMPaperRectKey) : std::nullopt;
-    if (!paperRect)
-        return std::nullopt;
-    const auto [top, left, bottom, right] = *paperRect;
-    if (!(bottom - top > 0) || !(right - left > 0))
-        return std::nullopt;
-    PageFormat format;
-    if (const auto* name = plist::As<plist::String>(paper->getItem(kPMPaperNameKey)))
-        format.paperName = name->utf8();
-    format.widthPoints = right - left;
-    format.heightPoints = bottom - top;
-    // The page rectangle is the printable area, the paper rectangle's origin
-    // is its top left corner.
-    format.imageableLeft = -left;
-    format.imageableTop = format.heightPoints + top;
-    format.imageableRight = format.widthPoints;
-    format.imageableBottom = 0;
-    if (const auto page = RectItem(*paper, kPMPageRectKey)) {
-        format.imageableRight = std::clamp(format.imageableLeft + (*page)[3], format.imageableLeft, format.widthPoints);
-        format.imageableBottom = std::clamp(format.imageableTop - (*page)[2], 0.0, format.imageableTop);
+    format.hasPaper = paperRect && (*paperRect)[2] - (*paperRect)[0] > 0 && (*paperRect)[3] - (*paperRect)[1] > 0;
+    if (format.hasPaper) {
+        const auto [top, left, bottom, right] = *paperRect;
+        if (const auto* name = plist::As<plist::String>(paper->getItem(kPMPaperNameKey)))
+            format.paperName = name->utf8();
+        format.widthPoints = right - left;
+        format.heightPoints = bottom - top;
+        // The page rectangle is the printable area; the paper rectangle's
+        // origin is its top left corner.
+        format.imageableLeft = std::clamp(-left, 0.0, format.widthPoints);
+        format.imageableTop = std::clamp(format.heightPoints + top, 0.0, format.heightPoints);
+        format.imageableRight = format.widthPoints;
+        format.imageableBottom = 0;
+        if (const auto page = RectItem(*paper, kPMPageRectKey)) {
+            format.imageableRight =
+                std::clamp(format.imageableLeft + (*page)[3], format.imageableLeft, format.widthPoints);
+            format.imageableBottom = std::clamp(format.imageableTop - (*page)[2], 0.0, format.imageableTop);
+        }
     }
-    const int32_t orientation = Int32Item(pageFormat, kPMOrientationKey).value_or(1);
-    if (orientation >= 1 && orientation <= 4)
-        format.orientation = Orientation(orientation);
-    else
-        ReportRepairedItem(kPMOrientationKey, "not an orientation (1 to 4); portrait is used");
+    if (pageFormat.hasItem(kPMOrientationKey)) {
+        const int32_t orientation = Int32Item(pageFormat, kPMOrientationKey).value_or(0);
+        if (orientation >= 1 && orientation <= 4)
+            format.orientation = Orientation(orientation);
+        else
+            ReportRepairedItem(kPMOrientationKey, "not an orientation (1 to 4); portrait is used");
+    }
     if (const std::optional<double> scale = FloatItem(pageFormat, kPMScalingKey)) {
         if (*scale >= 0.01 && *scale <= 4.0)
             format.scale = *scale;

@@ -229,6 +229,7 @@ struct PageFormat {
     double imageableLeft = 0, imageableBottom = 0, imageableRight = 612, imageableTop = 792;
     Orientation orientation = Orientation::Portrait;
     double scale = 1.0; ///< 1.0 is 100 %
+    bool hasPaper = true; ///< false: the page format named no paper
     bool landscape() const
     {
         return orientation == Orientation::Landscape || orientation == Orientation::ReverseLandscape;
@@ -241,10 +242,10 @@ struct PageFormat {
 /// The page format `ppd`'s choice `paperName` gives (its size and printable
 /// area); none when the PPD has no such size.
 std::optional<PageFormat> PageFormatOfPaper(ppd_file_s* ppd, const std::string& paperName);
-/// The page format ticket's paper, orientation and scale; none when it holds
-/// no paper rectangle. Orientation and scale out of range read as portrait
-/// and 100 %.
-std::optional<PageFormat> ReadPageFormat(const printing::Ticket& pageFormat);
+/// The page format ticket's paper, orientation and scale. `hasPaper` is
+/// false (and the paper Letter) when it holds no paper rectangle;
+/// orientation and scale out of range read as portrait and 100 %.
+PageFormat ReadPageFormat(const printing::Ticket& pageFormat);
 /// Stores the page format: the paper information sub-ticket's paper name,
 /// paper rectangle and page rectangle (top, left, bottom, right as 64-bit
 /// floats, from the printable area's top left corner, as the platform keeps
