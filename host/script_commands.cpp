@@ -368,9 +368,9 @@ int32_t RunHostScriptCommand(PrintDialog& dialog, printing::PrintSession& sessio
         if (!v)
             return Fail(message, "no page format item \"" + c.args[0] + "\"");
         const std::string actual = TicketValueText(v);
-        return actual == c.args[1] ? 0
-                                   : Fail(message, "page format item \"" + c.args[0] + "\" is " + actual + ", not " +
-                                                       c.args[1]);
+        return actual == c.args[1]
+                   ? 0
+                   : Fail(message, "page format item \"" + c.args[0] + "\" is " + actual + ", not " + c.args[1]);
     }
     return toolkit::kScriptUnknownCommand;
 }

@@ -69,7 +69,7 @@ void AddStandardPaneAttributes(const printing::Ticket& printSettings, const prin
     // orientation-requested: 4 landscape, 5 reverse landscape, 6 reverse portrait.
     const int requested = format.orientation == settings::Orientation::Landscape          ? 4
                           : format.orientation == settings::Orientation::ReverseLandscape ? 5
-                                                                                           : 6;
+                                                                                          : 6;
     AddInteger(plan, "orientation-requested", IPP_TAG_ENUM, requested);
 }
 

@@ -228,7 +228,7 @@ struct PageFormat {
     /// Printable area, from the paper's lower left corner.
     double imageableLeft = 0, imageableBottom = 0, imageableRight = 612, imageableTop = 792;
     Orientation orientation = Orientation::Portrait;
-    double scale = 1.0; ///< 1.0 is 100 %
+    double scale = 1.0;   ///< 1.0 is 100 %
     bool hasPaper = true; ///< false: the page format named no paper
     bool landscape() const
     {
