@@ -387,6 +387,8 @@ void PrintDialog::fillSummary()
         pane->summary(&lines);
         summaryLines_.insert(summaryLines_.end(), lines.begin(), lines.end());
     }
+    if (standard_)
+        standard_->summary(&summaryLines_);
     summaryList_->removeAllItems();
     std::vector<toolkit::ListItemID> items;
     for (size_t i = 0; i < summaryLines_.size(); ++i)

@@ -500,6 +500,33 @@ bool StandardPanes::store()
     return changed;
 }
 
+void StandardPanes::summary(std::vector<SummaryLine>* lines) const
+{
+    const settings::CopiesAndPages pages = copiesAndPages();
+    lines->push_back(
+        {HostText("Summary Copies"), pages.copies > 1 && pages.collate
+                                         ? HostFormat("Summary Collated Copies", {std::to_string(pages.copies)})
+                                         : std::to_string(pages.copies)});
+    std::string range = HostText("All Pages");
+    if (!pages.allPages())
+        range =
+            pages.lastPage == settings::kLastPageOfDocument
+                ? HostFormat("Summary From Page", {std::to_string(pages.firstPage)})
+                : HostFormat("Summary Page Range", {std::to_string(pages.firstPage), std::to_string(pages.lastPage)});
+    lines->push_back({HostText("Summary Pages"), range});
+    const settings::SheetLayout layout = sheetLayout();
+    lines->push_back({HostText("Summary Pages per Sheet"), std::to_string(layout.pagesPerSheet)});
+    if (layout.pagesPerSheet > 1)
+        lines->push_back({HostText("Summary Border"), HostText(kBorderKeys[int(layout.border)])});
+    const int32_t paper = paper_->value();
+    if (paper >= 1 && size_t(paper) <= papers_.size())
+        lines->push_back({HostText("Summary Paper Size"), papers_[size_t(paper) - 1].text});
+    const settings::PageFormat format = pageFormat();
+    lines->push_back({HostText("Summary Orientation"), HostText(kOrientationKeys[int(format.orientation) - 1])});
+    lines->push_back({HostText("Summary Scale"),
+                      HostFormat("Summary Percent", {std::to_string(int(std::lround(format.scale * 100)))})});
+}
+
 std::vector<std::vector<int32_t>> StandardPanes::previewSheets() const
 {
     const settings::CopiesAndPages pages = copiesAndPages();

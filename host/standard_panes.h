@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/pane.h"
 #include "platform/printing/print_session.h"
 #include "platform/toolkit/toolkit.h"
 #include "settings/print_settings.h"
@@ -52,6 +53,9 @@ public:
     /// alert says what to type and false is returned.
     bool check();
 
+    /// The summary lines of what the panes hold: copies, pages, pages per
+    /// sheet, paper size, orientation and scale.
+    void summary(std::vector<SummaryLine>* lines) const;
     /// Shows what the other panes hold now in the preview (when it is shown).
     void refreshPreview()
     {
