@@ -130,6 +130,18 @@ void AddSupported(const Printer& p, ipp_t* r)
     keywords("overrides-supported", {"pages", "document-numbers", "media", "media-col", "sides"});
     keywords("separator-sheets-supported", {"media", "media-col", "separator-sheets-type"});
     keywords("destination-uris-supported", {"destination-uri", "pre-dial-string", "t33-subaddress"});
+    // The print dialog's own panes: copies, pages, n-up, orientation.
+    if (Supported(p, "copies"))
+        ippAddRange(r, IPP_TAG_PRINTER, "copies-supported", 1, 9999);
+    keywords("multiple-document-handling-supported",
+             {"separate-documents-collated-copies", "separate-documents-uncollated-copies"});
+    if (Supported(p, "page-ranges"))
+        ippAddBoolean(r, IPP_TAG_PRINTER, "page-ranges-supported", 1);
+    if (Supported(p, "number-up")) {
+        const int ups[] = {1, 2, 4, 6, 9, 16};
+        ippAddIntegers(r, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "number-up-supported", 6, ups);
+    }
+    integers("orientation-requested-supported", {3, 4, 5, 6});
     if (Supported(p, "destination-uris"))
         ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_URISCHEME, "destination-uri-schemes-supported", nullptr, "tel");
 }
