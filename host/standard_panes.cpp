@@ -620,6 +620,12 @@ void StandardPanes::drawPreview(View& view, cairo_t* cr)
             cairo_clip(cr);
             // Pages turned onto a sheet turn back the document's own turn.
             PlaceInBox(cr, cx, cy, cellW, cellH, sheetW, sheetH, true);
+            // The reversed orientations print the page upside down.
+            if (format.orientation == settings::Orientation::ReversePortrait ||
+                format.orientation == settings::Orientation::ReverseLandscape) {
+                cairo_translate(cr, sheetW, sheetH);
+                cairo_rotate(cr, M_PI);
+            }
             const bool marked = mark && (!onlyFirst || page <= 1);
             auto drawMark = [&] {
                 if (marked)
