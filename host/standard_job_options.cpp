@@ -6,33 +6,40 @@ namespace host {
 
 namespace {
 
+// The printer's "NAME-supported" holds the value (integers, enums and ranges alike).
+bool TakesInteger(ipp_t* printer, const std::string& name, int value)
+{
+    ipp_attribute_t* a = ippFindAttribute(printer, (name + "-supported").c_str(), IPP_TAG_ZERO);
+    return a && ippContainsInteger(a, value);
+}
+
+bool TakesKeyword(ipp_t* printer, const std::string& name, const std::string& value)
+{
+    ipp_attribute_t* a = ippFindAttribute(printer, (name + "-supported").c_str(), IPP_TAG_ZERO);
+    return a && ippContainsString(a, value.c_str());
+}
+
 void AddInteger(JobPlan* plan, const char* name, ipp_tag_t tag, int value)
 {
-    plan->attributes.push_back(
-        {name, std::to_string(value), false, false, [name = std::string(name), tag, value](ipp_t* r) {
-             ippAddInteger(r, IPP_TAG_JOB, tag, name.c_str(), value);
-         }});
+    JobAttribute a{name, std::to_string(value), false, false, [name = std::string(name), tag, value](ipp_t* r) {
+                       ippAddInteger(r, IPP_TAG_JOB, tag, name.c_str(), value);
+                   }};
+    a.supported = [name = std::string(name), value](ipp_t* printer) { return TakesInteger(printer, name, value); };
+    plan->attributes.push_back(std::move(a));
 }
 
 void AddKeywordAttribute(JobPlan* plan, const char* name, const char* value)
 {
-    plan->attributes.push_back(
-        {name, value, false, false, [name = std::string(name), value = std::string(value)](ipp_t* r) {
-             ippAddString(r, IPP_TAG_JOB, IPP_TAG_KEYWORD, name.c_str(), nullptr, value.c_str());
-         }});
+    JobAttribute a{name, value, false, false, [name = std::string(name), value = std::string(value)](ipp_t* r) {
+                       ippAddString(r, IPP_TAG_JOB, IPP_TAG_KEYWORD, name.c_str(), nullptr, value.c_str());
+                   }};
+    a.supported = [name = std::string(name), value = std::string(value)](ipp_t* printer) {
+        return TakesKeyword(printer, name, value);
+    };
+    plan->attributes.push_back(std::move(a));
 }
 
 } // namespace
-
-std::string PageFormatPaperSize(const printing::Ticket& printSettings, const printing::Ticket* pageFormat)
-{
-    if (!pageFormat)
-        return {};
-    if (settings::ReadBookletLayout(printSettings) && settings::ReadBookletOptions(printSettings).newSize)
-        return {};
-    const settings::PageFormat format = settings::ReadPageFormat(*pageFormat);
-    return format.hasPaper ? format.paperName : std::string();
-}
 
 void AddStandardPaneAttributes(const printing::Ticket& printSettings, const printing::Ticket* pageFormat, JobPlan* plan)
 {

@@ -15,8 +15,4 @@ namespace host {
 void AddStandardPaneAttributes(const printing::Ticket& printSettings, const printing::Ticket* pageFormat,
                                JobPlan* plan);
 
-/// The PPD "PageSize" choice of the job's paper when the page format names
-/// one and no booklet prints on a paper of its own; "" otherwise.
-std::string PageFormatPaperSize(const printing::Ticket& printSettings, const printing::Ticket* pageFormat);
-
 } // namespace host

@@ -332,7 +332,7 @@ void StandardPanes::load()
     // else the PPD's default. A custom size the PPD allows is offered as it
     // is, so a ticket's own size is never replaced unasked.
     const settings::PageFormat format = settings::ReadPageFormat(session_.pageFormat());
-    std::string name = format.hasPaper ? format.paperName : std::string();
+    std::string name = format.paperName;
     if (name.empty())
         if (const plist::Dictionary* ppd = printSettings.ppdDictionary())
             if (const auto* choice = ppd->getAs<plist::String>(kPPDPageSize))

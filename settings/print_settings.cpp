@@ -663,10 +663,11 @@ PageFormat ReadPageFormat(const printing::Ticket& pageFormat)
     const printing::Ticket* paper = pageFormat.subTicket(printing::kPaperInfoTicketName);
     const auto paperRect = paper ? RectItem(*paper, kPMPaperRectKey) : std::nullopt;
     format.hasPaper = paperRect && (*paperRect)[2] - (*paperRect)[0] > 0 && (*paperRect)[3] - (*paperRect)[1] > 0;
+    // The paper's name counts without its rectangle (a ticket from elsewhere).
+    if (const auto* name = paper ? plist::As<plist::String>(paper->getItem(kPMPaperNameKey)) : nullptr)
+        format.paperName = name->utf8();
     if (format.hasPaper) {
         const auto [top, left, bottom, right] = *paperRect;
-        if (const auto* name = plist::As<plist::String>(paper->getItem(kPMPaperNameKey)))
-            format.paperName = name->utf8();
         format.widthPoints = right - left;
         format.heightPoints = bottom - top;
         // The page rectangle is the printable area; the paper rectangle's
@@ -712,6 +713,57 @@ void WritePageFormat(printing::Ticket& pageFormat, const PageFormat& format)
             format.imageableRight - format.imageableLeft);
     SetInt32(pageFormat, kPMOrientationKey, int32_t(format.orientation), kPlatformClient);
     pageFormat.setItem(kPMScalingKey, plist::Number::createFloat64(format.scale).get(), kPlatformClient);
+}
+
+std::vector<WatermarkFontProgram> ReadWatermarkFontPrograms(const printing::Ticket& ticket, int32_t glyphCount)
+{
+    const auto* first = plist::As<plist::String>(ticket.getItem(kWatermarkSubsetFontNameKey));
+    if (!first || first->utf8().empty())
+        return {};
+    std::vector<WatermarkFontProgram> programs;
+    const auto* list = plist::As<plist::Array>(ticket.getItem(kWatermarkSubsetFontsKey));
+    int32_t next = 0;
+    for (size_t i = 0; list && i < list->count(); ++i) {
+        const auto* entry = list->atAs<plist::Dictionary>(i);
+        const auto* name = entry ? entry->getAs<plist::String>(kWatermarkSubsetFontEntryNameKey) : nullptr;
+        const auto* from = entry ? entry->getAs<plist::Number>(kWatermarkSubsetFontEntryFirstGlyphKey) : nullptr;
+        const auto* count = entry ? entry->getAs<plist::Number>(kWatermarkSubsetFontEntryGlyphCountKey) : nullptr;
+        WatermarkFontProgram p;
+        if (!name || !from || !count || !from->getInt32(p.firstGlyph) || !count->getInt32(p.glyphCount) ||
+            p.firstGlyph != next || p.glyphCount < 1 || name->utf8().empty()) {
+            programs.clear();
+            break;
+        }
+        p.name = name->utf8();
+        next += p.glyphCount;
+        programs.push_back(std::move(p));
+    }
+    // A list that does not start with the named program belongs to no one.
+    if (!programs.empty() && programs.front().name == first->utf8())
+        return programs;
+    if (list)
+        ReportRepairedItem(kWatermarkSubsetFontsKey, "a list that does not match the named font program");
+    return {WatermarkFontProgram{first->utf8(), 0, glyphCount}};
+}
+
+void WriteWatermarkFontPrograms(printing::Ticket& ticket, const std::vector<WatermarkFontProgram>& programs)
+{
+    if (programs.empty()) {
+        ticket.removeItem(kWatermarkSubsetFontNameKey);
+        ticket.removeItem(kWatermarkSubsetFontsKey);
+        return;
+    }
+    std::vector<plist::Ref<plist::Value>> entries;
+    for (const WatermarkFontProgram& p : programs) {
+        plist::Ref<plist::Dictionary> entry = plist::Dictionary::createMutable();
+        entry->setString(kWatermarkSubsetFontEntryNameKey, p.name);
+        entry->setInt32(kWatermarkSubsetFontEntryFirstGlyphKey, p.firstGlyph);
+        entry->setInt32(kWatermarkSubsetFontEntryGlyphCountKey, p.glyphCount);
+        entries.push_back(entry);
+    }
+    ticket.setItem(kWatermarkSubsetFontNameKey, plist::String::create(programs.front().name).get(),
+                   kPrintingManagerClient);
+    ticket.setItem(kWatermarkSubsetFontsKey, plist::Array::create(std::move(entries)).get(), kPrintingManagerClient);
 }
 
 } // namespace settings

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/plist/plist.h"
 
@@ -243,7 +244,8 @@ struct PageFormat {
 /// area); none when the PPD has no such size.
 std::optional<PageFormat> PageFormatOfPaper(ppd_file_s* ppd, const std::string& paperName);
 /// The page format ticket's paper, orientation and scale. `hasPaper` is
-/// false (and the paper Letter) when it holds no paper rectangle;
+/// false (and the paper's size Letter's) when it holds no paper rectangle,
+/// though its name may be there;
 /// orientation and scale out of range read as portrait and 100 %.
 PageFormat ReadPageFormat(const printing::Ticket& pageFormat);
 /// Stores the page format: the paper information sub-ticket's paper name,
@@ -251,6 +253,29 @@ PageFormat ReadPageFormat(const printing::Ticket& pageFormat);
 /// floats, from the printable area's top left corner, as the platform keeps
 /// them), the orientation and the scale.
 void WritePageFormat(printing::Ticket& pageFormat, const PageFormat& format);
+// ---- the watermark's font programs ----------------------------------------------
+
+/// One font program of the job's watermark in the watermarks file: it draws
+/// the recorded glyphs firstGlyph to firstGlyph + glyphCount − 1, code i of
+/// the program showing recorded glyph i.
+struct WatermarkFontProgram {
+    std::string name;
+    int32_t firstGlyph = 0;
+    int32_t glyphCount = 0;
+    bool operator==(const WatermarkFontProgram&) const = default;
+};
+
+/// The job's font programs in glyph order: the list
+/// "com.ondak.print.watermark.SubsetFonts" when it is sound and its first
+/// entry is the program "com.ondak.print.watermark.SubsetFontName" names;
+/// else that one program for all `glyphCount` recorded glyphs; none without
+/// a name.
+std::vector<WatermarkFontProgram> ReadWatermarkFontPrograms(const printing::Ticket& ticket, int32_t glyphCount);
+
+/// Names the job's programs: "SubsetFontName" the first, "SubsetFonts" all.
+/// An empty list removes both, so that a job never names a program that
+/// another job stored.
+void WriteWatermarkFontPrograms(printing::Ticket& ticket, const std::vector<WatermarkFontProgram>& programs);
 
 // ---- diagnostics ----------------------------------------------------------------------
 

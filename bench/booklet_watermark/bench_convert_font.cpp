@@ -25,8 +25,6 @@
 #include "watermark/type42.h"
 #include "watermark/watermark_storage.h"
 
-extern char** environ;
-
 namespace {
 
 const std::string kCommand = ONDAK_TYPE42_COMMAND;
@@ -46,6 +44,8 @@ const BenchFont kFonts[] = {
      "\xE9\xA0\x85\xE7\xA2\xBA"},
 };
 
+// Set up once before the benchmarks run; the benchmark functions take no arguments of ours.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 std::string gFolder;
 
 int RunChild(const std::vector<std::string>& argv)
@@ -95,6 +95,9 @@ void ConvertFontSubset(benchmark::State& state, const BenchFont* font)
         return;
     }
     BookletWatermarkContext context;
+    // The job's page, on which the stored glyphs are laid out.
+    context.pageWidth = 612;
+    context.pageHeight = 792;
     for (auto _ : state) {
         if (convertFont(&context, font->text) != 0) {
             state.SkipWithError("convertFont stored nothing");

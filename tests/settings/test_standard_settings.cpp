@@ -169,6 +169,12 @@ TEST(PageFormat, OrientationAndScaleOutOfRangeAreRepairedAndAMissingRectangleIsN
     EXPECT_NE(said.find(kPMOrientationKey), std::string::npos) << said;
     EXPECT_NE(said.find(kPMScalingKey), std::string::npos) << said;
 
+    // A paper's name without its rectangle is still the paper named.
+    format.ensureSubTicket(printing::kPaperInfoTicketName)
+        ->setItem(kPMPaperNameKey, plist::String::create("Legal").get(), kPlatformClient);
+    EXPECT_EQ(settings::ReadPageFormat(format).paperName, "Legal");
+    EXPECT_FALSE(settings::ReadPageFormat(format).hasPaper);
+
     // Orientation without a paper still counts.
     SetNumber(format, kPMOrientationKey, 4);
     EXPECT_EQ(settings::ReadPageFormat(format).orientation, settings::Orientation::ReverseLandscape);
