@@ -18,8 +18,6 @@
 #define ONDAK_TOOL_DIR ""
 #endif
 
-extern char** environ;
-
 namespace host {
 
 namespace {

@@ -614,7 +614,8 @@ void StandardPanes::drawPreview(View& view, cairo_t* cr)
         const std::vector<int32_t> cells = s < sheets.size() ? sheets[s] : std::vector<int32_t>{};
         for (size_t c = 0; c < cells.size(); ++c) {
             const int32_t page = cells[c];
-            const double cx = double(c % size_t(columns)) * cellW, cy = double(c / size_t(columns)) * cellH;
+            const size_t column = c % size_t(columns), row = c / size_t(columns);
+            const double cx = double(column) * cellW, cy = double(row) * cellH;
             cairo_save(cr);
             cairo_rectangle(cr, cx, cy, cellW, cellH);
             cairo_clip(cr);

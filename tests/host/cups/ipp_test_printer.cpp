@@ -255,12 +255,12 @@ bool ReadJobAttributes(const Printer& p, ipp_t* request, Job* job, std::string* 
             continue;
         const ipp_tag_t group = ippGetGroupTag(a);
         if (group == IPP_TAG_OPERATION) {
-            if (!strcmp(name, "job-name") && ippGetString(a, 0, nullptr)) {
+            if (strcmp(name, "job-name") == 0 && ippGetString(a, 0, nullptr)) {
                 job->name = ippGetString(a, 0, nullptr);
-            } else if (!strcmp(name, "requesting-user-name") && ippGetString(a, 0, nullptr)) {
+            } else if (strcmp(name, "requesting-user-name") == 0 && ippGetString(a, 0, nullptr)) {
                 job->user = ippGetString(a, 0, nullptr);
-            } else if (strcmp(name, "attributes-charset") && strcmp(name, "attributes-natural-language") &&
-                       strcmp(name, "printer-uri") && strcmp(name, "document-format")) {
+            } else if (strcmp(name, "attributes-charset") != 0 && strcmp(name, "attributes-natural-language") != 0 &&
+                       strcmp(name, "printer-uri") != 0 && strcmp(name, "document-format") != 0) {
                 char value[8192];
                 ippAttributeString(a, value, sizeof value);
                 job->attributes.push_back("op:" + std::string(name) + "=" + value);

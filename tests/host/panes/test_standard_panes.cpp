@@ -102,7 +102,7 @@ Pixels Draw(toolkit::View& view)
     const unsigned char* data = cairo_image_surface_get_data(s);
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x)
-            p.argb.push_back(*reinterpret_cast<const uint32_t*>(data + y * stride + x * 4));
+            p.argb.push_back(*reinterpret_cast<const uint32_t*>(data + ptrdiff_t(y) * stride + ptrdiff_t(x) * 4));
     cairo_surface_destroy(s);
     return p;
 }
@@ -115,7 +115,7 @@ double OutlineAspect(const Pixels& p)
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x) {
             const uint32_t c = p.argb[size_t(y) * size_t(p.width) + size_t(x)];
-            const int r = (c >> 16) & 0xff, g = (c >> 8) & 0xff, b = c & 0xff;
+            const uint32_t r = (c >> 16) & 0xffu, g = (c >> 8) & 0xffu, b = c & 0xffu;
             if ((c >> 24) > 200 && r < 40 && g < 40 && b < 40) {
                 left = std::min(left, x), right = std::max(right, x);
                 top = std::min(top, y), bottom = std::max(bottom, y);
@@ -129,8 +129,8 @@ int BluishPixels(const Pixels& p)
 {
     int n = 0;
     for (uint32_t c : p.argb) {
-        const int r = (c >> 16) & 0xff, b = c & 0xff;
-        n += b > r + 30;
+        const uint32_t r = (c >> 16) & 0xffu, b = c & 0xffu;
+        n += b > r + 30 ? 1 : 0;
     }
     return n;
 }
