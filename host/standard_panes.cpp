@@ -469,7 +469,13 @@ bool StandardPanes::check()
     alert.buttons = {{HostText("OK"), "OK"}};
     alert.windowName = "InvalidPrintSetting";
     toolkit::RunAlert(alert, nullptr);
-    (void)field;
+    // The field to mend gets the keyboard, its text selected, when its pane
+    // is the one shown.
+    if (field->isVisibleInWindow() && field->window()) {
+        field->window()->setFocus(field);
+        if (auto* f = toolkit::AsKind<toolkit::TextField>(field))
+            f->selectAll();
+    }
     return false;
 }
 
