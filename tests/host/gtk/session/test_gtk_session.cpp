@@ -388,6 +388,9 @@ TEST_F(GtkSession, CopiesPagesAndPaperChosenInTheWindowReachTheJob)
     // Pictures of the end state, not of a check mark fading in.
     g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
     open("", "", "", document);
+    const std::string recorded = home.file("panes.script");
+    host::ScriptRecorder recorder(recorded);
+    toolkit::SetUserActionObserver(&recorder);
     GtkWidget* top = gtkWindow(&dialog->window());
     GtkWidget* chooser = widget(dialog->window().findViewByName("pane"));
     bool rangeShown = false;
@@ -439,9 +442,24 @@ TEST_F(GtkSession, CopiesPagesAndPaperChosenInTheWindowReachTheJob)
     int32_t result = 0;
     dialog->window().runModal(&result);
     ASSERT_TRUE(steps.finished());
+    toolkit::SetUserActionObserver(nullptr);
     ASSERT_EQ(dialog->outcome(), host::PrintDialog::Outcome::Printed);
     dialog->finish();
     EXPECT_TRUE(rangeShown); // typing a page chose the range, on screen too
+    std::string error;
+    ASSERT_EQ(recorder.write(&error), 0) << error;
+
+    // The session recorded and replayed headless writes the same tickets.
+    const std::string replayed = home.file("panes-replayed.plist");
+    const std::string command = Quoted(ONDAK_HOST_BINARY) + " --ppd " + Quoted(ppd) + " --plugin " +
+                                Quoted(std::string(ONDAK_BUNDLES) + "/OndakFeatures.plugin") + " --plugin " +
+                                Quoted(std::string(ONDAK_BUNDLES) + "/OndakAccounting.plugin") + " --script " +
+                                Quoted(recorded) + " --ticket-out " + Quoted(replayed) + " 2>" +
+                                Quoted(home.file("panes-replay.err"));
+    const int status = std::system(command.c_str());
+    const std::string script = ReadFile(recorded);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(home.file("panes-replay.err")) << script;
+    EXPECT_EQ(ReadFile(replayed), plist::WriteXML(*printing::CopyTicketSetAsPlist(session))) << script;
 
     const printing::Ticket& settings = session.printSettings();
     auto number = [&](const printing::Ticket& t, const char* key) {
