@@ -1,5 +1,6 @@
 #include "host/ipp_job.h"
 #include "host/ppd_choice.h"
+#include "host/standard_job_options.h"
 
 #include <cups/cups.h>
 
@@ -461,6 +462,8 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
     Media job;
     if (const plist::Dictionary* stock = settings::ReadJobPaper(*settings))
         job = MediaOfStock(stock, values);
+    if (job.size.empty() && !choice("PageSize").empty() && !job.widthHmm)
+        job.size = choice("PageSize");
     // The size is the one chosen for the job (the page setup's paper, as the
     // "PageSize" choice or the paper's name); the job paper's own "Size" only
     // counts as a booklet's new size, or when nothing else names one.
@@ -785,6 +788,9 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
         };
         plan.attributes.push_back(std::move(a));
     }
+
+    // Copies, pages, layout and orientation of the dialog's own panes.
+    AddStandardPaneAttributes(*settings, session.ticket(printing::kPageFormatTicketName), &plan);
     return plan;
 }
 

@@ -372,6 +372,7 @@ int main(int argc, char** argv)
     }
 
     host::PrintDialog dialog(session, panes);
+    dialog.setDocument(options.printFile);
     // On a CUPS queue the printer line offers CUPS's other destinations.
     if (onCups && (presenter || !options.script.empty())) {
         host::PrintDialog::PrinterChoice choice;

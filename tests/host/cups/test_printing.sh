@@ -181,6 +181,36 @@ else
     fail "fax: the host failed: $(cat "$tmp/fax.err")"
 fi
 
+# 3b. The dialog's own panes, chosen in a script: copies, pages, n-up and
+#     orientation reach the printer as its IPP attributes, the paper in
+#     media-col.
+before=$(jobs_logged)
+if run_script panes panes.script --ppd "$src/examples/ppd/ondak-c4050-mfp.ppd" --device-uri "$printer_uri" \
+        --print "$src/tests/host/data/six_pages.pdf"; then
+    wait_for 30 sh -c "[ \$(grep -c ' end\$' '$tmp/printer.log' 2>/dev/null || echo 0) -gt $before ]" ||
+        fail "panes: no job reached the printer"
+    last_job >"$tmp/panes.job"
+    for want in "copies=3" "multiple-document-handling=separate-documents-collated-copies" "page-ranges=2-5" \
+                "number-up=2" "orientation-requested=landscape" "media-size-name=iso_a4_210x297mm"; do
+        expect_attr "$tmp/panes.job" "$want" panes
+    done
+else
+    fail "panes: the host failed: $(cat "$tmp/panes.err")"
+fi
+
+# 3c. The same through the queue: cupsd takes them all (it applies pages,
+#     n-up and orientation itself), none is named as unsupported.
+before=$(jobs_logged)
+if run_script panes_queue panes.script --printer office --print "$src/tests/host/data/six_pages.pdf"; then
+    wait_for 60 sh -c "[ \$(grep -c ' end\$' '$tmp/printer.log' 2>/dev/null || echo 0) -gt $before ]" ||
+        fail "panes_queue: no job reached the printer"
+    grep -q "does not support" "$tmp/panes_queue.err" && fail "panes_queue: $(cat "$tmp/panes_queue.err")"
+    grep -q "sent to ipp://localhost" "$tmp/panes_queue.err" ||
+        fail "panes_queue: not sent through the queue: $(cat "$tmp/panes_queue.err")"
+else
+    fail "panes_queue: the host failed: $(cat "$tmp/panes_queue.err")"
+fi
+
 # 4. --print-options shows the job without sending it; secrets masked.
 before=$(jobs_logged)
 run options --printer office --ticket-in "$src/tests/host/cups/data/job.plist" --print-options --print "$doc" ||
