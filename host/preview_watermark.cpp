@@ -28,17 +28,28 @@ bool IsExecutable(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
+std::string& ToolFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
 // Beside the running program: installed together, and built together in
 // the build tree's bin folder.
 std::string WatermarkTool()
 {
-    const std::string folder = ProgramFolder();
+    const std::string folder = ToolFolder().empty() ? ProgramFolder() : ToolFolder();
     if (folder.empty() || !IsExecutable(folder + "/ondak-watermark"))
         return {};
     return folder + "/ondak-watermark";
 }
 
 } // namespace
+
+void SetPreviewToolFolder(const std::string& folder)
+{
+    ToolFolder() = folder;
+}
 
 std::unique_ptr<graphics::PdfDocument> RenderPreviewWatermark(const std::string& name, double widthPoints,
                                                               double heightPoints, std::string* error)

@@ -19,4 +19,8 @@ namespace host {
 std::unique_ptr<graphics::PdfDocument> RenderPreviewWatermark(const std::string& name, double widthPoints,
                                                               double heightPoints, std::string* error);
 
+/// Where the preview looks for `ondak-watermark`; empty (the default) is the
+/// running program's own folder. For a caller that is not the host itself.
+void SetPreviewToolFolder(const std::string& folder);
+
 } // namespace host

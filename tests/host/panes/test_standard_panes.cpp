@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "host/print_dialog.h"
+#include "host/preview_watermark.h"
 #include "host/printer.h"
 #include "host/script_commands.h"
 #include "platform/system/folders.h"
@@ -31,6 +32,7 @@ protected:
         setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
         mkdir(home.file("support").c_str(), 0700);
         systemfolders::SetSupportFolder(home.file("support"));
+        host::SetPreviewToolFolder(std::string(ONDAK_BINARY_DIR) + "/bin");
     }
     void TearDown() override
     {
