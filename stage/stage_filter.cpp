@@ -1,0 +1,385 @@
+#include "stage/stage_filter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <cups/ppd.h>
+
+#include "platform/plist/plist.h"
+#include "prefs/preference_files.h"
+#include "watermark/watermark_data.h"
+#include "watermark/watermark_storage.h"
+
+namespace stage {
+
+namespace {
+
+constexpr const char* kWatermarksFile = "com.ondak.printing.watermarks.plist";
+constexpr const char* kUEL = "\x1b%-12345X";
+
+// A PJL string value: no quote, no control character, at most 80 bytes.
+std::string PJLText(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7f || c == '"')
+            continue;
+        out += char(c);
+        if (out.size() >= 80)
+            break;
+    }
+    return out;
+}
+
+std::string Line(const std::string& text)
+{
+    return "@PJL " + text + "\n";
+}
+
+std::string Quoted(const char* variable, const std::string& value)
+{
+    return Line(std::string("SET ") + variable + " = \"" + PJLText(value) + "\"");
+}
+
+// The lines of a PostScript text: offsets of each line start.
+struct Lines {
+    const std::string& text;
+    bool startsWith(size_t at, const char* prefix) const { return text.compare(at, strlen(prefix), prefix) == 0; }
+    size_t next(size_t at) const
+    {
+        const size_t nl = text.find('\n', at);
+        return nl == std::string::npos ? text.size() : nl + 1;
+    }
+};
+
+struct Page {
+    size_t begin = 0, setupEnd = 0, end = 0;
+};
+
+bool InRange(const ExceptionRange& e, int page)
+{
+    return page >= e.first && page <= e.last;
+}
+
+std::string Number(double v)
+{
+    char buf[40];
+    snprintf(buf, sizeof buf, "%.4f", v);
+    return buf;
+}
+
+} // namespace
+
+std::string StagePJL(const StageJob& job)
+{
+    std::string pjl;
+    switch (job.jobType) {
+    case 6: // secure print
+        pjl += Line("SET HOLD = ON") + Line("SET HOLDTYPE = PRIVATE") + Quoted("HOLDKEY", job.passcode);
+        break;
+    case 3: // saved job
+        pjl += Line(job.saveDisposition == 2 ? "SET HOLD = STOREPRINT" : "SET HOLD = STORE");
+        pjl += Quoted("JOBNAME", job.savedJobName);
+        pjl += Quoted("JOBFOLDER", job.savedJobFolder.empty() ? "PUBLIC" : job.savedJobFolder);
+        if (!job.passcode.empty())
+            pjl += Line("SET HOLDTYPE = PRIVATE") + Quoted("HOLDKEY", job.passcode);
+        break;
+    case 7: // delayed print
+        if (job.delayUntil) {
+            char when[32];
+            const time_t t = time_t(job.delayUntil);
+            struct tm utc {};
+            gmtime_r(&t, &utc);
+            strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &utc);
+            pjl += Line("SET HOLD = DELAYED") + Quoted("PRINTTIME", when);
+        }
+        break;
+    case 8: // sample set
+        pjl += Line("SET HOLD = PROOF");
+        break;
+    case 5: // LAN fax
+        pjl += Line("SET FAXOUT = ON");
+        for (const FaxRecipient& r : job.faxRecipients) {
+            std::string digits;
+            for (char c : job.faxPrefix + r.number)
+                if (isdigit((unsigned char)c) || c == '+' || c == '*' || c == '#' || c == ',')
+                    digits += c;
+            pjl += Quoted("FAXNUMBER", digits);
+            if (!r.name.empty())
+                pjl += Quoted("FAXNAME", r.name);
+        }
+        if (!job.faxCard.empty())
+            pjl += Quoted("FAXCARD", job.faxCard);
+        pjl += Line(job.faxCover ? "SET FAXCOVER = ON" : "SET FAXCOVER = OFF");
+        if (job.faxCover && !job.faxCoverNotes.empty())
+            pjl += Quoted("FAXNOTES", job.faxCoverNotes);
+        pjl += Line(job.faxResolution == 1   ? "SET FAXRESOLUTION = STANDARD"
+                    : job.faxResolution == 3 ? "SET FAXRESOLUTION = SUPERFINE"
+                                             : "SET FAXRESOLUTION = FINE");
+        break;
+    default:
+        break;
+    }
+    if (!job.userID.empty())
+        pjl += Quoted("USERCODE", job.userID);
+    if (!job.accountID.empty())
+        pjl += Quoted("ACCOUNTCODE", job.accountID);
+    return pjl;
+}
+
+std::string PaperCode(ppd_file_s* ppd, const Paper& paper)
+{
+    std::string code;
+    if (!ppd)
+        return code;
+    for (const auto& [keyword, choiceName] : paper) {
+        ppd_choice_t* choice = ppdFindChoice(ppdFindOption(ppd, keyword.c_str()), choiceName.c_str());
+        if (!choice || !choice->code)
+            continue;
+        code += "[{\n%%BeginFeature: *" + keyword + " " + choiceName + "\n" + choice->code +
+                "\n%%EndFeature\n} stopped cleartomark\n";
+    }
+    return code;
+}
+
+int RewriteJob(const std::string& input, const StageJob& job, ppd_file_s* ppd, const std::string& watermarkProlog,
+               std::string* output)
+{
+    // The JCL the PPD's filters wrote around the PostScript, if any.
+    size_t psBegin = 0, psEnd = input.size();
+    std::string jclHead, enter, jclTail;
+    if (input.compare(0, strlen(kUEL), kUEL) == 0) {
+        const size_t at = input.find("@PJL ENTER LANGUAGE");
+        if (at != std::string::npos) {
+            const size_t nl = input.find('\n', at);
+            jclHead = input.substr(0, at);
+            psBegin = nl == std::string::npos ? input.size() : nl + 1;
+            enter = input.substr(at, psBegin - at);
+            const size_t tail = input.rfind(kUEL);
+            if (tail != std::string::npos && tail >= psBegin) {
+                psEnd = tail;
+                jclTail = input.substr(tail);
+            }
+        }
+    }
+    const std::string ps = input.substr(psBegin, psEnd - psBegin);
+
+    // The pages, outside embedded documents.
+    Lines lines{ps};
+    std::vector<Page> pages;
+    size_t trailer = ps.size();
+    int depth = 0;
+    for (size_t at = 0; at < ps.size(); at = lines.next(at)) {
+        if (ps[at] != '%')
+            continue;
+        if (lines.startsWith(at, "%%BeginDocument"))
+            ++depth;
+        else if (lines.startsWith(at, "%%EndDocument") && depth > 0)
+            --depth;
+        else if (depth == 0 && lines.startsWith(at, "%%Page:")) {
+            if (!pages.empty())
+                pages.back().end = at;
+            pages.push_back({at, lines.next(at), ps.size()});
+        } else if (depth == 0 && !pages.empty() && pages.back().setupEnd == lines.next(pages.back().begin) &&
+                   lines.startsWith(at, "%%EndPageSetup")) {
+            pages.back().setupEnd = lines.next(at);
+        } else if (depth == 0 && (lines.startsWith(at, "%%Trailer") || lines.startsWith(at, "%%EOF")) &&
+                   !pages.empty() && trailer == ps.size()) {
+            pages.back().end = at;
+            trailer = at;
+        }
+    }
+    const int count = int(pages.size());
+
+    std::string out;
+    out.reserve(input.size() + 4096);
+    const std::string pjl = StagePJL(job);
+    if (!jclHead.empty())
+        out += jclHead + pjl + enter;
+    else if (!pjl.empty())
+        out += std::string(kUEL) + "@PJL JOB\n" + pjl + "@PJL ENTER LANGUAGE = POSTSCRIPT\n";
+
+    const size_t headerEnd = pages.empty() ? ps.size() : pages.front().begin;
+    out.append(ps, 0, headerEnd);
+    if (pages.empty()) {
+        out += jclTail.empty() && !pjl.empty() ? std::string(kUEL) + "@PJL EOJ\n" + kUEL : jclTail;
+        *output = std::move(out);
+        return 0;
+    }
+
+    // The watermark: drawn behind at the start of each page it marks (and
+    // again by BeginPage when the page's own setup erases the page), or in
+    // front by EndPage, when the page is done.
+    const bool watermark = !watermarkProlog.empty();
+    const bool front = job.watermarkLayering != 1;
+    if (watermark) {
+        out += "%%BeginProlog: ondak-stage watermark\n" + watermarkProlog;
+        out += "userdict /ODWatermarkNow false put\n"
+               "<< /BeginPage { pop userdict /ODWatermarkNow get " +
+               std::string(front ? "pop" : "{ ODWatermarkDraw } if") +
+               " } bind\n"
+               "   /EndPage { exch pop dup 0 eq userdict /ODWatermarkNow get and {" +
+               std::string(front ? " ODWatermarkDraw" : "") +
+               " } if userdict /ODWatermarkNow false put 2 ne } bind >> setpagedevice\n"
+               "%%EndProlog: ondak-stage watermark\n";
+    }
+
+    // The paper each page asks for (empty: the job's own).
+    auto paperOf = [&](int page) -> Paper {
+        if (page == 1 && job.frontCover && job.frontCover->printed)
+            return job.frontCover->paper;
+        if (page == count && job.backCover && job.backCover->printed)
+            return job.backCover->paper;
+        for (const ExceptionRange& e : job.exceptions)
+            if (InRange(e, page))
+                return e.paper;
+        return {};
+    };
+    // The job's own choice of each keyword `changed` set.
+    Paper current;
+    auto select = [&](const Paper& want) {
+        if (want == current)
+            return std::string();
+        Paper code = want;
+        for (const auto& [keyword, choice] : current) {
+            const bool kept = std::any_of(want.begin(), want.end(), [&](const auto& p) { return p.first == keyword; });
+            if (kept)
+                continue;
+            if (ppd_choice_t* marked = ppdFindMarkedChoice(ppd, keyword.c_str()))
+                code.insert(code.begin(), {keyword, marked->choice});
+        }
+        current = want;
+        return PaperCode(ppd, code);
+    };
+    auto sheets = [&](const Paper& paper, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += "%%ondak-stage: inserted sheet\n" + select(paper) + "showpage\n";
+        return s;
+    };
+
+    if (job.frontCover && !job.frontCover->printed)
+        out += sheets(job.frontCover->paper, 1);
+    for (const InsertSheets& s : job.inserts)
+        if (s.afterPage == 0)
+            out += sheets(s.paper, s.count);
+
+    for (int n = 1; n <= count; ++n) {
+        const Page& page = pages[size_t(n - 1)];
+        out.append(ps, page.begin, page.setupEnd - page.begin);
+        out += select(paperOf(n));
+        for (const ExceptionRange& e : job.exceptions)
+            if (e.shift && InRange(e, n)) {
+                const bool side2 = n % 2 == 0;
+                out += Number(side2 ? e.x2 : e.x1) + " " + Number(side2 ? e.y2 : e.y1) + " translate\n";
+                break;
+            }
+        if (watermark && (!job.watermarkFirstPageOnly || n == 1)) {
+            out += "userdict /ODWatermarkNow true put\n";
+            if (!front)
+                out += "ODWatermarkDraw\n";
+        }
+        out.append(ps, page.setupEnd, page.end - page.setupEnd);
+        if (job.separators != 1) {
+            out += "%%ondak-stage: separator\n" + select(job.separatorPaper);
+            if (job.separators == 3)
+                out.append(ps, page.setupEnd, page.end - page.setupEnd);
+            else
+                out += "showpage\n";
+        }
+        for (const InsertSheets& s : job.inserts)
+            if (s.afterPage == n)
+                out += sheets(s.paper, s.count);
+    }
+    if (job.backCover && !job.backCover->printed)
+        out += sheets(job.backCover->paper, 1);
+    out += select({});
+    out.append(ps, trailer, std::string::npos);
+    if (!jclTail.empty())
+        out += jclTail;
+    else if (!pjl.empty())
+        out += std::string(kUEL) + "@PJL EOJ\n" + kUEL;
+    *output = std::move(out);
+    return count;
+}
+
+bool WatermarkProlog(const StageJob& job, std::string* prolog, std::string* error)
+{
+    prolog->clear();
+    if (job.watermark.empty())
+        return true;
+    WatermarkData data{};
+    if (!loadWatermarkData(kWatermarksFile, job.watermark, &data)) {
+        *error = "the watermark \"" + job.watermark + "\" is not in the shared watermarks file";
+        return false;
+    }
+    struct Freed {
+        WatermarkData* d;
+        ~Freed() { FreeWatermarkGlyphs(d); }
+    } freed{&data};
+    if (WatermarkString(data.textString).empty()) {
+        *error = "the watermark \"" + job.watermark + "\" is a picture, which this stage does not print";
+        return false;
+    }
+    if (!data.glyphs || data.glyphCount <= 0) {
+        *error = "the watermark \"" + job.watermark + "\" has no recorded glyphs";
+        return false;
+    }
+    if (job.watermarkFont.empty() ||
+        !std::all_of(job.watermarkFont.begin(), job.watermarkFont.end(),
+                     [](unsigned char c) { return isalnum(c) || c == '-' || c == '_' || c == '.' || c == '+'; })) {
+        *error = "the job names no usable font program for the watermark \"" + job.watermark + "\"";
+        return false;
+    }
+    const PreferenceFileRead read = ReadSharedPreferenceFile(kWatermarksFile);
+    const auto* dict =
+        read.state == PreferenceFileState::Read ? plist::As<plist::Dictionary>(read.value.get()) : nullptr;
+    const auto* font = dict ? plist::As<plist::Data>(dict->get(job.watermarkFont)) : nullptr;
+    if (!font || font->length() == 0) {
+        *error = "the font program \"" + job.watermarkFont + "\" is not in the shared watermarks file";
+        return false;
+    }
+    // The program's encoding gives code n to the n-th recorded glyph.
+    const int32_t n = std::min<int32_t>(data.glyphCount, 256);
+    std::string codes;
+    static const char* kHex = "0123456789ABCDEF";
+    for (int32_t i = 0; i < n; ++i) {
+        codes += kHex[(i >> 4) & 15];
+        codes += kHex[i & 15];
+    }
+    // Density as opacity where the interpreter has it, else as a lighter
+    // colour (a printer without transparency).
+    const double alpha = std::clamp(double(data.density) / 100.0, 0.0, 1.0);
+    auto lighter = [&](float c) { return Number(1.0 - (1.0 - double(c)) * alpha); };
+    const std::string rgb = Number(data.wellColorRed) + " " + Number(data.wellColorGreen) + " " +
+                            Number(data.wellColorBlue) + " setrgbcolor";
+    const std::string light = lighter(data.wellColorRed) + " " + lighter(data.wellColorGreen) + " " +
+                              lighter(data.wellColorBlue) + " setrgbcolor";
+    const bool blend = job.watermarkLayering == 2;
+    std::string p;
+    p += "%%BeginResource: font " + job.watermarkFont + "\n";
+    p.append(reinterpret_cast<const char*>(font->bytes().data()), font->length());
+    p += "\n%%EndResource\n";
+    p += "/ODWatermarkDraw { gsave initmatrix\n";
+    if (blend)
+        p += "  /.setfillconstantalpha where { pop " + Number(alpha) + " .setfillconstantalpha " + rgb + " } { " +
+             light + " } ifelse\n";
+    else
+        p += "  " + light + "\n";
+    p += "  " + Number(data.xPos) + " " + Number(data.yPos) + " translate " + std::to_string(data.angle) +
+         " rotate\n  /" + job.watermarkFont + " findfont " + std::to_string(data.fontSize) +
+         " scalefont setfont\n  0 0 moveto <" + codes + "> show\n";
+    if (blend)
+        p += "  /.setfillconstantalpha where { pop 1 .setfillconstantalpha } if\n";
+    p += "grestore } bind def\n";
+    *prolog = std::move(p);
+    return true;
+}
+
+} // namespace stage
+
+#pragma GCC diagnostic pop
