@@ -1,0 +1,195 @@
+#include "host/queue_job.h"
+
+#include <cups/cups.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <cups/ppd.h>
+
+#include "settings/print_settings.h"
+#include "settings/stage_settings.h"
+#include "settings/ticket_keys.h"
+#include "stage/stage_job.h"
+
+namespace host {
+
+namespace {
+
+struct PPDFile {
+    ppd_file_t* file;
+    explicit PPDFile(const std::string& path) : file(path.empty() ? nullptr : ppdOpenFile(path.c_str())) {}
+    ~PPDFile()
+    {
+        if (file)
+            ppdClose(file);
+    }
+    bool has(const char* keyword, const std::string& choice) const
+    {
+        return file && ppdFindChoice(ppdFindOption(file, keyword), choice.c_str());
+    }
+};
+
+void SetOption(std::vector<std::pair<std::string, std::string>>* options, const std::string& keyword,
+               const std::string& choice)
+{
+    for (auto& [k, c] : *options)
+        if (k == keyword) {
+            c = choice;
+            return;
+        }
+    options->emplace_back(keyword, choice);
+}
+
+std::string Format(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    char head[5] = {};
+    const ssize_t n = fd < 0 ? -1 : read(fd, head, sizeof head);
+    if (fd >= 0)
+        close(fd);
+    if (n >= 5 && !memcmp(head, "%PDF-", 5))
+        return "application/pdf";
+    if (n >= 2 && !memcmp(head, "%!", 2))
+        return "application/postscript";
+    return {};
+}
+
+struct IppDeleter {
+    void operator()(ipp_t* i) const { ippDelete(i); }
+};
+struct HttpDeleter {
+    void operator()(http_t* h) const { httpClose(h); }
+};
+
+} // namespace
+
+QueueJob PlanQueueJob(const printing::PrintSession& session, const std::string& ppdPath, const KeywordValues& values)
+{
+    QueueJob job;
+    const printing::Ticket* ticket = session.ticket(printing::kPrintSettingsTicketName);
+    if (!ticket)
+        return job;
+    const PPDFile ppd(ppdPath);
+    // The PPD choices the job's settings hold, as the direct plan has them.
+    const JobPlan plan = PlanJob(session, ppdPath, values);
+    job.options = plan.ppdOptions;
+
+    // The settings that have a PPD choice of their own.
+    if (const std::optional<settings::TwoSided> sides = settings::ReadTwoSided(*ticket, ppd.file))
+        if (ppd.has(kPPDDuplex, settings::TwoSidedChoice(*sides)))
+            SetOption(&job.options, kPPDDuplex, settings::TwoSidedChoice(*sides));
+    if (const std::optional<int32_t> size = settings::ReadJobPaperSize(*ticket)) {
+        const std::string choice = values.choiceFor(kPPDPageSize, *size);
+        if (!choice.empty() && ppd.has(kPPDPageSize, choice))
+            SetOption(&job.options, kPPDPageSize, choice);
+    }
+    if (settings::ReadPrintQuality(*ticket) == settings::kPrintQualityPhoto && ppd.has("JCLPrintQuality", "Photo"))
+        SetOption(&job.options, "JCLPrintQuality", "Photo");
+    if (ppd.has("JCLBanner", "True"))
+        SetOption(&job.options, "JCLBanner", settings::ReadBannerPage(*ticket) ? "True" : "False");
+
+    // What the stage does, read through the print settings.
+    const stage::StageJob stageJob = stage::ReadStageJob(
+        *ticket, ppd.file, [&](const std::string& keyword, int64_t v) { return values.choiceFor(keyword, v); },
+        int64_t(time(nullptr)));
+    for (const auto& option : stage::EncodeStageOptions(stageJob))
+        job.options.push_back(option);
+    job.secrets = stage::EncodeStageSecrets(stageJob);
+    return job;
+}
+
+std::string DescribeQueueJob(const QueueJob& job, const std::string& queue, const std::string& document)
+{
+    std::string text = "lp -d " + queue;
+    for (const auto& [name, value] : job.options)
+        text += " -o " + name + "=" + value;
+    text += " -- " + (document.empty() ? std::string("FILE") : document) + "\n";
+    if (!job.secrets.empty())
+        text += "auth-info = (hidden: the passcode, accounting codes or fax numbers, private to the queue's filter)\n";
+    return text;
+}
+
+int SubmitQueueJob(const std::string& queue, const std::string& document, const QueueJob& job, SubmitResult* result,
+                   std::string* error)
+{
+    const std::string format = Format(document);
+    if (format.empty()) {
+        *error =
+            document + ": " + (access(document.c_str(), R_OK) != 0 ? strerror(errno) : "neither PDF nor PostScript");
+        return 1;
+    }
+    std::unique_ptr<http_t, HttpDeleter> http(
+        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr));
+    if (!http) {
+        *error = std::string("cannot reach CUPS at ") + cupsServer() + ": " + cupsLastErrorString();
+        return 1;
+    }
+    char uri[1024];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     queue.c_str());
+    const std::string resource = "/printers/" + queue;
+
+    // Secrets only to a queue that keeps them from other users.
+    if (!job.secrets.empty()) {
+        ipp_t* query = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        ippAddString(query, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        ippAddString(query, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "auth-info-required");
+        std::unique_ptr<ipp_t, IppDeleter> answer(cupsDoRequest(http.get(), query, resource.c_str()));
+        if (!answer || ippGetStatusCode(answer.get()) > IPP_STATUS_OK_CONFLICTING) {
+            *error = "CUPS queue " + queue + ": " + cupsLastErrorString();
+            return 1;
+        }
+        ipp_attribute_t* required = ippFindAttribute(answer.get(), "auth-info-required", IPP_TAG_KEYWORD);
+        if (!required || ippGetCount(required) != 2 || strcmp(ippGetString(required, 0, nullptr), "username") ||
+            strcmp(ippGetString(required, 1, nullptr), "password")) {
+            *error = "the queue " + queue +
+                     " cannot keep the passcode, accounting codes or fax numbers from other users; an administrator "
+                     "sets it up with: lpadmin -p " +
+                     queue + " -o auth-info-required=username,password";
+            return 1;
+        }
+    }
+
+    ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    const size_t slash = document.find_last_of('/');
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+                 document.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format.c_str());
+    if (!job.secrets.empty()) {
+        const char* values[2] = {cupsUser(), job.secrets.c_str()};
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_TEXT, "auth-info", 2, nullptr, values);
+    }
+    cups_option_t* options = nullptr;
+    int count = 0;
+    for (const auto& [name, value] : job.options)
+        count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
+    cupsEncodeOptions2(request, count, options, IPP_TAG_JOB);
+    cupsFreeOptions(count, options);
+
+    std::unique_ptr<ipp_t, IppDeleter> answer(
+        cupsDoFileRequest(http.get(), request, resource.c_str(), document.c_str()));
+    if (!answer || ippGetStatusCode(answer.get()) > IPP_STATUS_OK_CONFLICTING) {
+        std::string why = cupsLastErrorString();
+        if (answer)
+            if (ipp_attribute_t* msg = ippFindAttribute(answer.get(), "status-message", IPP_TAG_TEXT))
+                why = ippGetString(msg, 0, nullptr);
+        *error = "the job was refused by " + std::string(uri) + ": " + why;
+        return 1;
+    }
+    if (ipp_attribute_t* id = ippFindAttribute(answer.get(), "job-id", IPP_TAG_INTEGER))
+        result->jobId = ippGetInteger(id, 0);
+    result->target = uri;
+    return 0;
+}
+
+} // namespace host
+
+#pragma GCC diagnostic pop
