@@ -194,6 +194,8 @@ int RewriteJob(const std::string& input, const StageJob& job, ppd_file_s* ppd, c
         }
     }
     const int count = int(pages.size());
+    ppd_choice_t* duplex = ppd ? ppdFindMarkedChoice(ppd, "Duplex") : nullptr;
+    const bool twoSided = duplex && strcmp(duplex->choice, "None") != 0;
 
     std::string out;
     out.reserve(input.size() + 4096);
@@ -219,12 +221,12 @@ int RewriteJob(const std::string& input, const StageJob& job, ppd_file_s* ppd, c
     if (watermark) {
         out += "%%BeginProlog: ondak-stage watermark\n" + watermarkProlog;
         out += "userdict /ODWatermarkNow false put\n"
-               "<< /BeginPage { pop userdict /ODWatermarkNow get " +
-               std::string(front ? "pop" : "{ ODWatermarkDraw } if") +
-               " } bind\n"
-               "   /EndPage { exch pop dup 0 eq userdict /ODWatermarkNow get and {" +
-               std::string(front ? " ODWatermarkDraw" : "") +
-               " } if userdict /ODWatermarkNow false put 2 ne } bind >> setpagedevice\n"
+               "<< /BeginPage { systemdict begin pop userdict /ODWatermarkNow get " +
+               std::string(front ? "pop" : "{ userdict /ODWatermarkDraw get exec } if") +
+               " end }\n"
+               "   /EndPage { systemdict begin exch pop dup 0 eq userdict /ODWatermarkNow get and {" +
+               std::string(front ? " userdict /ODWatermarkDraw get exec" : "") +
+               " } if userdict /ODWatermarkNow false put 2 ne end } >> setpagedevice\n"
                "%%EndProlog: ondak-stage watermark\n";
     }
 
@@ -258,7 +260,7 @@ int RewriteJob(const std::string& input, const StageJob& job, ppd_file_s* ppd, c
     auto sheets = [&](const Paper& paper, int n) {
         std::string s;
         for (int i = 0; i < n; ++i)
-            s += "%%ondak-stage: inserted sheet\n" + select(paper) + "showpage\n";
+            s += "%%ondak-stage: inserted sheet\n" + select(paper) + "systemdict /showpage get exec\n";
         return s;
     };
 
@@ -274,14 +276,14 @@ int RewriteJob(const std::string& input, const StageJob& job, ppd_file_s* ppd, c
         out += select(paperOf(n));
         for (const ExceptionRange& e : job.exceptions)
             if (e.shift && InRange(e, n)) {
-                const bool side2 = n % 2 == 0;
+                const bool side2 = twoSided && n % 2 == 0;
                 out += Number(side2 ? e.x2 : e.x1) + " " + Number(side2 ? e.y2 : e.y1) + " translate\n";
                 break;
             }
         if (watermark && (!job.watermarkFirstPageOnly || n == 1)) {
             out += "userdict /ODWatermarkNow true put\n";
             if (!front)
-                out += "ODWatermarkDraw\n";
+                out += "userdict /ODWatermarkDraw get exec\n";
         }
         out.append(ps, page.setupEnd, page.end - page.setupEnd);
         if (job.separators != 1) {
@@ -289,7 +291,7 @@ int RewriteJob(const std::string& input, const StageJob& job, ppd_file_s* ppd, c
             if (job.separators == 3)
                 out.append(ps, page.setupEnd, page.end - page.setupEnd);
             else
-                out += "showpage\n";
+                out += "systemdict /showpage get exec\n";
         }
         for (const InsertSheets& s : job.inserts)
             if (s.afterPage == n)
@@ -364,7 +366,9 @@ bool WatermarkProlog(const StageJob& job, std::string* prolog, std::string* erro
     p += "%%BeginResource: font " + job.watermarkFont + "\n";
     p.append(reinterpret_cast<const char*>(font->bytes().data()), font->length());
     p += "\n%%EndResource\n";
-    p += "/ODWatermarkDraw { gsave initmatrix\n";
+    // Defined in userdict with systemdict's operators first: the page's
+    // own prolog may be on the dictionary stack and redefine them.
+    p += "userdict /ODWatermarkDraw { systemdict begin gsave initmatrix initclip\n";
     if (blend)
         p += "  /.setfillconstantalpha where { pop " + Number(alpha) + " .setfillconstantalpha " + rgb + " } { " +
              light + " } ifelse\n";
@@ -375,7 +379,7 @@ bool WatermarkProlog(const StageJob& job, std::string* prolog, std::string* erro
          " scalefont setfont\n  0 0 moveto <" + codes + "> show\n";
     if (blend)
         p += "  /.setfillconstantalpha where { pop 1 .setfillconstantalpha } if\n";
-    p += "grestore } bind def\n";
+    p += "grestore end } put\n";
     *prolog = std::move(p);
     return true;
 }
