@@ -39,8 +39,31 @@ function(ondak_test name)
   endif()
 endfunction()
 
+# Scripts address controls and items by key, so each runs unchanged in every
+# language the bundles ship. These ones check what English shows (list rows,
+# summaries, field texts, names of the built-in watermarks) or what an
+# en_US locale formats (decimal points, inches by default, the web links'
+# language), so they run in English only.
+set(ONDAK_ENGLISH_ONLY_SCRIPTS
+  controls.limits_through_host panels.advanced.about_and_links
+  panels.booklet_watermark.builtin_watermark panels.booklet_watermark.edit_watermark
+  panels.booklet_watermark.inserts_disable_booklet panels.booklet_watermark.watermark_kept_unshown
+  panels.paper_output.paper panels.paper_output.saved_job
+  panels.special_pages.covers_edit panels.special_pages.covers_edit_same panels.special_pages.covers_inserter
+  panels.special_pages.covers_keep_source panels.special_pages.exceptions_add panels.special_pages.inserts_add
+  panels.special_pages.inserts_edit panels.special_pages.list_booklet panels.special_pages.list_damaged
+  panels.special_pages.list_order panels.special_pages.list_overlap panels.special_pages.whole_job
+  dialogs.cover_inserter dialogs.custom_size_from_menu dialogs.letters_in_custom_size
+  panels.advanced.summary settings.booklet_covers
+  watermark.editor_modes watermark.editor_new_text watermark.editor_picture watermark.editor_units)
+# The language every script test runs in first, whatever the caller's, and
+# the others (ctest -L l10n).
+set(ONDAK_SCRIPT_LOCALES "en=en_US.UTF-8" "fr=fr_FR.UTF-8" "de=de_DE.UTF-8" "ja=ja_JP.UTF-8")
+
 # ondak_script_tests(): one CTest test per scripts/*.script of the folder,
-# each run through the host by tests/run_script_test.sh.
+# each run through the host by tests/run_script_test.sh; in English, and in
+# French, German and Japanese too (script.LANG.FOLDER.NAME) unless the script
+# is listed above.
 function(ondak_script_tests)
   file(GLOB scripts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/scripts/*.script)
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
@@ -50,6 +73,24 @@ function(ondak_script_tests)
     add_test(NAME script.${folder}.${name}
       COMMAND sh ${PROJECT_SOURCE_DIR}/tests/run_script_test.sh $<TARGET_FILE:ondak-print-dialog>
               ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/bundles ${PROJECT_BINARY_DIR}/tests/plugin/bundles ${script})
-    set_tests_properties(script.${folder}.${name} PROPERTIES LABELS "unit;script")
+    foreach(pair ${ONDAK_SCRIPT_LOCALES})
+      string(REPLACE "=" ";" pair "${pair}")
+      list(GET pair 0 lang)
+      list(GET pair 1 locale)
+      if(lang STREQUAL "en")
+        set(test script.${folder}.${name})
+        set(labels "unit;script")
+      elseif("${folder}.${name}" IN_LIST ONDAK_ENGLISH_ONLY_SCRIPTS)
+        continue()
+      else()
+        set(test script.${lang}.${folder}.${name})
+        set(labels "unit;script;l10n")
+        add_test(NAME ${test}
+          COMMAND sh ${PROJECT_SOURCE_DIR}/tests/run_script_test.sh $<TARGET_FILE:ondak-print-dialog>
+                  ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/bundles ${PROJECT_BINARY_DIR}/tests/plugin/bundles ${script})
+      endif()
+      set_tests_properties(${test} PROPERTIES LABELS "${labels}"
+        ENVIRONMENT "LC_ALL=;LC_MESSAGES=;LC_NUMERIC=;LANGUAGE=;LANG=${locale}")
+    endforeach()
   endforeach()
 endfunction()

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -13,8 +14,11 @@
 #include <libebook-contacts/libebook-contacts.h>
 #pragma GCC diagnostic pop
 
-#include "platform/system/folders.h"
+#include "fax/fax_text.h"
 #include "platform/system/c_ptr.h"
+#include "platform/system/diagnostics.h"
+#include "platform/system/folders.h"
+#include "platform/system/utf.h"
 
 namespace addressbook {
 namespace {
@@ -23,6 +27,7 @@ using VCardPtr = CPtr<EVCard, g_object_unref>;
 using GCharPtr = CPtr<gchar, g_free>;
 
 constexpr size_t kMaxCardFileBytes = size_t(16) << 20;
+constexpr size_t kMaxAddressBookBytes = size_t(64) << 20;
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -341,6 +346,143 @@ std::string NewUID()
     return uuid ? std::string(uuid.get()) : std::string();
 }
 
+// The parameter part of a property line ("N;CHARSET=ISO-8859-1") ends at
+// the first ':' outside quotes; npos when the line has none.
+size_t ValueStart(std::string_view line)
+{
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == ':' && !quoted)
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+// Cards of version 2.1 may name the character set of a value
+// (N;CHARSET=ISO-8859-1:M\xfcller). The value is turned into UTF-8 here,
+// and the parameter dropped, before the parser sees it: the parser takes
+// every file as UTF-8. Quoted-printable values are left to the parser, which
+// decodes them with their character set. Folded lines continue the value.
+std::string ValuesInUtf8(std::string_view text, const std::string& fileName)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::string charset; // of the value that continues on folded lines
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t eol = text.find('\n', pos);
+        size_t next = eol == std::string_view::npos ? text.size() : eol + 1;
+        std::string_view line = text.substr(pos, next - pos);
+        pos = next;
+        std::string_view ending;
+        if (!line.empty() && line.back() == '\n')
+            ending = line.substr(line.size() - (line.size() >= 2 && line[line.size() - 2] == '\r' ? 2 : 1));
+        line.remove_suffix(ending.size());
+        std::string params;
+        std::string_view value;
+        if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+            if (charset.empty()) {
+                out.append(line).append(ending);
+                continue;
+            }
+            value = line;
+        } else {
+            charset.clear();
+            const size_t colon = ValueStart(line);
+            if (colon == std::string_view::npos) {
+                out.append(line).append(ending);
+                continue;
+            }
+            // Parameters, all but CHARSET kept.
+            std::string_view head = line.substr(0, colon);
+            bool encoded = false;
+            size_t start = 0;
+            for (size_t semi = 0; start <= head.size(); start = semi + 1) {
+                semi = head.find(';', start);
+                if (semi == std::string_view::npos)
+                    semi = head.size();
+                std::string_view param = head.substr(start, semi - start);
+                if (StartsWithIgnoringCase(param, "CHARSET=")) {
+                    charset = Trimmed(param.substr(8));
+                    if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"')
+                        charset = charset.substr(1, charset.size() - 2);
+                } else {
+                    if ((StartsWithIgnoringCase(param, "ENCODING=") &&
+                         !EqualsIgnoringCase(Trimmed(param.substr(9)), "8BIT")) ||
+                        EqualsIgnoringCase(param, "QUOTED-PRINTABLE") || EqualsIgnoringCase(param, "BASE64"))
+                        encoded = true;
+                    params += (start ? ";" : "") + std::string(param);
+                }
+                if (semi == head.size())
+                    break;
+            }
+            if (charset.empty() || encoded || EqualsIgnoringCase(charset, "UTF-8") ||
+                EqualsIgnoringCase(charset, "US-ASCII")) {
+                charset.clear();
+                out.append(line).append(ending);
+                continue;
+            }
+            params += ':';
+            value = line.substr(colon + 1);
+        }
+        gsize written = 0;
+        GCharPtr converted(
+            g_convert(value.data(), gssize(value.size()), "UTF-8", charset.c_str(), nullptr, &written, nullptr));
+        if (!converted) {
+            diagnostics::Report("address book: %s: a value in the character set \"%s\" cannot be read; it is shown "
+                                "with replacement characters",
+                                fileName.c_str(), CleanFaxText(charset).c_str());
+            charset.clear();
+            out.append(line).append(ending);
+            continue;
+        }
+        out.append(params).append(converted.get(), written).append(ending);
+    }
+    return out;
+}
+
+// What a card holds, cleaned of what the ticket of a fax job cannot carry.
+void CleanPerson(Person& p)
+{
+    for (std::string* s : {&p.firstName, &p.lastName, &p.organization})
+        *s = CleanFaxText(*s);
+    for (MultiValue* multi : {&p.phones, &p.emails}) {
+        for (LabeledValue& e : multi->entries) {
+            e.label = CleanFaxText(e.label);
+            e.value = CleanFaxText(e.value);
+        }
+    }
+    for (std::string& c : p.categories)
+        c = CleanFaxText(c);
+    for (auto& [name, value] : p.extensions)
+        value = CleanFaxText(value);
+}
+
+// A card file's text as UTF-8: UTF-8 (a byte order mark dropped) or UTF-16
+// with its byte order mark. False for other text with NUL bytes (UTF-16
+// without a mark, UTF-32), which cannot be read as cards.
+bool CardFileText(std::string bytes, std::string& text)
+{
+    auto starts = [&](std::string_view mark) { return bytes.compare(0, mark.size(), mark) == 0; };
+    if (starts("\xEF\xBB\xBF")) {
+        text = bytes.substr(3);
+        return true;
+    }
+    if (starts("\xFF\xFE") || starts("\xFE\xFF")) {
+        const bool bigEndian = bytes[0] == '\xFE';
+        std::u16string units;
+        utf::BytesToUtf16(std::string_view(bytes).substr(2), bigEndian, units);
+        utf::Utf16ToUtf8(units, text, false);
+        return true;
+    }
+    if (bytes.find('\0') != std::string::npos)
+        return false;
+    text = std::move(bytes);
+    return true;
+}
+
 } // namespace
 
 std::string LocalizedLabel(std::string_view label)
@@ -384,7 +526,8 @@ std::string MemberReferenceForUID(std::string_view uid)
 
 void AddressBook::addCardsFromText(std::string_view text, const std::string& fileName)
 {
-    std::vector<std::string_view> cards = SplitCards(text);
+    const std::string utf8 = ValuesInUtf8(text, fileName);
+    std::vector<std::string_view> cards = SplitCards(utf8);
     for (size_t index = 0; index < cards.size(); ++index) {
         std::string cardText(cards[index]);
         VCardPtr card(e_vcard_new_from_string(cardText.c_str()));
@@ -456,7 +599,8 @@ void AddressBook::addCardsFromText(std::string_view text, const std::string& fil
             uid = cards.size() == 1 ? FileStem(fileName) : FileStem(fileName) + "#" + std::to_string(index + 1);
         if (isGroup) {
             group->uid = uid;
-            group->name = !fullName.empty() ? fullName : Trimmed(person->firstName + " " + person->lastName);
+            group->name =
+                CleanFaxText(!fullName.empty() ? fullName : Trimmed(person->firstName + " " + person->lastName));
             group->fileName = fileName;
             if (!group->name.empty())
                 groups_.push_back(std::move(group));
@@ -473,6 +617,7 @@ void AddressBook::addCardsFromText(std::string_view text, const std::string& fil
         }
         person->uid = uid;
         person->fileName = fileName;
+        CleanPerson(*person);
         people_.push_back(std::move(person));
     }
 }
@@ -491,10 +636,38 @@ std::unique_ptr<AddressBook> AddressBook::open(const std::string& folder)
         closedir(dir);
     }
     std::sort(names.begin(), names.end());
+    // A file that is not read is named, so that a missing person can be
+    // explained; the others are read.
+    size_t total = 0;
     for (const std::string& name : names) {
-        std::string text;
-        if (systemfolders::ReadWholeFile(folder + "/" + name, text, /*followLinks=*/true, kMaxCardFileBytes) == 0)
-            book->addCardsFromText(text, name);
+        std::string bytes, text;
+        const int32_t status =
+            systemfolders::ReadWholeFile(folder + "/" + name, bytes, /*followLinks=*/true, kMaxCardFileBytes);
+        if (status == -EFBIG) {
+            diagnostics::Report("address book: %s is larger than %zu MB, the limit for a card file; left out",
+                                name.c_str(), kMaxCardFileBytes >> 20);
+            continue;
+        }
+        if (status != 0) {
+            diagnostics::Report("address book: %s cannot be read (%s); left out", name.c_str(), strerror(-status));
+            continue;
+        }
+        if (!CardFileText(std::move(bytes), text)) {
+            diagnostics::Report("address book: %s is UTF-16 or UTF-32 text without a byte order mark; left out "
+                                "(save it as UTF-8)",
+                                name.c_str());
+            continue;
+        }
+        // Every card is held in memory: the book as a whole has a limit too.
+        total += text.size();
+        if (total > kMaxAddressBookBytes) {
+            diagnostics::Report(
+                "address book: the cards from %s on are left out: together they pass %zu MB, the limit for an "
+                "address book",
+                name.c_str(), kMaxAddressBookBytes >> 20);
+            break;
+        }
+        book->addCardsFromText(text, name);
     }
     return book;
 }

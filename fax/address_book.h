@@ -96,7 +96,9 @@ public:
     /// Reads every *.vcf and *.vcard file of `folder` (in name order; dot
     /// files skipped). A missing folder gives an empty book; it is created
     /// (mode 0700) only when something is saved. Unreadable or damaged files
-    /// are skipped. The caller owns the book.
+    /// are skipped, and so are a card file over 16 MB and the files past 64 MB
+    /// read in all (each named on stderr with its limit). The caller owns the
+    /// book.
     static std::unique_ptr<AddressBook> open(const std::string& folder);
     /// The book in systemfolders::AddressBookFolder(); null when no folder can
     /// be named (no home folder).

@@ -7,6 +7,7 @@
 
 #include "fax/fax_cover.h"
 #include "fax/fax_dialog_support.h"
+#include "fax/fax_text.h"
 #include "fax/lan_fax_setup.h"
 #include "platform/toolkit/menu.h"
 #include "platform/toolkit/views.h"
@@ -99,9 +100,8 @@ struct CoverDialog {
             c.fromLabel = CopyFaxString(bundle, "From Label");
         }
         const int32_t r = recipients->value();
-        if (r == kRecipientsItemAll && list) {
-            for (size_t i = 0; i < list->count(); ++i)
-                c.recipientsText += (i ? ", " : "") + DisplayNameFromRecipient(list->recipientAtIndex(i))->utf8();
+        if (r == kRecipientsItemAll) {
+            c.recipientsText = CopyFaxCoverRecipientsText(list);
         } else if (r == kRecipientsItemCustom) {
             c.recipientsText = FieldText(customText);
         }
@@ -110,6 +110,7 @@ struct CoverDialog {
         c.notesText = notes;
         if (!notes.empty())
             c.notesLabel = CopyFaxString(bundle, "Notes Label");
+        c.dateLine = CopyFaxCoverDateLine(CopyFaxString(bundle, "Date Label"), FaxCoverSendMoment(options));
         const WatermarkRect page = FaxCoverPageRect(size);
         record.pageWidth = page.width;
         record.pageHeight = page.height;
@@ -281,7 +282,7 @@ struct CoverDialog {
             options->setString(kFaxCoverLocalizedPhoneLabel, CopyFaxString(bundle, "Phone Label"));
             options->setString(kFaxCoverLocalizedFaxLabel, CopyFaxString(bundle, "Fax Label"));
             for (const SenderField& f : kSenderFields)
-                options->setString(f.key, FieldText(Find(w, f.view)));
+                options->setString(f.key, CleanFaxText(FieldText(Find(w, f.view))));
         } else {
             options->setBool(kFaxCoverShowSenderProperty, false);
             for (const SenderField& f : kSenderFields)
@@ -298,7 +299,7 @@ struct CoverDialog {
             options->setString(kFaxCoverLocalizedToLabel, CopyFaxString(bundle, "To Label"));
             if (r == kRecipientsItemCustom) {
                 options->setInt32(kFaxCoverShowRecipientsProperty, kFaxCoverRecipientsCustom);
-                options->setString(kFaxCoverCustomRecipientTextProperty, FieldText(customText));
+                options->setString(kFaxCoverCustomRecipientTextProperty, CleanFaxText(FieldText(customText), true));
             } else {
                 options->setInt32(kFaxCoverShowRecipientsProperty, kFaxCoverRecipientsAll);
             }
@@ -309,6 +310,8 @@ struct CoverDialog {
         else
             options->remove(kFaxCoverWatermarkNameProperty);
         options->setInt32(kFaxCoverSizeProperty, size);
+        options->setString(kFaxCoverLocalizedDateLabel, CopyFaxString(bundle, "Date Label"));
+        options->setString(kFaxCoverLocalizedPagesLabel, CopyFaxString(bundle, "Pages Label"));
         if (imagePosition)
             *imagePosition = chosen;
     }

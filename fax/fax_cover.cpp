@@ -3,10 +3,17 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
+#include <memory>
 
 #include "fax/fax_options.h"
 #include "platform/graphics/text.h"
+#include "platform/system/locale.h"
 #include "platform/toolkit/views.h"
 #include "watermark/watermark_storage.h"
 
@@ -73,12 +80,12 @@ bool RenderWrappingText(graphics::TextLayout& layout, cairo_t* cr, double pageHe
         PangoLayoutLine* line = pango_layout_get_line_readonly(pango, i);
         if (!line || size_t(line->start_index) >= textLength)
             break;
-        PangoRectangle ink{}, logical{};
-        pango_layout_line_get_extents(line, &ink, &logical);
-        if (ink.height == 0)
-            ink = logical; // a blank line keeps its room
-        const double ascent = std::max(0.0, -double(ink.y) / PANGO_SCALE);
-        const double descent = std::max(0.0, double(ink.y + ink.height) / PANGO_SCALE);
+        // The font's ascent and descent, not the ink's: lines then keep the
+        // font's line height, and a descender never touches the next line.
+        PangoRectangle logical{};
+        pango_layout_line_get_extents(line, nullptr, &logical);
+        const double ascent = std::max(0.0, -double(logical.y) / PANGO_SCALE);
+        const double descent = std::max(0.0, double(logical.y + logical.height) / PANGO_SCALE);
         *penX = FaxFixedFromPoints(content.x);
         *penY -= FaxFixedFromPoints(ascent);
         if (FaxPointsFromFixed(*penY) - descent < content.y)
@@ -120,7 +127,12 @@ void DrawFaxCoverPage(cairo_t* cr, WatermarkRect page, const FaxCoverContent& c,
     const WatermarkRect content{float(kFaxCoverMargin), float(kFaxCoverMargin), float(page.width - 2 * kFaxCoverMargin),
                                 float(page.height - 2 * kFaxCoverMargin)};
     FaxFixed penX = FaxFixedFromPoints(kFaxCoverMargin);
-    FaxFixed penY = FaxFixedFromPoints(page.height - kFaxCoverFirstPenDrop);
+    // Date and pages in the room above the first pen position.
+    FaxFixed penY = FaxFixedFromPoints(page.height - kFaxCoverMargin);
+    for (const std::string* line : {&c.dateLine, &c.pagesLine})
+        if (!line->empty())
+            RenderStyled(cr, page.height, content, &penX, &penY, *line, TextStyle());
+    penY = FaxFixedFromPoints(page.height - kFaxCoverFirstPenDrop);
     if (!c.senderText.empty()) {
         DrawFaxCoverSender(cr, page.height, content, &penX, &penY, &c.fromLabel, c.senderText);
         penY -= FaxFixedFromPoints(kFaxCoverBlockGap);
@@ -168,12 +180,8 @@ FaxCoverContent FaxCoverContentFromOptions(const bundle::Bundle* bundle, const p
         c.fromLabel = CopyFaxString(bundle, "From Label");
     }
     const int32_t show = FaxOptionInt32(options, kFaxCoverShowRecipientsProperty, kFaxCoverRecipientsNone);
-    if (show == kFaxCoverRecipientsAll && recipients) {
-        for (size_t i = 0; i < recipients->count(); ++i) {
-            if (i)
-                c.recipientsText += ", ";
-            c.recipientsText += DisplayNameFromRecipient(recipients->recipientAtIndex(i))->utf8();
-        }
+    if (show == kFaxCoverRecipientsAll) {
+        c.recipientsText = CopyFaxCoverRecipientsText(recipients);
     } else if (show == kFaxCoverRecipientsCustom) {
         c.recipientsText = FaxOptionString(options, kFaxCoverCustomRecipientTextProperty);
     }
@@ -182,6 +190,7 @@ FaxCoverContent FaxCoverContentFromOptions(const bundle::Bundle* bundle, const p
     c.notesText = notes;
     if (!notes.empty())
         c.notesLabel = CopyFaxString(bundle, "Notes Label");
+    c.dateLine = CopyFaxCoverDateLine(CopyFaxString(bundle, "Date Label"), FaxCoverSendMoment(options));
     return c;
 }
 
@@ -199,16 +208,61 @@ FaxCoverContent FaxCoverContentFromTicket(const plist::Dictionary* options, cons
         c.fromLabel = FaxOptionString(options, kFaxCoverLocalizedFromLabel);
     }
     const int32_t show = FaxOptionInt32(options, kFaxCoverShowRecipientsProperty, kFaxCoverRecipientsNone);
-    if (show == kFaxCoverRecipientsAll && recipients) {
-        for (size_t i = 0; i < recipients->count(); ++i)
-            c.recipientsText += (i ? ", " : "") + DisplayNameFromRecipient(recipients->recipientAtIndex(i))->utf8();
+    if (show == kFaxCoverRecipientsAll) {
+        c.recipientsText = CopyFaxCoverRecipientsText(recipients);
     } else if (show == kFaxCoverRecipientsCustom) {
         c.recipientsText = FaxOptionString(options, kFaxCoverCustomRecipientTextProperty);
     }
     c.toLabel = FaxOptionString(options, kFaxCoverLocalizedToLabel);
     c.notesText = FaxOptionString(options, kFaxCoverSheetNotesProperty);
     c.notesLabel = FaxOptionString(options, kFaxCoverLocalizedNotesLabel);
+    const std::string dateLabel = FaxOptionString(options, kFaxCoverLocalizedDateLabel);
+    if (!dateLabel.empty())
+        c.dateLine = CopyFaxCoverDateLine(dateLabel, FaxCoverSendMoment(options));
     return c;
+}
+
+std::string CopyFaxCoverRecipientsText(const FaxRecipientList* recipients)
+{
+    std::string text;
+    for (size_t i = 0; recipients && i < recipients->count(); ++i) {
+        const FaxRecipient* r = recipients->recipientAtIndex(i);
+        std::string one = DisplayNameFromRecipient(r)->utf8();
+        // A number is not broken across lines: no-break spaces, and a word
+        // joiner after each hyphen.
+        std::string fax;
+        for (char ch : r->faxNumber() ? r->faxNumber()->utf8() : std::string())
+            fax += ch == ' ' ? std::string("\u00a0") : ch == '-' ? std::string("-\u2060") : std::string(1, ch);
+        if (!fax.empty())
+            one += one.empty() ? fax : " (" + fax + ")";
+        if (one.empty())
+            continue;
+        text += (text.empty() ? "" : ", ") + one;
+    }
+    return text;
+}
+
+int64_t FaxCoverSendMoment(const plist::Dictionary* options)
+{
+    const plist::Number* n = options ? options->getAs<plist::Number>(kFaxSendTimeProperty) : nullptr;
+    int64_t when = 0;
+    return n && n->getInt64(when) ? when : FaxLocalSecondsSince1904Now();
+}
+
+std::string CopyFaxCoverDateLine(const std::string& label, int64_t since1904)
+{
+    // Local seconds: formatted in GMT they read as the local wall clock.
+    constexpr int64_t kSeconds1904To1970 = 2082844800;
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
+        icu::DateFormat::kLong, icu::DateFormat::kShort, icu::Locale(toolkit::CurrentLocaleName().c_str())));
+    if (!format)
+        return {};
+    format->adoptTimeZone(icu::TimeZone::createTimeZone("GMT"));
+    icu::UnicodeString shown;
+    format->format(double(since1904 - kSeconds1904To1970) * 1000.0, shown);
+    std::string utf8;
+    shown.toUTF8String(utf8);
+    return label.empty() ? utf8 : label + " " + utf8;
 }
 
 bool LoadFaxCoverImage(const plist::Dictionary* options, int32_t imagePosition, WatermarkRect page,

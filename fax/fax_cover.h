@@ -45,8 +45,8 @@ WatermarkRect FaxCoverPageRect(int32_t size);
 /// the pen moves down by the line's ascent, the line is drawn at the pen
 /// (x = the content rectangle's x) unless the pen minus its descent falls
 /// below the content rectangle's bottom, and the pen moves down by the
-/// descent. Ascent and descent are the line's ink bounds (an empty line
-/// counts with its logical height, so blank lines keep their room).
+/// descent. Ascent and descent are the line's logical extents, the font's
+/// own (so every line of a style is one line height, blank lines too).
 /// `textLength` bytes of the layout's text are drawn. True when it stopped
 /// because the next line would not fit.
 bool RenderWrappingText(graphics::TextLayout& layout, cairo_t* cr, double pageHeight, WatermarkRect content,
@@ -65,6 +65,9 @@ void DrawFaxCoverNotes(cairo_t* cr, double pageHeight, WatermarkRect content, Fa
 /// What a cover sheet shows. Empty labels are not drawn; an empty text
 /// leaves its whole block out.
 struct FaxCoverContent {
+    /// Lines at the top of the content area, above the From block: the date
+    /// the fax is sent ("Date: …") and, where known, its number of pages.
+    std::string dateLine, pagesLine;
     std::string fromLabel, senderText;
     std::string toLabel, recipientsText;
     std::string notesLabel, notesText;
@@ -80,17 +83,30 @@ void DrawFaxCoverPage(cairo_t* cr, WatermarkRect page, const FaxCoverContent& co
 int32_t DrawFaxCover(WatermarkPreviewBuffer* writer, WatermarkRect page, const FaxCoverContent& content,
                      WatermarkData* image);
 
+/// The recipients of a cover's To block: each display name with its fax
+/// number in parentheses, joined by ", " ("Erika Muster (0301234567)").
+std::string CopyFaxCoverRecipientsText(const FaxRecipientList* recipients);
+
+/// "LABEL DATE": the moment `since1904` (local seconds since 1904) as the
+/// current locale writes a long date and a short time.
+std::string CopyFaxCoverDateLine(const std::string& label, int64_t since1904);
+
+/// The moment a job's fax is sent: its "SendTime", else now.
+int64_t FaxCoverSendMoment(const plist::Dictionary* options);
+
 /// What the LAN fax setup's preview shows of `options`: the sender only when
 /// "ShowSender" is true (absent counts as false here), recipients for
-/// "ShowRecipients" 2 (names joined by ", ") or 3 (the custom text), the
-/// `notes` given with "Notes Label", page from "Size".
+/// "ShowRecipients" 2 (see CopyFaxCoverRecipientsText) or 3 (the custom
+/// text), the `notes` given with "Notes Label", the date line with "Date
+/// Label"; page from "Size".
 FaxCoverContent FaxCoverContentFromOptions(const bundle::Bundle* bundle, const plist::Dictionary* options,
                                            const FaxRecipientList* recipients, const std::string& notes);
 
 /// What a job's cover sheet shows, from the stored keys alone (the labels
 /// the setup stored with them): the sender when "ShowSender" is true, the
 /// recipients for "ShowRecipients" 2 or 3 (absent: none), the notes of
-/// "CoverSheetNotes".
+/// "CoverSheetNotes", the date line with "LocalizedDateLabel" (when the
+/// setup stored one).
 FaxCoverContent FaxCoverContentFromTicket(const plist::Dictionary* options, const FaxRecipientList* recipients);
 
 /// The cover image of `options` when the image position (the setup's

@@ -37,6 +37,23 @@ std::string UserFullName()
     return gecos;
 }
 
+bool IsFaxLabel(const std::string& label)
+{
+    return label == addressbook::kABPhoneWorkFAXLabel || label == addressbook::kABPhoneHomeFAXLabel ||
+           label == addressbook::kABPhoneOtherFAXLabel;
+}
+
+const addressbook::LabeledValue* PreferredPhone(const addressbook::MultiValue& phones, bool fax)
+{
+    const addressbook::LabeledValue* primary = phones.primaryEntry();
+    if (primary && IsFaxLabel(primary->label) == fax)
+        return primary;
+    for (const addressbook::LabeledValue& entry : phones.entries)
+        if (IsFaxLabel(entry.label) == fax)
+            return &entry;
+    return nullptr;
+}
+
 } // namespace
 
 std::string CopyFaxString(const bundle::Bundle* bundle, const char* key)
@@ -168,8 +185,12 @@ bool CopySenderInformationFromPhonebook(plist::Dictionary* options, const addres
         options->setString(kFaxSenderNameProperty, name);
     if (!me->organization.empty())
         options->setString(kFaxSenderOrganizationProperty, me->organization);
-    if (const addressbook::LabeledValue* phone = me->phones.primaryEntry())
+    // The card's fax entry is the sender's fax number, its voice entry the
+    // telephone number: the preferred one of each kind, else the first.
+    if (const addressbook::LabeledValue* phone = PreferredPhone(me->phones, false))
         options->setString(kFaxSenderPhoneNumberProperty, phone->value);
+    if (const addressbook::LabeledValue* fax = PreferredPhone(me->phones, true))
+        options->setString(kFaxSenderFaxNumberProperty, fax->value);
     if (const addressbook::LabeledValue* email = me->emails.primaryEntry())
         options->setString(kFaxSenderEmailAddressProperty, email->value);
     return true;

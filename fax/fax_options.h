@@ -46,6 +46,10 @@ inline constexpr const char* kFaxCoverLocalizedToLabel = "LocalizedToLabel";
 inline constexpr const char* kFaxCoverShowWatermarkProperty = "ShowWatermark";
 inline constexpr const char* kFaxCoverWatermarkNameProperty = "WatermarkName";
 inline constexpr const char* kFaxCoverSizeProperty = "Size";
+// The localized "Date Label" and "Pages Label" the cover's top lines use,
+// written by the cover sheet setup.
+inline constexpr const char* kFaxCoverLocalizedDateLabel = "LocalizedDateLabel";
+inline constexpr const char* kFaxCoverLocalizedPagesLabel = "LocalizedPagesLabel";
 
 /// "ShowRecipients" values.
 inline constexpr int32_t kFaxCoverRecipientsNone = 1;
@@ -107,9 +111,11 @@ std::shared_ptr<addressbook::Person> FindMeCard(const addressbook::AddressBook& 
 /// Fills the sender keys of `options` from the user's own card of `book`
 /// (or the user's address book, with the full name from the password
 /// database): "SenderName" (first and last name joined by a space, or
-/// whichever exists), "SenderOrganization", "SenderPhoneNumber" (the primary
-/// phone) and "SenderEmailAddress" (the primary e-mail); never the fax
-/// number. False, with `options` unchanged, when there is no such card.
+/// whichever exists), "SenderOrganization", "SenderPhoneNumber" (the
+/// preferred phone entry that is no fax, else the first such),
+/// "SenderFaxNumber" (the preferred fax entry, else the first) and
+/// "SenderEmailAddress" (the primary e-mail). False, with `options`
+/// unchanged, when there is no such card.
 bool CopySenderInformationFromPhonebook(plist::Dictionary* options, const addressbook::AddressBook& book,
                                         std::string_view userFullName);
 bool CopySenderInformationFromPhonebook(plist::Dictionary* options);

@@ -6,6 +6,7 @@
 #include "controls/input_limit.h"
 #include "fax/fax_cover.h"
 #include "fax/fax_dialog_support.h"
+#include "fax/fax_text.h"
 #include "platform/toolkit/dialogs.h"
 #include "platform/toolkit/views.h"
 #include "platform/toolkit/window.h"
@@ -206,6 +207,19 @@ int32_t RunFaxAlert(bundle::Bundle* bundle, const char* headerKey, const std::st
     return button;
 }
 
+std::string CopyMaxRecipientsMessage(bundle::Bundle* bundle, size_t toAdd, size_t inList, const char** key)
+{
+    // A list loaded from a ticket may already hold more than fit.
+    const size_t room = inList < kMaxFaxRecipients ? kMaxFaxRecipients - inList : 0;
+    const char* k = toAdd == 1  ? "Max One Recipient Message"
+                    : room == 0 ? "Max Recipients List Full Message"
+                    : room == 1 ? "Max Recipients One Fits Message"
+                                : "Max Recipients Message";
+    if (key)
+        *key = k;
+    return FormatLocalizedString(CopyFaxString(bundle, k), {int64_t(toAdd), int64_t(kMaxFaxRecipients), int64_t(room)});
+}
+
 // ---- adding and removing ----------------------------------------------------
 
 static std::vector<FaxRecipient*> AllRecipients(const FaxRecipientList& list)
@@ -274,10 +288,21 @@ bool _LANFaxSetupContext::removeSelectedRecipients(View* listView)
     return true;
 }
 
+void _LANFaxSetupContext::endChanges()
+{
+    if (changeDepth > 0 && --changeDepth == 0 && changesPending)
+        recipientsDidChange();
+}
+
 void _LANFaxSetupContext::recipientsDidChange()
 {
     if (!window || !recipients)
         return;
+    if (changeDepth > 0) {
+        changesPending = true;
+        return;
+    }
+    changesPending = false;
     ShowFaxRecipientsInList(list, AllRecipients(*recipients));
     const size_t selected = SelectedFaxRecipients(list).size();
     if (View* v = Find(window, "edit"))
@@ -300,6 +325,7 @@ void _LANFaxSetupContext::refreshPreview()
     DrawFaxCover(&preview, page, FaxCoverContentFromOptions(bundle, options, recipients, FieldText(notes)),
                  haveImage ? &image : nullptr);
     FreeWatermarkGlyphs(&image);
+    area->setPropertyValue(kOndakCreator, kFaxPreviewDrawCountTag, ++previewDraws);
     area->setNeedsDisplay();
 }
 
@@ -529,6 +555,32 @@ struct SetupDialog {
         enableCover(false);
     }
 
+    // "Send At:" without a time would be read as midnight: ask for one.
+    bool sendTimeMissing()
+    {
+        auto* tf = toolkit::AsKind<toolkit::TimeField>(time);
+        if (sendTime->value() != kSendAtButton || !tf || !tf->isCleared())
+            return false;
+        faxui::ShowFaxNotice(setup->bundle, "Required Field Header", "Send Time Required Message",
+                             CopyFaxString(setup->bundle, "Send Time Required Message"));
+        w->setFocus(time);
+        return true;
+    }
+
+    // A list loaded with more recipients than a job may have is not taken
+    // whole: the user removes some first.
+    bool tooManyRecipients()
+    {
+        const size_t count = setup->recipients->count();
+        if (count <= kMaxFaxRecipients)
+            return false;
+        faxui::ShowFaxNotice(
+            setup->bundle, "Max Recipients Header", "Too Many Recipients Message",
+            FormatLocalizedString(CopyFaxString(setup->bundle, "Too Many Recipients Message"),
+                                  {int64_t(count), int64_t(kMaxFaxRecipients), int64_t(count - kMaxFaxRecipients)}));
+        return true;
+    }
+
     void store()
     {
         plist::Dictionary* o = setup->options;
@@ -543,16 +595,18 @@ struct SetupDialog {
             o->remove(kFaxSendTimeProperty);
         }
         if (IsChecked(dialing.prefixOn))
-            o->setString(kFaxDialingPrefixProperty, FieldText(dialing.prefix));
+            o->setString(kFaxDialingPrefixProperty, CleanFaxText(FieldText(dialing.prefix)));
         else
             o->remove(kFaxDialingPrefixProperty);
         if (IsChecked(dialing.cardOn))
-            o->setString(kFaxCreditCardProperty, FieldText(dialing.card));
+            o->setString(kFaxCreditCardProperty, CleanFaxText(FieldText(dialing.card)));
         else
             o->remove(kFaxCreditCardProperty);
         if (cover->value() == kCoverItemPrint) {
             o->setBool(kFaxPrintCoverSheetProperty, true);
-            const std::string text = FieldText(notes);
+            o->setString(kFaxCoverLocalizedDateLabel, CopyFaxString(setup->bundle, "Date Label"));
+            o->setString(kFaxCoverLocalizedPagesLabel, CopyFaxString(setup->bundle, "Pages Label"));
+            const std::string text = CleanFaxText(FieldText(notes), true);
             if (text.empty()) {
                 o->remove(kFaxCoverSheetNotesProperty);
                 o->remove(kFaxCoverLocalizedNotesLabel);
@@ -571,7 +625,7 @@ struct SetupDialog {
     {
         RunModalCoverSheetSetupDialog(setup->bundle, setup->recipients, setup->options, FieldText(notes),
                                       &setup->coverImagePosition);
-        setup->refreshPreview();
+        // The command's end draws the preview with the new settings.
     }
 
     void editSelected()
@@ -620,6 +674,8 @@ struct SetupDialog {
         } else if (c == faxui::kHelpCommand) {
             DisplayHelp(setup->bundle, kSetupHelpPage, nullptr);
         } else if (c == faxui::kOKCommand) {
+            if (sendTimeMissing() || tooManyRecipients())
+                return 0;
             if (CheckMaxDialingStringExceeded(setup)) {
                 store();
                 setup->result = 1;
@@ -705,10 +761,21 @@ int32_t RunModalLANFaxSetup(bundle::Bundle* bundle, plist::Dictionary* options, 
     setup.recipientsChanged = true;
     setup.recipientsDidChange();
 
+    // One user action, one update of the rows and one drawing of the cover,
+    // however many recipients it changed.
     toolkit::ScopedEventHandler commands = faxui::OnCommand(d.w, [&d](FourCharCode c) {
+        _LANFaxSetupContext* setup = d.setup;
+        setup->beginChanges();
         const int32_t status = d.command(c);
-        if (status == 0 && d.w->isRunningModal())
-            d.setup->refreshPreview();
+        const bool pending = setup->changesPending;
+        setup->changesPending = false;
+        --setup->changeDepth;
+        if (status == 0 && d.w->isRunningModal()) {
+            if (pending)
+                setup->recipientsDidChange(); // draws the preview too
+            else
+                setup->refreshPreview();
+        }
         return status;
     });
     // Switching tabs shows the chosen pane and runs the dialing-length check.

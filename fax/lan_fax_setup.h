@@ -29,7 +29,15 @@ public:
     virtual bool addRecipient(FaxRecipient* recipient) = 0;
     /// The list changed other than through addRecipient (an edit put back).
     virtual void listChanged() {}
+    /// Around many additions at once (a group from the address book): the
+    /// rows and the preview are brought up to date once, at the end.
+    virtual void beginChanges() {}
+    virtual void endChanges() {}
 };
+
+/// Control property of the setup's preview area: how many times the cover
+/// was drawn since the dialog opened (int32), once per user action.
+inline constexpr uint32_t kFaxPreviewDrawCountTag = 0x4F647277; // 'Odrw'
 
 /// The state of one run of the setup dialog.
 struct _LANFaxSetupContext final : FaxRecipientAdder {
@@ -46,15 +54,21 @@ struct _LANFaxSetupContext final : FaxRecipientAdder {
     toolkit::View* list = nullptr;  // the recipients list view
     toolkit::View* notes = nullptr; // the cover sheet notes
     WatermarkPreviewBuffer preview;
+    int32_t previewDraws = 0;
+    int32_t changeDepth = 0;     // inside a user action or a batch of additions
+    bool changesPending = false; // rows and preview to bring up to date
 
     /// Asks about a duplicate (when the prompt is on); appends it, adds its
     /// row and sets the recipients-changed flag. False when the user said no.
     bool addRecipient(FaxRecipient* recipient) override;
     void listChanged() override { recipientsDidChange(); }
+    void beginChanges() override { ++changeDepth; }
+    void endChanges() override;
     /// Asks (when the prompt is on), then removes the selected rows of
     /// `listView` and their recipients. False when cancelled or none is selected.
     bool removeSelectedRecipients(toolkit::View* listView);
-    /// Refreshes the rows, the command buttons and the preview.
+    /// Refreshes the rows, the command buttons and the preview; inside
+    /// beginChanges/endChanges only once, at the end.
     void recipientsDidChange();
     /// Draws the cover preview again from the dictionary, the recipients and
     /// the notes being typed.
@@ -101,6 +115,11 @@ int32_t RunModalCoverSheetSetupDialog(bundle::Bundle* bundle, const FaxRecipient
                                       plist::Dictionary* options, const std::string& notes, int32_t* imagePosition);
 
 // ---- shared by the dialogs --------------------------------------------------
+
+/// The text that refuses adding `toAdd` recipients to a list of `inList`
+/// (at most kMaxFaxRecipients fit), with the count's own wording ("1
+/// recipient", "the list is full"); `key` (may be null) gets the string key.
+std::string CopyMaxRecipientsMessage(bundle::Bundle* bundle, size_t toAdd, size_t inList, const char** key);
 
 /// Columns of every recipient list (setup, dialing length, save group).
 void AddFaxRecipientColumns(bundle::Bundle* bundle, toolkit::View* listView);

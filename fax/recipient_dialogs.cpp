@@ -9,8 +9,10 @@
 
 #include "controls/input_limit.h"
 #include "fax/fax_dialog_support.h"
+#include "fax/fax_text.h"
 #include "fax/lan_fax_setup.h"
 #include "platform/system/folders.h"
+#include "platform/toolkit/application.h"
 #include "platform/system/services.h"
 #include "platform/toolkit/views.h"
 #include "platform/toolkit/window.h"
@@ -66,6 +68,27 @@ bool StartsWithIgnoringCase(const std::string& text, const std::u16string& folde
 
 // ---- the recipient form -------------------------------------------------------
 
+// Drops every "+" of a fax number field but a first one. True when one went.
+bool KeepPlusOnlyInFront(toolkit::TextField& field)
+{
+    std::u16string text = field.textUtf16();
+    size_t caret = field.selectionEnd();
+    bool dropped = false;
+    for (size_t i = text.size(); i-- > 1;) {
+        if (text[i] == u'+') {
+            text.erase(i, 1);
+            if (caret > i)
+                --caret;
+            dropped = true;
+        }
+    }
+    if (dropped) {
+        field.setTextUtf16(text);
+        field.setSelection(caret, caret);
+    }
+    return dropped;
+}
+
 struct RecipientForm {
     bundle::Bundle* bundle = nullptr;
     toolkit::Window* w = nullptr;
@@ -76,6 +99,7 @@ struct RecipientForm {
     View* email = nullptr;
     View* mailbox = nullptr;
     View* save = nullptr;
+    toolkit::ScopedEventHandler plusOnlyInFront;
 
     bool bind(toolkit::Window* window)
     {
@@ -89,9 +113,19 @@ struct RecipientForm {
         save = Find(w, "save");
         if (!name || !fax || !organization || !phone || !email || !mailbox || !save)
             return false;
-        LimitInputLengthAndCharacters(
-            fax, 0, kMaxFaxNumberLength,
-            std::make_shared<toolkit::CharacterSet>(toolkit::CharacterSet::fromString(kFaxDialingCharacters)));
+        // The dialing characters, and a "+" in front for a number written
+        // with its country code; the printer dials it without the "+".
+        LimitInputLengthAndCharacters(fax, 0, kMaxFaxNumberLength,
+                                      std::make_shared<toolkit::CharacterSet>(
+                                          toolkit::CharacterSet::fromString(std::string(kFaxDialingCharacters) + "+")));
+        plusOnlyInFront.install(fax, {{toolkit::kEventClassTextInput, toolkit::kEventTextInputUnicodeForKeyEvent}},
+                                [](toolkit::Event& e) {
+                                    auto* f = toolkit::AsKind<toolkit::TextField>(e.view);
+                                    const int32_t status = e.callNextHandler();
+                                    if (f && toolkit::IsLiveView(f) && KeepPlusOnlyInFront(*f))
+                                        toolkit::Beep();
+                                    return status;
+                                });
         LimitInputLengthAndCharacters(mailbox, 0, kMaxFaxMailboxLength,
                                       std::make_shared<toolkit::CharacterSet>(toolkit::CharacterSet::decimalDigits()));
         return true;
@@ -110,12 +144,12 @@ struct RecipientForm {
     // Both required fields present, else their notice (the dialog stays).
     bool complete() const
     {
-        if (FieldText(name).empty()) {
+        if (Typed(name).empty()) {
             faxui::ShowFaxNotice(bundle, "Required Field Header", "Name Required Message",
                                  CopyFaxString(bundle, "Name Required Message"));
             return false;
         }
-        if (FieldText(fax).empty()) {
+        if (Typed(fax).empty()) {
             faxui::ShowFaxNotice(bundle, "Required Field Header", "Fax Number Required Message",
                                  CopyFaxString(bundle, "Fax Number Required Message"));
             return false;
@@ -127,17 +161,20 @@ struct RecipientForm {
     // kept as it was, both stay; changed, the text becomes the whole name.
     void read(FaxRecipient& r) const
     {
-        const std::string nameText = FieldText(name);
+        const std::string nameText = Typed(name);
         if (nameText != Text(DisplayNameFromRecipient(&r).get())) {
             r.setFirstName(plist::String::create(nameText).get());
             r.setLastName(nullptr);
         }
-        r.setFaxNumber(plist::String::create(FieldText(fax)).get());
-        r.setOrganization(StringOrNone(FieldText(organization)).get());
-        r.setPhoneNumber(StringOrNone(FieldText(phone)).get());
-        r.setEmailAddress(StringOrNone(FieldText(email)).get());
-        r.setMailbox(StringOrNone(FieldText(mailbox)).get());
+        r.setFaxNumber(plist::String::create(Typed(fax)).get());
+        r.setOrganization(StringOrNone(Typed(organization)).get());
+        r.setPhoneNumber(StringOrNone(Typed(phone)).get());
+        r.setEmailAddress(StringOrNone(Typed(email)).get());
+        r.setMailbox(StringOrNone(Typed(mailbox)).get());
     }
+
+    // What a field holds, as the ticket can keep it.
+    static std::string Typed(View* field) { return CleanFaxText(FieldText(field)); }
 
     bool saveToAddressBook() const { return save->value() == 1; }
 };
@@ -204,9 +241,9 @@ int32_t RunModalAddFaxRecipientDialog(bundle::Bundle* bundle, FaxRecipientList* 
         FaxRecipientRef r = FaxRecipientRef::adopt(new FaxRecipient);
         form.read(*r);
         if (recipients->count() >= kMaxFaxRecipients) {
-            faxui::ShowFaxNotice(bundle, "Alert Header", "Max Recipients Message",
-                                 FormatLocalizedString(CopyFaxString(bundle, "Max Recipients Message"),
-                                                       {1, int64_t(kMaxFaxRecipients), 0}));
+            const char* key = nullptr;
+            const std::string message = CopyMaxRecipientsMessage(bundle, 1, recipients->count(), &key);
+            faxui::ShowFaxNotice(bundle, "Alert Header", key, message);
             return false;
         }
         if (!to->addRecipient(r.get()))
@@ -382,20 +419,21 @@ int32_t RunModalFaxABPicker(bundle::Bundle* bundle, FaxRecipientList* recipients
                 for (size_t i = 0; i < g->count(); ++i)
                     toAdd.push_back(g->recipientAtIndex(i));
         }
-        if (recipients->count() + toAdd.size() > kMaxFaxRecipients) {
-            faxui::ShowFaxNotice(bundle, "Max Recipients Header", "Max Recipients Message",
-                                 FormatLocalizedString(CopyFaxString(bundle, "Max Recipients Message"),
-                                                       {int64_t(toAdd.size()), int64_t(kMaxFaxRecipients),
-                                                        int64_t(kMaxFaxRecipients) - int64_t(recipients->count())}));
+        if (!toAdd.empty() && recipients->count() + toAdd.size() > kMaxFaxRecipients) {
+            const char* key = nullptr;
+            const std::string message = CopyMaxRecipientsMessage(bundle, toAdd.size(), recipients->count(), &key);
+            faxui::ShowFaxNotice(bundle, "Max Recipients Header", key, message);
             return 0;
         }
         bool refusedOne = false;
+        to->beginChanges();
         for (FaxRecipient* c : toAdd) {
             // A copy of its own: a candidate is shared by every group it is in.
             FaxRecipientRef r = FaxRecipientRef::adopt(new FaxRecipient(*c));
             if (!to->addRecipient(r.get()))
                 refusedOne = true;
         }
+        to->endChanges();
         if (toAdd.size() == 1 && refusedOne)
             return 0;
         w->quitModal(1);
@@ -439,7 +477,7 @@ int32_t RunModalSaveGroupDialog(bundle::Bundle* bundle, FaxRecipientList* recipi
         }
         if (command != faxui::kOKCommand)
             return toolkit::kEventNotHandledErr;
-        const std::string groupName = FieldText(name);
+        const std::string groupName = CleanFaxText(FieldText(name));
         if (groupName.empty()) {
             faxui::ShowFaxNotice(bundle, "Required Field Header", "Group Name Required Message",
                                  CopyFaxString(bundle, "Group Name Required Message"));

@@ -1,4 +1,5 @@
 #include "host/ipp_job.h"
+#include "host/ppd_choice.h"
 
 #include <cups/cups.h>
 
@@ -144,10 +145,6 @@ struct PPD {
     {
         if (file)
             ppdClose(file);
-    }
-    bool hasChoice(const std::string& keyword, const std::string& choice) const
-    {
-        return file && ppdFindChoice(ppdFindOption(file, keyword.c_str()), choice.c_str());
     }
 };
 
@@ -322,10 +319,20 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
     if (const plist::Dictionary* dict = settings->ppdDictionary())
         for (const auto& [keyword, choice] : dict->items()) {
             const std::string c = Text(choice.get());
-            // Only what the printer's PPD offers becomes a job option.
-            if (!c.empty() && (!ppd.file || ppd.hasChoice(keyword, c))) {
+            if (c.empty())
+                continue;
+            // Only what the printer's PPD offers becomes a job option: its
+            // choices, and custom values within its limits.
+            std::string why;
+            const ChoiceCheck check = CheckPPDChoice(ppd.file, keyword, c, &why);
+            if (check == ChoiceCheck::Valid) {
                 choices[keyword] = c;
                 plan.ppdOptions.emplace_back(keyword, c);
+            } else if (check == ChoiceCheck::Refused) {
+                plan.leftOut.push_back(keyword + "=" + c + " " + why);
+            } else if (plan.refusal.empty()) {
+                plan.refusal = "the tickets hold a PPD choice that is no PPD name (keyword \"" +
+                               (IsPPDName(keyword) ? keyword : std::string("?")) + "\")";
             }
         }
     auto item = [&](const char* key) { return settings->getItem(key); };
@@ -596,14 +603,15 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
 std::string DescribeJob(const JobPlan& plan, const std::string& queue, const std::string& document)
 {
     std::string text = "lp";
+    // One word per argument, whatever the names and values hold.
     if (!queue.empty())
-        text += " -d " + queue;
+        text += " -d " + ShellQuoted(queue);
     for (const auto& [keyword, choice] : plan.ppdOptions)
-        text += " -o " + keyword + "=" + choice;
+        text += " -o " + ShellQuoted(keyword + "=" + choice);
     for (const JobAttribute& a : plan.attributes)
         if (!a.collection)
-            text += " -o " + a.name + "=" + (a.shown.find(' ') != std::string::npos ? "'" + a.shown + "'" : a.shown);
-    text += " -- " + (document.empty() ? std::string("FILE") : document) + "\n";
+            text += " -o " + ShellQuoted(a.name + "=" + a.shown);
+    text += " -- " + (document.empty() ? std::string("FILE") : ShellQuoted(document)) + "\n";
     for (const JobAttribute& a : plan.attributes)
         text += a.name + (a.collection ? " (collection, sent to the printer itself)" : "") + " = " + a.shown + "\n";
     return text;
@@ -611,13 +619,9 @@ std::string DescribeJob(const JobPlan& plan, const std::string& queue, const std
 
 namespace {
 
-struct HttpDeleter {
-    void operator()(http_t* h) const { httpClose(h); }
-};
 struct IppDeleter {
     void operator()(ipp_t* i) const { ippDelete(i); }
 };
-using Http = std::unique_ptr<http_t, HttpDeleter>;
 using Ipp = std::unique_ptr<ipp_t, IppDeleter>;
 
 struct Target {
@@ -650,13 +654,23 @@ bool ParseTarget(const std::string& uri, Target* t, std::string* error)
     return true;
 }
 
-Http Connect(const Target& t, std::string* error)
+// "the printer at HOST:PORT" or "CUPS at HOST:PORT", for messages.
+std::string PeerName(bool viaQueue, const Target& t)
 {
-    http_t* http = httpConnect2(t.host.c_str(), t.port, nullptr, AF_UNSPEC,
-                                t.encrypted ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED, 1, 30000, nullptr);
-    if (!http)
-        *error = "cannot reach the printer at " + t.host + ":" + std::to_string(t.port) + ": " + cupsLastErrorString();
-    return Http(http);
+    return (viaQueue ? "CUPS at " : "the printer at ") + t.host + ":" + std::to_string(t.port);
+}
+
+// libcups's reason for a request that got no usable answer. "Success" (or
+// nothing) there means the connection ended without an answer.
+std::string RequestFailure(ipp_t* answer)
+{
+    std::string why = cupsLastErrorString() ? cupsLastErrorString() : "";
+    if (answer)
+        if (ipp_attribute_t* msg = ippFindAttribute(answer, "status-message", IPP_TAG_TEXT))
+            why = ippGetString(msg, 0, nullptr);
+    if (why.empty() || (!answer && cupsLastError() <= IPP_STATUS_OK_CONFLICTING) || why == "Success")
+        why = answer ? ippStateString(ippGetState(answer)) : "the connection ended without an answer";
+    return why;
 }
 
 // Whether the printer's answer lets `a` through: "NAME-supported" is there
@@ -706,13 +720,15 @@ namespace {
 struct Prepared {
     bool viaQueue = false;
     Target target;
-    Http http;
+    http_t* http = nullptr; // closed by the operation that opened it
     std::vector<const JobAttribute*> send;
     std::vector<std::string> unsupported;
 };
 
-int Prepare(const printing::Printer& printer, const std::string& queue, const JobPlan& plan, Prepared* p,
-            std::string* error)
+// Runs on the network operation's thread: libcups keeps its last error and
+// its settings per thread.
+int Prepare(NetworkOperation& op, const printing::Printer& printer, const std::string& queue, const JobPlan& plan,
+            Prepared* p, std::string* error)
 {
     // cupsd forwards only flat attributes: collections go to the printer.
     p->viaQueue = !queue.empty() && !plan.hasCollections();
@@ -726,29 +742,29 @@ int Prepare(const printing::Printer& printer, const std::string& queue, const Jo
         httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
                          queue.c_str());
         target.uri = uri;
-        if (target.host.empty() || target.host[0] == '/') {
-            target.host = "localhost";
-        }
+        target.encrypted = cupsEncryption() == HTTP_ENCRYPTION_ALWAYS;
     } else if (!ParseTarget(printer.deviceURI, &target, error)) {
         return 1;
     }
-    std::string connectError;
-    p->http = viaQueue
-                  ? Http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr))
-                  : Connect(target, &connectError);
-    if (!p->http) {
-        *error = viaQueue ? std::string("cannot reach CUPS at ") + cupsServer() + ": " + cupsLastErrorString()
-                          : connectError;
+    // A local socket is CUPS's own; its path is what libcups connects to.
+    const std::string connectHost = target.host;
+    if (viaQueue && (target.host.empty() || target.host[0] == '/'))
+        target.host = "localhost";
+    const std::string who = PeerName(viaQueue, target);
+    p->http = op.connect(connectHost.empty() ? target.host : connectHost, target.port, target.encrypted, who, error);
+    if (!p->http)
         return 1;
-    }
 
     // What the printer supports decides what is sent.
     Ipp query(ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES));
     ippAddString(query.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, target.uri.c_str());
     ippAddString(query.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    Ipp attrs(cupsDoRequest(p->http.get(), query.release(), target.resource.c_str()));
-    if (!attrs || ippGetStatusCode(attrs.get()) > IPP_STATUS_OK_CONFLICTING) {
-        *error = (viaQueue ? "CUPS queue " + queue : "printer " + target.uri) + ": " + cupsLastErrorString();
+    op.beginRequest("Get-Printer-Attributes");
+    Ipp attrs(cupsDoRequest(p->http, query.release(), target.resource.c_str()));
+    op.endRequest();
+    if (!attrs || ippGetStatusCode(attrs.get()) > IPP_STATUS_OK_CONFLICTING || op.stopped()) {
+        *error = op.failure(who, (viaQueue ? "CUPS queue " + queue : "printer " + target.uri) +
+                                     " cannot be asked what it supports: " + RequestFailure(attrs.get()));
         return 1;
     }
     for (const JobAttribute& a : plan.attributes) {
@@ -765,65 +781,97 @@ int Prepare(const printing::Printer& printer, const std::string& queue, const Jo
 } // namespace
 
 int UnsupportedAttributes(const printing::Printer& printer, const std::string& queue, const JobPlan& plan,
-                          std::vector<std::string>* unsupported, std::string* error)
+                          std::vector<std::string>* unsupported, std::string* error, const NetworkOptions& network)
 {
-    Prepared p;
-    if (Prepare(printer, queue, plan, &p, error) != 0)
-        return 1;
-    *unsupported = p.unsupported;
-    return 0;
+    std::string why;
+    const int status = RunNetworkOperation("Asking the printer what it supports…", network, [&](NetworkOperation& op) {
+        Prepared p;
+        const int s = Prepare(op, printer, queue, plan, &p, &why);
+        op.close(p.http);
+        if (s == 0)
+            *unsupported = p.unsupported;
+        return s;
+    });
+    if (status != 0)
+        *error = why;
+    return status;
 }
 
 int SubmitJob(const printing::Printer& printer, const std::string& queue, const std::string& document,
               const JobPlan& plan, const std::function<bool(const std::vector<std::string>&)>& announce,
-              SubmitResult* result, std::string* error)
+              SubmitResult* result, std::string* error, const NetworkOptions& network)
 {
     const std::string format = DocumentFormat(document, error);
     if (format.empty())
         return 1;
+    // Asking the printer and sending the job each run under the deadlines;
+    // `announce` runs on this thread in between.
     Prepared prepared;
-    if (Prepare(printer, queue, plan, &prepared, error) != 0)
+    std::string why;
+    int status = RunNetworkOperation("Asking the printer what it supports…", network, [&](NetworkOperation& op) {
+        const int s = Prepare(op, printer, queue, plan, &prepared, &why);
+        op.close(prepared.http);
+        prepared.http = nullptr;
+        return s;
+    });
+    if (status != 0) {
+        *error = why;
         return 1;
-    const bool viaQueue = prepared.viaQueue;
-    const Target& target = prepared.target;
-    Http& http = prepared.http;
-    const std::vector<const JobAttribute*>& send = prepared.send;
+    }
     result->unsupported = prepared.unsupported;
     if (!result->unsupported.empty() && announce && !announce(result->unsupported)) {
         *error = "printing stopped";
         return 1;
     }
 
-    Ipp job(ippNewRequest(IPP_OP_PRINT_JOB)); // one request: a refused job leaves nothing
-    ipp_t* r = job.get();
-    ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, target.uri.c_str());
-    ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    const std::string name =
-        document.substr(document.find_last_of('/') == std::string::npos ? 0 : document.find_last_of('/') + 1);
-    ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, name.c_str());
-    ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format.c_str());
-    if (viaQueue) {
-        cups_option_t* options = nullptr;
-        int count = 0;
-        for (const auto& [keyword, choice] : plan.ppdOptions)
-            count = cupsAddOption(keyword.c_str(), choice.c_str(), count, &options);
-        cupsEncodeOptions2(r, count, options, IPP_TAG_JOB);
-        cupsFreeOptions(count, options);
-    }
-    for (const JobAttribute* a : send)
-        a->add(r);
+    const bool viaQueue = prepared.viaQueue;
+    const Target& target = prepared.target;
+    const std::vector<const JobAttribute*>& send = prepared.send;
+    status = RunNetworkOperation("Sending the job to the printer…", network, [&](NetworkOperation& op) {
+        Ipp job(ippNewRequest(IPP_OP_PRINT_JOB)); // one request: a refused job leaves nothing
+        ipp_t* r = job.get();
+        ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, target.uri.c_str());
+        ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        const std::string name =
+            document.substr(document.find_last_of('/') == std::string::npos ? 0 : document.find_last_of('/') + 1);
+        ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, name.c_str());
+        ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format.c_str());
+        if (viaQueue) {
+            cups_option_t* options = nullptr;
+            int count = 0;
+            for (const auto& [keyword, choice] : plan.ppdOptions)
+                count = cupsAddOption(keyword.c_str(), choice.c_str(), count, &options);
+            cupsEncodeOptions2(r, count, options, IPP_TAG_JOB);
+            cupsFreeOptions(count, options);
+        }
+        for (const JobAttribute* a : send)
+            a->add(r);
 
-    Ipp answer(cupsDoFileRequest(http.get(), job.release(), target.resource.c_str(), document.c_str()));
-    if (!answer || ippGetStatusCode(answer.get()) > IPP_STATUS_OK_CONFLICTING) {
-        std::string why = cupsLastErrorString();
-        if (answer)
-            if (ipp_attribute_t* msg = ippFindAttribute(answer.get(), "status-message", IPP_TAG_TEXT))
-                why = ippGetString(msg, 0, nullptr);
-        *error = "the job was refused by " + target.uri + ": " + why;
+        const std::string who = PeerName(viaQueue, target);
+        const std::string connectHost = viaQueue ? std::string(cupsServer()) : target.host;
+        http_t* http = op.connect(connectHost, target.port, target.encrypted, who, &why);
+        if (!http)
+            return 1;
+        op.beginRequest("Print-Job");
+        Ipp answer(cupsDoFileRequest(http, job.release(), target.resource.c_str(), document.c_str()));
+        op.endRequest();
+        int s = 0;
+        if (op.stopped()) {
+            why = op.failure(who, "");
+            s = 1;
+        } else if (!answer || ippGetStatusCode(answer.get()) > IPP_STATUS_OK_CONFLICTING) {
+            why = "the job was refused by " + target.uri + ": " + RequestFailure(answer.get());
+            s = 1;
+        } else if (ipp_attribute_t* id = ippFindAttribute(answer.get(), "job-id", IPP_TAG_INTEGER)) {
+            result->jobId = ippGetInteger(id, 0);
+        }
+        op.close(http);
+        return s;
+    });
+    if (status != 0) {
+        *error = why;
         return 1;
     }
-    if (ipp_attribute_t* id = ippFindAttribute(answer.get(), "job-id", IPP_TAG_INTEGER))
-        result->jobId = ippGetInteger(id, 0);
     result->target = target.uri;
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/network_deadline.h"
 #include "platform/printing/print_session.h"
 
 namespace host {
@@ -42,6 +43,12 @@ struct JobAttribute {
 
 struct JobPlan {
     std::vector<std::pair<std::string, std::string>> ppdOptions; // keyword, choice
+    /// PPD choices of the tickets left out: "keyword=choice why" (a choice
+    /// the PPD lacks, a custom value outside its limits).
+    std::vector<std::string> leftOut;
+    /// Non-empty when the tickets hold a PPD choice that is no PPD name at
+    /// all: the job must not go (says why, without the choice).
+    std::string refusal;
     std::vector<JobAttribute> attributes;
     /// Collections that a queue's PPD choices do not already carry.
     bool hasCollections() const;
@@ -62,19 +69,24 @@ struct SubmitResult {
 };
 
 /// Asks the printer (or the queue, as SubmitJob would send the job) which
-/// attributes of `plan` it does not support. 0, or non-zero with `error` when
-/// it cannot be asked.
+/// attributes of `plan` it does not support, under `network`'s deadlines
+/// (connect, every wait, the request in all) and waiter. 0, or non-zero with
+/// `error` naming what failed when it cannot be asked.
 int UnsupportedAttributes(const printing::Printer& printer, const std::string& queue, const JobPlan& plan,
-                          std::vector<std::string>* unsupported, std::string* error);
+                          std::vector<std::string>* unsupported, std::string* error,
+                          const NetworkOptions& network = {});
 
 /// Sends `document` (PDF or PostScript) as one Print-Job request, so that a
 /// refused job leaves nothing behind: to the printer's own IPP URI when the
 /// plan holds collections or no CUPS queue is named, else through the queue
 /// with the PPD options. `announce` is called with the unsupported
-/// attributes before the job goes; answering false stops it. Returns 0, or
-/// non-zero with `error`.
+/// attributes before the job goes; answering false stops it. Every network
+/// operation runs under `network`'s deadlines, in its waiter when given.
+/// Returns 0, or non-zero with `error` naming what failed (a printer that did
+/// not answer, a deadline, a cancel, a refusal); never 0 without the
+/// printer's answer that it took the job.
 int SubmitJob(const printing::Printer& printer, const std::string& queue, const std::string& document,
               const JobPlan& plan, const std::function<bool(const std::vector<std::string>&)>& announce,
-              SubmitResult* result, std::string* error);
+              SubmitResult* result, std::string* error, const NetworkOptions& network = {});
 
 } // namespace host

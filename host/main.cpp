@@ -11,14 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "host/host_text.h"
 #include "host/ipp_job.h"
 #include "host/queue_job.h"
 #include "host/pane.h"
 #include "host/print_dialog.h"
+#include "host/progress_window.h"
 #include "host/printer.h"
 #include "host/script_commands.h"
 #include "host/script_recorder.h"
 #include "platform/system/folders.h"
+#include "platform/system/output_file.h"
 #include "platform/system/system_info.h"
 #include "platform/toolkit/toolkit.h"
 #ifdef ONDAK_HAVE_GTK
@@ -71,6 +74,7 @@ struct Options {
     std::string supportFolder;
     std::string printFile;
     std::string recordScript;
+    host::NetworkDeadlines deadlines;
     bool printOptions = false;
     bool cupsOptions = false;
     bool recordURLs = false;
@@ -92,6 +96,10 @@ void Usage(FILE* to)
             "  --cups-options      also print the PPD choices as keyword=choice lines\n"
             "  --print FILE        send FILE (PDF or PostScript) to the printer when the dialog prints\n"
             "  --print-options     show the lp command and the IPP job attributes of the job, without printing\n"
+            "  --print-timeout S   how long --print waits for the printer or CUPS: to connect, and for\n"
+            "                      every answer while nothing moves (seconds, default 30)\n"
+            "  --print-deadline S  the longest one request of --print may take in all, the document\n"
+            "                      included (seconds, default 600)\n"
             "  --script FILE       act as a user from a script (see README); exit 2 when a line fails\n"
             "  --gui               show the dialog in a window (default when a display is there)\n"
             "  --record-script FILE  write what is done in the window as a --script file (mode 0600)\n"
@@ -158,6 +166,19 @@ bool ParseOptions(int argc, char** argv, Options* o)
         } else if (arg == "--print") {
             if (!value(&o->printFile))
                 return false;
+        } else if (arg == "--print-timeout" || arg == "--print-deadline") {
+            if (!value(&v))
+                return false;
+            char* end = nullptr;
+            const double seconds = strtod(v.c_str(), &end);
+            if (v.empty() || *end || !(seconds > 0 && seconds <= 86400)) {
+                fprintf(stderr, "ondak-print-dialog: %s takes a number of seconds from 0 to 86400\n", arg.c_str());
+                return false;
+            }
+            if (arg == "--print-timeout")
+                o->deadlines.connectSeconds = o->deadlines.waitSeconds = seconds;
+            else
+                o->deadlines.requestSeconds = seconds;
         } else if (arg == "--print-options") {
             o->printOptions = true;
         } else if (arg == "--cups-options") {
@@ -195,6 +216,16 @@ bool WriteStandardOutput(const std::string& text)
     return false;
 }
 
+// The files the run reads that no output of it may replace. The ticket set
+// read with --ticket-in is not among them for --ticket-out: reading a ticket
+// set and writing it back is the round trip the host is for.
+std::vector<systemfolders::RunInput> RunInputs(const Options& options)
+{
+    return {{options.printFile, "the document to print (--print)"},
+            {options.ppd, "the printer's PPD (--ppd)"},
+            {options.script, "the script (--script)"}};
+}
+
 int WriteTickets(const Options& options, const printing::PrintSession& session)
 {
     std::string why;
@@ -206,7 +237,7 @@ int WriteTickets(const Options& options, const printing::PrintSession& session)
     if (!options.ticketOut.empty()) {
         std::string error;
         // Tickets may hold accounting codes: readable by their owner only.
-        if (systemfolders::WriteOutputFile(options.ticketOut, xml, 0600, &error) != 0) {
+        if (systemfolders::WriteCommandOutput(options.ticketOut, xml, 0600, RunInputs(options), &error) != 0) {
             fprintf(stderr, "ondak-print-dialog: %s\n", error.c_str());
             return 1;
         }
@@ -295,6 +326,23 @@ int main(int argc, char** argv)
     printing::PrintSession session;
     printing::Printer printer;
     std::string error;
+    // An output that would replace one of the run's inputs is refused before
+    // the dialog runs, so nothing the user did is lost.
+    {
+        std::vector<systemfolders::RunInput> inputs = RunInputs(options);
+        const systemfolders::RunInput* same = nullptr;
+        if (systemfolders::OutputIsAnInput(options.ticketOut, inputs, &same)) {
+            fprintf(stderr, "ondak-print-dialog: --ticket-out %s\n",
+                    systemfolders::OutputIsInputMessage(options.ticketOut, *same).c_str());
+            return 1;
+        }
+        inputs.push_back({options.ticketIn, "the ticket set read (--ticket-in)"});
+        if (systemfolders::OutputIsAnInput(options.recordScript, inputs, &same)) {
+            fprintf(stderr, "ondak-print-dialog: --record-script %s\n",
+                    systemfolders::OutputIsInputMessage(options.recordScript, *same).c_str());
+            return 1;
+        }
+    }
     // A document that cannot be sent is refused before the dialog runs.
     if (!options.printFile.empty() && access(options.printFile.c_str(), R_OK) != 0) {
         fprintf(stderr, "ondak-print-dialog: %s: %s\n", options.printFile.c_str(), strerror(errno));
@@ -389,9 +437,16 @@ int main(int argc, char** argv)
     // A window run (GTK or script) names what the printer does not support
     // before the job goes, and the user may go back; batch runs say it on
     // standard error.
+    // In a window, a progress window with Cancel while the printer is asked
+    // or the job is sent; every network operation has its deadlines.
+    std::unique_ptr<host::ProgressWindow> progress;
+    if (presenter)
+        progress = std::make_unique<host::ProgressWindow>(presenter.get());
+    const host::NetworkOptions network{options.deadlines, progress.get()};
     bool noticeDeclined = false;
     if (!options.printFile.empty() && !options.printOptions && (presenter || !options.script.empty())) {
-        dialog.setPrintCheck(host::UnsupportedNotice(dialog, session, queueName, keywordValues, &noticeDeclined));
+        dialog.setPrintCheck(
+            host::UnsupportedNotice(dialog, session, queueName, keywordValues, &noticeDeclined, network));
     }
 
     if (dialog.build(&error) != 0) {
@@ -400,10 +455,19 @@ int main(int argc, char** argv)
     }
 
     if (!options.script.empty()) {
+        toolkit::SetScriptKeyNames([&dialog](const std::string& key, const std::string& word) {
+            std::vector<std::string> bundles;
+            for (const auto& pane : dialog.panes())
+                bundles.push_back(pane->bundlePath());
+            return host::IsEnglishTextOfKey(bundles, key, word);
+        });
         toolkit::ScriptHost scriptHost;
         scriptHost.command = [&](const toolkit::ScriptCommand& c, std::string* message) {
             return host::RunHostScriptCommand(dialog, session, c, message);
         };
+        // save-png writes over none of the files the run reads.
+        scriptHost.inputs = RunInputs(options);
+        scriptHost.inputs.push_back({options.ticketIn, "the ticket set read (--ticket-in)"});
         const toolkit::ScriptResult result = toolkit::RunScriptFile(options.script, scriptHost);
         if (result.status != 0) {
             fprintf(stderr, "ondak-print-dialog: %s: %s\n", options.script.c_str(), result.message.c_str());
@@ -448,7 +512,9 @@ int main(int argc, char** argv)
     if (outcome == host::PrintDialog::Outcome::Open)
         dialog.storeAll();
     dialog.finish();
-    if (outcome == host::PrintDialog::Outcome::Printed)
+    // With --print the job is not printed yet: the later stage below says
+    // whether it went.
+    if (outcome == host::PrintDialog::Outcome::Printed && options.printFile.empty() && !options.printOptions)
         fprintf(stderr, "ondak-print-dialog: the job was printed\n");
     if (int status = WriteTickets(options, session); status != 0)
         return status;
@@ -466,6 +532,12 @@ int main(int argc, char** argv)
     if (!queueName().empty())
         return PrintThroughQueue(options, session, queueName(), keywordValues());
     const host::JobPlan plan = host::PlanJob(session, printer.ppdPath, keywordValues());
+    for (const std::string& choice : plan.leftOut)
+        fprintf(stderr, "ondak-print-dialog: %s; left out of the job\n", choice.c_str());
+    if (!plan.refusal.empty()) {
+        fprintf(stderr, "ondak-print-dialog: %s; nothing was printed\n", plan.refusal.c_str());
+        return 1;
+    }
     if (options.printOptions) {
         const std::string text = host::DescribeJob(plan, printer.name, options.printFile);
         if (fputs(text.c_str(), stdout) < 0 || fflush(stdout) != 0) {
@@ -482,7 +554,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "ondak-print-dialog: the printer does not support %s; sent without\n", names.c_str());
         return true;
     };
-    if (host::SubmitJob(printer, queueName(), options.printFile, plan, announce, &submitted, &error) != 0) {
+    if (host::SubmitJob(printer, queueName(), options.printFile, plan, announce, &submitted, &error, network) != 0) {
         fprintf(stderr, "ondak-print-dialog: %s; nothing was printed\n", error.c_str());
         return 1;
     }

@@ -1,9 +1,13 @@
 #include "host/print_dialog.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
+#include "host/host_text.h"
 #include "host/printer.h"
+#include "platform/bundle/bundle.h"
+#include "platform/toolkit/render.h"
 
 namespace host {
 
@@ -17,7 +21,8 @@ constexpr toolkit::FourCharCode kCancelCommand = FourCC("not!");
 constexpr float kMargin = 20;
 constexpr float kHeaderHeight = 56;
 constexpr float kFooterHeight = 56;
-constexpr const char* kSummaryTitle = "Summary";
+constexpr float kButtonPadding = 28; // a push button's frame beyond its title
+constexpr const char* kSummaryKey = "Summary";
 constexpr toolkit::FourCharCode kSummaryTitleColumn = FourCC("titl");
 constexpr toolkit::FourCharCode kSummaryValueColumn = FourCC("valu");
 
@@ -45,23 +50,28 @@ int32_t PrintDialog::build(std::string* error)
     const float width = paneWidth + 2 * kMargin;
     const float height = kHeaderHeight + paneHeight + kFooterHeight;
     window_ = toolkit::Window::create("Print", {0, 0, width, height}, toolkit::WindowKind::Document);
-    window_->setTitle("Print");
+    window_->setLocalizedTitle(HostText("Print Window Title"), "Print Window Title");
     toolkit::View* root = window_->root();
 
     if (printerChoice_.destinations.empty()) {
         auto printer = toolkit::View::create(toolkit::ViewKind::StaticText, {kDialogSignature, 1},
                                              {kMargin, 10, width - 2 * kMargin, 18});
         const printing::Printer& p = session_.currentPrinter();
-        printer->setTitle("Printer: " + (p.makeAndModel.empty() ? p.name : p.name + " (" + p.makeAndModel + ")"));
+        printer->setLocalizedTitle(
+            HostFormat("Printer Line", {p.makeAndModel.empty() ? p.name : p.name + " (" + p.makeAndModel + ")"}),
+            "Printer Line");
         printer->setName("printer");
         root->addSubview(std::move(printer));
     } else {
-        auto label = toolkit::View::create(toolkit::ViewKind::StaticText, {kDialogSignature, 8}, {kMargin, 10, 60, 18});
-        label->setLocalizedTitle("Printer:", "Printer:");
+        const float labelWidth = std::max(60.0f, std::ceil(toolkit::MeasureText(HostText("Printer:")).width) + 4);
+        auto label =
+            toolkit::View::create(toolkit::ViewKind::StaticText, {kDialogSignature, 8}, {kMargin, 10, labelWidth, 18});
+        label->setLocalizedTitle(HostText("Printer:"), "Printer:");
         label->setLabelFor("printer");
         root->addSubview(std::move(label));
-        auto popup = toolkit::View::create(toolkit::ViewKind::PopupButton, {kDialogSignature, 1},
-                                           {kMargin + 64, 6, std::min(320.0f, width - 2 * kMargin - 64), 20});
+        auto popup = toolkit::View::create(
+            toolkit::ViewKind::PopupButton, {kDialogSignature, 1},
+            {kMargin + labelWidth + 4, 6, std::min(320.0f, width - 2 * kMargin - labelWidth - 4), 20});
         popup->setName("printer");
         printerPopup_ = popup.get();
         auto* menu = toolkit::AsKind<toolkit::PopupButton>(printerPopup_)->menu();
@@ -87,8 +97,8 @@ int32_t PrintDialog::build(std::string* error)
         toolkit::View::create(toolkit::ViewKind::ListView, {kDialogSignature, 7}, {0, 0, paneWidth, paneHeight});
     list->setName("summary");
     summaryList_ = toolkit::AsKind<toolkit::ListView>(list.get());
-    summaryList_->addColumn({kSummaryTitleColumn, "Setting", "Setting", paneWidth * 0.4f});
-    summaryList_->addColumn({kSummaryValueColumn, "Value", "Value", paneWidth * 0.6f});
+    summaryList_->addColumn({kSummaryTitleColumn, HostText("Setting"), "Setting", paneWidth * 0.4f});
+    summaryList_->addColumn({kSummaryValueColumn, HostText("Value"), "Value", paneWidth * 0.6f});
     summaryList_->setDataCallback([this](toolkit::ListView&, toolkit::ListItemID item, toolkit::FourCharCode column) {
         if (item == 0 || item > summaryLines_.size())
             return std::string();
@@ -100,22 +110,28 @@ int32_t PrintDialog::build(std::string* error)
     root->addSubview(std::move(summary));
 
     // The dialog's help button sends 'help' to whichever pane handles it.
-    auto help =
-        toolkit::View::create(toolkit::ViewKind::PushButton, {kDialogSignature, 5}, {kMargin, height - 40, 60, 24});
-    help->setLocalizedTitle("Help", "Help");
+    // Buttons as wide as their titles need, in every language.
+    auto buttonWidth = [](const std::string& title, float least) {
+        return std::max(least, std::ceil(toolkit::MeasureText(title).width) + kButtonPadding);
+    };
+    const float printWidth = buttonWidth(HostText("Print"), 100), cancelWidth = buttonWidth(HostText("Cancel"), 90);
+    auto help = toolkit::View::create(toolkit::ViewKind::PushButton, {kDialogSignature, 5},
+                                      {kMargin, height - 40, buttonWidth(HostText("Help"), 60), 24});
+    help->setLocalizedTitle(HostText("Help"), "Help");
     help->setCommand(toolkit::FourCC("help"));
     help->setName("help");
     root->addSubview(std::move(help));
 
-    auto cancel = toolkit::View::create(toolkit::ViewKind::PushButton, {kDialogSignature, 3},
-                                        {width - kMargin - 200, height - 40, 90, 24});
-    cancel->setLocalizedTitle("Cancel", "Cancel");
+    auto cancel =
+        toolkit::View::create(toolkit::ViewKind::PushButton, {kDialogSignature, 3},
+                              {width - kMargin - printWidth - 10 - cancelWidth, height - 40, cancelWidth, 24});
+    cancel->setLocalizedTitle(HostText("Cancel"), "Cancel");
     cancel->setCommand(kCancelCommand);
     cancel->setName("cancel");
     root->addSubview(std::move(cancel));
     auto print = toolkit::View::create(toolkit::ViewKind::PushButton, {kDialogSignature, 4},
-                                       {width - kMargin - 100, height - 40, 100, 24});
-    print->setLocalizedTitle("Print", "Print");
+                                       {width - kMargin - printWidth, height - 40, printWidth, 24});
+    print->setLocalizedTitle(HostText("Print"), "Print");
     print->setCommand(kOKCommand);
     print->setName("print");
     root->addSubview(std::move(print));
@@ -162,7 +178,8 @@ void PrintDialog::fillChooser()
     popup->menu()->deleteAllItems();
     for (const auto& pane : panes_)
         popup->menu()->appendItem(pane->title());
-    popup->menu()->appendItem(kSummaryTitle);
+    const uint16_t summary = popup->menu()->appendItem(HostText(kSummaryKey));
+    popup->menu()->setItemText(summary, HostText(kSummaryKey), kSummaryKey);
     chooser_->setMaximum(static_cast<int32_t>(panes_.size() + 1));
     chooser_->setValue(1);
 }
@@ -256,8 +273,11 @@ int32_t PrintDialog::switchPrinter(const std::string& name, std::string* error)
         window_->changed();
         toolkit::AlertSpec alert;
         alert.type = toolkit::AlertType::Stop;
-        alert.title = "The printer \"" + name + "\" cannot be used.";
-        alert.message = why + "; the dialog stays with " + old.name + ".";
+        alert.title = HostFormat("Printer Refused Header", {name});
+        alert.titleKey = "Printer Refused Header";
+        alert.message = HostFormat("Printer Refused Message", {why, old.name});
+        alert.messageKey = "Printer Refused Message";
+        alert.buttons = {{HostText("OK"), "OK"}};
         alert.windowName = "PrinterRefused";
         toolkit::RunAlert(alert, nullptr);
         fprintf(stderr, "ondak-print-dialog: printer %s: %s\n", name.c_str(), why.c_str());
@@ -290,7 +310,10 @@ int PrintDialog::paneIndexByTitle(const std::string& title) const
     for (size_t i = 0; i < panes_.size(); ++i)
         if (panes_[i]->title() == title)
             return static_cast<int>(i);
-    if (title == kSummaryTitle)
+    for (size_t i = 0; i < panes_.size(); ++i)
+        if (NamesLocalizedText(bundle::Bundle::open(panes_[i]->bundlePath()), panes_[i]->title(), title))
+            return static_cast<int>(i);
+    if (title == kSummaryKey || title == HostText(kSummaryKey))
         return static_cast<int>(panes_.size());
     return -1;
 }
@@ -401,9 +424,9 @@ void PrintDialog::finish()
 
 std::function<bool()> UnsupportedNotice(PrintDialog& dialog, printing::PrintSession& session,
                                         std::function<std::string()> queue, std::function<KeywordValues()> values,
-                                        bool* declined)
+                                        bool* declined, NetworkOptions network)
 {
-    return [&dialog, &session, queue, values, declined]() {
+    return [&dialog, &session, queue, values, declined, network]() {
         dialog.storeAll();
         // A queue's filters apply every choice: nothing to name.
         if (!queue().empty())
@@ -411,17 +434,22 @@ std::function<bool()> UnsupportedNotice(PrintDialog& dialog, printing::PrintSess
         const JobPlan plan = PlanJob(session, session.currentPrinter().ppdPath, values());
         std::vector<std::string> unsupported;
         std::string why;
-        if (UnsupportedAttributes(session.currentPrinter(), queue(), plan, &unsupported, &why) != 0 ||
-            unsupported.empty())
+        if (UnsupportedAttributes(session.currentPrinter(), queue(), plan, &unsupported, &why, network) != 0) {
+            fprintf(stderr, "ondak-print-dialog: %s\n", why.c_str());
+            return true;
+        }
+        if (unsupported.empty())
             return true;
         std::string names;
         for (const std::string& n : unsupported)
             names += (names.empty() ? "" : ", ") + n;
         toolkit::AlertSpec alert;
         alert.type = toolkit::AlertType::Caution;
-        alert.title = "The printer does not support some of your choices.";
-        alert.message = "It does not support " + names + ". The job is printed without them.";
-        alert.buttons = {{"Print Anyway", "Print Anyway"}, {"Cancel", "Cancel"}};
+        alert.title = HostText("Unsupported Header");
+        alert.titleKey = "Unsupported Header";
+        alert.message = HostFormat("Unsupported Message", {names});
+        alert.messageKey = "Unsupported Message";
+        alert.buttons = {{HostText("Print Anyway"), "Print Anyway"}, {HostText("Cancel"), "Cancel"}};
         alert.cancelButton = 2;
         alert.windowName = "Unsupported";
         int32_t button = 0;

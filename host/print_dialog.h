@@ -70,6 +70,7 @@ public:
     /// What the summary shows now, pane after pane.
     const std::vector<SummaryLine>& summaryLines() const { return summaryLines_; }
     size_t currentPane() const { return current_; }
+    const std::vector<std::unique_ptr<Pane>>& panes() const { return panes_; }
 
     /// Presses Print: the OK command goes through the panes' handlers.
     /// Returns the outcome after it (Open when a pane kept the dialog open).
@@ -121,9 +122,10 @@ private:
 /// `queue()`, else straight) does not support some of its attributes a
 /// caution alert ("Unsupported") names them with Print Anyway and Cancel.
 /// Cancel answers false and sets `*declined`. A printer that cannot be asked
-/// lets the job go, to fail with its reason when it is sent.
+/// (within `network`'s deadlines, shown in its waiter) lets the job go, to
+/// fail with its reason when it is sent; the reason is named on stderr.
 std::function<bool()> UnsupportedNotice(PrintDialog& dialog, printing::PrintSession& session,
                                         std::function<std::string()> queue, std::function<KeywordValues()> values,
-                                        bool* declined);
+                                        bool* declined, NetworkOptions network = {});
 
 } // namespace host

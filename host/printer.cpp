@@ -1,4 +1,5 @@
 #include "host/printer.h"
+#include "host/ppd_choice.h"
 #include "platform/system/c_ptr.h"
 #include "settings/ticket_keys.h"
 
@@ -22,6 +23,13 @@ std::string ModelOf(const std::string& ppdPath)
     if (!ppd)
         return {};
     return ppd->nickname ? ppd->nickname : (ppd->modelname ? ppd->modelname : "");
+}
+
+// "host:port", or the local socket's path.
+std::string CupsServerName()
+{
+    const std::string server = cupsServer();
+    return server.empty() || server[0] == '/' ? server : server + ":" + std::to_string(ippPort());
 }
 
 } // namespace
@@ -52,8 +60,15 @@ int FindPrinter(const std::string& ppdPath, const std::string& deviceURI, const 
                                     instance.empty() ? nullptr : instance.c_str(), count, dests);
     if (!dest) {
         cupsFreeDests(count, dests);
-        *error = cupsName.empty() ? "no printer: give --ppd FILE, or --printer NAME of a CUPS queue"
-                                  : "no CUPS printer named " + cupsName;
+        // An empty list may be CUPS's answer or no answer at all.
+        const ipp_status_t asked = cupsLastError();
+        if (count == 0 && asked > IPP_STATUS_OK_CONFLICTING && asked != IPP_STATUS_ERROR_NOT_FOUND)
+            *error = "CUPS at " + CupsServerName() + " cannot be reached to find " +
+                     (cupsName.empty() ? std::string("the default printer") : "printer " + cupsName) + " (" +
+                     cupsLastErrorString() + "); give --ppd FILE to use a printer without CUPS";
+        else
+            *error = cupsName.empty() ? "no printer: give --ppd FILE, or --printer NAME of a CUPS queue"
+                                      : "no CUPS printer named " + cupsName;
         return 1;
     }
     out->name = dest->name;
@@ -100,35 +115,6 @@ void UsePrinter(printing::PrintSession& session, const printing::Printer& printe
                                       "com.apple.printingmanager");
 }
 
-namespace {
-
-// A PPD main or option keyword: printable ASCII without ':' or '/', at most
-// 40 bytes; anything else could not have come from the PPD and would change
-// what the option line says.
-bool IsPPDName(const std::string& name)
-{
-    if (name.empty() || name.size() > PPD_MAX_NAME - 1)
-        return false;
-    for (unsigned char c : name)
-        if (c <= 32 || c >= 127 || c == ':' || c == '/')
-            return false;
-    return true;
-}
-
-// The value of a "Custom." choice: printable text without blanks, which lp
-// would take as the end of the option.
-bool IsCustomValue(const std::string& value)
-{
-    if (value.empty())
-        return false;
-    for (unsigned char c : value)
-        if (c <= 32 || c == 127)
-            return false;
-    return true;
-}
-
-} // namespace
-
 int CupsOptionsFromTickets(const printing::PrintSession& session, std::string* lines, std::string* error)
 {
     lines->clear();
@@ -147,20 +133,17 @@ int CupsOptionsFromTickets(const printing::PrintSession& session, std::string* l
         if (!s)
             continue;
         const std::string& choice = s->utf8();
-        const bool custom = choice.rfind("Custom.", 0) == 0;
-        if (!IsPPDName(keyword) || (!custom && !IsPPDName(choice)) || (custom && !IsCustomValue(choice.substr(7)))) {
-            *error = "--cups-options: the PPD choice of the tickets is not a PPD name (keyword \"" + keyword +
-                     "\"); no options written";
+        std::string why;
+        const ChoiceCheck check = CheckPPDChoice(ppd, keyword, choice, &why);
+        if (check == ChoiceCheck::NotAName) {
+            *error = "--cups-options: the PPD choice of the tickets is not a PPD name (keyword \"" +
+                     (IsPPDName(keyword) ? keyword : std::string("?")) + "\"); no options written";
             status = 1;
             break;
         }
-        ppd_option_t* option = ppdFindOption(ppd, keyword.c_str());
-        const bool known = option && (custom ? ppdFindCustomOption(ppd, keyword.c_str()) != nullptr
-                                             : ppdFindChoice(option, choice.c_str()) != nullptr);
-        if (!known) {
-            fprintf(stderr,
-                    "ondak-print-dialog: --cups-options: %s=%s is not a choice of the printer's PPD; left out\n",
-                    keyword.c_str(), choice.c_str());
+        if (check == ChoiceCheck::Refused) {
+            fprintf(stderr, "ondak-print-dialog: --cups-options: %s=%s %s; left out\n", keyword.c_str(), choice.c_str(),
+                    why.c_str());
             continue;
         }
         *lines += keyword + "=" + choice + "\n";

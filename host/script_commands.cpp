@@ -1,3 +1,5 @@
+#include "host/host_text.h"
+#include "platform/bundle/bundle.h"
 #include "host/script_commands.h"
 #include "settings/ticket_keys.h"
 
@@ -31,7 +33,8 @@ bool NeedArgs(const toolkit::ScriptCommand& c, size_t n, std::string* message)
     return false;
 }
 
-// A popup of the shown pane that offers an item with this text.
+// A popup of the shown pane that offers an item with this text, its key, or
+// the English text of its key (a script runs unchanged in every language).
 int32_t ChoosePanel(PrintDialog& dialog, const std::string& title, std::string* message)
 {
     std::vector<toolkit::View*> stack{dialog.window().root()};
@@ -43,7 +46,11 @@ int32_t ChoosePanel(PrintDialog& dialog, const std::string& title, std::string* 
         if (auto* popup = toolkit::AsKind<toolkit::PopupButton>(v); popup && v->name() != "pane") {
             toolkit::Menu* menu = popup->menu();
             for (uint16_t i = 1; i <= menu->count(); ++i) {
-                if (menu->item(i)->text == title) {
+                const toolkit::MenuItem* item = menu->item(i);
+                bool named = item->text == title || item->textKey == title;
+                for (const auto& pane : dialog.panes())
+                    named = named || NamesLocalizedText(bundle::Bundle::open(pane->bundlePath()), item->text, title);
+                if (named) {
                     const int32_t status = toolkit::UserChooseMenuItem(v, i);
                     return status == 0 ? 0 : Fail(message, "panel \"" + title + "\" cannot be chosen now");
                 }
@@ -56,18 +63,20 @@ int32_t ChoosePanel(PrintDialog& dialog, const std::string& title, std::string* 
 }
 
 // Items and entries that hold a secret of the user: accounting codes, the
-// secure print passcode, fax numbers and the fax credit card number. A failed
-// check on them says only that it failed.
+// secure print passcode, fax and phone numbers (a recipient's, the sender's),
+// the dialing prefix and the fax credit card number. A failed check on them
+// says only that it failed.
 bool IsSecretKey(const std::string& key)
 {
     static const char* const kSecretKeys[] = {kAccountingUserIDKey, kAccountingAccountIDKey, "SecurePrintPassword",
-                                              "CreditCard"};
+                                              "CreditCard", "DialingPrefix"};
     for (const char* secret : kSecretKeys)
         if (key == secret)
             return true;
-    constexpr std::string_view kFaxNumber = "FaxNumber";
-    return key.size() >= kFaxNumber.size() &&
-           key.compare(key.size() - kFaxNumber.size(), kFaxNumber.size(), kFaxNumber) == 0;
+    for (std::string_view number : {"FaxNumber", "PhoneNumber"})
+        if (key.size() >= number.size() && key.compare(key.size() - number.size(), number.size(), number) == 0)
+            return true;
+    return false;
 }
 
 bool HoldsSecret(const plist::Value* value)

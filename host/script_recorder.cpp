@@ -55,10 +55,18 @@ std::string KeyWord(char16_t key, uint32_t modifiers)
     return {};
 }
 
+// Passwords and secret fields, and every control the layout marks private
+// (control property 'OPDE' 'Opvt': fax numbers, dialing prefixes, card
+// numbers): what is typed there stays out of the recording.
 bool IsSecretField(View* v)
 {
+    if (!v || !toolkit::IsLiveView(v))
+        return false;
     auto* field = toolkit::AsKind<toolkit::TextField>(v);
-    return field && field->isSecret();
+    bool isPrivate = false;
+    return (field && field->isSecret()) || (v->getPropertyValue<bool>(toolkit::FourCC("OPDE"), toolkit::FourCC("Opvt"),
+                                                                      &isPrivate) == toolkit::kNoErr &&
+                                            isPrivate);
 }
 
 std::string FieldText(Window* w, const char* name)

@@ -231,8 +231,10 @@ int32_t PopulateStockMenu(Menu* menu, bundle::Bundle* bundle, JobContext context
         getInstalledFeature(kPostPrintInserterFeatureKey)) {
         plist::Ref<plist::String> name =
             CopyLocalizedStringForInstalledFeatureFromPlugin(kPostPrintInserterFeatureKey, bundle);
-        if (name)
-            menu->appendItem(name->utf8(), kStockSourceCommand, kStockSourcePostPrintInserter);
+        if (name) {
+            const uint16_t item = menu->appendItem(name->utf8(), kStockSourceCommand, kStockSourcePostPrintInserter);
+            menu->setItemText(item, name->utf8(), GetInstalledFeatureLabelKey(kPostPrintInserterFeatureKey));
+        }
     }
     (void)data; // the items carry everything the handler needs
     return 0;

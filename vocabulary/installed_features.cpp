@@ -108,6 +108,12 @@ bool getInstallableOptionTicketValue(const char* featureKey, int32_t* value)
     return true;
 }
 
+const char* GetInstalledFeatureLabelKey(const char* featureKey)
+{
+    const InstalledFeatureMap* row = FirstInstalledRow(featureKey);
+    return row ? row->labelKey : nullptr;
+}
+
 plist::Ref<plist::String> CopyLocalizedStringForInstalledFeatureFromPlugin(const char* featureKey,
                                                                            bundle::Bundle* bundle)
 {

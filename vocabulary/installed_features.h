@@ -55,3 +55,7 @@ bool getInstallableOptionTicketValue(const char* featureKey, int32_t* value);
 /// passes, the passing row has no label key or an argument is missing.
 plist::Ref<plist::String> CopyLocalizedStringForInstalledFeatureFromPlugin(const char* featureKey,
                                                                            bundle::Bundle* bundle);
+/// The label key behind CopyLocalizedStringForInstalledFeatureFromPlugin (a
+/// menu item's key, which scripts name it by); null in the same cases.
+/// Borrowed from the table.
+const char* GetInstalledFeatureLabelKey(const char* featureKey);

@@ -149,6 +149,51 @@ bool SameReading(PPDTextEncoding ours, CupsReading cups)
     return false;
 }
 
+// The file's "LanguageVersion" ("English", "French").
+std::string DeclaredLanguage(const ppd_file_t* ppd)
+{
+    for (int i = 0; i < ppd->num_attrs; ++i)
+        if (std::strcmp(ppd->attrs[i]->name, "LanguageVersion") == 0)
+            return ppd->attrs[i]->value ? ppd->attrs[i]->value : "";
+    return "English"; // the PPD format's default
+}
+
+// Whether the file translates its options into `code` ("fr", "de_CH").
+// libcups keeps only the translations of the language it reads from the
+// environment, so a language it dropped counts as absent.
+bool HasTranslations(const ppd_file_t* ppd, const std::string& code)
+{
+    const std::string name = code + ".Translation";
+    for (int i = 0; i < ppd->num_attrs; ++i)
+        if (name == ppd->attrs[i]->name)
+            return true;
+    return false;
+}
+
+// The translation of `choice` of `option` into `code`, as UTF-8 (libcups
+// hands translations over unconverted); empty when the file has none.
+std::string TranslatedChoiceText(const ppd_file_t* ppd, const std::string& code, const char* option, const char* choice)
+{
+    const std::string name = code + "." + option;
+    for (int i = 0; i < ppd->num_attrs; ++i) {
+        const ppd_attr_t* a = ppd->attrs[i];
+        if (name == a->name && std::strcmp(a->spec, choice) == 0 && a->text[0])
+            return ppdtext::SanitizeUTF8(a->text);
+    }
+    return {};
+}
+
+std::string ChoiceText(const ppd_file_t* ppd, const std::string& language, const ppd_option_t* option,
+                       const ppd_choice_t* choice)
+{
+    if (!language.empty()) {
+        std::string translated = TranslatedChoiceText(ppd, language, option->keyword, choice->choice);
+        if (!translated.empty())
+            return translated;
+    }
+    return PPDTextToUTF8(ppd, choice->text);
+}
+
 // A keyword as the PPD's own bytes (keywords are not converted by libcups).
 bool KeywordBytes(const ppd_file_t* ppd, const char* keyword, std::string* out)
 {
@@ -231,6 +276,23 @@ void PPDCloseCurrent()
     gCurrentPPD.reset();
 }
 
+std::string PPDTextLanguage(const ppd_file_t* ppd)
+{
+    if (!ppd)
+        return {};
+    const std::string written = DeclaredLanguage(ppd);
+    // Each language the user reads comes as its folder name ("French")
+    // followed by its codes ("fr_CA", "fr"), best first.
+    for (const std::string& entry : bundle::PreferredLocalizations()) {
+        const bool isCode = !entry.empty() && entry[0] >= 'a' && entry[0] <= 'z';
+        if (!isCode && strcasecmp(entry.c_str(), written.c_str()) == 0)
+            return {};
+        if (isCode && HasTranslations(ppd, entry))
+            return entry;
+    }
+    return {};
+}
+
 PPDTextEncoding PPDGetEncoding(const ppd_file_t* ppd)
 {
     if (!ppd)
@@ -276,7 +338,7 @@ plist::Ref<plist::String> PPDCopyChoiceText(ppd_file_t* ppd, const char* keyword
     ppd_choice_t* found = ppdFindChoice(option, choiceBytes.c_str());
     if (!found)
         return nullptr;
-    return plist::String::create(PPDTextToUTF8(ppd, found->text));
+    return plist::String::create(ChoiceText(ppd, PPDTextLanguage(ppd), option, found));
 }
 
 plist::Ref<plist::String> PPDCopyDefaultChoice(ppd_file_t* ppd, const char* keyword)
@@ -303,6 +365,7 @@ int32_t PPDPopulateMenuWithChoices(toolkit::Menu* menu, ppd_file_t* ppd, const c
         return menu->count();
     }
     int skipped = 0;
+    const std::string language = PPDTextLanguage(ppd);
     for (int i = 0; i < option->num_choices; ++i) {
         ppd_choice_t& choice = option->choices[i];
         // Only a conflict this option takes part in counts: one between
@@ -320,7 +383,7 @@ int32_t PPDPopulateMenuWithChoices(toolkit::Menu* menu, ppd_file_t* ppd, const c
                 diagnostics::Report("Skipped unrecognized choice in PPD: %s", choiceKeyword.c_str());
             continue;
         }
-        std::string title = PPDTextToUTF8(ppd, choice.text);
+        std::string title = ChoiceText(ppd, language, option, &choice);
         const uint16_t index = menu->appendItem(title, command, value);
         menu->setItemText(index, std::move(title), choiceKeyword);
     }

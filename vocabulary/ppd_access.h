@@ -59,6 +59,15 @@ PPDTextEncoding PPDGetEncoding(const ppd_file_t* ppd);
 /// for null text.
 std::string PPDTextToUTF8(const ppd_file_t* ppd, const char* text);
 
+/// The language `ppd`'s texts are shown in, decided once for the whole file
+/// so that menus never mix languages: "" for the file's own texts (it is
+/// written in the user's language, or offers none of the user's languages),
+/// else the code of its own translations ("fr", "de_CH": "*fr.Translation",
+/// "*fr.Duplex None/..." lines) for the first of the user's languages
+/// (bundle::PreferredLocalizations) that the file is written in or
+/// translated to. A choice the translation lacks shows the file's own text.
+std::string PPDTextLanguage(const ppd_file_t* ppd);
+
 /// The translated text of `choice` of option `keyword`, as a new string the
 /// caller owns; null when an argument is missing or the option or choice is
 /// not in the PPD.

@@ -252,10 +252,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(StoreSpecialPageList(&ticket, kSpecialPagesExceptionListKey, exceptions) == 0);
     Check(ticket.hasItem(kSpecialPagesExceptionListKey) == (exceptions.count() > 0));
 
+    // The covers are read as stored, booklet layout or not.
     std::unique_ptr<Cover> front, back;
     Check(SyncCovers(&ticket, kSyncFromTicket, front, back) == 0);
-    if (size & 1)
-        Check(static_cast<bool>(back) == static_cast<bool>(front));
+    Check(static_cast<bool>(front) ==
+          (plist::As<plist::Dictionary>(ticket.getItem(kSpecialPagesFrontCoverKey)) != nullptr));
+    Check(static_cast<bool>(back) ==
+          (plist::As<plist::Dictionary>(ticket.getItem(kSpecialPagesBackCoverKey)) != nullptr));
     Check(SyncCovers(&ticket, kSyncToTicket, front, back) == 0);
     return 0;
 }

@@ -19,7 +19,7 @@ namespace {
 // GTK's roomy default paddings would not fit them.
 constexpr const char* kStyle = R"css(
 window.ondak-window { font-size: 12px; }
-window.ondak-window button { min-height: 14px; min-width: 14px; padding: 1px 6px; }
+window.ondak-window button { min-height: 14px; min-width: 10px; padding: 1px 6px; }
 window.ondak-window button.ondak-arrow { min-height: 4px; min-width: 10px; padding: 0; }
 window.ondak-window button.ondak-popup { padding: 1px 4px 1px 8px; }
 window.ondak-window entry { min-height: 14px; padding: 0 5px; }
@@ -431,6 +431,22 @@ void Presenter::beeped()
 {
     if (GdkDisplay* d = gdk_display_get_default())
         gdk_display_beep(d);
+}
+
+bool Presenter::postFromAnyThread(std::function<void()> task)
+{
+    // g_idle_add is safe from any thread; the task runs in the main loop's
+    // next iteration, inside runNextEvent.
+    auto* held = new std::function<void()>(std::move(task));
+    g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE,
+        [](gpointer data) -> gboolean {
+            auto* t = static_cast<std::function<void()>*>(data);
+            (*t)();
+            return G_SOURCE_REMOVE;
+        },
+        held, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    return true;
 }
 
 void Presenter::scheduleSync()

@@ -117,6 +117,7 @@ public:
     void windowHidden(toolkit::Window& window) override;
     void windowChanged(toolkit::Window& window, toolkit::View* view) override;
     void beeped() override;
+    bool postFromAnyThread(std::function<void()> task) override;
 
     /// Presents visible windows, drops hidden ones, updates every widget.
     void syncAll();

@@ -302,8 +302,14 @@ int32_t PopulateWatermarkMenuFromMapAndHistory(bundle::Bundle* bundle, Menu* men
     menu->deleteAllItems();
     const int32_t rows = PopulateMenuFromMap(bundle, menu, map, 0, 0);
     const std::vector<std::string>& list = BookletWatermarkList();
-    for (size_t i = 0; i < list.size(); ++i)
-        menu->insertItem(uint16_t(1 + i), list[i], kWatermarkChooseCommand, int64_t(i));
+    for (size_t i = 0; i < list.size(); ++i) {
+        const uint16_t item = menu->insertItem(uint16_t(1 + i), list[i], kWatermarkChooseCommand, int64_t(i));
+        // A built-in watermark keeps the key of its name, which scripts
+        // name it by in every language.
+        for (const DefaultWatermark& builtIn : kDefaultWatermarks)
+            if (bundle && list[i] == CopyLocalizedString(bundle, builtIn.nameKey))
+                menu->setItemText(item, list[i], builtIn.nameKey);
+    }
     for (uint16_t i = 1; i <= menu->count(); ++i) {
         if (const MenuItem* item = menu->item(i); item && item->storedValue == kOptionsValue) {
             std::unique_ptr<Menu> options = Menu::create();

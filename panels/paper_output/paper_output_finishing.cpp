@@ -82,7 +82,8 @@ bool AppendFeatureRow(Menu* menu, bundle::Bundle* bundle, const FinishingRow& ro
             AppendKeyed(menu, bundle, row.textKey, row.command, row.value);
         } else if (plist::Ref<plist::String> name =
                        CopyLocalizedStringForInstalledFeatureFromPlugin(row.featureKey, bundle)) {
-            menu->appendItem(name->utf8(), row.command, row.value);
+            const uint16_t item = menu->appendItem(name->utf8(), row.command, row.value);
+            menu->setItemText(item, name->utf8(), GetInstalledFeatureLabelKey(row.featureKey));
         }
     }
     return true;

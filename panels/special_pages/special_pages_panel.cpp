@@ -3,12 +3,15 @@
 #include "plugin/panel_interface.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "model/special_pages_ticket.h"
 #include "platform/toolkit/dialogs.h"
+#include "platform/toolkit/render.h"
 #include "vocabulary/images.h"
 #include "vocabulary/localized_text.h"
 #include "vocabulary/view_helpers.h"
@@ -309,6 +312,44 @@ void SetButtonPicture(View* root, int32_t id, const char* picture)
     InitializeIcon(image);
 }
 
+// The row of buttons below the list, each at least as wide as the layout
+// made it and as its title needs (translations run longer than English),
+// from the list's left edge or, when the row is wider than that allows,
+// centred in the pane; the picture above each button stays centred on it.
+void LayOutButtonRow(View* pane, const std::vector<std::pair<View*, int32_t>>& row)
+{
+    constexpr float kTitlePadding = 20, kGap = 4, kTightGap = 2, kMargin = 2;
+    float total = 0, left = -1;
+    std::vector<float> widths;
+    for (const auto& [button, pictureID] : row) {
+        if (!button)
+            return;
+        const toolkit::Rect f = button->frame();
+        widths.push_back(std::max(f.width, std::ceil(toolkit::MeasureText(button->title()).width) + kTitlePadding));
+        total += widths.back();
+        left = left < 0 ? f.x : std::min(left, f.x);
+    }
+    const float room = pane->frame().width;
+    float gap = kGap;
+    if (left + total + gap * float(row.size() - 1) > room - left)
+        gap = kTightGap;
+    const float span = total + gap * float(row.size() - 1);
+    float x = left + span <= room - left ? left : std::max(kMargin, (room - span) / 2);
+    for (size_t i = 0; i < row.size(); ++i) {
+        View* button = row[i].first;
+        toolkit::Rect f = button->frame();
+        f.x = x;
+        f.width = widths[i];
+        button->setFrame(f);
+        if (View* picture = pane->findView({kSignature, row[i].second})) {
+            toolkit::Rect p = picture->frame();
+            p.x = std::floor(f.x + (f.width - p.width) / 2);
+            picture->setFrame(p);
+        }
+        x += widths[i] + gap;
+    }
+}
+
 void SetUpList(SpecialPagesContext* c)
 {
     toolkit::ListView* list = c->listView;
@@ -428,6 +469,12 @@ OSStatus _SpecialPagesContext::open()
             SetLocalizedStaticText(c->bundle, b.key, b.label);
         SetButtonPicture(v, b.pictureID, b.picture);
     }
+    LayOutButtonRow(v, {{c->editButton, 1201},
+                        {c->deleteButton, 1301},
+                        {c->deleteAllButton, 1401},
+                        {c->undoButton, 1501},
+                        {c->moveUpButton, 1601},
+                        {c->moveDownButton, 1701}});
     if (c->listView)
         SetUpList(c);
     toolkit::InstallEventHandler(v, {{toolkit::kEventClassControl, toolkit::kEventControlHit}},

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -20,7 +21,57 @@ std::vector<std::unique_ptr<Bundle>>& Registry()
 }
 
 std::mutex gLocalizationLock;
-std::string gLocalization = "English";
+std::string gLocalization; // set by SetPreferredLocalization; empty: the environment's
+
+// The platform's folder names for the languages it knows by name; other
+// languages are found by their codes only.
+const char* LanguageFolderName(const std::string& code)
+{
+    static const struct {
+        const char* code;
+        const char* name;
+    } kNames[] = {{"en", "English"}, {"fr", "French"},  {"de", "German"},    {"ja", "Japanese"},
+                  {"es", "Spanish"}, {"it", "Italian"}, {"nl", "Dutch"},     {"sv", "Swedish"},
+                  {"da", "Danish"},  {"fi", "Finnish"}, {"nb", "Norwegian"}, {"pt", "Portuguese"}};
+    for (const auto& n : kNames)
+        if (code == n.code)
+            return n.name;
+    return nullptr;
+}
+
+std::vector<std::string> FromEnvironment()
+{
+    std::vector<std::string> out;
+    auto add = [&out](const std::vector<std::string>& names) {
+        for (const std::string& n : names)
+            if (std::find(out.begin(), out.end(), n) == out.end())
+                out.push_back(n);
+    };
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(var);
+        if (!v || !*v)
+            continue;
+        const std::vector<std::string> names = LocalizationsForLocale(v);
+        if (names.empty())
+            return {"English"}; // "C" or "POSIX": untranslated, whatever LANGUAGE says
+        add(names);
+        break;
+    }
+    if (const char* list = std::getenv("LANGUAGE")) {
+        std::string entries(list);
+        size_t start = 0;
+        while (start <= entries.size()) {
+            size_t end = entries.find(':', start);
+            if (end == std::string::npos)
+                end = entries.size();
+            add(LocalizationsForLocale(entries.substr(start, end - start)));
+            start = end + 1;
+        }
+    }
+    if (out.empty())
+        out.push_back("English");
+    return out;
+}
 
 bool IsDirectory(const std::string& path)
 {
@@ -43,16 +94,40 @@ std::string Canonical(const std::string& path)
 
 } // namespace
 
+std::vector<std::string> LocalizationsForLocale(const std::string& locale)
+{
+    std::string s = locale.substr(0, locale.find_first_of(".@"));
+    if (s.empty() || s == "C" || s == "POSIX")
+        return {};
+    const std::string language = s.substr(0, s.find_first_of("_-"));
+    std::vector<std::string> names;
+    if (const char* name = LanguageFolderName(language))
+        names.push_back(name);
+    if (s != language)
+        names.push_back(s);
+    names.push_back(language);
+    return names;
+}
+
+std::vector<std::string> PreferredLocalizations()
+{
+    {
+        std::lock_guard lock(gLocalizationLock);
+        if (!gLocalization.empty())
+            return {gLocalization};
+    }
+    return FromEnvironment();
+}
+
 std::string PreferredLocalization()
 {
-    std::lock_guard lock(gLocalizationLock);
-    return gLocalization;
+    return PreferredLocalizations().front();
 }
 
 void SetPreferredLocalization(const std::string& name)
 {
     std::lock_guard lock(gLocalizationLock);
-    gLocalization = name.empty() ? "English" : name;
+    gLocalization = name;
 }
 
 Bundle* Bundle::open(const std::string& path, std::string* error)
@@ -128,12 +203,20 @@ std::string Bundle::executablePath() const
     return path_ + "/Contents/Linux/" + name + ".so";
 }
 
+std::string Bundle::localization() const
+{
+    for (const std::string& name : PreferredLocalizations())
+        if (name.find('/') == std::string::npos && IsDirectory(resourcesPath() + "/" + name + ".lproj"))
+            return name;
+    return "English";
+}
+
 std::string Bundle::resourcePath(const std::string& name, const std::string& type, const std::string& subdir) const
 {
     const std::string file = type.empty() ? name : name + "." + type;
     const std::string base = resourcesPath();
     const std::string sub = subdir.empty() ? "" : "/" + subdir;
-    const std::string preferred = PreferredLocalization();
+    const std::string preferred = localization();
     for (const std::string& lang : {preferred, std::string("English")}) {
         const std::string candidate = base + "/" + lang + ".lproj" + sub + "/" + file;
         if (IsFile(candidate) || IsDirectory(candidate))
@@ -145,31 +228,76 @@ std::string Bundle::resourcePath(const std::string& name, const std::string& typ
     return {};
 }
 
-std::string Bundle::localizedString(const std::string& key, const std::string& fallback, const std::string& table) const
+plist::Ref<plist::Dictionary> Bundle::table(const std::string& localization, const std::string& name) const
 {
-    plist::Ref<plist::Dictionary> strings;
-    {
-        std::lock_guard lock(tablesLock_);
-        const std::string cacheKey = PreferredLocalization() + "/" + table;
-        auto it = tables_.find(cacheKey);
-        if (it == tables_.end()) {
-            plist::Ref<plist::Dictionary> loaded;
-            const std::string path = resourcePath(table, "strings");
-            if (!path.empty()) {
-                std::string error;
-                loaded = plist::ReadStringsTableFile(path, &error);
-                if (!loaded)
-                    fprintf(stderr, "bundle: %s\n", error.c_str());
-            }
+    std::lock_guard lock(tablesLock_);
+    const std::string cacheKey = localization + "/" + name;
+    auto it = tables_.find(cacheKey);
+    if (it == tables_.end()) {
+        plist::Ref<plist::Dictionary> loaded;
+        const std::string path =
+            resourcesPath() + (localization.empty() ? "" : "/" + localization + ".lproj") + "/" + name + ".strings";
+        if (IsFile(path)) {
+            std::string error;
+            loaded = plist::ReadStringsTableFile(path, &error);
             if (!loaded)
-                loaded = plist::Dictionary::create();
-            it = tables_.emplace(cacheKey, loaded).first;
+                fprintf(stderr, "bundle: %s\n", error.c_str());
         }
-        strings = it->second;
+        if (!loaded)
+            loaded = plist::Dictionary::create();
+        it = tables_.emplace(cacheKey, loaded).first;
     }
-    if (auto* s = strings->getAs<plist::String>(key))
-        return s->utf8();
+    return it->second;
+}
+
+std::string Bundle::localizedStringIn(const std::string& localization, const std::string& key,
+                                      const std::string& fallback, const std::string& name) const
+{
+    // Key by key: a text the language's table lacks shows in English rather
+    // than as the fallback.
+    std::vector<std::string> folders{localization};
+    if (localization != "English")
+        folders.push_back("English");
+    folders.push_back({});
+    for (const std::string& folder : folders) {
+        if (auto* s = table(folder, name)->getAs<plist::String>(key))
+            return s->utf8();
+    }
     return fallback;
+}
+
+std::string Bundle::localizedString(const std::string& key, const std::string& fallback, const std::string& name) const
+{
+    return localizedStringIn(localization(), key, fallback, name);
+}
+
+std::vector<std::string> Bundle::tableNames(const std::string& localization) const
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(resourcesPath() + "/" + localization + ".lproj", ec))
+        if (entry.path().extension() == ".strings" && entry.is_regular_file(ec))
+            names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> Bundle::keysForLocalizedText(const std::string& text, const std::string& name) const
+{
+    const std::string language = localization();
+    std::vector<std::string> keys;
+    for (const std::string& folder : {language, std::string("English"), std::string()}) {
+        plist::Ref<plist::Dictionary> t = table(folder, name);
+        for (const auto& [key, value] : t->items()) {
+            if (std::find(keys.begin(), keys.end(), key) != keys.end())
+                continue;
+            if (auto* s = plist::As<plist::String>(value.get());
+                s && s->utf8() == text && localizedStringIn(language, key, "\x01", name) == text)
+                keys.push_back(key);
+        }
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
 }
 
 void* Bundle::loadedHandle(std::string* error)

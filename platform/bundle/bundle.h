@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/plist/plist.h"
 #include "platform/system/export.h"
@@ -40,11 +41,26 @@ public:
     std::string version() const { return infoString("CFBundleVersion"); }
     std::string helpBookName() const { return infoString("CFBundleHelpBookName"); }
 
-    /// The localized text for `key` in table `table` (file `table`.strings in
-    /// the preferred language folder, then "English.lproj", then the
-    /// Resources folder). `fallback` when the key is absent.
+    /// The language folder this bundle shows its texts from: the first of
+    /// PreferredLocalizations() that the bundle has a "<name>.lproj" folder
+    /// for, else "English".
+    std::string localization() const;
+    /// The localized text for `key` in table `table`, looked up key by key:
+    /// `table`.strings of localization(), then of "English.lproj", then of
+    /// the Resources folder. `fallback` when none of them has the key.
     std::string localizedString(const std::string& key, const std::string& fallback,
                                 const std::string& table = "Localizable") const;
+    /// The same lookup with `localization` in place of the preferred one
+    /// (the text a script written in that language names).
+    std::string localizedStringIn(const std::string& localization, const std::string& key, const std::string& fallback,
+                                  const std::string& table = "Localizable") const;
+    /// The names of the string tables of a language folder ("Localizable",
+    /// "LANFax"), sorted.
+    std::vector<std::string> tableNames(const std::string& localization) const;
+    /// The keys whose text in the bundle's localization is `text`, in key
+    /// order; empty when no key has it.
+    std::vector<std::string> keysForLocalizedText(const std::string& text,
+                                                  const std::string& table = "Localizable") const;
     /// Full path of resource `name`.`type` (type may be empty when the name
     /// carries its extension) in `subdir`, looked up in the language folders
     /// first, then the Resources folder. Empty when not found.
@@ -57,6 +73,9 @@ public:
 
 private:
     Bundle() = default;
+    // The parsed table of one language folder ("" for the Resources folder
+    // itself); empty when the file is absent or unreadable. Never null.
+    plist::Ref<plist::Dictionary> table(const std::string& localization, const std::string& name) const;
     std::string path_;
     plist::Ref<plist::Dictionary> info_;
     void* handle_ = nullptr;
@@ -64,9 +83,20 @@ private:
     mutable std::map<std::string, plist::Ref<plist::Dictionary>> tables_;
 };
 
-/// The user's preferred localization folder name ("English" by default; the
-/// host may set another from the environment's language).
+/// The user's languages as localization folder names to try, best first
+/// ("French", "fr_CA", "fr" for fr_CA.UTF-8). Unless a name was set with
+/// SetPreferredLocalization, they come from the environment as the C library
+/// reads the message locale: the first set of LC_ALL, LC_MESSAGES and LANG,
+/// followed by the entries of LANGUAGE (a colon-separated list). "C" or
+/// "POSIX" there means English only. Never empty.
+ONDAK_PLATFORM_API std::vector<std::string> PreferredLocalizations();
+/// The first of PreferredLocalizations().
 ONDAK_PLATFORM_API std::string PreferredLocalization();
+/// Makes `name` the only preferred localization (tests, a host option);
+/// empty goes back to the environment's.
 ONDAK_PLATFORM_API void SetPreferredLocalization(const std::string& name);
+/// The folder names to try for one locale or language name ("de_AT.UTF-8":
+/// "German", "de_AT", "de"); empty for "C", "POSIX" or an empty name.
+ONDAK_PLATFORM_API std::vector<std::string> LocalizationsForLocale(const std::string& locale);
 
 } // namespace bundle

@@ -30,12 +30,19 @@ bool ImageCanvas::encodePNG(std::vector<unsigned char>* out) const
     return cairo_surface_write_to_png_stream(surface_.get(), write, out) == CAIRO_STATUS_SUCCESS;
 }
 
-int32_t ImageCanvas::writePNG(const std::string& path) const
+int32_t ImageCanvas::writePNG(const std::string& path, const std::vector<systemfolders::RunInput>& inputs,
+                              std::string* error) const
 {
     if (!ok())
         return -50;
-    cairo_surface_flush(surface_.get());
-    return cairo_surface_write_to_png(surface_.get(), path.c_str()) == CAIRO_STATUS_SUCCESS ? 0 : -5;
+    std::vector<unsigned char> bytes;
+    if (!encodePNG(&bytes)) {
+        if (error)
+            *error = path + ": the picture cannot be encoded as PNG";
+        return -5;
+    }
+    return systemfolders::WriteCommandOutput(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 0644, inputs, error);
 }
 
 } // namespace graphics

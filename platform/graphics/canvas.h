@@ -8,6 +8,7 @@
 
 #include "platform/graphics/handles.h"
 #include "platform/system/export.h"
+#include "platform/system/output_file.h"
 
 namespace graphics {
 
@@ -24,8 +25,14 @@ public:
     int32_t height() const { return height_; }
     /// The bitmap as PNG bytes. False when encoding fails.
     bool encodePNG(std::vector<unsigned char>* out) const;
-    /// Writes the PNG to `path` (not atomically). 0, or -5 when it cannot be written.
-    int32_t writePNG(const std::string& path) const;
+    /// Writes the PNG to the output `path` as every command output is written
+    /// (systemfolders::WriteCommandOutput: a regular file replaced atomically,
+    /// never through a symbolic link; a device or FIFO streamed; "-" standard
+    /// output; anything else, or one of `inputs`, refused). 0, -50 for no
+    /// bitmap, -5 when it cannot be encoded, or the writer's negative errno
+    /// with `error` (when given) naming the file and the cause.
+    int32_t writePNG(const std::string& path, const std::vector<systemfolders::RunInput>& inputs = {},
+                     std::string* error = nullptr) const;
 
 private:
     int32_t width_;

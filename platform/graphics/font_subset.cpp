@@ -1,11 +1,12 @@
 #include "platform/graphics/font_subset.h"
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include <hb-subset.h>
 #include <hb.h>
+
+#include "platform/graphics/fonts.h"
+#include "platform/system/folders.h"
 
 namespace graphics {
 
@@ -35,6 +36,11 @@ void Fail(std::string* error, std::string text)
 // The face, or null when the file is missing, unreadable or not a font.
 FacePtr OpenFace(const std::string& path, int32_t faceIndex, std::string* error)
 {
+    std::string why;
+    if (!CheckFontFile(path, &why)) {
+        Fail(error, "cannot read the font file " + path + ": " + why);
+        return nullptr;
+    }
     BlobPtr blob(hb_blob_create_from_file_or_fail(path.c_str()));
     if (!blob) {
         Fail(error, "cannot read the font file " + path);
@@ -151,10 +157,10 @@ bool SubsetFontFile(const std::string& path, int32_t faceIndex, const std::vecto
 
 std::vector<uint8_t> ReadFontFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string bytes;
+    if (systemfolders::ReadWholeFile(path, bytes, /*followLinks=*/true, kMaxFontFileBytes) != 0)
         return {};
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 } // namespace graphics

@@ -44,7 +44,8 @@ ONDAK_PLATFORM_API FontOutlines FontFileOutlines(const std::string& path, int32_
 ONDAK_PLATFORM_API bool SubsetFontFile(const std::string& path, int32_t faceIndex, const std::vector<uint16_t>& glyphs,
                                        FontSubset* out, std::string* error = nullptr);
 
-/// The whole font file `path` (empty when it cannot be read).
+/// The whole font file `path` (empty when it cannot be read or is larger
+/// than kMaxFontFileBytes).
 ONDAK_PLATFORM_API std::vector<uint8_t> ReadFontFile(const std::string& path);
 
 } // namespace graphics

@@ -1,10 +1,12 @@
 #include "platform/graphics/fonts.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <map>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
@@ -240,9 +242,24 @@ std::string PostScriptNameOfFamily(const std::string& family)
     return StringOf(match.get(), FC_POSTSCRIPT_NAME);
 }
 
+bool CheckFontFile(const std::string& path, std::string* error)
+{
+    struct stat st {};
+    std::string why;
+    if (stat(path.c_str(), &st) != 0)
+        why = errno == ENOENT ? "no such file" : strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        why = S_ISDIR(st.st_mode) ? "a folder, not a font file" : "not a regular file";
+    else if (uint64_t(st.st_size) > kMaxFontFileBytes)
+        why = "larger than " + std::to_string(kMaxFontFileBytes >> 20) + " MB, the limit for a font file";
+    if (!why.empty() && error)
+        *error = why;
+    return why.empty();
+}
+
 bool AddApplicationFontFile(const std::string& path, int32_t index, FontFace* face)
 {
-    if (!face || index < 0)
+    if (!face || index < 0 || !CheckFontFile(path))
         return false;
     int count = 0;
     FcPatternPtr described(FcFreeTypeQuery(U(path.c_str()), index, nullptr, &count));

@@ -3,6 +3,7 @@
 // Installed fonts through fontconfig: lookup by PostScript name with one
 // fallback rule, and the list of installed faces.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,9 +55,19 @@ ONDAK_PLATFORM_API std::string FallbackFamilyFor(std::string_view postScriptName
 /// otherwise.
 ONDAK_PLATFORM_API std::string PostScriptNameOfFamily(const std::string& family);
 
+/// The largest font file that is read whole (converted, subset or added):
+/// larger ones, and a sparse or endless file posing as one, are refused.
+inline constexpr size_t kMaxFontFileBytes = size_t(64) << 20;
+
+/// Whether the font file `path` may be read: an existing regular file of at
+/// most kMaxFontFileBytes. False with `error` (when given) saying why: "no
+/// such file", "not a regular file", "larger than 64 MB, the limit for a font
+/// file", or the system's reason.
+ONDAK_PLATFORM_API bool CheckFontFile(const std::string& path, std::string* error = nullptr);
+
 /// Makes the font file `path` (face `index`) available to this process,
 /// beside the installed fonts, and describes it in `face`. False when the
-/// file is missing or is not a font.
+/// file is missing, fails CheckFontFile or is not a font.
 ONDAK_PLATFORM_API bool AddApplicationFontFile(const std::string& path, int32_t index, FontFace* face);
 
 /// Every installed face that has a PostScript name, one per name, in no

@@ -1,6 +1,11 @@
 #include "platform/graphics/image.h"
 
 #include <cairo.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include "platform/graphics/handles.h"
@@ -60,6 +65,27 @@ Image::~Image()
 
 std::shared_ptr<Image> Image::load(const std::string& path, std::string* error)
 {
+    const auto refuse = [&](const std::string& why) {
+        if (error)
+            *error = path + ": " + why;
+        return nullptr;
+    };
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return refuse(strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return refuse("not a regular file");
+    if (uint64_t(st.st_size) > kMaxPictureFileBytes)
+        return refuse("larger than " + std::to_string(kMaxPictureFileBytes >> 20) +
+                      " MB, the limit for a picture file");
+    // The header says how large the picture is; decoding it would take
+    // 4 bytes a pixel.
+    int width = 0, height = 0;
+    if (gdk_pixbuf_get_file_info(path.c_str(), &width, &height) && width > 0 && height > 0 &&
+        uint64_t(width) * uint64_t(height) > kMaxPicturePixels)
+        return refuse("the picture declares " + std::to_string(width) + "x" + std::to_string(height) +
+                      " pixels, more than the limit of " + std::to_string(kMaxPicturePixels >> 20) +
+                      " megapixels for a picture");
     GError* gerr = nullptr;
     GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_file(path.c_str(), &gerr));
     GErrorPtr failure(gerr);

@@ -14,9 +14,18 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace graphics {
 
+/// The largest picture file read, and the most pixels a picture may declare:
+/// a picture is decoded whole into 4 bytes a pixel (64 megapixels: 256 MB).
+inline constexpr uint64_t kMaxPictureFileBytes = uint64_t(256) << 20;
+inline constexpr uint64_t kMaxPicturePixels = uint64_t(64) << 20;
+
 class ONDAK_PLATFORM_API Image {
 public:
     /// Decodes the file; null (with the reason in `error`) when it cannot.
+    /// Refused before decoding: a file that is no regular file (a FIFO, a
+    /// device) or larger than kMaxPictureFileBytes, and a picture whose
+    /// header declares more than kMaxPicturePixels; each reason names the
+    /// limit.
     static std::shared_ptr<Image> load(const std::string& path, std::string* error = nullptr);
     /// Wraps a cairo image surface (one reference is taken).
     static std::shared_ptr<Image> fromSurface(cairo_surface_t* surface);

@@ -36,6 +36,10 @@ public:
     virtual void windowChanged(Window& window, View* view) {}
     /// The application beeped.
     virtual void beeped() {}
+    /// Runs `task` soon on the thread that pumps this source, inside a
+    /// runNextEvent call (which then returns); may be called from any thread.
+    /// False when the source cannot (a script: nothing runs then).
+    virtual bool postFromAnyThread(std::function<void()> task) { return false; }
 };
 
 /// Observes every event that is sent (before its handlers run).

@@ -532,6 +532,7 @@ void DrawWindow(Window& window, cairo_t* cr)
 }
 
 static int32_t WritePNG(double width, double height, double scale, const std::string& path,
+                        const std::vector<systemfolders::RunInput>& inputs, std::string* error,
                         const std::function<void(cairo_t*)>& paint)
 {
     if (scale <= 0 || scale > 8)
@@ -548,20 +549,23 @@ static int32_t WritePNG(double width, double height, double scale, const std::st
     cairo_scale(cr, scale, scale);
     paint(cr);
     cairo_restore(cr);
-    return canvas.writePNG(path) == 0 ? kNoErr : -EIO;
+    const int32_t status = canvas.writePNG(path, inputs, error);
+    return status == 0 ? kNoErr : status < 0 ? status : -EIO;
 }
 
-int32_t SaveWindowAsPNG(Window& window, const std::string& path, double scale)
+int32_t SaveWindowAsPNG(Window& window, const std::string& path, double scale,
+                        const std::vector<systemfolders::RunInput>& inputs, std::string* error)
 {
     Rect f = window.frame();
-    return WritePNG(f.width, f.height + kTitleBarHeight, scale, path,
+    return WritePNG(f.width, f.height + kTitleBarHeight, scale, path, inputs, error,
                     [&window](cairo_t* cr) { DrawWindow(window, cr); });
 }
 
-int32_t SaveViewAsPNG(View& view, const std::string& path, double scale)
+int32_t SaveViewAsPNG(View& view, const std::string& path, double scale,
+                      const std::vector<systemfolders::RunInput>& inputs, std::string* error)
 {
     Rect f = view.frame();
-    return WritePNG(f.width, f.height, scale, path, [&view](cairo_t* cr) {
+    return WritePNG(f.width, f.height, scale, path, inputs, error, [&view](cairo_t* cr) {
         FillRect(cr, {0, 0, view.frame().width, view.frame().height}, kWindowBack);
         DrawView(view, cr);
     });

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/system/export.h"
+#include "platform/system/output_file.h"
 #include "platform/toolkit/types.h"
 
 typedef struct _cairo cairo_t;
@@ -23,12 +25,18 @@ ONDAK_PLATFORM_API void DrawView(View& view, cairo_t* cr);
 /// Draws the window: title bar, background and its views.
 ONDAK_PLATFORM_API void DrawWindow(Window& window, cairo_t* cr);
 
-/// Writes the window as a PNG file at `scale` pixels per point. 0, kParamErr
-/// for a null window, or a negative errno-style status when the file cannot
-/// be written.
-ONDAK_PLATFORM_API int32_t SaveWindowAsPNG(Window& window, const std::string& path, double scale = 1.0);
-/// Writes one view (and its subviews) as a PNG file.
-ONDAK_PLATFORM_API int32_t SaveViewAsPNG(View& view, const std::string& path, double scale = 1.0);
+/// Writes the window as a PNG file at `scale` pixels per point, through the
+/// one output writer (graphics::ImageCanvas::writePNG: atomic, never through
+/// a link, "-" standard output, none of `inputs`). 0, kParamErr for a size
+/// out of range, or a negative errno-style status with `error` (when given)
+/// naming the file and the cause.
+ONDAK_PLATFORM_API int32_t SaveWindowAsPNG(Window& window, const std::string& path, double scale = 1.0,
+                                           const std::vector<systemfolders::RunInput>& inputs = {},
+                                           std::string* error = nullptr);
+/// Writes one view (and its subviews) as a PNG file, as SaveWindowAsPNG.
+ONDAK_PLATFORM_API int32_t SaveViewAsPNG(View& view, const std::string& path, double scale = 1.0,
+                                         const std::vector<systemfolders::RunInput>& inputs = {},
+                                         std::string* error = nullptr);
 
 /// The toolkit's text size in points.
 constexpr float kStandardFontSize = 12;

@@ -214,6 +214,30 @@ bool ParseAddressID(const std::string& address, ViewID* id)
     return true;
 }
 
+std::function<bool(const std::string&, const std::string&)>& KeyNames()
+{
+    static auto* names = new std::function<bool(const std::string&, const std::string&)>;
+    return *names;
+}
+
+// `word` is the key's text in another language.
+bool KeyNamedBy(const std::string& key, const std::string& word)
+{
+    return !key.empty() && KeyNames() && KeyNames()(key, word);
+}
+
+// The item `word` names: by key or shown text, else by its key's text in
+// another language.
+uint16_t FindItemNamed(Menu* m, const std::string& word)
+{
+    if (uint16_t i = m->findItemByKeyOrText(word))
+        return i;
+    for (uint16_t i = 1; i <= m->count(); ++i)
+        if (const MenuItem* it = m->item(i); it && !it->separator && KeyNamedBy(it->textKey, word))
+            return i;
+    return 0;
+}
+
 View* FindByKey(Window* w, const std::string& key)
 {
     // Best first: named by a label, labelled by a static text, titled with the key,
@@ -236,6 +260,29 @@ View* FindByKey(Window* w, const std::string& key)
             classes[4].push_back(&v);
     });
     for (auto& c : classes) {
+        for (View* v : c)
+            if (v->isVisibleInWindow())
+                return v;
+        if (!c.empty())
+            return c.front();
+    }
+    // Written against another language: the same order by the keys' texts.
+    if (!KeyNames())
+        return nullptr;
+    std::vector<View*> other[3];
+    w->root()->forEach([&](View& v) {
+        if (&v == w->root())
+            return;
+        if (KeyNamedBy(v.labelKey(), key))
+            other[0].push_back(&v);
+        if (v.kind() == ViewKind::StaticText && !v.labelFor().empty() && KeyNamedBy(v.titleKey(), key)) {
+            if (View* target = w->findViewByName(v.labelFor()))
+                other[1].push_back(target);
+        }
+        if (v.kind() != ViewKind::StaticText && KeyNamedBy(v.titleKey(), key))
+            other[2].push_back(&v);
+    });
+    for (auto& c : other) {
         for (View* v : c)
             if (v->isVisibleInWindow())
                 return v;
@@ -796,7 +843,7 @@ private:
             return x >= 1 && x <= m->count() ? uint16_t(x) : 0;
         }
         *used = 1;
-        return m->findItemByKeyOrText(args[from]);
+        return FindItemNamed(m, args[from]);
     }
 
     // choose CONTROL "A" > "B" [> "C"...]: a bare > between the steps of the
@@ -913,7 +960,7 @@ private:
                 return false;
             }
         } else {
-            index = m->findItemByKeyOrText(c.args[1]);
+            index = FindItemNamed(m, c.args[1]);
         }
         if (!index) {
             std::string items;
@@ -979,6 +1026,11 @@ private:
             if (!button && v.kind() == ViewKind::PushButton && (v.titleKey() == c.args[0] || v.title() == c.args[0]))
                 button = &v;
         });
+        if (!button)
+            w->root()->forEach([&](View& v) {
+                if (!button && v.kind() == ViewKind::PushButton && KeyNamedBy(v.titleKey(), c.args[0]))
+                    button = &v;
+            });
         if (!button) {
             std::string names;
             w->root()->forEach([&](View& v) {
@@ -1107,16 +1159,18 @@ private:
     {
         if (!needArgs(c, 1, 2, "save-png FILE [\"Window\" | CONTROL]", why))
             return false;
-        std::string file = path(c.args[0]);
+        std::string file = c.args[0] == "-" ? c.args[0] : path(c.args[0]);
         int32_t st;
+        std::string error;
+        const std::vector<systemfolders::RunInput>& inputs = s_.host.inputs;
         if (c.args.size() == 2) {
             if (Window* w = c.quoted[1] ? Application::shared().findWindow(c.args[1]) : nullptr) {
-                st = SaveWindowAsPNG(*w, file, 2.0);
+                st = SaveWindowAsPNG(*w, file, 2.0, inputs, &error);
             } else {
                 View* v = control(c, 1, why);
                 if (!v)
                     return false;
-                st = SaveViewAsPNG(*v, file, 2.0);
+                st = SaveViewAsPNG(*v, file, 2.0, inputs, &error);
             }
         } else {
             Window* w = frontWindow();
@@ -1124,10 +1178,10 @@ private:
                 *why = "no window is open";
                 return false;
             }
-            st = SaveWindowAsPNG(*w, file, 2.0);
+            st = SaveWindowAsPNG(*w, file, 2.0, inputs, &error);
         }
         if (st)
-            *why = "cannot write \"" + file + "\" (status " + std::to_string(st) + ")";
+            *why = error.empty() ? "cannot write \"" + file + "\" (status " + std::to_string(st) + ")" : error;
         return st == kNoErr;
     }
 
@@ -1377,7 +1431,8 @@ private:
             const MenuItem* it =
                 mc->kind() == ViewKind::PopupButton ? mc->selectedItem() : mc->menu()->item(mc->menuValue());
             std::string shown = it ? (it->textKey.empty() ? it->text : it->textKey) : std::string();
-            return check(it && (it->textKey == c.args[1] || it->text == c.args[1]),
+            return check(it &&
+                             (it->textKey == c.args[1] || it->text == c.args[1] || KeyNamedBy(it->textKey, c.args[1])),
                          "shows item \"" + shown + "\", not \"" + c.args[1] + "\"");
         }
         int64_t want;
@@ -1453,6 +1508,11 @@ ScriptResult ScriptedEventSource::run()
     return r;
 }
 
+void SetScriptKeyNames(std::function<bool(const std::string& key, const std::string& word)> names)
+{
+    KeyNames() = std::move(names);
+}
+
 int32_t ScriptedEventSource::runNextEvent(Window& modalWindow)
 {
     State& s = *state_;
@@ -1506,6 +1566,7 @@ ScriptResult RunScriptFile(const std::string& path, const ScriptHost& host)
         return r;
     }
     ScriptHost h = host;
+    h.inputs.push_back({path, "the script"});
     if (h.baseFolder.empty())
         h.baseFolder = std::filesystem::path(path).parent_path().string();
     return RunScript(text, h);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/system/export.h"
+#include "platform/system/output_file.h"
 #include "platform/toolkit/application.h"
 
 namespace toolkit {
@@ -41,6 +42,9 @@ struct ScriptHost {
     /// Folder that relative file names of the script (save-png, choose-file)
     /// are taken from; empty: the current folder.
     std::string baseFolder;
+    /// The run's input files, which save-png never writes over (the script
+    /// file itself is added by RunScriptFile).
+    std::vector<systemfolders::RunInput> inputs;
 };
 
 struct ScriptResult {
@@ -53,6 +57,12 @@ struct ScriptResult {
 /// for the line).
 inline constexpr size_t kMaxScriptBytes = size_t(16) << 20;
 inline constexpr size_t kMaxScriptLineBytes = 64 * 1024;
+
+/// Lets a script name a control, an item or a button by the text its
+/// localization key has in another language (the host answers whether
+/// `word` is such a text of `key`), so that a script written against one
+/// language runs unchanged in every other. Tried after keys and shown texts.
+ONDAK_PLATFORM_API void SetScriptKeyNames(std::function<bool(const std::string& key, const std::string& word)> names);
 
 /// Parses a script without running it (for checks and fuzzing). False with
 /// "line N: why" in `error` for a line that cannot be read (an unterminated

@@ -375,4 +375,40 @@ TEST(AddressBookNames, ExtensionPropertiesAndLabels)
     EXPECT_EQ("My own label", addressbook::LocalizedLabel("My own label"));
 }
 
+// Values of version 2.1 in their own character set, raw or quoted-printable,
+// folded or not; what a ticket cannot carry is left out.
+TEST(AddressBookCharsets, ValuesAreReadInTheCharacterSetTheyName)
+{
+    struct Case {
+        const char* card;
+        const char* first;
+        const char* last;
+        const char* organization;
+    } cases[] = {
+        {"N;CHARSET=ISO-8859-1:M\xfcller;J\xfcrgen\r\n", "J\xc3\xbcrgen", "M\xc3\xbcller", ""},
+        {"N;CHARSET=\"ISO-8859-1\";ENCODING=8BIT:Gr\xe4"
+         "f;Ute\r\n",
+         "Ute",
+         "Gr\xc3\xa4"
+         "f",
+         ""},
+        {"N:Ort;Li\r\nORG;CHARSET=windows-1252:Caf\xe9 \x80\r\n  und Bar\r\n", "Li", "Ort",
+         "Caf\xc3\xa9 \xe2\x82\xac und Bar"},
+        {"N:Ort;Li\r\nORG;CHARSET=ISO-8859-1;QUOTED-PRINTABLE:B=E4ckerei\r\n", "Li", "Ort",
+         "B\xc3\xa4"
+         "ckerei"},
+        {"N:Ort\xef\xbf\xbe;Li\r\nORG;CHARSET=UTF-8:Z\xc3\xbcrich AG\r\n", "Li", "Ort", "Z\xc3\xbcrich AG"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<addressbook::AddressBook> book = addressbook::AddressBook::open("/nonexistent");
+        book->addCardsFromText(std::string("BEGIN:VCARD\r\nVERSION:2.1\r\n") + c.card + "TEL;FAX:1\r\nEND:VCARD\r\n",
+                               "card.vcf");
+        ASSERT_EQ(book->people().size(), 1u) << c.card;
+        const addressbook::Person& p = *book->people()[0];
+        EXPECT_EQ(p.firstName, c.first) << c.card;
+        EXPECT_EQ(p.lastName, c.last) << c.card;
+        EXPECT_EQ(p.organization, c.organization) << c.card;
+    }
+}
+
 } // namespace

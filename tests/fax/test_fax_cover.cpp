@@ -5,11 +5,13 @@
 #include "tests/fax/fax_test_support.h"
 
 #include <cairo.h>
+#include <pango/pangocairo.h>
 #include <poppler.h>
 
 #include "fax/fax_cover.h"
 #include "platform/graphics/pdf.h"
 #include "platform/graphics/text.h"
+#include "platform/system/locale.h"
 #include "watermark/watermark_storage.h"
 
 namespace {
@@ -465,14 +467,15 @@ TEST(FaxCoverPage, TheFirstLineSitsItsAscentBelowTheFirstPenPosition)
     bold.bold = true;
     const std::string label = "From:";
     graphics::TextLayout layout(cr, label, bold);
-    const graphics::InkBounds ink = layout.inkBounds(); // y down from the baseline
+    PangoRectangle logical{};
+    pango_layout_line_get_extents(pango_layout_get_line_readonly(layout.pangoLayout(), 0), nullptr, &logical);
     const WatermarkRect content{31, 31, 612 - 62, 792 - 62};
     FaxFixed penX = FaxFixedFromPoints(31), penY = FaxFixedFromPoints(792 - 103);
     EXPECT_FALSE(
         RenderWrappingText(layout, cr, 792, content, label.size(), &penX, &penY, FaxFixedFromPoints(content.width)));
-    // One line: the pen went down by its ascent, the line was drawn there,
-    // then the pen went down by its descent.
-    EXPECT_NEAR(FaxPointsFromFixed(penY), 792 - 103 + ink.top - ink.bottom, 0.01);
+    // One line: the pen went down by the font's ascent, the line was drawn
+    // there, then the pen went down by the font's descent: one line height.
+    EXPECT_NEAR(FaxPointsFromFixed(penY), 792 - 103 - double(logical.height) / PANGO_SCALE, 0.01);
     EXPECT_EQ(penX, FaxFixedFromPoints(31));
     cairo_destroy(cr);
     cairo_surface_destroy(s);
@@ -501,9 +504,78 @@ TEST(FaxCoverPage, BlocksAreLeftOutWhenTheirTextIsEmpty)
     o->setInt32(kFaxCoverShowRecipientsProperty, kFaxCoverRecipientsAll);
     list.append(MakeRecipient("Hans", nullptr, "2").get());
     const FaxCoverContent all = FaxCoverContentFromOptions(nullptr, o.get(), &list, "");
-    EXPECT_EQ(all.recipientsText, "Erika Muster, Hans");
+    EXPECT_EQ(all.recipientsText, "Erika Muster (1), Hans (2)");
     EXPECT_EQ(all.toLabel, "To Label") << "the fax table's key without a bundle";
     EXPECT_TRUE(all.notesLabel.empty());
+}
+
+// Every line of a style takes the font's line height, whatever its ink:
+// "From:" and a name, or a line with descenders and the next, never touch.
+TEST(FaxCoverPage, LinesKeepTheFontsLineHeightSoDescendersNeverTouchTheNextLine)
+{
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 612, 792);
+    cairo_t* cr = cairo_create(s);
+    const WatermarkRect content{31, 31, 612 - 62, 792 - 62};
+    graphics::TextStyle regular;
+    regular.size = kFaxCoverTextSize;
+    double moved[2] = {};
+    const char* texts[] = {"ace", "\u00c1gjpq"};
+    for (int i = 0; i < 2; ++i) {
+        graphics::TextLayout layout(cr, texts[i], regular);
+        FaxFixed penX = 0, penY = FaxFixedFromPoints(700);
+        RenderWrappingText(layout, cr, 792, content, strlen(texts[i]), &penX, &penY, FaxFixedFromPoints(content.width));
+        moved[i] = 700 - FaxPointsFromFixed(penY);
+    }
+    EXPECT_NEAR(moved[0], moved[1], 0.01) << "short and tall lines take one line height";
+    EXPECT_GT(moved[0], kFaxCoverTextSize);
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+
+    // Drawn: each of the four lines is its own band of ink rows.
+    cairo_surface_t* page = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 612, 792);
+    cairo_t* pc = cairo_create(page);
+    FaxCoverContent c;
+    c.fromLabel = "From:";
+    c.senderText = "Sabine Sender\njumpy gjpq\n\u00c4rger \u00dcber \u00c9t\u00e9";
+    DrawFaxCoverPage(pc, FaxCoverPageRect(kFaxCoverSizeLetter), c, nullptr);
+    cairo_surface_flush(page);
+    const unsigned char* data = cairo_image_surface_get_data(page);
+    const int stride = cairo_image_surface_get_stride(page);
+    int bands = 0;
+    bool inked = false;
+    for (int y = 0; y < 792; ++y) {
+        bool row = false;
+        for (int x = 0; x < 612 && !row; ++x)
+            row = (reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF) != 0xFFFFFF;
+        if (row && !inked)
+            ++bands;
+        inked = row;
+    }
+    EXPECT_EQ(bands, 4);
+    cairo_destroy(pc);
+    cairo_surface_destroy(page);
+}
+
+// The date on the cover is the moment the fax is sent: "SendTime" when the
+// job is scheduled, in the locale's long date and short time.
+TEST(FaxCoverPage, TheDateLineShowsTheSendTime)
+{
+    const std::string before = toolkit::CurrentLocaleName();
+    toolkit::SetCurrentLocale("en_US");
+    // 2 January 2027, 09:30 local, in seconds since 1904.
+    constexpr int64_t kSendTime = 2082844800LL + 1798882200LL;
+    plist::Ref<plist::Dictionary> o = plist::Dictionary::createMutable();
+    o->set(kFaxSendTimeProperty, plist::Number::createInt64(kSendTime).get());
+    o->setString(kFaxCoverLocalizedDateLabel, "Date:");
+    EXPECT_EQ(FaxCoverSendMoment(o.get()), kSendTime);
+    std::string line = FaxCoverContentFromTicket(o.get(), nullptr).dateLine;
+    // ICU versions differ in the space before "AM".
+    for (size_t at; (at = line.find("\u202f")) != std::string::npos;)
+        line.replace(at, 3, " ");
+    EXPECT_EQ(line, "Date: January 2, 2027 at 9:30 AM");
+    o->remove(kFaxCoverLocalizedDateLabel);
+    EXPECT_EQ(FaxCoverContentFromTicket(o.get(), nullptr).dateLine, "") << "a ticket without the label: no date";
+    toolkit::SetCurrentLocale(before);
 }
 
 } // namespace

@@ -95,6 +95,23 @@ protected:
         return sh(name, command);
     }
 
+    // Runs the script `text` (the same way as runScript).
+    int runScriptText(const std::string& name, const std::string& text, const std::string& ticketIn = {},
+                      const std::string& extra = {})
+    {
+        fs::create_directories(dir_ / "scripts");
+        std::ofstream(dir_ / "scripts" / (name + ".script")) << text;
+        std::string command = std::string(ONDAK_HOST) + " --plugin " + Quote(ONDAK_FAX_PANE) +
+                              " --ppd examples/ppd/ondak-c4050-mfp.ppd --script " +
+                              Quote((dir_ / "scripts" / (name + ".script")).string()) + " --ticket-out " +
+                              Quote((dir_ / ("tickets-" + name + ".plist")).string()) + extra;
+        if (!ticketIn.empty())
+            command += " --ticket-in " + Quote(ticketIn);
+        return sh(name, command);
+    }
+
+    std::string err(const std::string& name) { return ReadText(dir_ / (name + ".err")); }
+
     plist::Ref<plist::Dictionary> items(const std::string& name)
     {
         std::string error;
@@ -179,6 +196,8 @@ TEST_F(FaxHost, AWholeJobStoresTheTwoItemsAndCancelLeavesThemAndNoNumberLeaks)
                                                     "LocalizedFromLabel",
                                                     "LocalizedPhoneLabel",
                                                     "LocalizedFaxLabel",
+                                                    "LocalizedDateLabel",
+                                                    "LocalizedPagesLabel",
                                                     "ShowRecipients",
                                                     "LocalizedToLabel",
                                                     "ShowWatermark",
@@ -199,7 +218,7 @@ TEST_F(FaxHost, AWholeJobStoresTheTwoItemsAndCancelLeavesThemAndNoNumberLeaks)
     // The cover sheet of the job, as a PDF.
     const std::string tickets = (dir_ / "tickets-full_job.plist").string();
     const std::string pdf = (dir_ / "cover.pdf").string();
-    ASSERT_EQ(sh("cover", std::string(ONDAK_FAX_COVER) + " -o " + Quote(pdf) + " " + Quote(tickets)), 0)
+    ASSERT_EQ(sh("cover", std::string(ONDAK_FAX_COVER) + " --pages 3 -o " + Quote(pdf) + " " + Quote(tickets)), 0)
         << ReadText(dir_ / "cover.err");
     GError* error = nullptr;
     PopplerDocument* doc = poppler_document_new_from_file(("file://" + pdf).c_str(), nullptr, &error);
@@ -214,7 +233,12 @@ TEST_F(FaxHost, AWholeJobStoresTheTwoItemsAndCancelLeavesThemAndNoNumberLeaks)
                          "Fax : 0405557398"),
               std::string::npos)
         << shown;
-    EXPECT_NE(shown.find("Erika Muster, Mareike Kaiser, Martin Brandt, Lena Weit"), std::string::npos) << shown;
+    // What a sender expects besides: the date, the pages, the numbers.
+    for (const char* whole : {"Erika Muster (0301234567), Mareike Kaiser (+49-40-555-7302)", "(+49 40 555 7301)",
+                              "Lena Weit (0049 40 5557 3040 5060 7080 9010 203 40)"})
+        EXPECT_NE(shown.find(whole), std::string::npos) << whole << " in " << shown;
+    EXPECT_NE(shown.find("Date: "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Pages: 3"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Please find the signed contract attached."), std::string::npos) << shown;
 
     // Cancel leaves the job's items as they were.
@@ -315,6 +339,273 @@ TEST_F(FaxHost, TheCoverCommandWritesNoSharedFile)
     EXPECT_NE(shown.find("Draft"), std::string::npos) << "the cover image is drawn: " << shown;
     EXPECT_EQ(ReadText(shared / "com.ondak.printing.watermarks.plist"), watermarks);
     EXPECT_EQ(ReadText(shared / "com.ondak.printing.faximage.plist"), covers);
+}
+
+// "Send At:" with an empty time would send at midnight: OK asks for a time.
+TEST_F(FaxHost, SendAtWithoutATimeIsRefusedUntilATimeIsSet)
+{
+    ASSERT_EQ(runScriptText("sendat", R"S(click "LAN Fax..."
+tab @tabs "Options"
+click "Send At:"
+click "OK Command"
+expect-text @message "Enter the time to send the fax at (Options, Send At:), or choose Send Now."
+answer "OK"
+expect-window "LANFaxSetup"
+set-time @time 09:30:00
+click "OK Command"
+expect-no-window "LANFaxSetup"
+print
+)S"),
+              0)
+        << err("sendat");
+    const plist::Ref<plist::Dictionary> written = items("sendat");
+    const auto* options = plist::As<plist::Dictionary>(valueOf(written.get(), kFaxOptionsKey));
+    ASSERT_NE(options, nullptr);
+    const auto* when = options->getAs<plist::Number>("SendTime");
+    ASSERT_NE(when, nullptr);
+    int64_t seconds = 0;
+    ASSERT_TRUE(when->getInt64(seconds));
+    EXPECT_EQ(seconds % 86400, 9 * 3600 + 30 * 60);
+}
+
+// Typed text a ticket cannot carry (a non-character, a C1 control) is left
+// out before it is stored, so the job's tickets are written; a number with
+// its country code keeps its "+".
+TEST_F(FaxHost, TypedTextIsCleanedAndANumberKeepsItsPlus)
+{
+    ASSERT_EQ(runScriptText("typed", R"S(click "LAN Fax..."
+click "Add Recipient..."
+type "Name:" "Ana\uFFFE Lima\u0085"
+type "Fax Number:" "+49 30 1234567"
+type "Organization:" "Nord\uFFFFwind"
+click "OK Command"
+expect-rows @recipients 1
+tab @tabs "Cover Sheet"
+choose @cover "Print a Cover Sheet..."
+click "OK Command"
+type @notes "Line one\uFFFE"
+click "OK Command"
+expect-no-window "LANFaxSetup"
+print
+check-printed
+)S"),
+              0)
+        << err("typed");
+    const plist::Ref<plist::Dictionary> written = items("typed");
+    const auto* list = plist::As<plist::Array>(valueOf(written.get(), kFaxRecipientListKey));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 1u);
+    EXPECT_EQ(S(list->atAs<plist::Dictionary>(0), "FirstName"), "Ana Lima");
+    EXPECT_EQ(S(list->atAs<plist::Dictionary>(0), "FaxNumber"), "+49301234567");
+    EXPECT_EQ(S(list->atAs<plist::Dictionary>(0), "Organization"), "Nordwind");
+    const auto* options = plist::As<plist::Dictionary>(valueOf(written.get(), kFaxOptionsKey));
+    EXPECT_EQ(S(options, "CoverSheetNotes"), "Line one");
+}
+
+// Cards as other programs write them: vCard 2.1 values in their own
+// character set, a UTF-16 file with its byte order mark, text a ticket
+// cannot carry; files that cannot be read are named on standard error.
+TEST_F(FaxHost, CardsAreReadInTheirCharacterSetCleanedAndUnreadableFilesNamed)
+{
+    const fs::path contacts = dir_ / "data" / "contacts";
+    std::ofstream(contacts / "latin1.vcf", std::ios::binary)
+        << "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-1:M\xfcller;J\xfcrgen\r\n"
+           "ORG;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:B=E4ckerei\r\n"
+           "TEL;WORK;FAX:+49 30 1234567\r\nCATEGORIES:Imported\r\nEND:VCARD\r\n";
+    std::ofstream(contacts / "control.vcf", std::ios::binary)
+        << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Stein\xef\xbf\xbe;Ute\r\nORG:Acme\xef\xbf\xbf AG\r\n"
+           "TEL;TYPE=WORK,FAX:0301112\r\nCATEGORIES:Imported\r\nEND:VCARD\r\n";
+    const std::u16string utf16 = u"\uFEFFBEGIN:VCARD\r\nVERSION:3.0\r\nN:Wide;Wanda\r\nTEL;TYPE=FAX:0302223\r\n"
+                                 u"CATEGORIES:Imported\r\nEND:VCARD\r\n";
+    std::ofstream(contacts / "wide.vcf", std::ios::binary)
+        .write(reinterpret_cast<const char*>(utf16.data()), std::streamsize(utf16.size() * 2));
+    std::string noMark;
+    for (char c : std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Hidden;Hans\r\nEND:VCARD\r\n"))
+        noMark += std::string(1, c) + '\0';
+    std::ofstream(contacts / "nomark.vcf", std::ios::binary) << noMark;
+    {
+        std::ofstream big(contacts / "huge.vcf", std::ios::binary);
+        const std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Big;Ben\r\nTEL:1\r\nEND:VCARD\r\n";
+        for (size_t n = 0; n < (size_t(17) << 20) / card.size(); ++n)
+            big << card;
+    }
+    ASSERT_EQ(runScriptText("cards", R"S(click "LAN Fax..."
+click "Add From Address Book..."
+select @groups "Imported"
+expect-rows @people 3
+click "Add Command"
+expect-rows @recipients 3
+click "OK Command"
+print
+check-printed
+)S"),
+              0)
+        << err("cards");
+    const plist::Ref<plist::Dictionary> written = items("cards");
+    const auto* list = plist::As<plist::Array>(valueOf(written.get(), kFaxRecipientListKey));
+    ASSERT_NE(list, nullptr);
+    std::set<std::string> names;
+    for (size_t i = 0; i < list->count(); ++i) {
+        const auto* d = list->atAs<plist::Dictionary>(i);
+        names.insert(S(d, "FirstName") + " " + S(d, "LastName") + " / " + S(d, "Organization"));
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"J\u00fcrgen M\u00fcller / B\u00e4ckerei", "Ute Stein / Acme AG",
+                                            "Wanda Wide / <absent>"}));
+    const std::string e = err("cards");
+    EXPECT_NE(e.find("huge.vcf is larger than 16 MB"), std::string::npos) << e;
+    EXPECT_NE(e.find("nomark.vcf is UTF-16 or UTF-32 text without a byte order mark"), std::string::npos) << e;
+    EXPECT_EQ(e.find("latin1.vcf"), std::string::npos) << e;
+}
+
+// The own card's fax entry is the sender's fax number, its voice entry the
+// telephone number.
+TEST_F(FaxHost, TheOwnCardGivesTheSendersFaxAndTelephoneNumbers)
+{
+    const fs::path contacts = dir_ / "data" / "contacts";
+    fs::remove(contacts / "me.vcf");
+    std::ofstream(contacts / "me.vcf") << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Sender;Sabine;;;\r\n"
+                                          "TEL;TYPE=WORK,FAX,PREF:+49 40 555 7398\r\nTEL;TYPE=WORK,VOICE:+49 40 555 "
+                                          "7399\r\nX-COM-ONDAK-ME:1\r\nEND:VCARD\r\n";
+    ASSERT_EQ(runScriptText("me", R"S(click "LAN Fax..."
+tab @tabs "Cover Sheet"
+choose @cover "Print a Cover Sheet..."
+expect-text @senderName "Sabine Sender"
+expect-text @senderFax "+49 40 555 7398"
+expect-text @senderPhone "+49 40 555 7399"
+click "OK Command"
+click "OK Command"
+print
+)S"),
+              0)
+        << err("me");
+    const plist::Ref<plist::Dictionary> written = items("me");
+    const auto* options = plist::As<plist::Dictionary>(valueOf(written.get(), kFaxOptionsKey));
+    EXPECT_EQ(S(options, "SenderFaxNumber"), "+49 40 555 7398");
+    EXPECT_EQ(S(options, "SenderPhoneNumber"), "+49 40 555 7399");
+}
+
+// A ticket with more recipients than a job may have is not taken whole on
+// OK, and the picker's counts read as numbers of recipients do.
+TEST_F(FaxHost, AnOverfullListIsRefusedOnOKAndTheCountsReadRight)
+{
+    plist::Ref<plist::Array> many = plist::Array::createMutable();
+    for (int i = 0; i < 1005; ++i) {
+        plist::Ref<plist::Dictionary> r = plist::Dictionary::createMutable();
+        r->setString("FirstName", "R" + std::to_string(i));
+        r->setString("FaxNumber", std::to_string(1000 + i));
+        many->append(r.get());
+    }
+    plist::Ref<plist::Dictionary> item = plist::Dictionary::createMutable();
+    item->set("Value", many.get());
+    item->setString("Client", "com.ondak.print");
+    item->setBool("Locked", false);
+    plist::Ref<plist::Dictionary> itemsDict = plist::Dictionary::createMutable();
+    itemsDict->set(kFaxRecipientListKey, item.get());
+    plist::Ref<plist::Dictionary> options = plist::Dictionary::createMutable();
+    options->set("Value", plist::Dictionary::createMutable().get());
+    options->setString("Client", "com.ondak.print");
+    options->setBool("Locked", false);
+    itemsDict->set(kFaxOptionsKey, options.get());
+    plist::Ref<plist::Dictionary> ps = plist::Dictionary::createMutable();
+    ps->set("Items", itemsDict.get());
+    plist::Ref<plist::Dictionary> tickets = plist::Dictionary::createMutable();
+    tickets->set("PMPrintSettingsTicket", ps.get());
+    plist::Ref<plist::Dictionary> root = plist::Dictionary::createMutable();
+    root->setInt32("TicketSetVersion", 1);
+    root->set("Tickets", tickets.get());
+    const std::string in = (dir_ / "many.plist").string();
+    std::ofstream(in) << plist::WriteXML(*root);
+
+    std::string script = R"S(click "LAN Fax..."
+expect-rows @recipients 1005
+click "OK Command"
+expect-text @message "The list holds 1005 recipients, but a fax job can have at most 1000. Remove 5 of them before you click OK."
+answer "OK"
+click "Add From Address Book..."
+select @groups "Sales Team"
+click "Add Command"
+expect-text @message "3 recipients cannot be added: a fax job can have at most 1000 recipients, and the list is full."
+answer "OK"
+click "Cancel Command"
+@REMOVE@click "OK Command"
+expect-no-window "LANFaxSetup"
+print
+)S";
+    std::string removals;
+    for (int i = 0; i < 5; ++i)
+        removals += "select @recipients 1\nclick \"Remove Command\"\nanswer \"Remove Command\"\n";
+    script.replace(script.find("@REMOVE@"), 8, removals);
+    ASSERT_EQ(runScriptText("many", script, in), 0) << err("many");
+    const plist::Ref<plist::Dictionary> written = items("many");
+    const auto* list = plist::As<plist::Array>(valueOf(written.get(), kFaxRecipientListKey));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), 1000u);
+}
+
+// 1000 recipients from the address book with the cover sheet on: the rows
+// and the cover are brought up to date once for the click that adds them.
+TEST_F(FaxHost, AThousandRecipientsFromTheAddressBookRedrawTheCoverOnce)
+{
+    {
+        std::ofstream bulk(dir_ / "data" / "contacts" / "bulk.vcf");
+        for (int i = 0; i < 1000; ++i)
+            bulk << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person" << i << ";Bulk\r\nTEL;TYPE=FAX:0309" << i
+                 << "\r\nCATEGORIES:Bulk\r\nEND:VCARD\r\n";
+    }
+    ASSERT_EQ(runScriptText("bulk", R"S(click "LAN Fax..."
+tab @tabs "Cover Sheet"
+choose @cover "Print a Cover Sheet..."
+click "OK Command"
+expect-property @preview 'OPDE' 'Odrw' int32 2
+tab @tabs "Recipients"
+click "Add From Address Book..."
+select @groups "Bulk"
+click "Add Command"
+expect-rows @recipients 1000
+expect-property @preview 'OPDE' 'Odrw' int32 3
+click "OK Command"
+print
+)S"),
+              0)
+        << err("bulk");
+}
+
+// What is typed into the fields the layout marks private never reaches
+// standard error when a check on it fails, nor does a failed check of the
+// dialing prefix or a sender's number in the ticket.
+TEST_F(FaxHost, FailedChecksOnPrivateFieldsAndItemsNeverShowTheirValues)
+{
+    struct Case {
+        const char* name;
+        const char* lines;
+        const char* secret;
+    } cases[] = {
+        {"card",
+         "tab @tabs \"Options\"\ncheck \"Credit Card\"\ntype @card \"4111111111111111\"\n"
+         "expect-text @card \"1\"\n",
+         "4111111111111111"},
+        {"fax", "click \"Add Recipient...\"\ntype \"Fax Number:\" \"0301234567\"\nexpect-text @fax \"1\"\n",
+         "0301234567"},
+        {"prefix",
+         "tab @tabs \"Options\"\ncheck \"Dialing Prefix\"\ntype @prefix \"0099\"\nclick \"OK Command\"\n"
+         "print\ncheck-ticket com.ondak.print.FaxOptions/DialingPrefix 1\n",
+         "0099"},
+        {"sender",
+         "tab @tabs \"Cover Sheet\"\nchoose @cover \"Print a Cover Sheet...\"\n"
+         "click \"OK Command\"\nclick \"OK Command\"\nprint\n"
+         "check-ticket com.ondak.print.FaxOptions/SenderPhoneNumber 1\n",
+         "+49 40 555 7399"},
+        {"options",
+         "tab @tabs \"Options\"\ncheck \"Dialing Prefix\"\ntype @prefix \"0099\"\nclick \"OK Command\"\n"
+         "print\ncheck-ticket com.ondak.print.FaxOptions 1\n",
+         "0099"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(runScriptText(c.name, std::string("click \"LAN Fax...\"\n") + c.lines), 2) << c.name;
+        const std::string e = err(c.name);
+        EXPECT_NE(e.find("does not match"), std::string::npos) << c.name << ": " << e;
+        EXPECT_EQ(e.find(c.secret), std::string::npos) << c.name << ": " << e;
+    }
 }
 
 } // namespace

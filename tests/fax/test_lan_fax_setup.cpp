@@ -4,6 +4,9 @@
 
 #include "tests/fax/fax_test_support.h"
 
+#include "fax/fax_dialog_support.h"
+#include "fax/fax_text.h"
+
 #include "platform/plist/plist.h"
 
 namespace {
@@ -448,8 +451,8 @@ expect-text @message "Enter the recipient's fax number."
 answer "OK"
 type "Fax Number:" "+49 (40) 1"
 expect-beep
-expect-text "Fax Number:" "49401"
-type "Fax Number:" "123456789012345678901234567890123456789012345"
+expect-text "Fax Number:" "+49401"
+type "Fax Number:" "12345678901234567890123456789012345678901234"
 expect-no-beep
 type "Fax Number:" "0"
 expect-beep
@@ -479,7 +482,7 @@ type "Name:" "One Too Many"
 type "Fax Number:" "2"
 click "OK Command"
 expect-text @title "The recipient cannot be added."
-expect-text @message "1 recipients cannot be added: a fax job can have at most 1000 recipients, and 0 more fit."
+expect-text @message "A fax job can have at most 1000 recipients, and the list is full."
 answer "OK"
 expect-window "FaxRecipient"
 click "Cancel Command"
@@ -525,6 +528,52 @@ TEST_F(LANFaxSetup, ADialogThatCannotBeMadeChangesNothingAndIsNotConfirmed)
     EXPECT_EQ(RunModalLANFaxSetup(bare, options_.get(), &list_), 2);
     EXPECT_EQ(xml(list_.toTicket().get()), before);
     EXPECT_EQ(options_->count(), 0u);
+}
+
+// Every field the fax layouts mark private ('OPDE' 'Opvt') is a secret
+// field too, so that a failed script check never shows what it holds.
+TEST_F(LANFaxSetup, EveryPrivateFieldOfTheLayoutIsSecret)
+{
+    size_t privateFields = 0;
+    for (const char* name :
+         {"LANFaxSetup", "MaxCharacters", "FaxRecipient", "FaxABPicker", "SaveGroup", "CoverSheetSetup"}) {
+        std::unique_ptr<toolkit::Window> w = faxui::LoadFaxWindow(bundle_, name);
+        ASSERT_NE(w, nullptr) << name;
+        w->root()->forEach([&](toolkit::View& v) {
+            bool isPrivate = false;
+            auto* field = toolkit::AsKind<toolkit::TextField>(&v);
+            if (!field || v.getPropertyValue<bool>(toolkit::FourCC("OPDE"), toolkit::FourCC("Opvt"), &isPrivate) != 0 ||
+                !isPrivate)
+                return;
+            ++privateFields;
+            EXPECT_TRUE(field->isSecret()) << name << " @" << v.name();
+        });
+    }
+    EXPECT_EQ(privateFields, 8u) << "fax, phone, prefix and card fields of the dialogs";
+}
+
+TEST(FaxText, CleaningLeavesWhatATicketCanCarry)
+{
+    struct Case {
+        const char* in;
+        bool multiline;
+        const char* out;
+    } cases[] = {
+        {"Ana\xef\xbf\xbe Lima", false, "Ana Lima"},
+        {"Nord\xef\xbf\xbfwind\x01\x1f", false, "Nordwind"},
+        {"a\xc2\x85"
+         "b\x7f"
+         "c",
+         false, "abc"},
+        {"M\xc3\xbcller \xe2\x82\xac", false, "M\xc3\xbcller \xe2\x82\xac"},
+        {"one\r\ntwo\rthree\tfour", true, "one\ntwo\nthree\tfour"},
+        {"one\r\ntwo\tthree", false, "one two three"},
+        {"bad \xff byte", false, "bad \xef\xbf\xbd byte"},
+        {"\xef\xb7\x90plane\xf0\x9f\xbf\xbe", false, "plane"},
+        {"\xf0\x9f\x93\xa0 fax", false, "\xf0\x9f\x93\xa0 fax"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CleanFaxText(c.in, c.multiline), c.out) << c.in;
 }
 
 } // namespace

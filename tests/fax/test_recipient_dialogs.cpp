@@ -118,7 +118,7 @@ select @groups "Sales"
 select-rows @people 1 2
 click "Add Command"
 expect-text @title "Too many recipients."
-expect-text @message "2 recipients cannot be added: a fax job can have at most 1000 recipients, and 1 more fit."
+expect-text @message "2 recipients cannot be added: a fax job can have at most 1000 recipients, and 1 more fits."
 answer "OK"
 expect-window "FaxABPicker"
 select @people 1
@@ -127,7 +127,7 @@ expect-no-window "FaxABPicker"
 click "Add From Address Book..."
 select @people 1
 click "Add Command"
-expect-text @message "1 recipients cannot be added: a fax job can have at most 1000 recipients, and 0 more fit."
+expect-text @message "A fax job can have at most 1000 recipients, and the list is full."
 answer "OK"
 click "Cancel Command"
 click "OK Command"

@@ -232,6 +232,49 @@ TEST(HostOutput, AFailedWriteToStandardOutputFailsTheRun)
     }
 }
 
+TEST(HostOutput, TicketsNeverReplaceTheDocumentOrThePPD)
+{
+    struct Case {
+        const char* what;
+        const char* role; // in the refusal; empty: the run writes the tickets there
+    };
+    const Case cases[] = {
+        {"the document to print", "the document to print (--print)"},
+        {"the printer's PPD", "the printer's PPD (--ppd)"},
+        {"a hard link to the document", "the document to print (--print)"},
+        {"the ticket set read", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ASSERT_TRUE(dir.ok());
+        const std::string document = dir.file("doc.pdf"), ppd = dir.file("printer.ppd"), in = dir.file("in.plist");
+        WriteText(document, "%PDF-1.4\n%%EOF\n");
+        WriteText(ppd, ReadText(kPPD));
+        WriteText(in, TicketSet("<key>PageSize</key><string>A4</string>"));
+        std::string target = std::string(c.what) == "the printer's PPD"     ? ppd
+                             : std::string(c.what) == "the ticket set read" ? in
+                                                                            : document;
+        if (std::string(c.what) == "a hard link to the document") {
+            target = dir.file("link.plist");
+            ASSERT_EQ(0, link(document.c_str(), target.c_str()));
+        }
+        const std::string before = ReadText(target);
+        const HostRun r = RunHost(
+            dir, {"--ppd", ppd, "--ticket-in", in, "--ticket-out", target, "--print", document, "--print-options"});
+        if (*c.role) {
+            EXPECT_EQ(1, r.exit) << r.err;
+            EXPECT_NE(std::string::npos, r.err.find(std::string("is ") + c.role)) << r.err;
+            EXPECT_NE(std::string::npos, r.err.find("nothing written")) << r.err;
+            EXPECT_EQ(before, ReadText(target)) << "overwritten";
+        } else {
+            // Reading a ticket set and writing it back is what the host is for.
+            EXPECT_EQ(0, r.exit) << r.err;
+            EXPECT_NE(std::string::npos, ReadText(target).find("<key>TicketSetVersion</key>"));
+        }
+    }
+}
+
 // The option lines: what follows the ticket set on standard output.
 std::vector<std::string> OptionLines(const std::string& out)
 {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/bundle/bundle.h"
@@ -501,3 +502,102 @@ TEST(GetMediaLimits, ReadsTheCurrentPPDsCustomSizeRange)
 }
 
 } // namespace
+
+// ---- the language of the texts ---------------------------------------------------
+
+namespace {
+
+// The message locale's variables for one case; libcups reads them when it
+// opens a file, the platform when it picks the user's languages.
+class ScopedMessageLocale {
+public:
+    ScopedMessageLocale(const char* lang, const char* language = nullptr)
+    {
+        for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"}) {
+            const char* v = getenv(var);
+            saved_.emplace_back(var, v ? std::string(v) : std::string(), v != nullptr);
+            unsetenv(var);
+        }
+        if (lang)
+            setenv("LANG", lang, 1);
+        if (language)
+            setenv("LANGUAGE", language, 1);
+        bundle::SetPreferredLocalization("");
+    }
+    ~ScopedMessageLocale()
+    {
+        for (const auto& [var, value, set] : saved_)
+            set ? setenv(var.c_str(), value.c_str(), 1) : unsetenv(var.c_str());
+    }
+
+private:
+    std::vector<std::tuple<std::string, std::string, bool>> saved_;
+};
+
+// An English file translated into French and German ("*cupsLanguages").
+std::string TranslatedPPD()
+{
+    return MiniPPD("*LanguageEncoding: ISOLatin1\n*cupsLanguages: \"fr de\"\n",
+                   JogOption("Off", "Offset Each Set") +
+                       "*fr.Translation Jog/D\xC3\xA9"
+                       "calage: \"\"\n*fr.Jog None/D\xC3\xA9sactiv\xC3\xA9: \"\"\n"
+                       "*fr.Jog EndOfSet/D\xC3\xA9"
+                       "caler chaque jeu: \"\"\n"
+                       "*de.Translation Jog/Versetzte Ablage: \"\"\n*de.Jog None/Aus: \"\"\n"
+                       "*de.Jog EndOfSet/Jeden Satz versetzen: \"\"\n");
+}
+
+} // namespace
+
+TEST(PPDTextLanguage, TheUsersLanguageWhenTheFileHasItElseTheFilesOwnTexts)
+{
+    const struct {
+        const char* lang;
+        const char* language; // LANGUAGE, or null
+        const char* file;     // null: TranslatedPPD()
+        const char* expected;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {"fr_FR.UTF-8",
+         nullptr,
+         nullptr,
+         "fr",
+         {"D\xC3\xA9sactiv\xC3\xA9", "D\xC3\xA9"
+                                     "caler chaque jeu"}},
+        {"de_DE.UTF-8", nullptr, nullptr, "de", {"Aus", "Jeden Satz versetzen"}},
+        {"ja_JP.UTF-8", nullptr, nullptr, "", {"Off", "Offset Each Set"}},
+        {"C", "fr", nullptr, "", {"Off", "Offset Each Set"}},
+        {nullptr, nullptr, nullptr, "", {"Off", "Offset Each Set"}},
+        // libcups kept only the Spanish translations (there are none): the
+        // whole file stays in its own language rather than half French.
+        {"es_ES.UTF-8", "fr", nullptr, "", {"Off", "Offset Each Set"}},
+        {"fr_FR.UTF-8",
+         nullptr,
+         "ondak-c4050-mfp-fr.ppd",
+         "",
+         {"D\xC3\xA9sactiv\xC3\xA9", "D\xC3\xA9"
+                                     "caler chaque jeu"}},
+        {"de_DE.UTF-8",
+         nullptr,
+         "ondak-c4050-mfp-fr.ppd",
+         "",
+         {"D\xC3\xA9sactiv\xC3\xA9", "D\xC3\xA9"
+                                     "caler chaque jeu"}},
+    };
+    TempDir dir;
+    const std::string translated = dir.write("translated.ppd", TranslatedPPD());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lang ? c.lang : "(no LANG)") + " " + (c.file ? c.file : "translated.ppd"));
+        ScopedMessageLocale locale(c.lang, c.language);
+        PPDPtr ppd = Open(c.file ? ExamplePPD(c.file) : translated);
+        ASSERT_TRUE(ppd);
+        EXPECT_EQ(PPDTextLanguage(ppd.get()), c.expected);
+        auto menu = toolkit::Menu::create();
+        ASSERT_EQ(PPDPopulateMenuWithChoices(menu.get(), ppd.get(), "Jog", 0, false), 2);
+        EXPECT_EQ(Titles(*menu), c.titles);
+        EXPECT_EQ(menu->item(2)->textKey, "EndOfSet") << "scripts name the choice by its keyword";
+        plist::Ref<plist::String> text = PPDCopyChoiceText(ppd.get(), "Jog", "EndOfSet");
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->utf8(), c.titles[1]);
+    }
+}

@@ -3,14 +3,17 @@
 // draws it.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fax/fax_cover.h"
 #include "fax/fax_options.h"
 #include "platform/printing/print_session.h"
 #include "platform/system/folders.h"
+#include "platform/system/output_file.h"
 
 namespace {
 
@@ -18,7 +21,7 @@ namespace {
 #define ONDAK_VERSION "0"
 #endif
 
-constexpr const char* kUsage = "Usage: ondak-fax-cover [-o FILE.pdf] TICKETS.plist\n"
+constexpr const char* kUsage = "Usage: ondak-fax-cover [-o FILE.pdf] [--pages N] TICKETS.plist\n"
                                "Draws the fax cover sheet of the ticket set TICKETS.plist (as ondak-print-dialog\n"
                                "writes it) from its items \"com.ondak.print.FaxOptions\" and\n"
                                "\"com.ondak.print.FaxRecipientList\", and writes it as a one-page PDF to\n"
@@ -26,6 +29,7 @@ constexpr const char* kUsage = "Usage: ondak-fax-cover [-o FILE.pdf] TICKETS.pli
                                "The cover image comes from the shared cover-image file.\n"
                                "\n"
                                "  -o, --output FILE   write the PDF to FILE instead of standard output\n"
+                               "      --pages N       the fax has N pages, this cover included (shown on it)\n"
                                "  -h, --help          show this text\n"
                                "      --version       show the version\n"
                                "\n"
@@ -45,6 +49,7 @@ int main(int argc, char** argv)
 {
     std::string output;
     std::string input;
+    long pages = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "-h" || arg == "--help") {
@@ -55,7 +60,14 @@ int main(int argc, char** argv)
             std::printf("ondak-fax-cover %s\n", ONDAK_VERSION);
             return 0;
         }
-        if (arg == "-o" || arg == "--output") {
+        if (arg == "--pages") {
+            char* end = nullptr;
+            const long n = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
+            if (i + 1 >= argc || *end != '\0' || n < 1 || n > 100000)
+                return Fail("--pages needs a number of pages from 1 to 100000\n" + std::string(kUsage));
+            pages = n;
+            ++i;
+        } else if (arg == "-o" || arg == "--output") {
             if (i + 1 >= argc)
                 return Fail("-o needs a file name\n" + std::string(kUsage));
             output = argv[++i];
@@ -69,6 +81,12 @@ int main(int argc, char** argv)
     }
     if (input.empty())
         return Fail("no ticket set given\n" + std::string(kUsage));
+
+    // The ticket set is the run's input: an output naming it would destroy it.
+    const std::vector<systemfolders::RunInput> inputs = {{input, "the ticket set"}};
+    const systemfolders::RunInput* same = nullptr;
+    if (systemfolders::OutputIsAnInput(output, inputs, &same))
+        return Fail(systemfolders::OutputIsInputMessage(output, *same));
 
     printing::PrintSession session;
     std::string error;
@@ -88,8 +106,12 @@ int main(int argc, char** argv)
     WatermarkPreviewBuffer pdf;
     if (CreateWatermarkPreviewBuffer(&pdf) != 0)
         return Fail("out of memory");
-    const int32_t status =
-        DrawFaxCover(&pdf, page, FaxCoverContentFromTicket(options, &recipients), haveImage ? &image : nullptr);
+    FaxCoverContent content = FaxCoverContentFromTicket(options, &recipients);
+    if (pages > 0) {
+        const std::string label = FaxOptionString(options, kFaxCoverLocalizedPagesLabel);
+        content.pagesLine = (label.empty() ? std::string("Pages:") : label) + " " + std::to_string(pages);
+    }
+    const int32_t status = DrawFaxCover(&pdf, page, content, haveImage ? &image : nullptr);
     FreeWatermarkGlyphs(&image);
     if (status != 0) {
         ReleaseWatermarkPreviewBuffer(&pdf);
@@ -97,14 +119,10 @@ int main(int argc, char** argv)
     }
     const std::string_view bytes(reinterpret_cast<const char*>(pdf.writer.bytes()), pdf.writer.position);
     int rc = 0;
-    if (output.empty() || output == "-") {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
-            rc = Fail("standard output could not be written");
-    } else {
-        const int32_t written = systemfolders::WriteFileAtomically(output, bytes, 0644);
-        if (written != 0)
-            rc = Fail(output + ": " + std::strerror(-written));
-    }
+    // "-" and no -o are standard output; a device or FIFO is streamed, a
+    // regular file replaced whole, anything else refused.
+    if (systemfolders::WriteCommandOutput(output.empty() ? "-" : output, bytes, 0644, inputs, &error) != 0)
+        rc = Fail(error);
     ReleaseWatermarkPreviewBuffer(&pdf);
     return rc;
 }

@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/graphics/fonts.h"
 #include "platform/system/folders.h"
+#include "platform/system/output_file.h"
 #include "watermark/type42.h"
 
 #ifndef ONDAK_VERSION
@@ -32,56 +34,6 @@ constexpr const char* kUsage = "Usage: ondak-type42 [-o FILE] FONT.ttf [FONTNAME
                                "\n"
                                "Exit status: 0 when the font was converted, 1 when it was refused or a file\n"
                                "could not be read or written, 2 on a usage error.\n";
-
-bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes, std::string& error)
-{
-    // O_NONBLOCK: a FIFO named as the font must be refused, not waited on.
-    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        error = strerror(errno);
-        return false;
-    }
-    struct stat info;
-    if (fstat(fd, &info) != 0) {
-        error = strerror(errno);
-        close(fd);
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        error = S_ISDIR(info.st_mode) ? "is a directory" : "not a regular file";
-        close(fd);
-        return false;
-    }
-    bytes.resize(size_t(info.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = n < 0 ? strerror(errno) : "file shrank while being read";
-            close(fd);
-            return false;
-        }
-        done += size_t(n);
-    }
-    close(fd);
-    return true;
-}
-
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
 
 int Usage(const char* problem)
 {
@@ -122,12 +74,32 @@ int main(int argc, char** argv)
         return Usage(operands.empty() ? "no font file given" : "too many arguments");
     const char* fontPath = operands[0];
 
-    std::vector<uint8_t> font;
+    // An output that is the font itself would destroy it; refused before
+    // anything is read.
+    const std::vector<systemfolders::RunInput> inputs = {{fontPath, "the font"}};
+    const systemfolders::RunInput* same = nullptr;
+    if (outputPath && systemfolders::OutputIsAnInput(outputPath, inputs, &same)) {
+        fprintf(stderr, "ondak-type42: %s\n", systemfolders::OutputIsInputMessage(outputPath, *same).c_str());
+        return 1;
+    }
+
     std::string error;
-    if (!ReadWholeFile(fontPath, font, error)) {
+    if (!graphics::CheckFontFile(fontPath, &error)) {
         fprintf(stderr, "ondak-type42: cannot read %s: %s\n", fontPath, error.c_str());
         return 1;
     }
+    std::string bytes;
+    // Read without blocking: a FIFO named as the font is refused, not waited on.
+    if (int32_t status =
+            systemfolders::ReadWholeFile(fontPath, bytes, /*followLinks=*/true, graphics::kMaxFontFileBytes)) {
+        fprintf(stderr, "ondak-type42: cannot read %s: %s\n", fontPath,
+                status == -EFBIG    ? "larger than 64 MB, the limit for a font file"
+                : status == -EINVAL ? "not a regular file"
+                                    : strerror(-status));
+        return 1;
+    }
+    std::vector<uint8_t> font(bytes.begin(), bytes.end());
+    std::string().swap(bytes);
 
     std::string fontName;
     if (operands.size() == 2) {
@@ -159,19 +131,13 @@ int main(int argc, char** argv)
     }
     std::vector<uint8_t>().swap(font);
 
-    if (!outputPath || !strcmp(outputPath, "-")) {
-        if (!WriteAll(STDOUT_FILENO, program)) {
-            fprintf(stderr, "ondak-type42: cannot write to standard output: %s\n", strerror(errno));
-            return 1;
-        }
-        return 0;
-    }
     // Written as the ticket files are: a new file renamed over the old one,
     // so a full disk or a size limit leaves the old file whole; a device or
-    // FIFO is written as a stream and anything else is left alone.
+    // FIFO is written as a stream, "-" is standard output, anything else is
+    // left alone.
     std::string writeError;
     const std::string_view text(reinterpret_cast<const char*>(program.data()), program.size());
-    if (systemfolders::WriteOutputFile(outputPath, text, 0644, &writeError) != 0) {
+    if (systemfolders::WriteCommandOutput(outputPath ? outputPath : "-", text, 0644, inputs, &writeError) != 0) {
         fprintf(stderr, "ondak-type42: %s\n", writeError.c_str());
         return 1;
     }

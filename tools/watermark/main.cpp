@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <cairo.h>
@@ -19,6 +20,7 @@
 #include "platform/graphics/pdf.h"
 #include "platform/plist/plist.h"
 #include "platform/system/folders.h"
+#include "platform/system/output_file.h"
 #include "prefs/preference_files.h"
 #include "watermark/watermark_drawing.h"
 #include "watermark/watermark_storage.h"
@@ -54,7 +56,8 @@ constexpr const char* kUsage = "Usage: ondak-watermark [OPTIONS] -o OUTPUT\n"
                                "Options given with --name or --builtin change that watermark.\n"
                                "\n"
                                "Output:\n"
-                               "  -o, --output FILE       where to write; replaced whole, never left partial\n"
+                               "  -o, --output FILE       where to write (- for standard output); a file is\n"
+                               "                          replaced whole, never left partial\n"
                                "      --format pdf|png    default: from the output's extension (.png or .pdf)\n"
                                "      --page SIZE         letter, legal, a4, a3, tabloid or WIDTHxHEIGHT in\n"
                                "                          points (default letter, 612x792)\n"
@@ -152,6 +155,19 @@ bool IsRegularFile(const std::string& path)
 {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Why a file named on the command line cannot be read: missing, no regular
+// file (a device, a FIFO, a folder), or unreadable.
+void RequireReadableFile(const std::string& option, const std::string& path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        Fail(option + ": '" + path + "' " + (errno == ENOENT ? std::string("does not exist") : std::strerror(errno)));
+    if (!S_ISREG(st.st_mode))
+        Fail(option + ": '" + path + "' is " + (S_ISDIR(st.st_mode) ? "a folder" : "not a regular file"));
+    if (access(path.c_str(), R_OK) != 0)
+        Fail(option + ": '" + path + "' cannot be read (" + std::strerror(errno) + ")");
 }
 
 bool EndsWith(const std::string& s, const char* suffix)
@@ -303,6 +319,20 @@ int Run(int argc, char** argv)
     if (o.format != "pdf" && o.format != "png")
         Fail(o.format.empty() ? "--format is missing and the output's extension is neither .pdf nor .png"
                               : "--format: '" + o.format + "' is neither pdf nor png");
+    // The files this run reads; the output may be none of them.
+    std::vector<systemfolders::RunInput> inputs = {{o.picture, "the picture"}, {o.fontFile, "the font file"}};
+    if (!o.name.empty()) {
+        if (!o.watermarksFile.empty())
+            inputs.push_back({o.watermarksFile, "the watermarks file"});
+        else if (const auto support = systemfolders::SupportFolder())
+            inputs.push_back({*support + "/" + kSharedPreferenceFolderName + "/" + kWatermarksPreferenceFile,
+                              "the shared watermarks file"});
+    }
+    const systemfolders::RunInput* same = nullptr;
+    if (systemfolders::OutputIsAnInput(o.output, inputs, &same)) {
+        std::fprintf(stderr, "ondak-watermark: %s\n", systemfolders::OutputIsInputMessage(o.output, *same).c_str());
+        return 1;
+    }
     double pageW = 612, pageH = 792;
     ParsePage(o.page, &pageW, &pageH);
     double dpi = ParseNumber("--resolution", o.resolution, 18, 600);
@@ -343,8 +373,7 @@ int Run(int argc, char** argv)
             if (CopyWatermarkString(d->textString, sizeof d->textString, o.text) != o.text.size())
                 Fail("--text: longer than 511 bytes");
         } else {
-            if (!IsRegularFile(o.picture))
-                Fail("--picture: '" + o.picture + "' does not exist");
+            RequireReadableFile("--picture", o.picture);
             std::string why;
             if (!graphics::Image::load(o.picture, &why))
                 Fail("--picture: " + why);
@@ -357,8 +386,10 @@ int Run(int argc, char** argv)
     }
     d->isText = d->textString[0] != '\0';
     if (!o.fontFile.empty()) {
-        if (!IsRegularFile(o.fontFile))
-            Fail("--font-file: '" + o.fontFile + "' does not exist");
+        std::string why;
+        if (!graphics::CheckFontFile(o.fontFile, &why))
+            Fail("--font-file: cannot read '" + o.fontFile + "': " + why);
+        RequireReadableFile("--font-file", o.fontFile);
         graphics::FontFace face;
         if (!graphics::AddApplicationFontFile(o.fontFile, 0, &face) || face.postScriptName.empty())
             Fail("--font-file: '" + o.fontFile + "' is not a font file");
@@ -391,6 +422,8 @@ int Run(int argc, char** argv)
     if (d->textString[0] == '\0' && d->filename[0] != '\0' && !IsRegularFile(WatermarkString(d->filePath).data()))
         Fail("the picture '" + std::string(WatermarkString(d->filePath)) + "' of watermark '" + o.name +
              "' does not exist");
+    if (!d->isText && d->filename[0] != '\0')
+        inputs.push_back({std::string(WatermarkString(d->filePath)), "the watermark's picture"});
     if (d->isText) {
         graphics::FontFace face;
         bool exact = false;
@@ -429,10 +462,11 @@ int Run(int argc, char** argv)
             return 1;
         }
     }
-    int32_t st = systemfolders::WriteFileAtomically(
-        o.output, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 0644);
-    if (st != 0) {
-        std::fprintf(stderr, "ondak-watermark: cannot write '%s': %s\n", o.output.c_str(), std::strerror(-st));
+    std::string writeError;
+    if (systemfolders::WriteCommandOutput(o.output,
+                                          std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                          0644, inputs, &writeError) != 0) {
+        std::fprintf(stderr, "ondak-watermark: %s\n", writeError.c_str());
         return 1;
     }
     if (o.report && d->isText) {

@@ -122,6 +122,21 @@ TEST_F(Recorder, TypingIsOneLineAndSecretsStayOut)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A field the layout marks private (a fax number, a card number) is
+// recorded like a password field: the text stays out of the file.
+TEST_F(Recorder, WhatIsTypedIntoAPrivateFieldStaysOut)
+{
+    d->copies->setKeyFilter({});
+    d->copies->setPropertyValue(FourCC("OPDE"), FourCC("Opvt"), true);
+    ASSERT_EQ(UserFocus(d->copies), kNoErr);
+    d->copies->selectAll();
+    ASSERT_EQ(UserTypeText(d->window.get(), u"0301234567"), kNoErr);
+    const std::string text = recorder.text();
+    EXPECT_EQ(Lines(text), (std::vector<std::string>{"focus @copies", "select-text @copies 0 1",
+                                                     "type-secret @copies ONDAK_SECRET_1"}));
+    EXPECT_EQ(text.find("0301234567"), std::string::npos) << text;
+}
+
 TEST_F(Recorder, TheRecordingReplaysToTheSameState)
 {
     ASSERT_EQ(UserChooseMenuItem(d->paper, 2), kNoErr);

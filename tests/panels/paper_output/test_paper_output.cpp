@@ -224,7 +224,7 @@ TEST_F(PaperOutputPanel, FullFinisherMenuOffersTheGenericPunchOnly)
     EXPECT_EQ(c()->hasPuncher, 1);
     EXPECT_EQ(Keys(Rows(c()->finishingButton)),
               (std::vector<std::string>{"No Staple Value", "1 Staple", "2 Staples", "Multiple Staples", "-",
-                                        "NoHolePunch", "2-Hole Punch", "3-Hole Punch", "-", "No Fold", "BiFoldNoStaple",
+                                        "NoHolePunch", "2 Hole Punch", "3 Hole Punch", "-", "No Fold", "BiFoldNoStaple",
                                         "FoldCFold", "FoldZFold", "Z Fold Half Sheet", "-", "Booklet Creation..."}));
     EXPECT_EQ(c()->staplePopup, nullptr);
     EXPECT_EQ(c()->punchPopup, nullptr);
@@ -236,8 +236,8 @@ TEST_F(PaperOutputPanel, GenericPunchAndNoFoldGiveOneSeparatorBeforeBookletCreat
     start(kGenericPunchNoFold);
     open();
     const std::vector<MenuRow> rows = Rows(c()->finishingButton);
-    EXPECT_EQ(Keys(rows), (std::vector<std::string>{"No Staple Value", "1 Staple", "-", "NoHolePunch", "Hole Punch",
-                                                    "-", "Booklet Creation..."}));
+    EXPECT_EQ(Keys(rows), (std::vector<std::string>{"No Staple Value", "1 Staple", "-", "NoHolePunch", "HolePunch", "-",
+                                                    "Booklet Creation..."}));
     EXPECT_EQ(rows[4].command, "HPun");
     EXPECT_EQ(rows[4].value, 2);
     plist::Ref<plist::String> summary;
@@ -253,7 +253,7 @@ TEST_F(PaperOutputPanel, WithoutTheBookletFinisherStapleAndPunchHaveTheirOwnPopu
     ASSERT_NE(c()->staplePopup, nullptr);
     ASSERT_NE(c()->punchPopup, nullptr);
     EXPECT_EQ(Keys(Rows(c()->staplePopup)), (std::vector<std::string>{"None", "1 Staple", "2 Staples"}));
-    EXPECT_EQ(Keys(Rows(c()->punchPopup)), (std::vector<std::string>{"None", "3-Hole Punch"}));
+    EXPECT_EQ(Keys(Rows(c()->punchPopup)), (std::vector<std::string>{"None", "3 Hole Punch"}));
     EXPECT_EQ(c()->staplePopup->maximum(), 3);
     const auto r = run("choose \"Stapling:\" \"2 Staples\"\n"
                        "expect-property @staplePicture 'OPOU' 'pict' string \"OfficeFinishing_2St.gif\"\n"

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <vector>
 
 #include "platform/bundle/bundle.h"
 
@@ -85,6 +87,95 @@ TEST_F(BundleTest, RefusesWhatIsNotABundle)
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->symbol("Anything", &error), nullptr);
     EXPECT_NE(error.find("NoCode"), std::string::npos) << error;
+}
+
+// The message locale's variables, set for one test and put back after it.
+class ScopedLanguageEnvironment {
+public:
+    ScopedLanguageEnvironment(std::initializer_list<std::pair<const char*, const char*>> values)
+    {
+        for (const char* var : kVars) {
+            const char* v = getenv(var);
+            saved_.emplace_back(var, v ? std::optional<std::string>(v) : std::nullopt);
+            unsetenv(var);
+        }
+        for (const auto& [var, value] : values)
+            setenv(var, value, 1);
+        bundle::SetPreferredLocalization("");
+    }
+    ~ScopedLanguageEnvironment()
+    {
+        for (const auto& [var, value] : saved_) {
+            if (value)
+                setenv(var.c_str(), value->c_str(), 1);
+            else
+                unsetenv(var.c_str());
+        }
+    }
+
+private:
+    static constexpr const char* kVars[] = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"};
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(PreferredLocalizations, FollowTheMessageLocaleVariablesInOrder)
+{
+    using Env = std::initializer_list<std::pair<const char*, const char*>>;
+    const struct {
+        Env env;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {{}, {"English"}},
+        {{{"LANG", "de_DE.UTF-8"}}, {"German", "de_DE", "de"}},
+        {{{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", "fr_CA.UTF-8"}}, {"French", "fr_CA", "fr"}},
+        {{{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", "fr_FR"}, {"LC_ALL", "ja_JP.UTF-8"}}, {"Japanese", "ja_JP", "ja"}},
+        {{{"LC_ALL", ""}, {"LANG", "ja_JP.eucJP"}}, {"Japanese", "ja_JP", "ja"}},
+        {{{"LANG", "C"}, {"LANGUAGE", "fr"}}, {"English"}},
+        {{{"LANG", "C.UTF-8"}}, {"English"}},
+        {{{"LANGUAGE", "de:fr"}}, {"German", "de", "French", "fr"}},
+        {{{"LANG", "es_ES.UTF-8"}, {"LANGUAGE", "fr:de_CH"}},
+         {"Spanish", "es_ES", "es", "French", "fr", "German", "de_CH", "de"}},
+        {{{"LANG", "sr_RS@latin"}}, {"sr_RS", "sr"}},
+    };
+    for (const auto& c : cases) {
+        ScopedLanguageEnvironment env(c.env);
+        EXPECT_EQ(bundle::PreferredLocalizations(), c.expected) << (c.env.size() ? c.env.begin()->second : "(none)");
+    }
+    bundle::SetPreferredLocalization("German");
+    EXPECT_EQ(bundle::PreferredLocalizations(), std::vector<std::string>{"German"});
+    bundle::SetPreferredLocalization("");
+}
+
+TEST_F(BundleTest, TextsComeFromTheUsersLanguageKeyByKey)
+{
+    const std::string root = makeBundle("Lang", "com.ondak.test.lang");
+    fs::create_directories(root + "/Contents/Resources/French.lproj");
+    std::ofstream(root + "/Contents/Resources/French.lproj/Localizable.strings")
+        << "\"PDE Shell\" = \"Fonctions de l'imprimante\";\n\"Both\" = \"Deux\";\n";
+    std::ofstream(root + "/Contents/Resources/English.lproj/Localizable.strings", std::ios::app)
+        << "\"Both\" = \"Two\";\n\"Twin\" = \"Two\";\n";
+    bundle::Bundle* b = bundle::Bundle::open(root);
+    ASSERT_NE(b, nullptr);
+    {
+        ScopedLanguageEnvironment env({{"LANG", "fr_FR.UTF-8"}});
+        EXPECT_EQ(b->localization(), "French");
+        EXPECT_EQ(b->localizedString("PDE Shell", "-"), "Fonctions de l'imprimante");
+        EXPECT_EQ(b->localizedString("Quote", "-"), "say \"hi\"") << "a key French lacks shows in English";
+        EXPECT_EQ(b->localizedString("Absent", "STRING NOT FOUND"), "STRING NOT FOUND");
+        EXPECT_EQ(b->localizedStringIn("English", "PDE Shell", "-"), "Printer Features");
+        EXPECT_EQ(b->keysForLocalizedText("Deux"), std::vector<std::string>{"Both"});
+        EXPECT_EQ(b->keysForLocalizedText("Two"), std::vector<std::string>{"Twin"}) << "Both shows as Deux in French";
+    }
+    {
+        ScopedLanguageEnvironment env({{"LANG", "ja_JP.UTF-8"}, {"LANGUAGE", "fr"}});
+        EXPECT_EQ(b->localization(), "French") << "the next language the bundle has";
+    }
+    {
+        ScopedLanguageEnvironment env({{"LANG", "ja_JP.UTF-8"}});
+        EXPECT_EQ(b->localization(), "English");
+        EXPECT_EQ(b->localizedString("PDE Shell", "-"), "Printer Features");
+        EXPECT_EQ(b->keysForLocalizedText("Two"), (std::vector<std::string>{"Both", "Twin"}));
+    }
 }
 
 } // namespace
