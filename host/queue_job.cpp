@@ -89,8 +89,6 @@ QueueJob PlanQueueJob(const printing::PrintSession& session, const std::string& 
         if (!choice.empty() && ppd.has(kPPDPageSize, choice))
             SetOption(&job.options, kPPDPageSize, choice);
     }
-    if (settings::ReadPrintQuality(*ticket) == settings::kPrintQualityPhoto && ppd.has("JCLPrintQuality", "Photo"))
-        SetOption(&job.options, "JCLPrintQuality", "Photo");
     if (ppd.has("JCLBanner", "True"))
         SetOption(&job.options, "JCLBanner", settings::ReadBannerPage(*ticket) ? "True" : "False");
 

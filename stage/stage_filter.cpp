@@ -199,7 +199,17 @@ int RewriteJob(const std::string& input, const StageJob& job, ppd_file_s* ppd, c
 
     std::string out;
     out.reserve(input.size() + 4096);
-    const std::string pjl = StagePJL(job);
+    std::string pjl = StagePJL(job);
+    if (job.photoQuality) {
+        // The PPD's print quality gives way: the printer takes the last
+        // setting, but a header that says two things is not what we mean.
+        const std::string kQuality = "@PJL SET PRINTQUALITY";
+        for (size_t at = jclHead.find(kQuality); at != std::string::npos; at = jclHead.find(kQuality, at)) {
+            const size_t nl = jclHead.find('\n', at);
+            jclHead.erase(at, nl == std::string::npos ? std::string::npos : nl + 1 - at);
+        }
+        pjl = Line("SET PRINTQUALITY = PHOTO") + pjl;
+    }
     if (!jclHead.empty())
         out += jclHead + pjl + enter;
     else if (!pjl.empty())

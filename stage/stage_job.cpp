@@ -185,6 +185,7 @@ StageJob ReadStageJob(const printing::Ticket& ticket, ppd_file_s* ppd, const Cho
     default:
         break;
     }
+    job.photoQuality = settings::ReadPrintQuality(ticket) == settings::kPrintQualityPhoto;
     const settings::AccountingCodes codes = settings::ReadAccountingCodes(ticket);
     if (codes.on) {
         job.userID = codes.userID;
@@ -236,6 +237,8 @@ std::vector<std::pair<std::string, std::string>> EncodeStageOptions(const StageJ
         put("saved-folder", PercentEncode(job.savedJobFolder));
     if (job.jobType == 3)
         put("saved-disposition", std::to_string(job.saveDisposition));
+    if (job.photoQuality)
+        put("quality", "photo");
     if (job.delayUntil)
         put("delay-until", std::to_string(job.delayUntil));
     if (job.jobType == 5) {
@@ -313,6 +316,8 @@ bool DecodeStageJob(const std::vector<std::pair<std::string, std::string>>& opti
             job->savedJobFolder = PercentDecode(value);
         else if (name == "saved-disposition")
             job->saveDisposition = ToInt(value, 1);
+        else if (name == "quality")
+            job->photoQuality = value == "photo";
         else if (name == "delay-until")
             job->delayUntil = strtoll(value.c_str(), nullptr, 10);
         else if (name == "fax-cover")

@@ -61,6 +61,7 @@ struct StageJob {
     bool faxCover = false;
     std::string faxCoverNotes;
     int32_t faxResolution = 2;
+    bool photoQuality = false; ///< "PHOTO" in place of the PPD's print quality
 
     // Per page.
     std::optional<Cover> frontCover, backCover;

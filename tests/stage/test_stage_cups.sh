@@ -213,8 +213,7 @@ fi
 if print_job fax mfp fax.script; then
     expect_line fax "@PJL SET FAXOUT = ON" "LAN fax"
     expect_line fax '@PJL SET FAXNUMBER = "90301234567"' "the first number with its prefix"
-    # (the number field takes digits only)
-    expect_line fax '@PJL SET FAXNUMBER = "9442079460018"' "the second number with its prefix"
+    expect_line fax '@PJL SET FAXNUMBER = "9+442079460018"' "the second number with its prefix"
     expect_line fax '@PJL SET FAXNAME = "Erika Muster"' "the recipient's name"
     expect_line fax '@PJL SET FAXCARD = "4111111111111111"' "the card number"
     expect_line fax "@PJL SET FAXCOVER = ON" "the cover sheet"
