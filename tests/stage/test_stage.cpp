@@ -1,0 +1,225 @@
+// The printing stage's library: the job read from the print settings, its
+// way through CUPS's job options and private auth-info and back, the PJL it
+// writes, and where the per-page code lands in the PostScript.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/printing/print_session.h"
+#include "settings/ticket_keys.h"
+#include "stage/stage_filter.h"
+#include "stage/stage_job.h"
+
+namespace {
+
+using stage::StageJob;
+
+std::vector<std::pair<std::string, std::string>> WithSecrets(const StageJob& job, std::string* secrets)
+{
+    *secrets = stage::EncodeStageSecrets(job);
+    return stage::EncodeStageOptions(job);
+}
+
+StageJob RoundTrip(const StageJob& job)
+{
+    std::string secrets, error;
+    const auto options = WithSecrets(job, &secrets);
+    StageJob back;
+    EXPECT_TRUE(stage::DecodeStageJob(options, secrets.c_str(), &back, &error)) << error;
+    return back;
+}
+
+TEST(StageJob, EveryItemComesBackThroughOptionsAndSecrets)
+{
+    StageJob job;
+    job.jobType = 3;
+    job.passcode = "2468";
+    job.savedJobName = "Q4 report, final*+/%";
+    job.savedJobFolder = "Finance & Co";
+    job.saveDisposition = 2;
+    job.userID = "u 5150";
+    job.accountID = "acct&7788=";
+    job.faxRecipients = {{"Erika *Muster*", "0301234567"}, {"Lena+Weit", "+442079460018"}};
+    job.faxCard = "4111111111111111";
+    job.photoQuality = true;
+    job.frontCover = stage::Cover{false, {{"MediaColor", "Blue"}}};
+    job.backCover = stage::Cover{true, {{"InputSlot", "Tray3"}, {"MediaType", "Bond"}}};
+    job.inserts = {{0, 1, {}}, {2, 3, {{"MediaColor", "Yellow"}}}};
+    job.exceptions = {{3, 5, {{"MediaType", "TabStock"}}, true, 36.85, 0, -12.5, 1}};
+    job.separators = 3;
+    job.separatorPaper = {{"MediaColor", "Orange"}};
+    job.watermark = "社外秘 / Draft";
+    job.watermarkFont = "OD-IPAGothic-OD";
+    job.watermarkLayering = 1;
+    job.watermarkFirstPageOnly = true;
+
+    const StageJob back = RoundTrip(job);
+    EXPECT_EQ(back.jobType, 3);
+    EXPECT_EQ(back.passcode, job.passcode);
+    EXPECT_EQ(back.savedJobName, job.savedJobName);
+    EXPECT_EQ(back.savedJobFolder, job.savedJobFolder);
+    EXPECT_EQ(back.saveDisposition, 2);
+    EXPECT_EQ(back.userID, job.userID);
+    EXPECT_EQ(back.accountID, job.accountID);
+    ASSERT_EQ(back.faxRecipients.size(), 2u);
+    EXPECT_EQ(back.faxRecipients[0].name, "Erika *Muster*");
+    EXPECT_EQ(back.faxRecipients[1].number, "+442079460018");
+    EXPECT_EQ(back.faxCard, job.faxCard);
+    EXPECT_TRUE(back.photoQuality);
+    ASSERT_TRUE(back.frontCover && back.backCover);
+    EXPECT_FALSE(back.frontCover->printed);
+    EXPECT_EQ(back.backCover->paper, job.backCover->paper);
+    ASSERT_EQ(back.inserts.size(), 2u);
+    EXPECT_EQ(back.inserts[1].afterPage, 2);
+    EXPECT_EQ(back.inserts[1].count, 3);
+    EXPECT_EQ(back.inserts[1].paper, job.inserts[1].paper);
+    ASSERT_EQ(back.exceptions.size(), 1u);
+    EXPECT_EQ(back.exceptions[0].last, 5);
+    EXPECT_TRUE(back.exceptions[0].shift);
+    EXPECT_NEAR(back.exceptions[0].x1, 36.85, 0.001);
+    EXPECT_NEAR(back.exceptions[0].x2, -12.5, 0.001);
+    EXPECT_EQ(back.separators, 3);
+    EXPECT_EQ(back.separatorPaper, job.separatorPaper);
+    EXPECT_EQ(back.watermark, job.watermark);
+    EXPECT_EQ(back.watermarkFont, job.watermarkFont);
+    EXPECT_EQ(back.watermarkLayering, 1);
+    EXPECT_TRUE(back.watermarkFirstPageOnly);
+}
+
+TEST(StageJob, NoSecretIsInTheJobOptions)
+{
+    StageJob job;
+    job.jobType = 6;
+    job.passcode = "4817";
+    job.accountID = "acct7788";
+    job.faxRecipients = {{"A", "0301234567"}};
+    job.faxCard = "4111111111111111";
+    std::string secrets;
+    for (const auto& [name, value] : WithSecrets(job, &secrets))
+        for (const char* secret : {"4817", "acct7788", "0301234567", "4111111111111111"})
+            EXPECT_EQ(value.find(secret), std::string::npos) << name << "=" << value;
+    EXPECT_NE(secrets.find("4817"), std::string::npos);
+}
+
+TEST(StageJob, SecretsThatDoNotArriveStopTheJob)
+{
+    StageJob job;
+    job.jobType = 6;
+    job.passcode = "4817";
+    std::string secrets, error;
+    const auto options = WithSecrets(job, &secrets);
+    StageJob back;
+    EXPECT_FALSE(stage::DecodeStageJob(options, nullptr, &back, &error));
+    EXPECT_NE(error.find("auth-info-required"), std::string::npos) << error;
+    EXPECT_FALSE(stage::DecodeStageJob(options, "", &back, &error));
+}
+
+TEST(StageJob, ReadFromThePrintSettings)
+{
+    printing::Ticket ticket("PMPrintSettingsTicket", true);
+    plist::Ref<plist::Dictionary> type = plist::Dictionary::createMutable();
+    type->set("JobType", plist::Number::createInt32(6).get());
+    type->set("SecurePrintPassword", plist::String::create("4817").get());
+    ticket.setItem(kJobTypeKey, type.get(), kPrintingManagerClient);
+    ticket.setItem(kPrintQualityKey, plist::Number::createInt32(200).get(), kPrintingManagerClient);
+    ticket.setItem(kAccountingUserIDKey, plist::String::create("u5150").get(), kPrintingManagerClient);
+    ticket.setItem(kWatermarkKey, plist::String::create("Draft").get(), kPrintingManagerClient);
+    ticket.setItem(kWatermarkSubsetFontNameKey, plist::String::create("OD-ArialMT-OD").get(), kPrintingManagerClient);
+    ticket.setItem(kWatermarkOptionKey, plist::Number::createInt32(3).get(), kPrintingManagerClient);
+    plist::Ref<plist::Dictionary> stock = plist::Dictionary::createMutable();
+    stock->set("Color", plist::Number::createInt32(2).get());
+    plist::Ref<plist::Dictionary> cover = plist::Dictionary::createMutable();
+    cover->set("SidesImaged", plist::Number::createInt32(2).get());
+    cover->set("Stock", stock.get());
+    ticket.setItem(kSpecialPagesFrontCoverKey, cover.get(), kPrintingManagerClient);
+
+    const StageJob job = stage::ReadStageJob(
+        ticket, nullptr,
+        [](const std::string& keyword, int64_t value) {
+            return keyword == "MediaColor" && value == 2 ? std::string("Blue") : std::string();
+        },
+        0);
+    EXPECT_EQ(job.jobType, 6);
+    EXPECT_EQ(job.passcode, "4817");
+    EXPECT_EQ(job.userID, "u5150");
+    EXPECT_TRUE(job.photoQuality);
+    EXPECT_EQ(job.watermark, "Draft");
+    EXPECT_EQ(job.watermarkFont, "OD-ArialMT-OD");
+    EXPECT_EQ(job.watermarkLayering, 3);
+    ASSERT_TRUE(job.frontCover);
+    EXPECT_TRUE(job.frontCover->printed);
+    EXPECT_EQ(job.frontCover->paper, (stage::Paper{{"MediaColor", "Blue"}}));
+}
+
+TEST(StagePJL, NoValueCanEndItsLine)
+{
+    StageJob job;
+    job.jobType = 3;
+    job.savedJobName = "Name\"\n@PJL SET HOLD = OFF\r";
+    job.savedJobFolder = "F\x1b%-12345X";
+    const std::string pjl = stage::StagePJL(job);
+    EXPECT_NE(pjl.find("@PJL SET JOBNAME = \"Name@PJL SET HOLD = OFF\"\n"), std::string::npos) << pjl;
+    EXPECT_EQ(pjl.find('\x1b'), std::string::npos);
+    size_t lines = 0;
+    for (char c : pjl)
+        lines += c == '\n';
+    EXPECT_EQ(lines, 3u) << pjl; // HOLD, JOBNAME, JOBFOLDER
+}
+
+// A three-page document as CUPS's filters write it, with an embedded
+// document whose own page comment must not count.
+const char* kDocument = "\x1b%-12345X@PJL JOB\n@PJL SET PRINTQUALITY = STANDARD\n@PJL ENTER LANGUAGE = POSTSCRIPT\n"
+                        "%!PS-Adobe-3.0\n%%Pages: 3\n%%EndComments\n%%EndSetup\n"
+                        "%%Page: 1 1\n%%BeginPageSetup\n%%EndPageSetup\n(one) pop showpage\n"
+                        "%%Page: 2 2\n%%BeginDocument: x.eps\n%%Page: 1 1\n%%EndDocument\n(two) pop showpage\n"
+                        "%%Page: 3 3\n(three) pop showpage\n%%Trailer\n%%EOF\n\x1b%-12345X@PJL EOJ\n";
+
+std::string Between(const std::string& text, const std::string& from, const std::string& to)
+{
+    const size_t a = text.find(from);
+    const size_t b = a == std::string::npos ? a : text.find(to, a + from.size());
+    return a == std::string::npos ? "" : text.substr(a, b == std::string::npos ? std::string::npos : b - a);
+}
+
+TEST(RewriteJob, PagesAndHeaderGetTheirCode)
+{
+    StageJob job;
+    job.jobType = 6;
+    job.passcode = "4817";
+    job.photoQuality = true;
+    job.inserts = {{1, 2, {}}};
+    job.separators = 2;
+    std::string out;
+    EXPECT_EQ(stage::RewriteJob(kDocument, job, nullptr, "", &out), 3);
+    EXPECT_EQ(out.find("PRINTQUALITY = STANDARD"), std::string::npos);
+    const std::string header = out.substr(0, out.find("%!PS"));
+    EXPECT_NE(header.find("@PJL SET PRINTQUALITY = PHOTO\n@PJL SET HOLD = ON\n"), std::string::npos) << header;
+    EXPECT_NE(header.find("@PJL SET HOLDKEY = \"4817\"\n@PJL ENTER LANGUAGE = POSTSCRIPT\n"), std::string::npos);
+    const std::string page1 = Between(out, "%%Page: 1 1", "%%Page: 2 2");
+    EXPECT_EQ(page1.find("%%ondak-stage: separator"), page1.find("(one)") + 19) << page1;
+    size_t sheets = 0;
+    for (size_t at = page1.find("inserted sheet"); at != std::string::npos; at = page1.find("inserted sheet", at + 1))
+        ++sheets;
+    EXPECT_EQ(sheets, 2u);
+    EXPECT_NE(Between(out, "%%Page: 3 3", "%%Trailer").find("%%ondak-stage: separator"), std::string::npos);
+    EXPECT_NE(out.rfind("\x1b%-12345X@PJL EOJ\n"), std::string::npos);
+}
+
+TEST(RewriteJob, WithoutJCLTheStageWritesItsOwn)
+{
+    StageJob job;
+    job.userID = "u5150";
+    std::string out;
+    const std::string ps = "%!PS\n%%Page: 1 1\nshowpage\n%%EOF\n";
+    EXPECT_EQ(stage::RewriteJob(ps, job, nullptr, "", &out), 1);
+    EXPECT_EQ(
+        out.rfind("\x1b%-12345X@PJL JOB\n@PJL SET USERCODE = \"u5150\"\n@PJL ENTER LANGUAGE = POSTSCRIPT\n%!PS", 0), 0u)
+        << out;
+    EXPECT_NE(out.find("\x1b%-12345X@PJL EOJ\n\x1b%-12345X"), std::string::npos);
+    // Nothing to add: the job passes unchanged.
+    EXPECT_EQ(stage::RewriteJob(ps, StageJob{}, nullptr, "", &out), 1);
+    EXPECT_EQ(out, ps);
+}
+
+} // namespace
