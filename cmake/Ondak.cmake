@@ -55,7 +55,10 @@ set(ONDAK_ENGLISH_ONLY_SCRIPTS
   panels.special_pages.list_order panels.special_pages.list_overlap panels.special_pages.whole_job
   dialogs.cover_inserter dialogs.custom_size_from_menu dialogs.letters_in_custom_size
   panels.advanced.summary settings.booklet_covers
-  watermark.editor_modes watermark.editor_new_text watermark.editor_picture watermark.editor_units)
+  watermark.editor_modes watermark.editor_new_text watermark.editor_picture watermark.editor_units
+  panels.paper_output.finisher_menu_walk panels.special_pages.covers_printed_leaves_inserter
+  panels.special_pages.covers_tray_then_colour panels.special_pages.inserts_custom_size_beyond_limits
+  panels.special_pages.inserts_move_lasting panels.special_pages.inserts_quantity_refused)
 # The language every script test runs in first, whatever the caller's, and
 # the others (ctest -L l10n).
 set(ONDAK_SCRIPT_LOCALES "en=en_US.UTF-8" "fr=fr_FR.UTF-8" "de=de_DE.UTF-8" "ja=ja_JP.UTF-8")

@@ -1,6 +1,8 @@
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -133,8 +135,13 @@ void SetUnits(CustomSizeDialog& d, int32_t units, bool force)
 void ShowSize(CustomSizeDialog& d, int32_t width, int32_t length)
 {
     SetUnits(d, gCurrentUnits, true);
-    SetSpinControlValue(d.widthArrows, CustomSizeFromHundredthsMillimetre(width, gCurrentUnits));
-    SetSpinControlValue(d.lengthArrows, CustomSizeFromHundredthsMillimetre(length, gCurrentUnits));
+    // A size beyond this printer's limits (chosen for another printer) opens
+    // as the nearest size it can take, so that OK without a change works;
+    // nothing is stored before OK.
+    for (auto [arrows, value] : {std::pair{d.widthArrows, width}, std::pair{d.lengthArrows, length}}) {
+        const int32_t shown = CustomSizeFromHundredthsMillimetre(value, gCurrentUnits);
+        SetSpinControlValue(arrows, std::clamp(shown, arrows->minimum(), arrows->maximum()));
+    }
     d.unitButtons->setValue(gCurrentUnits);
     d.preview->setNeedsDisplay();
 }

@@ -164,9 +164,18 @@ int32_t HandleSeparatorsCommand(SeparatorsDialog& d, bundle::Bundle* bundle, int
         return 0;
     }
     if (command == kOKCommand) {
-        *ioOption = GetPopupButtonTicketValue(d.option);
-        if (*ioOption != kSeparatorOptionNone)
-            stock->setColor(GetPopupButtonTicketValue(d.color));
+        const int32_t option = GetPopupButtonTicketValue(d.option);
+        const int32_t color = GetPopupButtonTicketValue(d.color);
+        if (option == kUnsetValue || (option != kSeparatorOptionNone && color == kUnsetValue)) {
+            // An empty colour popup (a PPD without paper colours) gives no
+            // colour to write.
+            diagnostics::Report("Transparency separators: no option or colour chosen; nothing changed");
+            d.window->quitModal(2);
+            return 0;
+        }
+        *ioOption = option;
+        if (option != kSeparatorOptionNone)
+            stock->setColor(color);
         d.window->quitModal(1);
         return 0;
     }
@@ -331,8 +340,25 @@ int32_t RunModalSeparatorsDialog(bundle::Bundle* bundle, int32_t* ioOption, Stoc
         PPDPopulatePopupWithChoices(d.color, ppd, "MediaColor", false);
     InitializeIcon(d.preview);
 
-    SetPopupButtonToTicketValue(d.option, *ioOption);
-    ShowSeparatorColor(d, *ioOption, stock->color());
+    // A value the popups cannot show is named and replaced by what they
+    // show, so that OK never writes the popups' "no item" value.
+    int32_t option = *ioOption;
+    if (!SetPopupButtonToTicketValue(d.option, option)) {
+        diagnostics::Report("Transparency separators: option %d is not none, blank or printed; none is shown",
+                            static_cast<int>(option));
+        option = kSeparatorOptionNone;
+        SetPopupButtonToTicketValue(d.option, option);
+    }
+    int32_t color = stock->color();
+    if (option != kSeparatorOptionNone && !SetPopupButtonToTicketValue(d.color, color)) {
+        diagnostics::Report(
+            "Transparency separators: colour %d is none of this printer's paper colours; white is shown",
+            static_cast<int>(color));
+        color = kStockColorWhite;
+        if (!SetPopupButtonToTicketValue(d.color, color))
+            d.color->setValue(1);
+    }
+    ShowSeparatorColor(d, option, color);
     ShowSeparatorPreview(d);
 
     toolkit::ScopedEventHandler handler;

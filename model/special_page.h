@@ -87,6 +87,10 @@ private:
     int32_t sidesImaged_ = 1;
 };
 
+/// The sheets one insert may hold.
+inline constexpr int32_t kInsertQuantityMinimum = 1;
+inline constexpr int32_t kInsertQuantityMaximum = 99999;
+
 /// Sheets inserted after the document page startPage (0: before page 1).
 class Insert : public SpecialPage {
 public:

@@ -19,6 +19,11 @@ inline constexpr const char* kSpecialPagesClient = "com.ondak.print";
 inline constexpr int32_t kSyncToTicket = 0;
 inline constexpr int32_t kSyncFromTicket = 1;
 
+/// One line on standard error about a refused or repaired entry of the
+/// special pages in the ticket; the same line is written once per process
+/// (the ticket is read again at every panel switch).
+void ReportSpecialPagesEntry(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 /// Stores `list`'s array under `key` in `ticket` (borrowed), unlocked; an
 /// empty list removes the key. -50 without a ticket, else the ticket's status
 /// (removing an absent key counts as success).

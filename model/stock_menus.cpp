@@ -368,14 +368,15 @@ plist::Ref<plist::String> GenerateStockSummary(bundle::Bundle* bundle, JobContex
     std::vector<std::string> lines;
     const std::string labelSeparator = CopyLocalizedString(bundle, ":");
     const bool jobLevel = context == kJobContextJobLevel;
-    if (stock->source() != kUnsetValue) {
-        if (stock->source() == kStockSourcePostPrintInserter) {
-            plist::Ref<plist::String> name =
-                CopyLocalizedStringForInstalledFeatureFromPlugin(kPostPrintInserterFeatureKey, bundle);
-            if (name)
-                AddDashLine(lines, name->utf8());
-        }
+    if (stock->source() == kStockSourcePostPrintInserter) {
+        plist::Ref<plist::String> name =
+            CopyLocalizedStringForInstalledFeatureFromPlugin(kPostPrintInserterFeatureKey, bundle);
+        if (name)
+            AddDashLine(lines, name->utf8());
     } else {
+        // A tray picked for the paper is named; what else was chosen for the
+        // paper still holds and is listed too.
+        AddDashLine(lines, CopyStockSourceText(stock->source()));
         [&] {
             if (!stock->customName()->utf8().empty())
                 lines.push_back(FormatLocalizedString(
@@ -403,6 +404,18 @@ plist::Ref<plist::String> GenerateStockSummary(bundle::Bundle* bundle, JobContex
         text += lines[i];
     }
     return plist::String::create(text);
+}
+
+std::string CopyStockSourceText(int32_t source)
+{
+    if (source == kUnsetValue || source == 0 || source == kStockSourcePostPrintInserter)
+        return {};
+    for (const char* keyword : {"InputSlot", "ODFrontCoverSheet", "ODBackCoverSheet"}) {
+        std::string text = ChoiceText(keyword, source);
+        if (!text.empty())
+            return text;
+    }
+    return {};
 }
 
 int32_t ShowStockSummary(bundle::Bundle* bundle, View* view, const Stock* stock, JobContext context)

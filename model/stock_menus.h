@@ -107,6 +107,12 @@ int32_t StockMenuCommandEventHandler(toolkit::Event& event, void* userData);
 plist::Ref<plist::String> GenerateStockSummary(bundle::Bundle* bundle, JobContext context, const Stock* stock,
                                                const char* separator);
 
+/// The PPD's text of the tray a stock is fed from ("InputSlot", else the
+/// cover sheet sources, which also name the inserter tray); empty for an
+/// unset source, Auto (0), the post-print inserter (10) and a tray the PPD
+/// does not name.
+std::string CopyStockSourceText(int32_t source);
+
 /// Puts the summary (lines joined with "\n") into `view` with
 /// UpdateSummaryTextView: empty text for no stock; "UseJobSetting" (special
 /// pages) or "PrinterDefault" (job level) for an empty summary. -50 for a

@@ -6,7 +6,8 @@
 # "# env: NAME=VALUE" line says otherwise. "# expect-exit: N" (default 0) and
 # "# expect-stderr: TEXT" lines state what the run must end with
 # ("# expect-stderr-line: TEXT": a whole line of standard error is TEXT;
-# "# expect-no-stderr: TEXT": no line of it holds TEXT);
+# "# expect-no-stderr: TEXT": no line of it holds TEXT;
+# "# expect-stderr-once: TEXT": exactly one line of it is TEXT);
 # "# expect-no-tickets" that no ticket file was written.
 # usage: run_script_test.sh HOST SOURCE_DIR BUNDLES FIXTURES SCRIPT
 set -u
@@ -47,6 +48,12 @@ done || status=1
 sed -n 's/^# expect-no-stderr: //p' "$script" | while IFS= read -r text; do
     if grep -qF -- "$text" "$tmp/stderr"; then
         echo "standard error holds: $text" >&2
+        exit 1
+    fi
+done || status=1
+sed -n 's/^# expect-stderr-once: //p' "$script" | while IFS= read -r text; do
+    if [ "$(grep -cxF -- "$text" "$tmp/stderr")" != 1 ]; then
+        echo "standard error does not hold exactly once the line: $text" >&2
         exit 1
     fi
 done || status=1

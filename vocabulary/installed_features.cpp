@@ -14,6 +14,23 @@ ONDAK_EXTERN_C ONDAK_EXPORT const InstalledFeatureMap InstalledFeatures[] = {
     {"PostPrintInserterKey", "Option9", "True", "Tray 6 Inserter Value", 0},
     {"JobStorage", "Option8", "True", nullptr, 0},
     {"SingleStapleKey", "Option2", "True", "1 Staple", 0},
+    // Every further key a panel or dialog asks for, bound to the installable
+    // option of the Ondak PPDs that means the hardware is there; without
+    // these rows the features are offered on no printer at all.
+    {"DualStapleKey", "Option2", "True", "2 Staples", 0},
+    {"MultipleStapleKey", "Option11", "True", "Multiple Staples", 0},
+    {"GenericPunchKey", "Option12", "Universal", "HolePunch", 0},
+    {"DualPunchKey", "Option12", "TwoThree", "2 Hole Punch", 0},
+    {"TriplePunchKey", "Option12", "TwoThree", "3 Hole Punch", 0},
+    {"QuadruplePunchKey", "Option12", "Four", "4 Hole Punch", 0},
+    // A hole punch unit without a punch kit option punches 2, 3 or 4 holes.
+    {"DualPunchKey", "Option4", "True", "2 Hole Punch", 0},
+    {"TriplePunchKey", "Option4", "True", "3 Hole Punch", 0},
+    {"QuadruplePunchKey", "Option4", "True", "4 Hole Punch", 0},
+    {"ZFoldHalfSheetKey", "Option13", "True", "Z Fold Half Sheet", 0},
+    {"BookletFoldKey", "Option11", "True", nullptr, 0},
+    {"BiFoldMultiple", "Option11", "True", nullptr, 0},
+    {"BiFoldStapleMultiple", "Option11", "True", nullptr, 0},
     {nullptr, nullptr, nullptr, nullptr, 0},
 };
 

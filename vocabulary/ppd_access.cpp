@@ -419,7 +419,11 @@ int32_t PPDGetTicketValueForChoiceOrDefault(ppd_file_t* ppd, printing::Ticket* t
 int32_t GetMediaLimits(float* minWidth, float* minLength, float* maxWidth, float* maxLength)
 {
     float limits[4] = {432, 432, 864, 864};
-    if (ppd_file_t* ppd = PPDGetCurrent()) {
+    // A PPD without custom size limits (no "ParamCustomPageSize" ranges)
+    // gives zeros; those would allow no size, or a 0 x 0 one.
+    ppd_file_t* ppd = PPDGetCurrent();
+    if (ppd && ppd->custom_max[0] > 0 && ppd->custom_max[1] > 0 && ppd->custom_min[0] <= ppd->custom_max[0] &&
+        ppd->custom_min[1] <= ppd->custom_max[1]) {
         limits[0] = ppd->custom_min[0];
         limits[1] = ppd->custom_min[1];
         limits[2] = ppd->custom_max[0];

@@ -107,6 +107,7 @@ int32_t PPDGetTicketValueForChoiceOrDefault(ppd_file_t* ppd, printing::Ticket* t
                                             int32_t* value);
 
 /// The custom paper size limits of the current PPD in points (opening it if
-/// need be), or 432, 432, 864, 864 without one. Any out-argument may be null.
+/// need be), or 432, 432, 864, 864 without one or when it gives no custom size
+/// limits. Any out-argument may be null.
 /// Returns 0; every given out-argument is set.
 int32_t GetMediaLimits(float* minWidth, float* minLength, float* maxWidth, float* maxLength);

@@ -408,7 +408,7 @@ def ppd(variant):
 
     present = {o[1] for o in options} | {i[0] for i in installable}
     add("*% Combinations the printer cannot do.")
-    for a, b in variant.get("constraints", CONSTRAINTS + MEDIA_CONSTRAINTS):
+    for a, b in variant.get("constraints", CONSTRAINTS + MEDIA_CONSTRAINTS) + variant.get("extra_constraints", []):
         if a.split()[0][1:] in present and b.split()[0][1:] in present:
             add("*UIConstraints: %s %s" % (a, b))
             add("*UIConstraints: %s %s" % (b, a))
@@ -448,12 +448,27 @@ def finisher_options():
 
 
 def finisher_installable():
+    # The punch kit says which punch the finisher carries, in place of the
+    # plain hole punch unit of the other models.
     yes_no = [("True", "Installed"), ("False", "Not Installed")]
-    return installable_options() + [
+    return [o for o in installable_options() if o[0] != "Option4"] + [
         ("Option11", "Booklet Finisher", yes_no),
         ("Option12", "Punch Kit", [("TwoThree", "2/3 Holes"), ("Four", "4 Holes"), ("Universal", "Universal Punch")]),
         ("Option13", "Half-Sheet Z-Fold", yes_no),
     ]
+
+
+# What the booklet finisher, the punch kit and the half-sheet Z-fold allow.
+FINISHER_CONSTRAINTS = [
+    ("*Option11 False", "*StapleLocation MultipleStaples"), ("*Option11 False", "*ODFold BiFold"),
+    ("*Option11 False", "*ODFold BiFoldStaple"),
+    ("*Option12 TwoThree", "*ODPunch 4HolePunch"), ("*Option12 TwoThree", "*ODPunch HolePunch"),
+    ("*Option12 Four", "*ODPunch 2HolePunch"), ("*Option12 Four", "*ODPunch 3HolePunch"),
+    ("*Option12 Four", "*ODPunch HolePunch"),
+    ("*Option12 Universal", "*ODPunch 2HolePunch"), ("*Option12 Universal", "*ODPunch 3HolePunch"),
+    ("*Option12 Universal", "*ODPunch 4HolePunch"),
+    ("*Option13 False", "*ODFold ZFoldHalfSheet"),
+]
 
 
 VARIANTS = [
@@ -466,7 +481,7 @@ VARIANTS = [
     # installed: what a feature table with finishing rows offers in full.
     {"file": "ondak-c4050-mfp-finisher.ppd", "model": "Ondak C4050 MFP", "pcfile": "ODC4050P.PPD",
      "encoding": "ISOLatin1", "codec": "latin-1", "nick": " (booklet finisher)", "options": finisher_options(),
-     "installable": finisher_installable(),
+     "installable": finisher_installable(), "extra_constraints": FINISHER_CONSTRAINTS,
      "installed": {"Option10": "True", "Option11": "True", "Option12": "TwoThree", "Option13": "True"}},
     {"file": "ondak-c4050-mfp-fr.ppd", "model": "Ondak C4050 MFP", "pcfile": "ODC4050F.PPD",
      "language": "French", "encoding": "ISOLatin1", "codec": "latin-1", "translations": FRENCH,

@@ -212,10 +212,16 @@ void ChangePrinting(CoversDialog& d, bool front)
     }
     SetPicture(s.printingImage, PrintingPicture(s.cover.get()));
     if (s.cover->sidesImaged() != 1) {
-        s.cover->stock().setSize(kUnsetValue);
-        if (same && other.cover) {
-            other.cover->stock().setSize(kUnsetValue);
-            other.stockArea.show();
+        // The inserter feeds sheets after printing: a printed cover comes
+        // from the tray its source popup shows instead.
+        for (Side* side : {&s, same ? &other : nullptr}) {
+            if (!side || !side->cover)
+                continue;
+            side->cover->stock().setSize(kUnsetValue);
+            if (side->cover->stock().source() == kStockSourcePostPrintInserter)
+                side->cover->stock().setSource(GetPopupButtonTicketValue(side->source));
+            if (side != &s)
+                side->stockArea.show();
         }
     }
     ApplyPrintedRule(s);
@@ -247,6 +253,17 @@ int32_t HandleCommand(CoversDialog& d, toolkit::Event& event)
                 s.cover->stock().setSource(GetPopupButtonTicketValue(from));
                 s.stockArea.show();
             }
+        } else {
+            // A size, colour or type leaves the paper menu's inserter, not
+            // the tray the source popup still shows.
+            for (Side* s : {&d.front, &d.back})
+                if (s->cover && s->cover->stock().source() == kUnsetValue && s->source) {
+                    const int32_t tray = GetPopupButtonTicketValue(s->source);
+                    if (tray != kUnsetValue) {
+                        s->cover->stock().setSource(tray);
+                        s->stockArea.show();
+                    }
+                }
         }
         if (CurrentOption(d) == kSameCovers)
             MirrorFrontToBack(d);

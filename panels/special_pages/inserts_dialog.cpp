@@ -6,6 +6,7 @@
 #include "controls/spin_control.h"
 #include "platform/system/diagnostics.h"
 #include "model/page_ranges.h"
+#include "platform/toolkit/dialogs.h"
 #include "panels/special_pages/special_page_dialog_parts.h"
 #include "panels/special_pages/special_pages_panel.h"
 #include "vocabulary/help.h"
@@ -24,8 +25,8 @@ constexpr FourCharCode kOptionCommand = FourCC("Iopt");
 constexpr const char* kHelpPage = "Special_Pages/Add_Inserts/m_add_inserts_page.htm";
 constexpr int32_t kOptionAfterPages = 1;
 constexpr int32_t kOptionBeforePage1 = 2;
-constexpr int32_t kMinQuantity = 1;
-constexpr int32_t kMaxQuantity = 99999;
+constexpr int32_t kMinQuantity = kInsertQuantityMinimum;
+constexpr int32_t kMaxQuantity = kInsertQuantityMaximum;
 
 struct InsertsDialog {
     bundle::Bundle* bundle = nullptr;
@@ -35,6 +36,7 @@ struct InsertsDialog {
     View* option = nullptr;
     View* optionImage = nullptr;
     View* arrows = nullptr;
+    View* quantityField = nullptr;
     View* field = nullptr;
     View* pagesLabel = nullptr;
     View* instructions = nullptr;
@@ -81,9 +83,34 @@ void ApplyDefaults(InsertsDialog& d)
     ShowOptionPicture(d);
 }
 
+// A quantity the field cannot give (empty, 0, above 99999) is refused with
+// a notice rather than quietly made 1 or 99999.
+bool QuantityIsValid(InsertsDialog& d)
+{
+    if (!d.quantityField)
+        return true;
+    SpinControlValidate(d.quantityField);
+    if (SpinControlIsInputValid(d.arrows))
+        return true;
+    toolkit::AlertSpec alert;
+    alert.type = toolkit::AlertType::Caution;
+    alert.titleKey = "Invalid Insert Quantity Header";
+    alert.title = CopyLocalizedString(d.bundle, alert.titleKey.c_str());
+    alert.messageKey = "Invalid Insert Quantity Message";
+    alert.message = CopyLocalizedString(d.bundle, alert.messageKey.c_str());
+    alert.cancelButton = 1;
+    int32_t button = 0;
+    toolkit::RunAlert(alert, &button);
+    // Back to the nearest quantity allowed; the dialog stays open.
+    SetSpinControlValue(d.arrows, d.arrows->value(), false);
+    return false;
+}
+
 // OK: true when the dialog may close.
 bool Confirm(InsertsDialog& d, InsertList* list, Insert* edited)
 {
+    if (!QuantityIsValid(d))
+        return false;
     std::vector<std::unique_ptr<Insert>> inserts;
     const int32_t status = MakeInsertsFromPageText(GetPopupButtonTicketValue(d.option), FieldText(d.field),
                                                    d.arrows->value(), d.stock, &inserts);
@@ -182,6 +209,7 @@ int32_t RunModalInsertsDialog(bundle::Bundle* bundle, int32_t mode, const Stock*
     d.option = Find(d.window, 4100);
     d.optionImage = Find(d.window, 4101);
     d.arrows = Find(d.window, 4110);
+    d.quantityField = Find(d.window, 4111);
     d.field = Find(d.window, 4120);
     d.pagesLabel = Find(d.window, 4121);
     d.instructions = Find(d.window, 4122);

@@ -56,7 +56,8 @@ std::string MapText(bundle::Bundle* bundle, const SettingMap* map, int32_t value
 
 void AddStockItems(bundle::Bundle* bundle, const Stock& stock, std::vector<std::string>& items)
 {
-    if (stock.source() == kUnsetValue) {
+    if (stock.source() != kStockSourcePostPrintInserter) {
+        Add(items, CopyStockSourceText(stock.source()));
         if (stock.size() != kUnsetValue)
             Add(items, ChoiceTextForValue("PageSize", stock.size()));
         if (stock.color() != kUnsetValue) {
@@ -67,7 +68,7 @@ void AddStockItems(bundle::Bundle* bundle, const Stock& stock, std::vector<std::
         }
         if (stock.type() != kUnsetValue)
             Add(items, StockTypeText(bundle, stock));
-    } else if (stock.source() == kStockSourcePostPrintInserter) {
+    } else {
         plist::Ref<plist::String> name =
             CopyLocalizedStringForInstalledFeatureFromPlugin(kPostPrintInserterFeatureKey, bundle);
         if (name)

@@ -53,19 +53,19 @@ void ReportDamagedArray(PMTicketRef ticket, const char* key)
         return;
     const auto* array = plist::As<plist::Array>(value);
     if (!array) {
-        diagnostics::Report("%s: not an array; no entries read", key);
+        ReportSpecialPagesEntry("%s: not an array; no entries read", key);
         return;
     }
     for (size_t i = 0; i < array->count(); ++i)
         if (!array->atAs<plist::Dictionary>(i))
-            diagnostics::Report("%s: element %zu is not a dictionary; skipped", key, i);
+            ReportSpecialPagesEntry("%s: element %zu is not a dictionary; skipped", key, i);
 }
 
 void ReportDamagedCover(PMTicketRef ticket, const char* key)
 {
     const plist::Value* value = ticket->getItem(key);
     if (value && !plist::As<plist::Dictionary>(value))
-        diagnostics::Report("%s: not a dictionary; no cover read", key);
+        ReportSpecialPagesEntry("%s: not a dictionary; no cover read", key);
 }
 
 enum class PageKind { None, FrontCover, BackCover, Insert, Exception };
@@ -141,22 +141,61 @@ void DeleteAll(SpecialPagesContext* c)
     c->exceptions->clear();
 }
 
-void MoveSelection(SpecialPagesContext* c, bool up)
+std::vector<Insert*> SelectedInserts(SpecialPagesContext* c)
 {
     std::vector<Insert*> selected;
     for (SpecialPage* page : SelectedPages(c))
         if (KindOf(c, page) == PageKind::Insert)
             selected.push_back(static_cast<Insert*>(page));
+    return selected;
+}
+
+// Whether `insert` can move one place up (or down) and stay there: only
+// past an insert after the same page (the list is kept in page order, so a
+// move past another page would be undone by the next reading of the ticket)
+// that is not selected itself (selected neighbours move as a block).
+bool CanMove(SpecialPagesContext* c, const Insert* insert, bool up, const std::vector<Insert*>& selected)
+{
+    if (!(up ? c->inserts->canPromote(insert) : c->inserts->canDemote(insert)))
+        return false;
+    const Insert* neighbour = c->inserts->pageAtIndex(c->inserts->indexOfPage(insert) + (up ? -1 : 1));
+    return neighbour && neighbour->startPage() == insert->startPage() &&
+           std::find(selected.begin(), selected.end(), neighbour) == selected.end();
+}
+
+void MoveSelection(SpecialPagesContext* c, bool up)
+{
+    std::vector<Insert*> selected = SelectedInserts(c);
     // Moving down goes from the last selected row back, so that neighbouring
     // selected rows move together instead of swapping with each other.
     if (!up)
         std::reverse(selected.begin(), selected.end());
+    std::vector<Insert*> stuck;
     for (Insert* insert : selected) {
+        // A row blocked by a selected neighbour that could not move stays.
+        if (!CanMove(c, insert, up, stuck)) {
+            stuck.push_back(insert);
+            continue;
+        }
         if (up)
             c->inserts->promote(insert);
         else
             c->inserts->demote(insert);
     }
+}
+
+bool AnyCanMove(SpecialPagesContext* c, bool up)
+{
+    std::vector<Insert*> selected = SelectedInserts(c);
+    if (!up)
+        std::reverse(selected.begin(), selected.end());
+    std::vector<Insert*> stuck;
+    for (Insert* insert : selected) {
+        if (CanMove(c, insert, up, stuck))
+            return true;
+        stuck.push_back(insert);
+    }
+    return false;
 }
 
 // Runs the dialog that edits `page`; true when the user confirmed it.
@@ -524,16 +563,9 @@ void UpdateSpecialPagesCommandButtons(SpecialPagesContext* c)
     enable(c->editButton, selected.size() == 1);
     enable(c->deleteButton, !selected.empty());
     enable(c->deleteAllButton, c->listView->itemCount() > 0);
-    bool up = false, down = false;
-    if (!selected.empty()) {
-        auto* last = reinterpret_cast<const SpecialPage*>(selected.back());
-        if (KindOf(c, last) == PageKind::Insert) {
-            up = c->inserts->canPromote(static_cast<const Insert*>(last));
-            down = c->inserts->canDemote(static_cast<const Insert*>(last));
-        }
-    }
-    enable(c->moveUpButton, up);
-    enable(c->moveDownButton, down);
+    // Offered only for a move that changes the order and lasts.
+    enable(c->moveUpButton, !selected.empty() && AnyCanMove(c, true));
+    enable(c->moveDownButton, !selected.empty() && AnyCanMove(c, false));
     enable(c->undoButton, HasSpecialPagesUndoSnapshot(c));
 }
 

@@ -19,9 +19,11 @@ namespace {
 std::mutex gLocaleLock;
 std::string gLocaleOverride;
 
-std::string LocaleFromEnvironment()
+// The locale of one category, as POSIX orders the variables: LC_ALL, then
+// the category's own, then LANG.
+std::string LocaleFromEnvironment(const char* category = "LC_NUMERIC")
 {
-    for (const char* var : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+    for (const char* var : {"LC_ALL", category, "LANG"}) {
         const char* v = std::getenv(var);
         if (!v || !*v)
             continue;
@@ -64,7 +66,15 @@ std::string CurrentLocaleName()
 std::string CurrentMeasurementSystem()
 {
     UErrorCode status = U_ZERO_ERROR;
-    UMeasurementSystem ms = ulocdata_getMeasurementSystem(CurrentLocaleName().c_str(), &status);
+    std::string name;
+    {
+        std::lock_guard<std::mutex> lock(gLocaleLock);
+        name = gLocaleOverride;
+    }
+    // Paper units follow LC_MEASUREMENT, which may differ from the language.
+    if (name.empty())
+        name = LocaleFromEnvironment("LC_MEASUREMENT");
+    UMeasurementSystem ms = ulocdata_getMeasurementSystem(name.c_str(), &status);
     if (U_FAILURE(status))
         return "Metric";
     return ms == UMS_US ? "U.S." : "Metric";

@@ -410,12 +410,14 @@ TEST_F(StockMenus, SummaryLines)
              s.setSource(10);
          },
          "- Tray 6 (Inserter)"},
-        {"another source says nothing", kJobContextCover,
+        // A tray keeps what else was chosen for the paper (this PPD names no
+        // trays, so there is no tray line).
+        {"a tray keeps the paper's attributes", kJobContextCover,
          [](Stock& s) {
              s.setColor(2);
              s.setSource(3);
          },
-         ""},
+         "- Blue"},
         {"name only", kJobContextInsert,
          [](Stock& s) {
              s.setSize(1);

@@ -42,6 +42,21 @@ TEST_F(InstalledFeaturesTest, TheShellsTableAsListed)
         {"PostPrintInserterKey", "Option9", "True", "Tray 6 Inserter Value", 0},
         {"JobStorage", "Option8", "True", nullptr, 0},
         {"SingleStapleKey", "Option2", "True", "1 Staple", 0},
+        // After the six rows above: one row for every finishing key a panel
+        // or dialog asks for, so that the features reach real printers.
+        {"DualStapleKey", "Option2", "True", "2 Staples", 0},
+        {"MultipleStapleKey", "Option11", "True", "Multiple Staples", 0},
+        {"GenericPunchKey", "Option12", "Universal", "HolePunch", 0},
+        {"DualPunchKey", "Option12", "TwoThree", "2 Hole Punch", 0},
+        {"TriplePunchKey", "Option12", "TwoThree", "3 Hole Punch", 0},
+        {"QuadruplePunchKey", "Option12", "Four", "4 Hole Punch", 0},
+        {"DualPunchKey", "Option4", "True", "2 Hole Punch", 0},
+        {"TriplePunchKey", "Option4", "True", "3 Hole Punch", 0},
+        {"QuadruplePunchKey", "Option4", "True", "4 Hole Punch", 0},
+        {"ZFoldHalfSheetKey", "Option13", "True", "Z Fold Half Sheet", 0},
+        {"BookletFoldKey", "Option11", "True", nullptr, 0},
+        {"BiFoldMultiple", "Option11", "True", nullptr, 0},
+        {"BiFoldStapleMultiple", "Option11", "True", nullptr, 0},
     };
     const auto same = [](const char* a, const char* b) { return a && b ? std::string(a) == b : a == b; };
     size_t i = 0;

@@ -123,17 +123,28 @@ TEST(ExampleMFP, CoversEveryMainKeywordWithoutDiagnostics)
 
 TEST(ExampleMFP, HasTheInstallableOptionsTheFeatureTableReads)
 {
-    PPDPtr ppd(ppdOpenFile(ExamplePPD("ondak-c4050-mfp.ppd").c_str()));
-    ASSERT_TRUE(ppd);
-    std::set<std::string> group;
-    for (int g = 0; g < ppd->num_groups; ++g)
-        if (std::strcmp(ppd->groups[g].name, "InstallableOptions") == 0)
-            for (int o = 0; o < ppd->groups[g].num_options; ++o)
-                group.insert(ppd->groups[g].options[o].keyword);
+    // Every row is decided by an installable option of the full model or of
+    // the model with the booklet finisher, with the row's choice among the
+    // option's choices.
+    PPDPtr full(ppdOpenFile(ExamplePPD("ondak-c4050-mfp.ppd").c_str()));
+    PPDPtr finisher(ppdOpenFile(ExamplePPD("ondak-c4050-mfp-finisher.ppd").c_str()));
+    ASSERT_TRUE(full);
+    ASSERT_TRUE(finisher);
     for (const InstalledFeatureMap* row = InstalledFeatures; row->featureKey; ++row) {
-        ASSERT_TRUE(group.count(row->optionKeyword)) << row->optionKeyword;
-        ppd_option_t* option = ppdFindOption(ppd.get(), row->optionKeyword);
-        EXPECT_NE(ppdFindChoice(option, row->requiredChoice), nullptr) << row->optionKeyword;
+        bool found = false;
+        for (ppd_file_t* ppd : {full.get(), finisher.get()}) {
+            for (int g = 0; g < ppd->num_groups; ++g) {
+                if (std::strcmp(ppd->groups[g].name, "InstallableOptions") != 0)
+                    continue;
+                for (int o = 0; o < ppd->groups[g].num_options; ++o) {
+                    ppd_option_t* option = &ppd->groups[g].options[o];
+                    if (std::strcmp(option->keyword, row->optionKeyword) == 0 &&
+                        ppdFindChoice(option, row->requiredChoice))
+                        found = true;
+                }
+            }
+        }
+        EXPECT_TRUE(found) << row->featureKey << ": " << row->optionKeyword << " " << row->requiredChoice;
     }
 }
 

@@ -231,6 +231,32 @@ TEST_F(PaperOutputPanel, FullFinisherMenuOffersTheGenericPunchOnly)
     EXPECT_EQ(Checked(Rows(c()->finishingButton)), (std::vector<std::string>{"Stp0", "Hpn0", "Fld0"}));
 }
 
+// The plug-in's own table, on the example printers as they are shipped.
+TEST_F(PaperOutputPanel, ShippedTableOnTheFinisherExampleOffersTheWholeFinishingMenu)
+{
+    start(InstalledFeatures);
+    open();
+    EXPECT_EQ(c()->hasBookletFolder, 1);
+    EXPECT_EQ(Keys(Rows(c()->finishingButton)),
+              (std::vector<std::string>{"No Staple Value", "1 Staple", "2 Staples", "Multiple Staples", "-",
+                                        "NoHolePunch", "2 Hole Punch", "3 Hole Punch", "-", "No Fold", "BiFoldNoStaple",
+                                        "FoldCFold", "FoldZFold", "Z Fold Half Sheet", "-", "Booklet Creation..."}));
+    EXPECT_EQ(c()->staplePopup, nullptr);
+    EXPECT_EQ(c()->punchPopup, nullptr);
+}
+
+TEST_F(PaperOutputPanel, ShippedTableOnTheFullExampleOffersItsStaplesAndPunches)
+{
+    start(InstalledFeatures, "examples/ppd/ondak-c4050-mfp.ppd");
+    open();
+    EXPECT_EQ(c()->finishingButton, nullptr);
+    ASSERT_NE(c()->staplePopup, nullptr);
+    ASSERT_NE(c()->punchPopup, nullptr);
+    EXPECT_EQ(Keys(Rows(c()->staplePopup)), (std::vector<std::string>{"None", "1 Staple", "2 Staples"}));
+    EXPECT_EQ(Keys(Rows(c()->punchPopup)),
+              (std::vector<std::string>{"None", "2 Hole Punch", "3 Hole Punch", "4 Hole Punch"}));
+}
+
 TEST_F(PaperOutputPanel, GenericPunchAndNoFoldGiveOneSeparatorBeforeBookletCreation)
 {
     start(kGenericPunchNoFold);

@@ -229,6 +229,21 @@ TEST_F(OpenedPanel, MovingTwoNeighboursDownMovesThemTogether)
     EXPECT_FALSE(c->undoButton->isEnabled());
 }
 
+TEST_F(OpenedPanel, TwoSelectedNeighboursAtTheTopDoNotSwap)
+{
+    auto inserts = plist::Array::createMutable();
+    for (int32_t q : {1, 2, 3})
+        inserts->append(Record({{"StartPage", 3}, {"Quantity", q}}));
+    session.printSettings().setItem(kSpecialPagesInsertListKey, inserts.get(), kSpecialPagesClient);
+    open();
+    c->listView->setSelection({c->listView->itemAtRow(0), c->listView->itemAtRow(1)});
+    UpdateSpecialPagesCommandButtons(c);
+    EXPECT_FALSE(c->moveUpButton->isEnabled());
+    EXPECT_TRUE(c->moveDownButton->isEnabled());
+    toolkit::UserClick(c->moveUpButton);
+    EXPECT_EQ(quantities(), (std::vector<int32_t>{1, 2, 3}));
+}
+
 TEST_F(OpenedPanel, NUpTurnedOnAfterTheLastSyncStopsAddingInserts)
 {
     open();
@@ -365,10 +380,10 @@ TEST_F(ListFixture, CommandButtonsFollowTheSelectionAndTheSnapshot)
         std::vector<int> rows;
         bool edit, up, down;
     } cases[] = {
-        {{0}, true, false, true}, // the first row cannot go up
-        {{1}, true, false, true}, // the first after page 4 cannot pass the one before page 1
+        {{0}, true, false, false}, // the first row cannot go up, nor past the inserts after page 4
+        {{1}, true, false, true},  // the first after page 4 cannot pass the one before page 1
         {{2}, true, true, false},
-        {{1, 2}, false, true, false}, // the last selected row decides
+        {{1, 2}, false, false, false}, // a block that cannot move up does not swap within itself
     };
     for (const Case& k : cases) {
         std::vector<toolkit::ListItemID> items;
@@ -432,7 +447,9 @@ TEST(SpecialPageSummary, AttributesByKindAndDuplexMode)
     fromTray.setPlex(kUnsetValue);
     fromTray.stock().setColor(kStockColorCustom);
     fromTray.stock().setCustomColor("Sky");
-    fromTray.stock().setSource(4); // a tray other than the inserter says nothing of the paper
+    // A tray other than the inserter keeps the paper's attributes; its own
+    // name comes from the PPD, which this test has none of.
+    fromTray.stock().setSource(4);
 
     struct Case {
         const SpecialPage* page;
@@ -446,7 +463,7 @@ TEST(SpecialPageSummary, AttributesByKindAndDuplexMode)
         {&blank, &duplex, "Paper Name: Letterhead 2025; Blank or Preprinted"},
         {&insert, &simplex, "Sheets [3]; Sky"},
         {&range, &simplex, "2-Sided, Short Edge"},
-        {&fromTray, &simplex, ""},
+        {&fromTray, &simplex, "Sky"},
     };
     for (const Case& k : cases)
         EXPECT_EQ(CopySpecialPageSummary(strings.bundle, const_cast<printing::Ticket*>(k.ticket), k.page), k.text)
