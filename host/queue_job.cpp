@@ -89,6 +89,13 @@ QueueJob PlanQueueJob(const printing::PrintSession& session, const std::string& 
         if (!choice.empty() && ppd.has(kPPDPageSize, choice))
             SetOption(&job.options, kPPDPageSize, choice);
     }
+    // Booklet layout: the queue's pdftopdf imposes the pages two-up in
+    // booklet order (none of the printers imposes them itself).
+    if (settings::ReadBookletLayout(*ticket)) {
+        SetOption(&job.options, "booklet", "On");
+        if (settings::ReadBookletOptions(*ticket).drawOutlines == 2)
+            SetOption(&job.options, "page-border", "single");
+    }
     if (ppd.has("JCLBanner", "True"))
         SetOption(&job.options, "JCLBanner", settings::ReadBannerPage(*ticket) ? "True" : "False");
 

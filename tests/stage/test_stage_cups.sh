@@ -177,6 +177,18 @@ for q in mfp basic; do
         expect_on_page "separators-$q" 1 "<</MediaColor (Orange)>> setpagedevice" "orange separators"
     fi
 
+    # Booklet imposition: four pages on the two sides of one sheet,
+    # two-sided on the short edge.
+    if print_job "booklet-$q" "$q" booklet.script; then
+        expect_line "booklet-$q" "<</Duplex true /Tumble true>> setpagedevice" "short-edge two-sided"
+        [ "$(grep -ac '^%%Page: ' "$tmp/booklet-$q.ps")" = 2 ] || fail "booklet-$q: not two sides for four pages"
+        render "booklet-$q" 1
+        # The sheet holds the two pages turned, one above the other: a
+        # green square in each half.
+        set -- $(ink "$tmp/booklet-$q-1.ppm" green)
+        [ "${2:-999}" -lt 396 ] && [ "${4:-0}" -gt 396 ] || fail "booklet-$q: side 1 does not hold two pages ($*)"
+    fi
+
     # The watermark behind the first page only, then another text of the
     # same font in front of every page.
     if print_job "behind-$q" "$q" watermark_behind.script; then
