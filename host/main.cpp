@@ -291,9 +291,15 @@ bool ApplySystemVersion(const std::string& text)
 // Every job to a printer with a CUPS queue goes through it, for the
 // queue's filters (ondak-stage among them) to apply the choices.
 int PrintThroughQueue(const Options& options, const printing::PrintSession& session, const std::string& queue,
-                      const host::KeywordValues& values)
+                      const host::KeywordValues& values, const host::NetworkOptions& network)
 {
     const host::QueueJob job = host::PlanQueueJob(session, session.currentPrinter().ppdPath, values);
+    for (const std::string& choice : job.leftOut)
+        fprintf(stderr, "ondak-print-dialog: %s; left out of the job\n", choice.c_str());
+    if (!job.refusal.empty()) {
+        fprintf(stderr, "ondak-print-dialog: %s; nothing was printed\n", job.refusal.c_str());
+        return 1;
+    }
     if (options.printOptions) {
         const std::string text = host::DescribeQueueJob(job, queue, options.printFile);
         if (fputs(text.c_str(), stdout) < 0 || fflush(stdout) != 0) {
@@ -304,7 +310,7 @@ int PrintThroughQueue(const Options& options, const printing::PrintSession& sess
     }
     host::SubmitResult submitted;
     std::string error;
-    if (host::SubmitQueueJob(queue, options.printFile, job, &submitted, &error) != 0) {
+    if (host::SubmitQueueJob(queue, options.printFile, job, &submitted, &error, network) != 0) {
         fprintf(stderr, "ondak-print-dialog: %s; nothing was printed\n", error.c_str());
         return 1;
     }
@@ -530,7 +536,7 @@ int main(int argc, char** argv)
     // panes stored, for the printer the dialog ended on.
     printer = session.currentPrinter();
     if (!queueName().empty())
-        return PrintThroughQueue(options, session, queueName(), keywordValues());
+        return PrintThroughQueue(options, session, queueName(), keywordValues(), network);
     const host::JobPlan plan = host::PlanJob(session, printer.ppdPath, keywordValues());
     for (const std::string& choice : plan.leftOut)
         fprintf(stderr, "ondak-print-dialog: %s; left out of the job\n", choice.c_str());

@@ -12,6 +12,7 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <cups/ppd.h>
 
+#include "host/ppd_choice.h"
 #include "settings/print_settings.h"
 #include "settings/stage_settings.h"
 #include "settings/ticket_keys.h"
@@ -63,9 +64,6 @@ std::string Format(const std::string& path)
 struct IppDeleter {
     void operator()(ipp_t* i) const { ippDelete(i); }
 };
-struct HttpDeleter {
-    void operator()(http_t* h) const { httpClose(h); }
-};
 
 } // namespace
 
@@ -79,6 +77,8 @@ QueueJob PlanQueueJob(const printing::PrintSession& session, const std::string& 
     // The PPD choices the job's settings hold, as the direct plan has them.
     const JobPlan plan = PlanJob(session, ppdPath, values);
     job.options = plan.ppdOptions;
+    job.leftOut = plan.leftOut;
+    job.refusal = plan.refusal;
 
     // The settings that have a PPD choice of their own.
     if (const std::optional<settings::TwoSided> sides = settings::ReadTwoSided(*ticket, ppd.file))
@@ -111,17 +111,17 @@ QueueJob PlanQueueJob(const printing::PrintSession& session, const std::string& 
 
 std::string DescribeQueueJob(const QueueJob& job, const std::string& queue, const std::string& document)
 {
-    std::string text = "lp -d " + queue;
+    std::string text = "lp -d " + ShellQuoted(queue);
     for (const auto& [name, value] : job.options)
-        text += " -o " + name + "=" + value;
-    text += " -- " + (document.empty() ? std::string("FILE") : document) + "\n";
+        text += " -o " + ShellQuoted(name + "=" + value);
+    text += " -- " + (document.empty() ? std::string("FILE") : ShellQuoted(document)) + "\n";
     if (!job.secrets.empty())
         text += "auth-info = (hidden: the passcode, accounting codes or fax numbers, private to the queue's filter)\n";
     return text;
 }
 
 int SubmitQueueJob(const std::string& queue, const std::string& document, const QueueJob& job, SubmitResult* result,
-                   std::string* error)
+                   std::string* error, const NetworkOptions& network)
 {
     const std::string format = Format(document);
     if (format.empty()) {
@@ -129,68 +129,101 @@ int SubmitQueueJob(const std::string& queue, const std::string& document, const 
             document + ": " + (access(document.c_str(), R_OK) != 0 ? strerror(errno) : "neither PDF nor PostScript");
         return 1;
     }
-    std::unique_ptr<http_t, HttpDeleter> http(
-        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr));
-    if (!http) {
-        *error = std::string("cannot reach CUPS at ") + cupsServer() + ": " + cupsLastErrorString();
-        return 1;
-    }
     char uri[1024];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
                      queue.c_str());
     const std::string resource = "/printers/" + queue;
+    const std::string who = std::string("CUPS at ") + cupsServer() + ":" + std::to_string(ippPort());
+    std::string why;
 
     // Secrets only to a queue that keeps them from other users.
     if (!job.secrets.empty()) {
-        ipp_t* query = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-        ippAddString(query, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-        ippAddString(query, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "auth-info-required");
-        std::unique_ptr<ipp_t, IppDeleter> answer(cupsDoRequest(http.get(), query, resource.c_str()));
-        if (!answer || ippGetStatusCode(answer.get()) > IPP_STATUS_OK_CONFLICTING) {
-            *error = "CUPS queue " + queue + ": " + cupsLastErrorString();
-            return 1;
-        }
-        ipp_attribute_t* required = ippFindAttribute(answer.get(), "auth-info-required", IPP_TAG_KEYWORD);
-        if (!required || ippGetCount(required) != 2 || strcmp(ippGetString(required, 0, nullptr), "username") ||
-            strcmp(ippGetString(required, 1, nullptr), "password")) {
-            *error = "the queue " + queue +
-                     " cannot keep the passcode, accounting codes or fax numbers from other users; an administrator "
-                     "sets it up with: lpadmin -p " +
-                     queue + " -o auth-info-required=username,password";
+        const int status = RunNetworkOperation("Asking CUPS about the queue…", network, [&](NetworkOperation& op) {
+            http_t* http = op.connect(cupsServer(), ippPort(), false, who, &why);
+            if (!http)
+                return 1;
+            ipp_t* query = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+            ippAddString(query, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+            ippAddString(query, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                         "auth-info-required");
+            op.beginRequest("Get-Printer-Attributes");
+            std::unique_ptr<ipp_t, IppDeleter> answer(cupsDoRequest(http, query, resource.c_str()));
+            op.endRequest();
+            int s = 0;
+            ipp_attribute_t* required =
+                answer ? ippFindAttribute(answer.get(), "auth-info-required", IPP_TAG_KEYWORD) : nullptr;
+            if (op.stopped()) {
+                why = op.failure(who, "");
+                s = 1;
+            } else if (!answer || ippGetStatusCode(answer.get()) > IPP_STATUS_OK_CONFLICTING) {
+                why = "CUPS queue " + queue + ": " + cupsLastErrorString();
+                s = 1;
+            } else if (!required || ippGetCount(required) != 2 ||
+                       strcmp(ippGetString(required, 0, nullptr), "username") ||
+                       strcmp(ippGetString(required, 1, nullptr), "password")) {
+                why = "the queue " + queue +
+                      " cannot keep the passcode, accounting codes or fax numbers from other users; an "
+                      "administrator sets it up with: lpadmin -p " +
+                      queue + " -o auth-info-required=username,password";
+                s = 1;
+            }
+            op.close(http);
+            return s;
+        });
+        if (status != 0) {
+            *error = why;
             return 1;
         }
     }
 
-    ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    const size_t slash = document.find_last_of('/');
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
-                 document.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format.c_str());
-    if (!job.secrets.empty()) {
-        const char* values[2] = {cupsUser(), job.secrets.c_str()};
-        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_TEXT, "auth-info", 2, nullptr, values);
-    }
-    cups_option_t* options = nullptr;
-    int count = 0;
-    for (const auto& [name, value] : job.options)
-        count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
-    cupsEncodeOptions2(request, count, options, IPP_TAG_JOB);
-    cupsFreeOptions(count, options);
+    const int status = RunNetworkOperation("Sending the job to the printer…", network, [&](NetworkOperation& op) {
+        ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB); // one request: a refused job leaves nothing
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        const size_t slash = document.find_last_of('/');
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+                     document.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format.c_str());
+        if (!job.secrets.empty()) {
+            const char* values[2] = {cupsUser(), job.secrets.c_str()};
+            ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_TEXT, "auth-info", 2, nullptr, values);
+        }
+        cups_option_t* options = nullptr;
+        int count = 0;
+        for (const auto& [name, value] : job.options)
+            count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
+        cupsEncodeOptions2(request, count, options, IPP_TAG_JOB);
+        cupsFreeOptions(count, options);
 
-    std::unique_ptr<ipp_t, IppDeleter> answer(
-        cupsDoFileRequest(http.get(), request, resource.c_str(), document.c_str()));
-    if (!answer || ippGetStatusCode(answer.get()) > IPP_STATUS_OK_CONFLICTING) {
-        std::string why = cupsLastErrorString();
-        if (answer)
-            if (ipp_attribute_t* msg = ippFindAttribute(answer.get(), "status-message", IPP_TAG_TEXT))
-                why = ippGetString(msg, 0, nullptr);
-        *error = "the job was refused by " + std::string(uri) + ": " + why;
+        http_t* http = op.connect(cupsServer(), ippPort(), false, who, &why);
+        if (!http) {
+            ippDelete(request);
+            return 1;
+        }
+        op.beginRequest("Print-Job");
+        std::unique_ptr<ipp_t, IppDeleter> answer(cupsDoFileRequest(http, request, resource.c_str(), document.c_str()));
+        op.endRequest();
+        int s = 0;
+        if (op.stopped()) {
+            why = op.failure(who, "");
+            s = 1;
+        } else if (!answer || ippGetStatusCode(answer.get()) > IPP_STATUS_OK_CONFLICTING) {
+            std::string message = cupsLastErrorString();
+            if (answer)
+                if (ipp_attribute_t* msg = ippFindAttribute(answer.get(), "status-message", IPP_TAG_TEXT))
+                    message = ippGetString(msg, 0, nullptr);
+            why = "the job was refused by " + std::string(uri) + ": " + message;
+            s = 1;
+        } else if (ipp_attribute_t* id = ippFindAttribute(answer.get(), "job-id", IPP_TAG_INTEGER)) {
+            result->jobId = ippGetInteger(id, 0);
+        }
+        op.close(http);
+        return s;
+    });
+    if (status != 0) {
+        *error = why;
         return 1;
     }
-    if (ipp_attribute_t* id = ippFindAttribute(answer.get(), "job-id", IPP_TAG_INTEGER))
-        result->jobId = ippGetInteger(id, 0);
     result->target = uri;
     return 0;
 }
