@@ -251,17 +251,19 @@ int RewriteJob(const std::string& input, const StageJob& job, ppd_file_s* ppd, c
                 return e.paper;
         return {};
     };
-    // The job's own choice of each keyword `changed` set.
+    // From the paper in use to `want`: the page's own choices, and the job's
+    // choice again for each keyword the paper before set.
     Paper current;
     auto select = [&](const Paper& want) {
         if (want == current)
             return std::string();
         Paper code = want;
-        for (const auto& [keyword, choice] : current) {
+        for (const auto& set : current) {
+            const std::string& keyword = set.first;
             const bool kept = std::any_of(want.begin(), want.end(), [&](const auto& p) { return p.first == keyword; });
             if (kept)
                 continue;
-            if (ppd_choice_t* marked = ppdFindMarkedChoice(ppd, keyword.c_str()))
+            if (ppd_choice_t* marked = ppd ? ppdFindMarkedChoice(ppd, keyword.c_str()) : nullptr)
                 code.insert(code.begin(), {keyword, marked->choice});
         }
         current = want;

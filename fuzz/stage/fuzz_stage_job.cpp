@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t a = input.find('\0');
     const size_t b = a == std::string::npos ? a : input.find('\0', a + 1);
     const std::string options = input.substr(0, a);
-    const std::string secrets = a == std::string::npos ? "" : input.substr(a + 1, b == std::string::npos ? b : b - a - 1);
+    const std::string secrets =
+        a == std::string::npos ? "" : input.substr(a + 1, b == std::string::npos ? b : b - a - 1);
     const std::string ps = b == std::string::npos ? "" : input.substr(b + 1);
 
     cups_option_t* parsed = nullptr;
