@@ -269,10 +269,24 @@ int RewriteJob(const std::string& input, const StageJob& job, ppd_file_s* ppd, c
         current = want;
         return PaperCode(ppd, code);
     };
+    // Sides put out so far: on a two-sided job a sheet of other paper (an
+    // inserted sheet, a cover, the first page of a range of other paper)
+    // starts on a sheet of its own, so the side before it may stay blank.
+    int sides = 0;
+    auto finishSheet = [&]() {
+        if (!twoSided || sides % 2 == 0)
+            return std::string();
+        ++sides;
+        return std::string("%%ondak-stage: blank side\nsystemdict /showpage get exec\n");
+    };
     auto sheets = [&](const Paper& paper, int n) {
-        std::string s;
-        for (int i = 0; i < n; ++i)
+        std::string s = finishSheet();
+        for (int i = 0; i < n; ++i) {
             s += "%%ondak-stage: inserted sheet\n" + select(paper) + "systemdict /showpage get exec\n";
+            if (twoSided)
+                s += "systemdict /showpage get exec\n";
+            sides += twoSided ? 2 : 1;
+        }
         return s;
     };
 
@@ -284,11 +298,14 @@ int RewriteJob(const std::string& input, const StageJob& job, ppd_file_s* ppd, c
 
     for (int n = 1; n <= count; ++n) {
         const Page& page = pages[size_t(n - 1)];
+        const Paper paper = paperOf(n);
+        if (paper != current)
+            out += finishSheet();
+        const bool side2 = twoSided && sides % 2 == 1;
         out.append(ps, page.begin, page.setupEnd - page.begin);
-        out += select(paperOf(n));
+        out += select(paper);
         for (const ExceptionRange& e : job.exceptions)
             if (e.shift && InRange(e, n)) {
-                const bool side2 = twoSided && n % 2 == 0;
                 out += Number(side2 ? e.x2 : e.x1) + " " + Number(side2 ? e.y2 : e.y1) + " translate\n";
                 break;
             }
@@ -298,12 +315,14 @@ int RewriteJob(const std::string& input, const StageJob& job, ppd_file_s* ppd, c
                 out += "userdict /ODWatermarkDraw get exec\n";
         }
         out.append(ps, page.setupEnd, page.end - page.setupEnd);
+        ++sides;
         if (job.separators != 1) {
             out += "%%ondak-stage: separator\n" + select(job.separatorPaper);
             if (job.separators == 3)
                 out.append(ps, page.setupEnd, page.end - page.setupEnd);
             else
                 out += "systemdict /showpage get exec\n";
+            ++sides;
         }
         for (const InsertSheets& s : job.inserts)
             if (s.afterPage == n)

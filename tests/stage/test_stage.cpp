@@ -11,6 +11,9 @@
 #include "stage/stage_filter.h"
 #include "stage/stage_job.h"
 
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <cups/ppd.h>
+
 namespace {
 
 using stage::StageJob;
@@ -220,6 +223,56 @@ TEST(RewriteJob, WithoutJCLTheStageWritesItsOwn)
     // Nothing to add: the job passes unchanged.
     EXPECT_EQ(stage::RewriteJob(ps, StageJob{}, nullptr, "", &out), 1);
     EXPECT_EQ(out, ps);
+}
+
+} // namespace
+
+namespace {
+
+// A PPD whose marked two-sided choice is long edge.
+struct TwoSidedPPD {
+    ppd_file_t* ppd = nullptr;
+    explicit TwoSidedPPD(const char* duplex)
+    {
+        ppd = ppdOpenFile(ONDAK_SOURCE_DIR "/examples/ppd/ondak-c4050-mfp.ppd");
+        ppdMarkDefaults(ppd);
+        ppdMarkOption(ppd, "Duplex", duplex);
+    }
+    ~TwoSidedPPD() { ppdClose(ppd); }
+};
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(RewriteJob, OnTwoSidedJobsInsertedSheetsAreWholeSheets)
+{
+    StageJob job;
+    job.inserts = {{1, 1, {{"MediaColor", "Yellow"}}}};
+    job.exceptions = {{3, 3, {{"MediaType", "CardStock"}}, true, 10, 0, -10, 0}};
+    const std::string ps = "%!PS\n%%Page: 1 1\n(one) pop\n%%Page: 2 2\n(two) pop\n%%Page: 3 3\n(three) pop\n%%EOF\n";
+    struct Case {
+        const char* duplex;
+        size_t blankSides, insertShowpages;
+        const char* shift;
+    };
+    // Two-sided: page 1's back stays blank, the insert is two sides, page 2
+    // starts a sheet; page 3 (other paper) starts the next one, on side 1.
+    for (const Case& c :
+         {Case{"DuplexNoTumble", 2, 2, "10.0000 0.0000 translate"}, Case{"None", 0, 1, "10.0000 0.0000 translate"}}) {
+        TwoSidedPPD ppd(c.duplex);
+        std::string out;
+        ASSERT_EQ(stage::RewriteJob(ps, job, ppd.ppd, "", &out), 3);
+        EXPECT_EQ(Count(out, "ondak-stage: blank side"), c.blankSides) << c.duplex << "\n" << out;
+        const std::string insert = Between(out, "inserted sheet", "%%Page: 2 2");
+        EXPECT_EQ(Count(insert, "showpage"), c.insertShowpages) << c.duplex;
+        EXPECT_NE(insert.find("<</MediaColor (Yellow)>> setpagedevice"), std::string::npos);
+        EXPECT_NE(Between(out, "%%Page: 3 3", "%%EOF").find(c.shift), std::string::npos) << c.duplex;
+    }
 }
 
 } // namespace
