@@ -9,6 +9,9 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <cups/ppd.h>
 
+#include <cairo.h>
+
+#include "platform/graphics/image.h"
 #include "platform/plist/plist.h"
 #include "prefs/preference_files.h"
 #include "watermark/watermark_data.h"
@@ -70,6 +73,68 @@ std::string Number(double v)
     char buf[40];
     snprintf(buf, sizeof buf, "%.4f", v);
     return buf;
+}
+
+// A picture watermark: the picture at its scale, centred on the page, as
+// the preview draws it; its pixels over white, in strings of at most 60000
+// bytes (a PostScript string holds 65535) read in turn by the image.
+bool PictureProlog(const WatermarkData& data, std::string* prolog, std::string* error)
+{
+    constexpr int64_t kMaxPixels = int64_t(16) << 20;
+    const std::string path(WatermarkString(data.filePath));
+    std::string why;
+    std::shared_ptr<graphics::Image> image = path.empty() ? nullptr : graphics::Image::load(path, &why);
+    if (!image) {
+        *error = "the picture of the watermark \"" + std::string(WatermarkString(data.filename)) + "\" cannot be read" +
+                 (why.empty() ? "" : ": " + why);
+        return false;
+    }
+    const int32_t w = image->width(), h = image->height();
+    cairo_surface_t* surface = image->surface();
+    cairo_surface_flush(surface);
+    if (w <= 0 || h <= 0 || int64_t(w) * h > kMaxPixels ||
+        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
+        *error = "the picture of the watermark \"" + std::string(WatermarkString(data.filename)) +
+                 "\" is larger than 16 megapixels or of another kind";
+        return false;
+    }
+    const unsigned char* pixels = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    static const char* kHex = "0123456789ABCDEF";
+    std::string p = "userdict /ODWatermarkPixels [\n<";
+    size_t inString = 0;
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            uint32_t argb = 0;
+            memcpy(&argb, pixels + size_t(y) * size_t(stride) + size_t(x) * 4, 4);
+            const uint32_t a = argb >> 24;
+            // Premultiplied: over white is c + (255 - a).
+            for (int shift : {16, 8, 0}) {
+                const uint32_t c = std::min<uint32_t>(255, ((argb >> shift) & 0xff) + (255 - a));
+                p += kHex[c >> 4];
+                p += kHex[c & 15];
+            }
+            inString += 3;
+            if (inString >= 60000 - 3) {
+                p += ">\n<";
+                inString = 0;
+            }
+        }
+        p += '\n';
+    }
+    p += ">\n] put\n";
+    const double pw = double(w) * double(data.scale) / 100.0, ph = double(h) * double(data.scale) / 100.0;
+    p += "userdict /ODWatermarkDraw { systemdict begin gsave initmatrix initclip\n"
+         "  userdict /ODWatermarkNext 0 put\n"
+         "  currentpagedevice /PageSize get aload pop 2 div " +
+         Number(ph / 2) + " sub exch 2 div " + Number(pw / 2) + " sub exch translate " + Number(pw) + " " + Number(ph) +
+         " scale\n  " + std::to_string(w) + " " + std::to_string(h) + " 8 [" + std::to_string(w) + " 0 0 -" +
+         std::to_string(h) + " 0 " + std::to_string(h) +
+         "]\n  { userdict /ODWatermarkPixels get userdict /ODWatermarkNext get\n"
+         "    2 copy exch length ge { pop pop () } { get userdict /ODWatermarkNext 2 copy get 1 add put } ifelse }\n"
+         "  false 3 colorimage\ngrestore end } put\n";
+    *prolog = std::move(p);
+    return true;
 }
 
 } // namespace
@@ -354,10 +419,8 @@ bool WatermarkProlog(const StageJob& job, std::string* prolog, std::string* erro
         WatermarkData* d;
         ~Freed() { FreeWatermarkGlyphs(d); }
     } freed{&data};
-    if (WatermarkString(data.textString).empty()) {
-        *error = "the watermark \"" + job.watermark + "\" is a picture, which this stage does not print";
-        return false;
-    }
+    if (WatermarkString(data.textString).empty())
+        return PictureProlog(data, prolog, error);
     if (!data.glyphs || data.glyphCount <= 0) {
         *error = "the watermark \"" + job.watermark + "\" has no recorded glyphs";
         return false;

@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <cstdlib>
 #include <string>
 
 #include "platform/printing/print_session.h"
+#include "platform/system/folders.h"
 #include "settings/ticket_keys.h"
 #include "stage/stage_filter.h"
 #include "stage/stage_job.h"
+#include "tests/support/temp_folder.h"
+#include "watermark/watermark_storage.h"
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <cups/ppd.h>
@@ -273,6 +279,69 @@ TEST(RewriteJob, OnTwoSidedJobsInsertedSheetsAreWholeSheets)
         EXPECT_NE(insert.find("<</MediaColor (Yellow)>> setpagedevice"), std::string::npos);
         EXPECT_NE(Between(out, "%%Page: 3 3", "%%EOF").find(c.shift), std::string::npos) << c.duplex;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A picture watermark: its pixels, at its scale, centred on the page, as
+// Ghostscript renders the stage's PostScript.
+TEST(WatermarkProlog, APictureIsDrawnCentredAtItsScale)
+{
+    testsupport::TempFolder folder("ondak-stage");
+    ASSERT_TRUE(folder.ok());
+    systemfolders::SetSupportFolder(folder.path());
+    struct Restore {
+        ~Restore() { systemfolders::SetSupportFolder(std::nullopt); }
+    } restore;
+
+    // 40 x 20 pixels of red, scale 200: 80 x 40 points around the centre.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 20);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    const std::string png = folder.file("red.png");
+    ASSERT_EQ(cairo_surface_write_to_png(surface, png.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+
+    WatermarkData data{};
+    CopyWatermarkString(data.filename, sizeof data.filename, "red.png");
+    CopyWatermarkString(data.filePath, sizeof data.filePath, png);
+    data.scale = 200;
+    ASSERT_EQ(addWatermark("com.ondak.printing.watermarks.plist", &data), 0);
+
+    StageJob job;
+    job.watermark = "red.png";
+    std::string prolog, error;
+    ASSERT_TRUE(stage::WatermarkProlog(job, &prolog, &error)) << error;
+    EXPECT_NE(prolog.find("<FF0000FF0000"), std::string::npos);
+
+    if (system("command -v gs >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Ghostscript is not installed";
+    const std::string ps = folder.write("page.ps", "%!PS\n<< /PageSize [200 100] >> setpagedevice\n" + prolog +
+                                                       "ODWatermarkDraw showpage\n");
+    const std::string ppm = folder.file("page.ppm");
+    ASSERT_EQ(system(("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -sOutputFile=" + ppm + " " + ps).c_str()),
+              0);
+    const std::string image = testsupport::ReadFileBytes(ppm);
+    // The pixels end the file (Ghostscript's header carries a comment).
+    ASSERT_EQ(image.compare(0, 3, "P6\n"), 0);
+    ASSERT_GT(image.size(), size_t(200 * 100 * 3));
+    const size_t pixels = image.size() - 200 * 100 * 3;
+    auto red = [&](int x, int y) {
+        const size_t at = pixels + (size_t(y) * 200 + size_t(x)) * 3;
+        return uint8_t(image[at]) > 200 && uint8_t(image[at + 1]) < 50 && uint8_t(image[at + 2]) < 50;
+    };
+    // The picture spans x 60..140, y 30..70 (from the top).
+    EXPECT_TRUE(red(100, 50));
+    EXPECT_TRUE(red(62, 32));
+    EXPECT_TRUE(red(138, 68));
+    EXPECT_FALSE(red(57, 50));
+    EXPECT_FALSE(red(143, 50));
+    EXPECT_FALSE(red(100, 27));
+    EXPECT_FALSE(red(100, 73));
 }
 
 } // namespace
