@@ -148,6 +148,57 @@ struct PPD {
     }
 };
 
+// ---- what the printer's *-supported values take ----
+
+ipp_attribute_t* Supported(ipp_t* printer, const std::string& name)
+{
+    return ippFindAttribute(printer, (name + "-supported").c_str(), IPP_TAG_ZERO);
+}
+
+bool SupportsKeyword(ipp_t* printer, const std::string& name, const std::string& value)
+{
+    ipp_attribute_t* a = Supported(printer, name);
+    return a && ippContainsString(a, value.c_str());
+}
+
+// Integers, enums and ranges alike.
+bool SupportsInteger(ipp_t* printer, const std::string& name, int value)
+{
+    ipp_attribute_t* a = Supported(printer, name);
+    return a && ippContainsInteger(a, value);
+}
+
+// Every member the collection `name` carries is one the printer lists.
+bool SupportsMembers(ipp_t* printer, const std::string& name, const std::vector<std::string>& members)
+{
+    ipp_attribute_t* a = Supported(printer, name);
+    if (!a)
+        return false;
+    for (const std::string& m : members)
+        if (!ippContainsString(a, m.c_str()))
+            return false;
+    return true;
+}
+
+std::string SizeName(const std::string& ppdSize)
+{
+    pwg_media_t* pwg = ppdSize.empty() ? nullptr : pwgMediaForPPD(ppdSize.c_str());
+    return pwg ? pwg->pwg : std::string();
+}
+
+bool SupportsSize(ipp_t* printer, int width, int length)
+{
+    ipp_attribute_t* sizes = Supported(printer, "media-size");
+    for (int i = 0; sizes && i < ippGetCount(sizes); ++i) {
+        ipp_t* size = ippGetCollection(sizes, i);
+        ipp_attribute_t* x = size ? ippFindAttribute(size, "x-dimension", IPP_TAG_ZERO) : nullptr;
+        ipp_attribute_t* y = size ? ippFindAttribute(size, "y-dimension", IPP_TAG_ZERO) : nullptr;
+        if (x && y && ippContainsInteger(x, width) && ippContainsInteger(y, length))
+            return true;
+    }
+    return false;
+}
+
 // media-col of a paper given by PPD choices (empty ones are left out);
 // custom sizes in hundredths of millimetres.
 struct Media {
@@ -205,6 +256,39 @@ std::string DescribeMedia(const Media& m)
     put("media-color", m.color);
     put("media-source", m.source);
     return s + "}";
+}
+
+std::vector<std::string> MediaMembers(const Media& m)
+{
+    std::vector<std::string> members;
+    const std::string name = SizeName(m.size);
+    if (!name.empty() || (m.widthHmm > 0 && m.lengthHmm > 0))
+        members.push_back("media-size");
+    if (!name.empty())
+        members.push_back("media-size-name");
+    for (const auto& [member, value] :
+         {std::pair{"media-type", &m.type}, std::pair{"media-color", &m.color}, std::pair{"media-source", &m.source}})
+        if (!value->empty())
+            members.push_back(member);
+    return members;
+}
+
+// The paper's size, type, colour and source are each one the printer lists.
+bool SupportsMedia(ipp_t* printer, const Media& m)
+{
+    if (!SupportsMembers(printer, "media-col", MediaMembers(m)))
+        return false;
+    if (pwg_media_t* pwg = m.size.empty() ? nullptr : pwgMediaForPPD(m.size.c_str())) {
+        if (!SupportsKeyword(printer, "media", pwg->pwg) && !SupportsSize(printer, pwg->width, pwg->length))
+            return false;
+    } else if (m.widthHmm > 0 && !SupportsSize(printer, int(m.widthHmm), int(m.lengthHmm))) {
+        return false;
+    }
+    for (const auto& [name, value] :
+         {std::pair{"media-type", &m.type}, std::pair{"media-color", &m.color}, std::pair{"media-source", &m.source}})
+        if (!value->empty() && !SupportsKeyword(printer, name, *value))
+            return false;
+    return true;
 }
 
 std::string TypeKeyword(const std::string& choice)
@@ -278,9 +362,11 @@ std::string DigitsOfFaxNumber(const std::string& number)
 
 void AddKeyword(JobPlan* plan, const char* name, const std::string& value)
 {
-    plan->attributes.push_back({name, value, false, false, [name = std::string(name), value](ipp_t* r) {
-                                    ippAddString(r, IPP_TAG_JOB, IPP_TAG_KEYWORD, name.c_str(), nullptr, value.c_str());
-                                }});
+    JobAttribute a{name, value, false, false, [name = std::string(name), value](ipp_t* r) {
+                       ippAddString(r, IPP_TAG_JOB, IPP_TAG_KEYWORD, name.c_str(), nullptr, value.c_str());
+                   }};
+    a.supported = [name = std::string(name), value](ipp_t* printer) { return SupportsKeyword(printer, name, value); };
+    plan->attributes.push_back(std::move(a));
 }
 
 } // namespace
@@ -360,9 +446,10 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
     int64_t n;
     if (Number(item(kPrintQualityKey), &n) && (n == 200 || n == 201)) {
         const int quality = n == 200 ? IPP_QUALITY_HIGH : IPP_QUALITY_NORMAL;
-        plan.attributes.push_back({"print-quality", n == 200 ? "high" : "normal", false, false, [quality](ipp_t* r) {
-                                       ippAddInteger(r, IPP_TAG_JOB, IPP_TAG_ENUM, "print-quality", quality);
-                                   }});
+        JobAttribute a{"print-quality", n == 200 ? "high" : "normal", false, false,
+                       [quality](ipp_t* r) { ippAddInteger(r, IPP_TAG_JOB, IPP_TAG_ENUM, "print-quality", quality); }};
+        a.supported = [quality](ipp_t* printer) { return SupportsInteger(printer, "print-quality", quality); };
+        plan.attributes.push_back(std::move(a));
     }
 
     // Output destination.
@@ -374,17 +461,32 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
     Media job;
     if (const plist::Dictionary* stock = settings::ReadJobPaper(*settings))
         job = MediaOfStock(stock, values);
-    if (job.size.empty() && !choice("PageSize").empty() && !job.widthHmm)
-        job.size = choice("PageSize");
+    // The size is the one chosen for the job (the page setup's paper, as the
+    // "PageSize" choice or the paper's name); the job paper's own "Size" only
+    // counts as a booklet's new size, or when nothing else names one.
+    const bool newSize = settings::ReadBookletLayout(*settings) && settings::ReadBookletOptions(*settings).newSize;
+    std::string chosenSize = choice("PageSize");
+    if (chosenSize.empty())
+        if (const printing::Ticket* paper = session.pageFormat().subTicket(printing::kPaperInfoTicketName))
+            chosenSize = Text(paper->getItem(kPMPaperNameKey));
+    if (!newSize &&
+        (!chosenSize.empty() && ((ppd.file && ppdFindChoice(ppdFindOption(ppd.file, "PageSize"), chosenSize.c_str())) ||
+                                 pwgMediaForPPD(chosenSize.c_str())))) {
+        job.size = chosenSize;
+        job.widthHmm = job.lengthHmm = 0;
+    }
     if (job.type.empty() && !choice("MediaType").empty() && choice("MediaType") != "SystemDefault")
         job.type = TypeKeyword(choice("MediaType"));
     if (job.color.empty())
         job.color = ColorKeyword(choice("MediaColor"));
     if (job.source.empty())
         job.source = SourceKeyword(choice("InputSlot") == "Auto" ? "" : choice("InputSlot"));
-    if (!job.empty())
-        plan.attributes.push_back({"media-col", DescribeMedia(job), true, true,
-                                   [job](ipp_t* r) { AddMediaCol(r, IPP_TAG_JOB, "media-col", job); }});
+    if (!job.empty()) {
+        JobAttribute a{"media-col", DescribeMedia(job), true, true,
+                       [job](ipp_t* r) { AddMediaCol(r, IPP_TAG_JOB, "media-col", job); }};
+        a.supported = [job](ipp_t* printer) { return SupportsMedia(printer, job); };
+        plan.attributes.push_back(std::move(a));
+    }
 
     // Finishing: staples, punch, fold, offset, booklet.
     std::vector<int> finishings;
@@ -401,10 +503,15 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
         std::string shown;
         for (int f : finishings)
             shown += (shown.empty() ? "" : ",") + std::string(kFinishingNames.count(f) ? kFinishingNames.at(f) : "?");
-        plan.attributes.push_back({"finishings", shown, false, false, [finishings](ipp_t* r) {
-                                       ippAddIntegers(r, IPP_TAG_JOB, IPP_TAG_ENUM, "finishings",
-                                                      int(finishings.size()), finishings.data());
-                                   }});
+        JobAttribute a{"finishings", shown, false, false, [finishings](ipp_t* r) {
+                           ippAddIntegers(r, IPP_TAG_JOB, IPP_TAG_ENUM, "finishings", int(finishings.size()),
+                                          finishings.data());
+                       }};
+        a.supported = [finishings](ipp_t* printer) {
+            return std::all_of(finishings.begin(), finishings.end(),
+                               [printer](int f) { return SupportsInteger(printer, "finishings", f); });
+        };
+        plan.attributes.push_back(std::move(a));
     }
 
     // Job type: secure print and secured saved jobs carry the passcode,
@@ -416,11 +523,28 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
     const int64_t jobType = stored.type;
     if (stored.passcode && (jobType == settings::kJobTypeSecurePrint || jobType == settings::kJobTypeSavedJob)) {
         const std::string passcode = *stored.passcode;
-        plan.attributes.push_back({"job-password", Mask(passcode), false, false, [passcode](ipp_t* r) {
-                                       ippAddOctetString(r, IPP_TAG_JOB, "job-password", passcode.data(),
-                                                         int(passcode.size()));
-                                   }});
-        AddKeyword(&plan, "job-password-encryption", "none");
+        // Operation attributes: a printer keeps them out of the job's
+        // attributes, which anyone may ask for.
+        JobAttribute a{"job-password", Mask(passcode), false, false, [passcode](ipp_t* r) {
+                           ippAddOctetString(r, IPP_TAG_OPERATION, "job-password", passcode.data(),
+                                             int(passcode.size()));
+                       }};
+        // The supported value is the longest passcode the printer takes.
+        a.supported = [length = int(passcode.size())](ipp_t* printer) {
+            ipp_attribute_t* most = Supported(printer, "job-password");
+            return most && ippGetValueTag(most) == IPP_TAG_INTEGER && length <= ippGetInteger(most, 0);
+        };
+        a.operation = true;
+        plan.attributes.push_back(std::move(a));
+        JobAttribute encryption{"job-password-encryption", "none", false, false, [](ipp_t* r) {
+                                    ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "job-password-encryption",
+                                                 nullptr, "none");
+                                }};
+        encryption.supported = [](ipp_t* printer) {
+            return SupportsKeyword(printer, "job-password-encryption", "none");
+        };
+        encryption.operation = true;
+        plan.attributes.push_back(std::move(encryption));
     }
     if (jobType == settings::kJobTypeDelayedPrint && stored.delayedPrintTime) {
         const time_t when = FromLocal1904(*stored.delayedPrintTime);
@@ -428,9 +552,25 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
         struct tm utc {};
         gmtime_r(&when, &utc);
         strftime(shown, sizeof shown, "%Y-%m-%dT%H:%M:%SZ", &utc);
-        plan.attributes.push_back({"job-hold-until-time", shown, false, false, [when](ipp_t* r) {
-                                       ippAddDate(r, IPP_TAG_JOB, "job-hold-until-time", ippTimeToDate(when));
-                                   }});
+        JobAttribute a{"job-hold-until-time", shown, false, false,
+                       [when](ipp_t* r) { ippAddDate(r, IPP_TAG_JOB, "job-hold-until-time", ippTimeToDate(when)); }};
+        // Its supported range is of seconds from now.
+        a.supported = [when](ipp_t* printer) {
+            const int64_t wait = std::max<int64_t>(0, int64_t(when) - int64_t(time(nullptr)));
+            return wait <= INT32_MAX && SupportsInteger(printer, "job-hold-until-time", int(wait));
+        };
+        // A printer without it holds the job until that time of day (UTC,
+        // "HH:MM:SS", as CUPS takes it), never prints it at once.
+        char clock[16];
+        strftime(clock, sizeof clock, "%H:%M:%S", &utc);
+        const std::string until = clock;
+        auto hold = std::make_shared<JobAttribute>(
+            JobAttribute{"job-hold-until", until, false, false, [until](ipp_t* r) {
+                             ippAddString(r, IPP_TAG_JOB, IPP_TAG_NAME, "job-hold-until", nullptr, until.c_str());
+                         }});
+        hold->supported = [](ipp_t* printer) { return Supported(printer, "job-hold-until") != nullptr; };
+        a.fallback = hold;
+        plan.attributes.push_back(std::move(a));
     }
 
     // Accounting codes.
@@ -454,16 +594,23 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
         static const char* const kCoverTypes[] = {"no-cover", "print-none", "print-front", "print-back", "print-both"};
         const std::string coverType = sides >= 1 && sides <= 4 ? kCoverTypes[sides] : "print-none";
         const Media media = MediaOfStock(plist::As<plist::Dictionary>(cover->get("Stock")), values);
-        plan.attributes.push_back(
-            {name, "{cover-type=" + coverType + (media.empty() ? "" : " media-col=" + DescribeMedia(media)) + "}", true,
-             false, [name = std::string(name), coverType, media](ipp_t* r) {
-                 ipp_t* col = ippNew();
-                 ippAddString(col, IPP_TAG_ZERO, IPP_TAG_KEYWORD, "cover-type", nullptr, coverType.c_str());
-                 if (!media.empty())
-                     AddMediaCol(col, IPP_TAG_ZERO, "media-col", media);
-                 ippAddCollection(r, IPP_TAG_JOB, name.c_str(), col);
-                 ippDelete(col);
-             }});
+        JobAttribute a{name,
+                       "{cover-type=" + coverType + (media.empty() ? "" : " media-col=" + DescribeMedia(media)) + "}",
+                       true, false, [name = std::string(name), coverType, media](ipp_t* r) {
+                           ipp_t* col = ippNew();
+                           ippAddString(col, IPP_TAG_ZERO, IPP_TAG_KEYWORD, "cover-type", nullptr, coverType.c_str());
+                           if (!media.empty())
+                               AddMediaCol(col, IPP_TAG_ZERO, "media-col", media);
+                           ippAddCollection(r, IPP_TAG_JOB, name.c_str(), col);
+                           ippDelete(col);
+                       }};
+        a.supported = [name = std::string(name), media](ipp_t* printer) {
+            std::vector<std::string> members = {"cover-type"};
+            if (!media.empty())
+                members.push_back("media-col");
+            return SupportsMembers(printer, name, members) && (media.empty() || SupportsMedia(printer, media));
+        };
+        plan.attributes.push_back(std::move(a));
     }
 
     // Inserts: sheets after a page (0: before the first).
@@ -487,22 +634,34 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
             shown += std::string(shown.empty() ? "" : ",") + "{insert-after-page-number=" + std::to_string(s.after) +
                      " insert-count=" + std::to_string(s.count) +
                      (s.media.empty() ? "" : " media-col=" + DescribeMedia(s.media)) + "}";
-        plan.attributes.push_back(
-            {"insert-sheet", shown, true, false, [inserts](ipp_t* r) {
-                 ipp_attribute_t* attr = nullptr;
-                 for (size_t i = 0; i < inserts.size(); ++i) {
-                     ipp_t* col = ippNew();
-                     ippAddInteger(col, IPP_TAG_ZERO, IPP_TAG_INTEGER, "insert-after-page-number", inserts[i].after);
-                     ippAddInteger(col, IPP_TAG_ZERO, IPP_TAG_INTEGER, "insert-count", inserts[i].count);
-                     if (!inserts[i].media.empty())
-                         AddMediaCol(col, IPP_TAG_ZERO, "media-col", inserts[i].media);
-                     if (!attr)
-                         attr = ippAddCollection(r, IPP_TAG_JOB, "insert-sheet", col);
-                     else
-                         ippSetCollection(r, &attr, int(i), col);
-                     ippDelete(col);
-                 }
-             }});
+        JobAttribute a{"insert-sheet", shown, true, false, [inserts](ipp_t* r) {
+                           ipp_attribute_t* attr = nullptr;
+                           for (size_t i = 0; i < inserts.size(); ++i) {
+                               ipp_t* col = ippNew();
+                               ippAddInteger(col, IPP_TAG_ZERO, IPP_TAG_INTEGER, "insert-after-page-number",
+                                             inserts[i].after);
+                               ippAddInteger(col, IPP_TAG_ZERO, IPP_TAG_INTEGER, "insert-count", inserts[i].count);
+                               if (!inserts[i].media.empty())
+                                   AddMediaCol(col, IPP_TAG_ZERO, "media-col", inserts[i].media);
+                               if (!attr)
+                                   attr = ippAddCollection(r, IPP_TAG_JOB, "insert-sheet", col);
+                               else
+                                   ippSetCollection(r, &attr, int(i), col);
+                               ippDelete(col);
+                           }
+                       }};
+        a.supported = [inserts](ipp_t* printer) {
+            for (const InsertSheet& s : inserts) {
+                std::vector<std::string> members = {"insert-after-page-number", "insert-count"};
+                if (!s.media.empty())
+                    members.push_back("media-col");
+                if (!SupportsMembers(printer, "insert-sheet", members) ||
+                    (!s.media.empty() && !SupportsMedia(printer, s.media)))
+                    return false;
+            }
+            return true;
+        };
+        plan.attributes.push_back(std::move(a));
     }
 
     // Exception page ranges: their own paper and two-sided printing.
@@ -531,23 +690,38 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
             shown += std::string(shown.empty() ? "" : ",") + "{pages=" + std::to_string(o.first) + "-" +
                      std::to_string(o.last) + (o.media.empty() ? "" : " media-col=" + DescribeMedia(o.media)) +
                      (o.sides ? std::string(" sides=") + o.sides : "") + "}";
-        plan.attributes.push_back(
-            {"overrides", shown, true, false, [overrides](ipp_t* r) {
-                 ipp_attribute_t* attr = nullptr;
-                 for (size_t i = 0; i < overrides.size(); ++i) {
-                     ipp_t* col = ippNew();
-                     ippAddRange(col, IPP_TAG_ZERO, "pages", overrides[i].first, overrides[i].last);
-                     if (!overrides[i].media.empty())
-                         AddMediaCol(col, IPP_TAG_ZERO, "media-col", overrides[i].media);
-                     if (overrides[i].sides)
-                         ippAddString(col, IPP_TAG_ZERO, IPP_TAG_KEYWORD, "sides", nullptr, overrides[i].sides);
-                     if (!attr)
-                         attr = ippAddCollection(r, IPP_TAG_JOB, "overrides", col);
-                     else
-                         ippSetCollection(r, &attr, int(i), col);
-                     ippDelete(col);
-                 }
-             }});
+        JobAttribute a{"overrides", shown, true, false, [overrides](ipp_t* r) {
+                           ipp_attribute_t* attr = nullptr;
+                           for (size_t i = 0; i < overrides.size(); ++i) {
+                               ipp_t* col = ippNew();
+                               ippAddRange(col, IPP_TAG_ZERO, "pages", overrides[i].first, overrides[i].last);
+                               if (!overrides[i].media.empty())
+                                   AddMediaCol(col, IPP_TAG_ZERO, "media-col", overrides[i].media);
+                               if (overrides[i].sides)
+                                   ippAddString(col, IPP_TAG_ZERO, IPP_TAG_KEYWORD, "sides", nullptr,
+                                                overrides[i].sides);
+                               if (!attr)
+                                   attr = ippAddCollection(r, IPP_TAG_JOB, "overrides", col);
+                               else
+                                   ippSetCollection(r, &attr, int(i), col);
+                               ippDelete(col);
+                           }
+                       }};
+        a.supported = [overrides](ipp_t* printer) {
+            for (const Override& o : overrides) {
+                std::vector<std::string> members = {"pages"};
+                if (!o.media.empty())
+                    members.push_back("media-col");
+                if (o.sides)
+                    members.push_back("sides");
+                if (!SupportsMembers(printer, "overrides", members) ||
+                    (!o.media.empty() && !SupportsMedia(printer, o.media)) ||
+                    (o.sides && !SupportsKeyword(printer, "sides", o.sides)))
+                    return false;
+            }
+            return true;
+        };
+        plan.attributes.push_back(std::move(a));
     }
 
     // Transparency separators (2 blank, 3 printed): slip sheets of a colour.
@@ -556,17 +730,27 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
         int64_t color;
         if (Number(item(kSeparatorColorKey), &color))
             media.color = ColorKeyword(values.choiceFor("MediaColor", color));
-        plan.attributes.push_back(
-            {"separator-sheets",
-             "{separator-sheets-type=slip-sheets" + (media.empty() ? "" : " media-col=" + DescribeMedia(media)) + "}",
-             true, false, [media](ipp_t* r) {
-                 ipp_t* col = ippNew();
-                 ippAddString(col, IPP_TAG_ZERO, IPP_TAG_KEYWORD, "separator-sheets-type", nullptr, "slip-sheets");
-                 if (!media.empty())
-                     AddMediaCol(col, IPP_TAG_ZERO, "media-col", media);
-                 ippAddCollection(r, IPP_TAG_JOB, "separator-sheets", col);
-                 ippDelete(col);
-             }});
+        JobAttribute a{
+            "separator-sheets",
+            "{separator-sheets-type=slip-sheets" + (media.empty() ? "" : " media-col=" + DescribeMedia(media)) + "}",
+            true, false, [media](ipp_t* r) {
+                ipp_t* col = ippNew();
+                ippAddString(col, IPP_TAG_ZERO, IPP_TAG_KEYWORD, "separator-sheets-type", nullptr, "slip-sheets");
+                if (!media.empty())
+                    AddMediaCol(col, IPP_TAG_ZERO, "media-col", media);
+                ippAddCollection(r, IPP_TAG_JOB, "separator-sheets", col);
+                ippDelete(col);
+            }};
+        a.supported = [media](ipp_t* printer) {
+            std::vector<std::string> members = {"separator-sheets-type"};
+            if (!media.empty())
+                members.push_back("media-col");
+            ipp_attribute_t* types = Supported(printer, "separator-sheets-type");
+            return SupportsMembers(printer, "separator-sheets", members) &&
+                   (!types || ippContainsString(types, "slip-sheets")) &&
+                   (media.empty() || SupportsMedia(printer, media));
+        };
+        plan.attributes.push_back(std::move(a));
     }
 
     // LAN fax recipients: tel: URIs. Numbers are the printer's to dial; the
@@ -581,21 +765,25 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
                     numbers.push_back(digits);
             }
     if (!numbers.empty()) {
-        plan.attributes.push_back({"destination-uris", std::to_string(numbers.size()) + " recipient(s), numbers hidden",
-                                   true, false, [numbers](ipp_t* r) {
-                                       ipp_attribute_t* attr = nullptr;
-                                       for (size_t i = 0; i < numbers.size(); ++i) {
-                                           ipp_t* col = ippNew();
-                                           const std::string uri = "tel:" + numbers[i];
-                                           ippAddString(col, IPP_TAG_ZERO, IPP_TAG_URI, "destination-uri", nullptr,
-                                                        uri.c_str());
-                                           if (!attr)
-                                               attr = ippAddCollection(r, IPP_TAG_JOB, "destination-uris", col);
-                                           else
-                                               ippSetCollection(r, &attr, int(i), col);
-                                           ippDelete(col);
-                                       }
-                                   }});
+        JobAttribute a{"destination-uris", std::to_string(numbers.size()) + " recipient(s), numbers hidden", true,
+                       false, [numbers](ipp_t* r) {
+                           ipp_attribute_t* attr = nullptr;
+                           for (size_t i = 0; i < numbers.size(); ++i) {
+                               ipp_t* col = ippNew();
+                               const std::string uri = "tel:" + numbers[i];
+                               ippAddString(col, IPP_TAG_ZERO, IPP_TAG_URI, "destination-uri", nullptr, uri.c_str());
+                               if (!attr)
+                                   attr = ippAddCollection(r, IPP_TAG_JOB, "destination-uris", col);
+                               else
+                                   ippSetCollection(r, &attr, int(i), col);
+                               ippDelete(col);
+                           }
+                       }};
+        a.supported = [](ipp_t* printer) {
+            return SupportsMembers(printer, "destination-uris", {"destination-uri"}) &&
+                   SupportsKeyword(printer, "destination-uri-schemes", "tel");
+        };
+        plan.attributes.push_back(std::move(a));
     }
     return plan;
 }
@@ -673,19 +861,46 @@ std::string RequestFailure(ipp_t* answer)
     return why;
 }
 
-// Whether the printer's answer lets `a` through: "NAME-supported" is there
-// and, for keywords, holds the value.
-bool PrinterSupports(ipp_t* attrs, const std::string& name, const JobAttribute& a)
+// Whether the printer's answer lets `a` through: the attribute's own check
+// of its values, else "NAME-supported" being there (and true, for a
+// boolean).
+bool PrinterSupports(ipp_t* attrs, const JobAttribute& a)
 {
-    ipp_attribute_t* supported = ippFindAttribute(attrs, (name + "-supported").c_str(), IPP_TAG_ZERO);
+    if (a.supported)
+        return a.supported(attrs);
+    ipp_attribute_t* supported = Supported(attrs, a.name);
     if (!supported)
         return false;
     if (ippGetValueTag(supported) == IPP_TAG_BOOLEAN)
         return ippGetBoolean(supported, 0);
-    if (ippGetValueTag(supported) == IPP_TAG_KEYWORD && !a.collection && name != "job-password-encryption") {
-        return ippContainsString(supported, a.shown.c_str());
-    }
     return true;
+}
+
+// The FaxOut service beside the printer's print service: fax jobs go there,
+// never to the print service, which would print them.
+bool FaxOutTarget(const Target& print, Target* fax)
+{
+    *fax = print;
+    const std::string kPrint = "/ipp/print";
+    std::string resource = print.resource;
+    if (resource.size() >= kPrint.size() &&
+        resource.compare(resource.size() - kPrint.size(), kPrint.size(), kPrint) == 0)
+        resource.replace(resource.size() - kPrint.size(), kPrint.size(), "/ipp/faxout");
+    else
+        resource = "/ipp/faxout";
+    char uri[1024];
+    if (httpAssembleURI(HTTP_URI_CODING_ALL, uri, sizeof uri, print.encrypted ? "ipps" : "ipp", nullptr,
+                        print.host.c_str(), print.port, resource.c_str()) < HTTP_URI_STATUS_OK)
+        return false;
+    fax->uri = uri;
+    fax->resource = resource;
+    return true;
+}
+
+bool IsFaxJob(const JobPlan& plan)
+{
+    return std::any_of(plan.attributes.begin(), plan.attributes.end(),
+                       [](const JobAttribute& a) { return a.name == "destination-uris"; });
 }
 
 std::string DocumentFormat(const std::string& path, std::string* error)
@@ -745,6 +960,13 @@ int Prepare(NetworkOperation& op, const printing::Printer& printer, const std::s
         target.encrypted = cupsEncryption() == HTTP_ENCRYPTION_ALWAYS;
     } else if (!ParseTarget(printer.deviceURI, &target, error)) {
         return 1;
+    } else if (IsFaxJob(plan)) {
+        Target fax;
+        if (!FaxOutTarget(target, &fax)) {
+            *error = "no FaxOut address for " + target.uri + "; the fax was not sent";
+            return 1;
+        }
+        target = fax;
     }
     // A local socket is CUPS's own; its path is what libcups connects to.
     const std::string connectHost = target.host;
@@ -765,13 +987,21 @@ int Prepare(NetworkOperation& op, const printing::Printer& printer, const std::s
     if (!attrs || ippGetStatusCode(attrs.get()) > IPP_STATUS_OK_CONFLICTING || op.stopped()) {
         *error = op.failure(who, (viaQueue ? "CUPS queue " + queue : "printer " + target.uri) +
                                      " cannot be asked what it supports: " + RequestFailure(attrs.get()));
+        if (!viaQueue && IsFaxJob(plan))
+            *error += " (the printer offers no FaxOut service there; the fax was not sent)";
+        return 1;
+    }
+    if (!viaQueue && IsFaxJob(plan) && !Supported(attrs.get(), "destination-uris")) {
+        *error = target.uri + " is no FaxOut service (it lists no destination-uris-supported); the fax was not sent";
         return 1;
     }
     for (const JobAttribute& a : plan.attributes) {
         if (viaQueue && a.inPPD)
             continue;
-        if (PrinterSupports(attrs.get(), a.name, a))
+        if (PrinterSupports(attrs.get(), a))
             p->send.push_back(&a);
+        else if (!viaQueue && a.fallback && PrinterSupports(attrs.get(), *a.fallback))
+            p->send.push_back(a.fallback.get());
         else
             p->unsupported.push_back(a.name);
     }
@@ -836,6 +1066,11 @@ int SubmitJob(const printing::Printer& printer, const std::string& queue, const 
             document.substr(document.find_last_of('/') == std::string::npos ? 0 : document.find_last_of('/') + 1);
         ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, name.c_str());
         ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format.c_str());
+        // The operation group comes first: attributes of the two groups
+        // mixed make a request no printer reads.
+        for (const JobAttribute* a : send)
+            if (a->operation)
+                a->add(r);
         if (viaQueue) {
             cups_option_t* options = nullptr;
             int count = 0;
@@ -845,7 +1080,8 @@ int SubmitJob(const printing::Printer& printer, const std::string& queue, const 
             cupsFreeOptions(count, options);
         }
         for (const JobAttribute* a : send)
-            a->add(r);
+            if (!a->operation)
+                a->add(r);
 
         const std::string who = PeerName(viaQueue, target);
         const std::string connectHost = viaQueue ? std::string(cupsServer()) : target.host;

@@ -7,6 +7,7 @@
 #include <cups/ipp.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,14 @@ struct JobAttribute {
     std::string shown;               // the value as text; secrets masked
     bool collection = false;         // cupsd does not forward collections
     bool inPPD = false;              // the PPD choices say the same; a queue applies those instead
-    std::function<void(ipp_t*)> add; // adds it to a request's job group
+    std::function<void(ipp_t*)> add; // adds it to a request's job group (operation group when `operation`)
+    bool operation = false;          // an operation attribute: added before the job group
+    /// Whether the printer's answer (its *-supported values) takes this
+    /// value; null: "NAME-supported" being there is enough.
+    std::function<bool(ipp_t* printerAttributes)> supported = nullptr;
+    /// Sent instead when the printer does not take this one
+    /// (job-hold-until for job-hold-until-time).
+    std::shared_ptr<JobAttribute> fallback = nullptr;
 };
 
 struct JobPlan {

@@ -493,4 +493,55 @@ int32_t ReadJobTypeNumber(const printing::Ticket& ticket)
     return d ? Int32Entry(*d, "JobType").value_or(kJobTypeNormal) : kJobTypeNormal;
 }
 
+std::vector<WatermarkFontProgram> ReadWatermarkFontPrograms(const printing::Ticket& ticket, int32_t glyphCount)
+{
+    const auto* first = plist::As<plist::String>(ticket.getItem(kWatermarkSubsetFontNameKey));
+    if (!first || first->utf8().empty())
+        return {};
+    std::vector<WatermarkFontProgram> programs;
+    const auto* list = plist::As<plist::Array>(ticket.getItem(kWatermarkSubsetFontsKey));
+    int32_t next = 0;
+    for (size_t i = 0; list && i < list->count(); ++i) {
+        const auto* entry = list->atAs<plist::Dictionary>(i);
+        const auto* name = entry ? entry->getAs<plist::String>(kWatermarkSubsetFontEntryNameKey) : nullptr;
+        const auto* from = entry ? entry->getAs<plist::Number>(kWatermarkSubsetFontEntryFirstGlyphKey) : nullptr;
+        const auto* count = entry ? entry->getAs<plist::Number>(kWatermarkSubsetFontEntryGlyphCountKey) : nullptr;
+        WatermarkFontProgram p;
+        if (!name || !from || !count || !from->getInt32(p.firstGlyph) || !count->getInt32(p.glyphCount) ||
+            p.firstGlyph != next || p.glyphCount < 1 || name->utf8().empty()) {
+            programs.clear();
+            break;
+        }
+        p.name = name->utf8();
+        next += p.glyphCount;
+        programs.push_back(std::move(p));
+    }
+    // A list that does not start with the named program belongs to no one.
+    if (!programs.empty() && programs.front().name == first->utf8())
+        return programs;
+    if (list)
+        ReportRepairedItem(kWatermarkSubsetFontsKey, "a list that does not match the named font program");
+    return {WatermarkFontProgram{first->utf8(), 0, glyphCount}};
+}
+
+void WriteWatermarkFontPrograms(printing::Ticket& ticket, const std::vector<WatermarkFontProgram>& programs)
+{
+    if (programs.empty()) {
+        ticket.removeItem(kWatermarkSubsetFontNameKey);
+        ticket.removeItem(kWatermarkSubsetFontsKey);
+        return;
+    }
+    std::vector<plist::Ref<plist::Value>> entries;
+    for (const WatermarkFontProgram& p : programs) {
+        plist::Ref<plist::Dictionary> entry = plist::Dictionary::createMutable();
+        entry->setString(kWatermarkSubsetFontEntryNameKey, p.name);
+        entry->setInt32(kWatermarkSubsetFontEntryFirstGlyphKey, p.firstGlyph);
+        entry->setInt32(kWatermarkSubsetFontEntryGlyphCountKey, p.glyphCount);
+        entries.push_back(entry);
+    }
+    ticket.setItem(kWatermarkSubsetFontNameKey, plist::String::create(programs.front().name).get(),
+                   kPrintingManagerClient);
+    ticket.setItem(kWatermarkSubsetFontsKey, plist::Array::create(std::move(entries)).get(), kPrintingManagerClient);
+}
+
 } // namespace settings

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/plist/plist.h"
 
@@ -165,6 +166,30 @@ JobType ReadJobType(const printing::Ticket& ticket, const PrinterJobTypes& print
 void WriteJobType(printing::Ticket& ticket, const JobType& job);
 /// Only the job type number of the stored dictionary (1 without one).
 int32_t ReadJobTypeNumber(const printing::Ticket& ticket);
+
+// ---- the watermark's font programs ----------------------------------------------
+
+/// One font program of the job's watermark in the watermarks file: it draws
+/// the recorded glyphs firstGlyph to firstGlyph + glyphCount − 1, code i of
+/// the program showing recorded glyph i.
+struct WatermarkFontProgram {
+    std::string name;
+    int32_t firstGlyph = 0;
+    int32_t glyphCount = 0;
+    bool operator==(const WatermarkFontProgram&) const = default;
+};
+
+/// The job's font programs in glyph order: the list
+/// "com.ondak.print.watermark.SubsetFonts" when it is sound and its first
+/// entry is the program "com.ondak.print.watermark.SubsetFontName" names;
+/// else that one program for all `glyphCount` recorded glyphs; none without
+/// a name.
+std::vector<WatermarkFontProgram> ReadWatermarkFontPrograms(const printing::Ticket& ticket, int32_t glyphCount);
+
+/// Names the job's programs: "SubsetFontName" the first, "SubsetFonts" all.
+/// An empty list removes both, so that a job never names a program that
+/// another job stored.
+void WriteWatermarkFontPrograms(printing::Ticket& ticket, const std::vector<WatermarkFontProgram>& programs);
 
 // ---- diagnostics ----------------------------------------------------------------------
 

@@ -8,6 +8,7 @@ inline constexpr const char* kPMDuplexingKey = "com.apple.print.PrintSettings.PM
 inline constexpr const char* kPMLayoutNUpKey = "com.apple.print.PrintSettings.PMLayoutNUp";
 inline constexpr const char* kPMOrientationKey = "com.apple.print.PageFormat.PMOrientation";
 inline constexpr const char* kPMPaperRectKey = "com.apple.print.PaperInfo.PMUnadjustedPaperRect";
+inline constexpr const char* kPMPaperNameKey = "com.apple.print.PaperInfo.PMPaperName";
 inline constexpr const char* kPMMakeAndModelNameKey = "com.apple.print.PrinterInfo.PMMakeAndModelName";
 
 // ---- client identifiers ------------------------------------------------------
@@ -66,6 +67,13 @@ inline constexpr const char* kRotateBooklet180Key = "com.ondak.print.RotateBookl
 // ---- watermark ---------------------------------------------------------------
 inline constexpr const char* kWatermarkKey = "com.ondak.print.watermark.Watermark";
 inline constexpr const char* kWatermarkSubsetFontNameKey = "com.ondak.print.watermark.SubsetFontName";
+/// Every font program of the watermark's line, in glyph order: an array of
+/// dictionaries "SubsetFontName" (string), "FirstGlyph" and "GlyphCount"
+/// (32-bit numbers). Its first entry is the program "SubsetFontName" names.
+inline constexpr const char* kWatermarkSubsetFontsKey = "com.ondak.print.watermark.SubsetFonts";
+inline constexpr const char* kWatermarkSubsetFontEntryNameKey = "SubsetFontName";
+inline constexpr const char* kWatermarkSubsetFontEntryFirstGlyphKey = "FirstGlyph";
+inline constexpr const char* kWatermarkSubsetFontEntryGlyphCountKey = "GlyphCount";
 inline constexpr const char* kWatermarkOptionKey = "com.ondak.print.watermark.Option";
 inline constexpr const char* kWatermarkFirstPageOnlyKey = "com.ondak.print.watermark.FirstPageOnly";
 

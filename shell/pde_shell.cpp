@@ -436,6 +436,44 @@ OSStatus ShellInitialize(PMPDEContext context, PMPDEFlags* flags, PMPDERef ref, 
     return ShellSync(context, session, 1);
 }
 
+namespace {
+
+void ReplaceChoice(PMTicketRef ticket, const PPDChoiceReplacement& r)
+{
+    plist::Dictionary* chosen = ticket->ppdDictionary();
+    if (r.keyword == kPPDDuplex && r.allowed == settings::TwoSidedChoice(settings::TwoSided::OneSided))
+        settings::ChooseTwoSided(*ticket, settings::TwoSided::OneSided);
+    else if (r.allowed.empty())
+        chosen->remove(r.keyword);
+    else
+        chosen->setString(r.keyword, r.allowed);
+}
+
+// A choice the printer's hardware rules out (the PPD's constraints against
+// its installable options) never reaches the job, whoever stored it: a
+// ticket from elsewhere, booklet layout forcing two-sided printing.
+void DropChoicesForMissingHardware(PMTicketRef ticket)
+{
+    plist::Dictionary* chosen = ticket->ppdDictionary();
+    for (const PPDChoiceReplacement& r : PPDChoicesNeedingMissingHardware(PPDGetCurrent(), chosen)) {
+        diagnostics::Report("PPD choice %s %s needs %s, which the printer does not have installed; %s",
+                            r.keyword.c_str(), r.choice.c_str(), r.hardware.c_str(),
+                            r.allowed.empty() ? "left out" : ("using " + r.allowed).c_str());
+        ReplaceChoice(ticket, r);
+    }
+    // Two choices the PPD forbids together: what is done with the paper
+    // gives way to the paper (no two-sided transparencies). Each round
+    // settles one pair for good; the bound only guards a broken PPD.
+    PPDChoiceReplacement r;
+    for (int round = 0; round < 64 && PPDChoiceInConflict(PPDGetCurrent(), chosen, &r); ++round) {
+        diagnostics::Report("PPD choice %s %s cannot be printed with %s; %s", r.keyword.c_str(), r.choice.c_str(),
+                            r.hardware.c_str(), r.allowed.empty() ? "left out" : ("using " + r.allowed).c_str());
+        ReplaceChoice(ticket, r);
+    }
+}
+
+} // namespace
+
 OSStatus ShellSync(PMPDEContext context, OndakPrintSessionRef session, uint8_t direction)
 {
     const OSStatus hook = OndakPDESync(context, session, direction);
@@ -462,6 +500,7 @@ OSStatus ShellSync(PMPDEContext context, OndakPrintSessionRef session, uint8_t d
     if (!ticket)
         return hook;
     WriteControllerAndClientItems(ticket);
+    DropChoicesForMissingHardware(ticket);
     if (plist::Value* item = ticket->getItem(kJobTypeKey)) {
         const auto* jobType = plist::As<plist::Dictionary>(item);
         if (!jobType)

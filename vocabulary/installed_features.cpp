@@ -141,3 +141,140 @@ plist::Ref<plist::String> CopyLocalizedStringForInstalledFeatureFromPlugin(const
         return nullptr;
     return plist::String::create(bundle->localizedString(row->labelKey, "STRING NOT FOUND"));
 }
+
+namespace {
+
+// A constraint's choice against an actual one: none named means any choice
+// that turns the option on.
+bool ConstraintMatches(const char* constrained, const char* actual)
+{
+    if (!constrained[0])
+        return std::strcmp(actual, "None") != 0 && std::strcmp(actual, "False") != 0 && std::strcmp(actual, "Off") != 0;
+    return std::strcmp(constrained, actual) == 0;
+}
+
+// The loaded choice of `option` when it is an installable option.
+const char* LoadedChoice(const char* option)
+{
+    plist::String* choice = nullptr;
+    if (!gInstallableOptions || !getInstallableOptionValue(option, &choice) || !choice)
+        return nullptr;
+    return choice->utf8().c_str();
+}
+
+} // namespace
+
+const char* PPDInstallableForbiddingChoice(ppd_file_t* ppd, const char* keyword, const char* choice)
+{
+    if (!ppd || !keyword || !choice || !gInstallableOptions)
+        return nullptr;
+    for (int i = 0; i < ppd->num_consts; ++i) {
+        const ppd_const_t& c = ppd->consts[i];
+        // Either side may be the installable one.
+        const struct {
+            const char *hardware, *hardwareChoice, *option, *optionChoice;
+        } sides[] = {{c.option1, c.choice1, c.option2, c.choice2}, {c.option2, c.choice2, c.option1, c.choice1}};
+        for (const auto& side : sides) {
+            if (std::strcmp(side.option, keyword) != 0)
+                continue;
+            const char* loaded = LoadedChoice(side.hardware);
+            if (loaded && ConstraintMatches(side.hardwareChoice, loaded) &&
+                ConstraintMatches(side.optionChoice, choice))
+                return side.hardware;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<PPDChoiceReplacement> PPDChoicesNeedingMissingHardware(ppd_file_t* ppd, const plist::Dictionary* chosen)
+{
+    std::vector<PPDChoiceReplacement> out;
+    if (!ppd || !chosen)
+        return out;
+    for (const auto& [keyword, value] : chosen->items()) {
+        const auto* choice = plist::As<plist::String>(value.get());
+        if (!choice)
+            continue;
+        const char* hardware = PPDInstallableForbiddingChoice(ppd, keyword.c_str(), choice->utf8().c_str());
+        if (!hardware)
+            continue;
+        PPDChoiceReplacement r{keyword, choice->utf8(), hardware, {}};
+        if (ppd_option_t* option = ppdFindOption(ppd, keyword.c_str())) {
+            if (!PPDInstallableForbiddingChoice(ppd, keyword.c_str(), option->defchoice))
+                r.allowed = option->defchoice;
+            for (int i = 0; r.allowed.empty() && i < option->num_choices; ++i)
+                if (!PPDInstallableForbiddingChoice(ppd, keyword.c_str(), option->choices[i].choice))
+                    r.allowed = option->choices[i].choice;
+        }
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+namespace {
+
+bool IsPaperOption(const char* keyword)
+{
+    for (const char* paper : {"PageSize", "PageRegion", "MediaType", "MediaColor", "InputSlot"})
+        if (std::strcmp(keyword, paper) == 0)
+            return true;
+    return false;
+}
+
+const char* ChosenChoice(const plist::Dictionary* chosen, const char* keyword)
+{
+    const auto* s = chosen ? chosen->getAs<plist::String>(keyword) : nullptr;
+    return s ? s->utf8().c_str() : nullptr;
+}
+
+// True when `choice` of `keyword` clashes with a choice of `chosen` other
+// than its own option's.
+bool ClashesWithChosen(ppd_file_t* ppd, const plist::Dictionary* chosen, const char* keyword, const char* choice)
+{
+    for (int i = 0; i < ppd->num_consts; ++i) {
+        const ppd_const_t& c = ppd->consts[i];
+        const struct {
+            const char *option, *optionChoice, *other, *otherChoice;
+        } sides[] = {{c.option1, c.choice1, c.option2, c.choice2}, {c.option2, c.choice2, c.option1, c.choice1}};
+        for (const auto& side : sides) {
+            if (std::strcmp(side.option, keyword) != 0 || !ConstraintMatches(side.optionChoice, choice))
+                continue;
+            const char* other = ChosenChoice(chosen, side.other);
+            if (other && std::strcmp(side.other, keyword) != 0 && ConstraintMatches(side.otherChoice, other))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool PPDChoiceInConflict(ppd_file_t* ppd, const plist::Dictionary* chosen, PPDChoiceReplacement* out)
+{
+    if (!ppd || !chosen || !out)
+        return false;
+    for (int i = 0; i < ppd->num_consts; ++i) {
+        const ppd_const_t& c = ppd->consts[i];
+        if (LoadedChoice(c.option1) || LoadedChoice(c.option2))
+            continue; // hardware: PPDChoicesNeedingMissingHardware
+        const char* first = ChosenChoice(chosen, c.option1);
+        const char* second = ChosenChoice(chosen, c.option2);
+        if (!first || !second || !ConstraintMatches(c.choice1, first) || !ConstraintMatches(c.choice2, second))
+            continue;
+        // Paper stays; what is done with it gives way.
+        const bool firstGives = IsPaperOption(c.option2) && !IsPaperOption(c.option1);
+        const char* keyword = firstGives ? c.option1 : c.option2;
+        const char* winner = firstGives ? c.option2 : c.option1;
+        *out = PPDChoiceReplacement{
+            keyword, firstGives ? first : second, std::string(winner) + " " + (firstGives ? second : first), {}};
+        if (ppd_option_t* option = ppdFindOption(ppd, keyword)) {
+            if (!ClashesWithChosen(ppd, chosen, keyword, option->defchoice))
+                out->allowed = option->defchoice;
+            for (int k = 0; out->allowed.empty() && k < option->num_choices; ++k)
+                if (!ClashesWithChosen(ppd, chosen, keyword, option->choices[k].choice))
+                    out->allowed = option->choices[k].choice;
+        }
+        return true;
+    }
+    return false;
+}

@@ -4,6 +4,8 @@
 // "InstallableOptions" group, answered through feature keys.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/bundle/bundle.h"
 #include "platform/plist/plist.h"
@@ -59,3 +61,39 @@ plist::Ref<plist::String> CopyLocalizedStringForInstalledFeatureFromPlugin(const
 /// menu item's key, which scripts name it by); null in the same cases.
 /// Borrowed from the table.
 const char* GetInstalledFeatureLabelKey(const char* featureKey);
+
+/// The installable option that rules out `choice` of the PPD option
+/// `keyword`: a constraint of `ppd` (*UIConstraints, *NonUIConstraints)
+/// pairs that choice with the option's loaded choice (a constraint naming no
+/// choice stands for every choice but "None", "False" and "Off"), so the
+/// printer lacks what the choice needs ("Option3" for "Duplex"
+/// "DuplexNoTumble" while the duplex unit is not installed). Null when no
+/// loaded installable option rules it out (also when nothing is loaded).
+/// Borrowed from `ppd`.
+const char* PPDInstallableForbiddingChoice(ppd_file_t* ppd, const char* keyword, const char* choice);
+
+/// One PPD choice of a ticket that needs hardware the printer lacks, and
+/// what goes in its place.
+struct PPDChoiceReplacement {
+    std::string keyword;  ///< the PPD option
+    std::string choice;   ///< the choice the ticket holds
+    std::string hardware; ///< the installable option that rules it out
+    /// Its replacement: the PPD's default when allowed, else the first
+    /// allowed choice; empty when none is.
+    std::string allowed;
+};
+
+/// The choices of `chosen` (main keyword to choice, as a ticket's PPD
+/// dictionary holds them) that the loaded installable options rule out
+/// (PPDInstallableForbiddingChoice), in keyword order.
+std::vector<PPDChoiceReplacement> PPDChoicesNeedingMissingHardware(ppd_file_t* ppd, const plist::Dictionary* chosen);
+
+/// The first pair of `chosen`'s choices that a constraint of `ppd` forbids
+/// together (neither an installable option), as the choice that gives way:
+/// of paper (PageSize, PageRegion, MediaType, MediaColor, InputSlot) and
+/// anything else the other one ("Duplex" before "MediaType" "Transparency"),
+/// else the second of the constraint. `hardware` then names the choice it
+/// gives way to ("MediaType Transparency"); `allowed` is its default when
+/// that clashes with none of `chosen`, else its first choice that clashes
+/// with none, else empty. False when no two choices clash.
+bool PPDChoiceInConflict(ppd_file_t* ppd, const plist::Dictionary* chosen, PPDChoiceReplacement* out);

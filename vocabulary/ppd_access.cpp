@@ -1,4 +1,5 @@
 #include "vocabulary/ppd_access.h"
+#include "vocabulary/installed_features.h"
 #include "platform/system/diagnostics.h"
 
 // libcups marks its whole PPD interface deprecated; it is still the PPD
@@ -371,6 +372,9 @@ int32_t PPDPopulateMenuWithChoices(toolkit::Menu* menu, ppd_file_t* ppd, const c
         // Only a conflict this option takes part in counts: one between
         // other options' defaults must not empty the menu.
         if (markDefaults && ppdMarkOption(ppd, option->keyword, choice.choice) > 0 && option->conflicted)
+            continue;
+        // Hardware the printer lacks is not offered.
+        if (PPDInstallableForbiddingChoice(ppd, option->keyword, choice.choice))
             continue;
         const std::string choiceKeyword = StringFromKeyword(ppd, choice.choice)->utf8();
         int32_t value = 0;

@@ -197,6 +197,27 @@ bool RecordWatermarkGlyphs(WatermarkData* data)
     return data->glyphs != nullptr;
 }
 
+bool WatermarkGlyphRuns(const WatermarkData& data, std::vector<uint16_t>* glyphs, std::vector<graphics::GlyphRun>* runs)
+{
+    if (!glyphs || !runs || data.textString[0] == '\0')
+        return false;
+    graphics::FontFace face;
+    if (!ResolveWatermarkFont(data, &face))
+        return false;
+    // Laid out as DrawText lays it out: on a context of its own, unhinted.
+    graphics::SurfacePtr surface(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
+    graphics::CairoPtr cr(cairo_create(surface.get()));
+    graphics::TextLayout layout(cr.get(), SanitizedUTF8(WatermarkString(data.textString)), StyleFor(data, face));
+    std::vector<uint32_t> ids;
+    if (!layout.glyphs(&ids))
+        return false;
+    glyphs->resize(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i)
+        (*glyphs)[i] = uint16_t(ids[i] > 0xFFFF ? 0 : ids[i]);
+    *runs = layout.glyphRuns();
+    return true;
+}
+
 namespace {
 
 // True when the stored entry `name` is a text whose glyphs or origin on the

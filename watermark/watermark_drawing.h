@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/graphics/fonts.h"
+#include "platform/graphics/text.h"
 #include "watermark/watermark_data.h"
 
 typedef struct _cairo cairo_t;
@@ -57,6 +58,13 @@ void DrawWatermark(cairo_t* cr, WatermarkRect rect, WatermarkData* data);
 /// DrawWatermark draws it there and records the glyphs and origin, drawing
 /// nothing. False for a record without text, page or font.
 bool RecordWatermarkGlyphs(WatermarkData* data);
+
+/// The glyphs of `data`'s text as DrawWatermark lays them out (the numbers
+/// it records) and the font runs they fall into: a text needing characters
+/// its font lacks is drawn partly from other installed fonts, one run per
+/// font file. False for a record without text or font.
+bool WatermarkGlyphRuns(const WatermarkData& data, std::vector<uint16_t>* glyphs,
+                        std::vector<graphics::GlyphRun>* runs);
 
 /// Brings the stored glyphs and origin of the text watermark `name` of file
 /// `fileName` up to date for a page of `pageWidth` × `pageHeight` points, in

@@ -95,6 +95,9 @@ void ConvertFontSubset(benchmark::State& state, const BenchFont* font)
         return;
     }
     BookletWatermarkContext context;
+    // The job's page, on which the stored glyphs are laid out.
+    context.pageWidth = 612;
+    context.pageHeight = 792;
     for (auto _ : state) {
         if (convertFont(&context, font->text) != 0) {
             state.SkipWithError("convertFont stored nothing");

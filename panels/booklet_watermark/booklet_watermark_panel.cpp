@@ -140,10 +140,14 @@ OSStatus SyncWrite(BookletWatermarkContext* c, PMTicketRef ticket)
         const int64_t index = item ? item->storedValue : -1;
         if (index >= 0 && size_t(index) < list.size()) {
             ticket->setItem(kWatermarkKey, plist::String::create(list[size_t(index)]).get(), kPrintingManagerClient);
-            convertFont(c, list[size_t(index)]);
-            if (!c->subsetFontName.empty())
-                ticket->setItem(kWatermarkSubsetFontNameKey, plist::String::create(c->subsetFontName).get(),
-                                kPrintingManagerClient);
+            const int32_t status = convertFont(c, list[size_t(index)]);
+            // A job names only programs it stored itself: a name left from
+            // another job would print that job's glyphs.
+            if (status < 0)
+                diagnostics::Report("the font program of watermark \"%s\" could not be stored (%ld); the job "
+                                    "names none",
+                                    list[size_t(index)].c_str(), long(status));
+            settings::WriteWatermarkFontPrograms(*ticket, c->subsetFonts);
         }
     }
     WriteNumber(ticket, kWatermarkOptionKey, c->layering);

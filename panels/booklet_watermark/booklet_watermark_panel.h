@@ -75,7 +75,10 @@ struct _BookletWatermarkContext {
     bool hasBookletFolder = false;
     double pageHeight = 0; // points
     double pageWidth = 0;
-    std::string subsetFontName;       // empty: none stored yet
+    std::string subsetFontName; // empty: none stored for this job
+    // Every program of the job's line, in glyph order (the first is
+    // subsetFontName's); empty with it.
+    std::vector<settings::WatermarkFontProgram> subsetFonts;
     bool bookletLayoutAllowed = true; // false while the job has inserts or exceptions
     std::string pendingWatermark;     // the ticket's watermark, read before the menu was built
     // What the last read found of the booklet settings the Paper/Output panel
@@ -123,18 +126,21 @@ void StoreBookletSettings(BookletWatermarkContext* context, printing::Ticket* ti
 /// into the preview buffer.
 void renderWatermark(BookletWatermarkContext* context);
 
-/// Stores the font program of the text watermark `watermarkName` in the
-/// watermarks file for the printing stage. On systems from 10.4 the subset
-/// of the recorded glyphs, as a Type 42 font "OD-<fontName>-OD" whose code i
-/// shows recorded glyph i (glyph 0 from the glyph count on), or as a Type 1
-/// font of that name for PostScript outlines, and
-/// `subsetFontName` becomes that name once it is written; earlier systems
-/// store the whole TrueType font under the font's PostScript name.
-/// 0 when a font program was written; 1 for a picture watermark (nothing is
-/// needed); otherwise a negative status with nothing stored and
-/// `subsetFontName` unchanged (-43 no entry or no font, -4207 outlines that
-/// cannot go in a Type 42 font, -48 a font key that names a watermark or
-/// the list, or the converter's or file's status).
+/// Stores the font programs of the text watermark `watermarkName` in the
+/// watermarks file for the printing stage. On systems from 10.4: for each
+/// font file the laid-out line is drawn from (its own font, and the fonts
+/// that supply characters it lacks), the subset of the recorded glyphs it
+/// draws, as a Type 42 font (a Type 1 font for PostScript outlines) whose
+/// code i shows recorded glyph i, named "OD-<font>-<digest>-OD" after the
+/// PostScript name and a digest of the subset and its codes, so that two
+/// jobs share a program only when it draws the same glyphs. `subsetFontName`
+/// and `subsetFonts` then name them. Earlier systems store the whole TrueType
+/// font under the font's PostScript name and name no program. 0 when the
+/// programs were written; 1 for a picture watermark (nothing needed);
+/// otherwise a negative status (-43 no entry or no font, -4207 outlines that
+/// cannot go in a font program, -48 a font key that names a watermark or the
+/// list, or the converter's or file's status). Whenever no subset was
+/// written, `subsetFontName` and `subsetFonts` are emptied.
 int32_t convertFont(BookletWatermarkContext* context, std::string_view watermarkName);
 
 /// The Type 42 program of a subset font file: `subsetFont` converted under

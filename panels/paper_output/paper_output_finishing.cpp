@@ -253,6 +253,8 @@ void ApplyBookletLayout(PaperOutputContext* c, PMTicketRef ticket, bool wasOn)
         PaperOutputWriteBool(ticket, kBookletLayoutKey, false, kPrintingManagerClient);
     if (std::optional<settings::TwoSided> sides = settings::ReadTwoSided(*ticket, PPDGetCurrent()))
         c->duplex = int32_t(*sides);
+    if (!TwoSidedInstalled())
+        c->duplex = 1;
     c->duplexRead = c->duplex;
 }
 

@@ -51,6 +51,9 @@ void RefreshFinishingSummary(PaperOutputContext* c);
 /// The two-sided popup for the record: value 2 and disabled during booklet
 /// layout, else `duplex` and enabled.
 void ShowDuplexPopup(PaperOutputContext* c);
+/// False when the printer's installable options rule out both two-sided
+/// choices (the duplex unit is not installed).
+bool TwoSidedInstalled();
 /// Brings the picture's name property up to date and asks for a draw.
 void RedrawPicture(PaperOutputContext* c, PaperOutputPicture picture);
 /// The Setup button of the job type.

@@ -232,6 +232,8 @@ OSStatus SyncRead(PaperOutputContext* c, PMTicketRef ticket)
 
     if (std::optional<settings::TwoSided> sides = settings::ReadTwoSided(*ticket, PPDGetCurrent()))
         c->duplex = int32_t(*sides);
+    if (!TwoSidedInstalled())
+        c->duplex = 1;
     c->duplexRead = c->duplex;
     ShowDuplexPopup(c);
 

@@ -223,9 +223,7 @@ void OpenFirstTime(PaperOutputContext* c)
 
     SetLocalizedStaticText(c->bundle, "Two Sided Printing:", c->duplexLabel);
     PPDPopulatePopupWithChoices(c->duplexPopup, PPDGetCurrent(), "Duplex", false);
-    SetPopupButtonToTicketValue(c->duplexPopup, c->duplex);
-    if (c->duplexPopup)
-        c->duplexPopup->setEnabled(true);
+    ShowDuplexPopup(c);
 
     if (c->finishingSummaryView)
         SetupTextViewControl(c->finishingSummaryView, kSummaryFontSize);
@@ -305,11 +303,22 @@ void RefreshFinishingSummary(PaperOutputContext* c)
     UpdateSummaryTextView(c->finishingSummaryView, text.get());
 }
 
+bool TwoSidedInstalled()
+{
+    ppd_file_t* ppd = PPDGetCurrent();
+    return !PPDInstallableForbiddingChoice(ppd, "Duplex", "DuplexNoTumble") ||
+           !PPDInstallableForbiddingChoice(ppd, "Duplex", "DuplexTumble");
+}
+
 void ShowDuplexPopup(PaperOutputContext* c)
 {
     if (!c->duplexPopup)
         return;
-    if (c->bookletLayout == 1) {
+    if (!TwoSidedInstalled()) {
+        // Without the duplex unit the popup offers one-sided only.
+        SetPopupButtonToTicketValue(c->duplexPopup, 1);
+        c->duplexPopup->setEnabled(false);
+    } else if (c->bookletLayout == 1) {
         SetPopupButtonToTicketValue(c->duplexPopup, 2);
         c->duplexPopup->setEnabled(false);
     } else {

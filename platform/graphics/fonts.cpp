@@ -12,6 +12,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 #include <pango/pangocairo.h>
+#include <pango/pangofc-font.h>
 #include <pango/pangofc-fontmap.h>
 
 #include "platform/graphics/handles.h"
@@ -56,6 +57,37 @@ FontFace FaceOf(FcPattern* p)
 bool IsTrueType(FcPattern* p)
 {
     return StringOf(p, FC_FONTFORMAT) == "TrueType";
+}
+
+// Pango draws only sfnt fonts: a Type 1 or bitmap file of a family is never
+// the one it draws with, even when fontconfig lists or matches it first.
+bool IsDrawable(FcPattern* p)
+{
+    const std::string format = StringOf(p, FC_FONTFORMAT);
+    return format == "TrueType" || format == "CFF";
+}
+
+// The face pango draws with for the family, style and width of `p`: what
+// text layout picks among every installed file of that family (a family
+// installed twice, as Type 1 and OpenType or as two files of one format,
+// has one face pango takes). Null when pango loads nothing.
+FcPatternPtr DrawnPattern(FcPattern* p)
+{
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    if (!map || !PANGO_IS_FC_FONT_MAP(map))
+        return nullptr;
+    GObjectPtr<PangoContext> context(pango_font_map_create_context(map));
+    PangoFontDescription* description = pango_fc_font_description_from_pattern(p, FALSE);
+    pango_font_description_set_absolute_size(description, 12 * PANGO_SCALE);
+    GObjectPtr<PangoFont> font(pango_font_map_load_font(map, context.get(), description));
+    pango_font_description_free(description);
+    if (!font || !PANGO_IS_FC_FONT(font.get()))
+        return nullptr;
+    FcPattern* drawn = nullptr;
+    g_object_get(font.get(), "pattern", &drawn, nullptr);
+    if (!drawn || StringOf(drawn, FC_FILE).empty())
+        return nullptr;
+    return FcPatternPtr(FcPatternDuplicate(drawn));
 }
 
 bool Contains(std::string_view s, std::string_view part)
@@ -170,6 +202,8 @@ namespace {
 bool ResolveUncached(std::string_view postScriptName, FontFace* face, bool* exact)
 {
     std::string name(postScriptName);
+    FcPatternPtr candidate;
+    bool named = false;
     if (!name.empty()) {
         FcPatternPtr query(FcPatternCreate());
         FcPatternAddString(query.get(), FC_POSTSCRIPT_NAME, U(name.c_str()));
@@ -179,6 +213,8 @@ bool ResolveUncached(std::string_view postScriptName, FontFace* face, bool* exac
         FcPattern* best = nullptr;
         for (int i = 0; set && i < set->nfont; ++i) {
             FcPattern* p = set->fonts[i];
+            if (!IsDrawable(p))
+                continue;
             if (!best) {
                 best = p;
                 continue;
@@ -188,36 +224,39 @@ bool ResolveUncached(std::string_view postScriptName, FontFace* face, bool* exac
                 best = p;
         }
         if (best) {
-            // Matching the listed face fills in what layout needs (size, hinting).
-            FcPatternPtr full(FcPatternDuplicate(best));
-            FcConfigSubstitute(nullptr, full.get(), FcMatchPattern);
-            FcDefaultSubstitute(full.get());
-            FcPatternPtr rendered(FcFontRenderPrepare(nullptr, full.get(), best));
-            *face = FaceOf(rendered ? rendered.get() : best);
-            if (exact)
-                *exact = true;
-            return true;
+            candidate.reset(FcPatternDuplicate(best));
+            named = true;
         }
     }
-    std::string family = FallbackFamilyFor(name);
-    FcPatternPtr query(FcPatternCreate());
-    if (!family.empty())
-        FcPatternAddString(query.get(), FC_FAMILY, U(family.c_str()));
-    std::string_view style = postScriptName.substr(std::min(postScriptName.find('-'), postScriptName.size()));
-    if (Contains(style, "Bold"))
-        FcPatternAddInteger(query.get(), FC_WEIGHT, FC_WEIGHT_BOLD);
-    if (Contains(style, "Italic") || Contains(style, "Oblique"))
-        FcPatternAddInteger(query.get(), FC_SLANT, FC_SLANT_ITALIC);
-    FcConfigSubstitute(nullptr, query.get(), FcMatchPattern);
-    FcDefaultSubstitute(query.get());
-    FcResult res;
-    FcPattern* match = FcFontMatch(nullptr, query.get(), &res);
-    if (!match)
+    if (!candidate) {
+        std::string family = FallbackFamilyFor(name);
+        FcPatternPtr query(FcPatternCreate());
+        if (!family.empty())
+            FcPatternAddString(query.get(), FC_FAMILY, U(family.c_str()));
+        std::string_view style = postScriptName.substr(std::min(postScriptName.find('-'), postScriptName.size()));
+        if (Contains(style, "Bold"))
+            FcPatternAddInteger(query.get(), FC_WEIGHT, FC_WEIGHT_BOLD);
+        if (Contains(style, "Italic") || Contains(style, "Oblique"))
+            FcPatternAddInteger(query.get(), FC_SLANT, FC_SLANT_ITALIC);
+        FcConfigSubstitute(nullptr, query.get(), FcMatchPattern);
+        FcDefaultSubstitute(query.get());
+        FcResult res;
+        FcFontSetPtr sorted(FcFontSort(nullptr, query.get(), FcFalse, nullptr, &res));
+        for (int i = 0; sorted && i < sorted->nfont && !candidate; ++i)
+            if (IsDrawable(sorted->fonts[i]))
+                candidate.reset(FcFontRenderPrepare(nullptr, query.get(), sorted->fonts[i]));
+    }
+    if (!candidate)
         return false;
-    *face = FaceOf(match);
-    FcPatternDestroy(match);
+    // The face is what pango draws for the candidate's family and style, so
+    // that the glyphs recorded and the font program cut from the file belong
+    // to the file on the page.
+    FcPatternPtr drawn = DrawnPattern(candidate.get());
+    if (!drawn)
+        return false;
+    *face = FaceOf(drawn.get());
     if (exact)
-        *exact = false;
+        *exact = named && face->postScriptName == name;
     return true;
 }
 

@@ -193,6 +193,41 @@ std::vector<std::string> TextLayout::runFontFiles() const
     return files;
 }
 
+std::vector<GlyphRun> TextLayout::glyphRuns() const
+{
+    std::vector<GlyphRun> runs;
+    PangoLayoutLine* line = pango_layout_get_line_readonly(pangoLayout(), 0);
+    size_t next = 0;
+    for (GSList* r = line ? line->runs : nullptr; r; r = r->next) {
+        auto* run = static_cast<PangoGlyphItem*>(r->data);
+        if (!run || !run->glyphs)
+            continue;
+        GlyphRun out;
+        out.firstGlyph = next;
+        for (int i = 0; i < run->glyphs->num_glyphs; ++i)
+            if (run->glyphs->glyphs[i].glyph != PANGO_GLYPH_EMPTY)
+                ++out.glyphCount;
+        if (out.glyphCount == 0)
+            continue;
+        next += out.glyphCount;
+        PangoFont* font = run->item ? run->item->analysis.font : nullptr;
+        if (font && PANGO_IS_FC_FONT(font)) {
+            FcPattern* p = nullptr;
+            g_object_get(font, "pattern", &p, nullptr);
+            FcChar8* s = nullptr;
+            int index = 0;
+            if (p && FcPatternGetString(p, FC_FILE, 0, &s) == FcResultMatch && s)
+                out.filePath = reinterpret_cast<const char*>(s);
+            if (p && FcPatternGetInteger(p, FC_INDEX, 0, &index) == FcResultMatch)
+                out.faceIndex = index;
+            if (p && FcPatternGetString(p, FC_POSTSCRIPT_NAME, 0, &s) == FcResultMatch && s)
+                out.postScriptName = reinterpret_cast<const char*>(s);
+        }
+        runs.push_back(std::move(out));
+    }
+    return runs;
+}
+
 TextExtent MeasureText(const std::string& utf8, const TextStyle& style)
 {
     if (utf8.empty())

@@ -43,6 +43,15 @@ struct InkBounds {
     double left = 0, top = 0, right = 0, bottom = 0;
 };
 
+/// One run of a laid-out line: the glyphs drawn from one font file.
+struct GlyphRun {
+    std::string filePath;       ///< the font file the run is drawn with
+    int32_t faceIndex = 0;      ///< face within that file
+    std::string postScriptName; ///< that face's PostScript name
+    size_t firstGlyph = 0;      ///< index of the run's first glyph in glyphs()
+    size_t glyphCount = 0;
+};
+
 class ONDAK_PLATFORM_API TextLayout {
 public:
     /// A layout of `utf8` for drawing into `cr` (null: a private measuring
@@ -76,6 +85,9 @@ public:
     bool glyphs(std::vector<uint32_t>* out) const;
     /// The font file of each run of the first line, in the same order.
     std::vector<std::string> runFontFiles() const;
+    /// The runs of the first line with the glyphs of glyphs() they hold, in
+    /// the same order; runs without glyphs are left out.
+    std::vector<GlyphRun> glyphRuns() const;
     /// Borrowed.
     PangoLayout* pangoLayout() const;
 

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/printing/print_session.h"
 #include "settings/print_settings.h"
@@ -237,6 +238,40 @@ TEST(PrintSettings, AnUnsecuredSavedJobIsStoredWithoutThePasscode)
     ASSERT_NE(d->getAs<plist::String>("SecurePrintPassword"), nullptr);
     EXPECT_EQ(d->getAs<plist::String>("SecurePrintPassword")->utf8(), "4817");
     EXPECT_EQ(d->get("SaveDisposition"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+using settings::WatermarkFontProgram;
+
+// The programs of a watermark: written lists read back as they are; a
+// ticket with only the older single name reads as one program for every
+// glyph; a list another job left beside this job's name is not believed.
+TEST(PrintSettings, TheWatermarkFontProgramsReadBackAsWrittenAndAStrayListIsIgnored)
+{
+    const std::vector<WatermarkFontProgram> two = {{"OD-DejaVuSans-0000000000000001-OD", 0, 6},
+                                                   {"OD-DroidSansFallbackFull-0000000000000002-OD", 6, 3}};
+    Ticket t;
+    settings::WriteWatermarkFontPrograms(t.ticket, two);
+    EXPECT_EQ(settings::ReadWatermarkFontPrograms(t.ticket, 9), two);
+    const auto* name = plist::As<plist::String>(t.ticket.getItem(kWatermarkSubsetFontNameKey));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->utf8(), two[0].name);
+
+    // Another name over the list (an older writer): one program, all glyphs.
+    t.ticket.setItem(kWatermarkSubsetFontNameKey, plist::String::create("OD-Other-OD").get(), kPrintingManagerClient);
+    StderrCapture err;
+    EXPECT_EQ(settings::ReadWatermarkFontPrograms(t.ticket, 9),
+              (std::vector<WatermarkFontProgram>{{"OD-Other-OD", 0, 9}}));
+    EXPECT_NE(err.text().find(kWatermarkSubsetFontsKey), std::string::npos) << err.text();
+
+    // None stored: both keys go.
+    settings::WriteWatermarkFontPrograms(t.ticket, {});
+    EXPECT_FALSE(t.ticket.hasItem(kWatermarkSubsetFontNameKey));
+    EXPECT_FALSE(t.ticket.hasItem(kWatermarkSubsetFontsKey));
+    EXPECT_TRUE(settings::ReadWatermarkFontPrograms(t.ticket, 9).empty());
 }
 
 } // namespace

@@ -5,9 +5,12 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/bundle/bundle.h"
 #include "platform/plist/plist.h"
+#include "platform/toolkit/menu.h"
 #include "plugin/ticket_access.h"
 #include "ppd_test_support.h"
 #include "vocabulary/device_profile.h"
@@ -310,6 +313,173 @@ TEST_F(DeviceProfileTest, FailuresLeaveTheProfileUnloaded)
     EXPECT_EQ(ODPInitialize(), -39);
     EXPECT_NE(err.text().find("Device Profile"), std::string::npos);
     EXPECT_EQ(ODPGetDeviceProfile(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// An example PPD with the installable options' defaults changed, as a
+// queue holds them after `lpadmin -o Option3=False`.
+std::string WithDefaults(const TempDir& dir, const std::string& example,
+                         const std::vector<std::pair<std::string, std::string>>& defaults)
+{
+    std::string text = testsupport::ReadFileBytes(ExamplePPD(example));
+    for (const auto& [option, choice] : defaults) {
+        const std::string line = "*Default" + option + ": ";
+        const size_t at = text.find(line);
+        EXPECT_NE(at, std::string::npos) << option;
+        if (at != std::string::npos)
+            text.replace(at, text.find('\n', at) - at, line + choice);
+    }
+    return dir.write(example, text);
+}
+
+std::vector<std::string> OfferedChoices(ppd_file_t* ppd, const char* keyword)
+{
+    auto menu = toolkit::Menu::create();
+    PPDPopulateMenuWithChoices(menu.get(), ppd, keyword, 0, false);
+    std::vector<std::string> keys;
+    for (uint16_t i = 1; i <= menu->count(); ++i)
+        keys.push_back(menu->item(i)->textKey);
+    return keys;
+}
+
+using Choices = std::vector<std::string>;
+
+// With the hardware off, the menus of every example printer offer no
+// choice the PPD's constraints tie to it; with it on they offer them all.
+TEST_F(InstalledFeaturesTest, ChoicesOfMissingHardwareAreNotOffered)
+{
+    const char* const both[] = {"ondak-c4050-mfp.ppd", "ondak-c4050-mfp-finisher.ppd"};
+    const struct {
+        std::vector<const char*> examples;
+        const char* keyword;
+        const char* option;
+        const char* off; // the hardware missing (or the smaller kit)
+        const char* on;
+        Choices offeredOff;
+        Choices offeredOn; // empty: more than one choice
+    } cases[] = {
+        {{both[0], both[1]},
+         "Duplex",
+         "Option3",
+         "False",
+         "True",
+         {"None"},
+         {"None", "DuplexNoTumble", "DuplexTumble"}},
+        {{both[0], both[1]},
+         "InputSlot",
+         "OptionalTrays",
+         "OneTray",
+         "FourTrays",
+         {"Auto", "Tray1", "Bypass"},
+         {"Auto", "Tray1", "Tray2", "Tray3", "Tray4", "Bypass"}},
+        {{both[0], both[1]},
+         "OutputBin",
+         "Option10",
+         "False",
+         "True",
+         {"Auto", "Top", "Side", "Stacker"},
+         {"Auto", "Top", "Side", "Stacker", "Booklet"}},
+        {{both[0]}, "ODPunch", "Option4", "False", "True", {"None"}, {}},
+        // The finisher's punch kit: each kit punches its own holes.
+        {{both[1]},
+         "ODPunch",
+         "Option12",
+         "Four",
+         "TwoThree",
+         {"None", "4HolePunch"},
+         {"None", "2HolePunch", "3HolePunch"}},
+    };
+    for (const auto& k : cases) {
+        for (const char* example : k.examples) {
+            SCOPED_TRACE(std::string(example) + " " + k.keyword);
+            for (bool installed : {false, true}) {
+                TempDir dir;
+                PPDPtr ppd = Open(WithDefaults(dir, example, {{k.option, installed ? k.on : k.off}}));
+                ASSERT_TRUE(ppd);
+                LoadInstallableOptions(ppd.get(), InstalledFeatures);
+                const Choices offered = OfferedChoices(ppd.get(), k.keyword);
+                if (installed && k.offeredOn.empty()) {
+                    EXPECT_GT(offered.size(), 1u);
+                } else {
+                    EXPECT_EQ(offered, installed ? k.offeredOn : k.offeredOff) << (installed ? "installed" : "off");
+                }
+                EXPECT_EQ(PPDInstallableForbiddingChoice(ppd.get(), k.keyword, "None"), nullptr);
+                UnloadInstallableOptions();
+            }
+        }
+    }
+}
+
+// A ticket's choices that need missing hardware are named with what
+// replaces them: the PPD's default when it is allowed, else the first
+// allowed choice.
+TEST_F(InstalledFeaturesTest, TicketChoicesNeedingMissingHardwareGetAnAllowedOne)
+{
+    TempDir dir;
+    PPDPtr ppd = Open(WithDefaults(dir, "ondak-c4050-mfp.ppd",
+                                   {{"Option3", "False"}, {"OptionalTrays", "OneTray"}, {"InputSlot", "Tray3"}}));
+    ASSERT_TRUE(ppd);
+    LoadInstallableOptions(ppd.get(), InstalledFeatures);
+    plist::Ref<plist::Dictionary> chosen = plist::Dictionary::createMutable();
+    chosen->setString("Duplex", "DuplexTumble");
+    chosen->setString("InputSlot", "Tray4");
+    chosen->setString("MediaType", "Plain");
+    const std::vector<PPDChoiceReplacement> r = PPDChoicesNeedingMissingHardware(ppd.get(), chosen.get());
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].keyword, "Duplex");
+    EXPECT_EQ(r[0].hardware, "Option3");
+    EXPECT_EQ(r[0].allowed, "None");
+    EXPECT_EQ(r[1].keyword, "InputSlot");
+    EXPECT_EQ(r[1].choice, "Tray4");
+    EXPECT_EQ(r[1].hardware, "OptionalTrays");
+    // The default Tray3 needs the missing trays too.
+    EXPECT_EQ(r[1].allowed, "Auto");
+}
+
+} // namespace
+
+namespace {
+
+// Two choices the PPD forbids together: the one done with the paper gives
+// way to the paper, to its default or first choice that clashes with none.
+TEST_F(InstalledFeaturesTest, ChoicesThePPDForbidsTogetherGiveWayToThePaper)
+{
+    PPDPtr ppd = Open(ExamplePPD("ondak-c4050-mfp.ppd"));
+    ASSERT_TRUE(ppd);
+    LoadInstallableOptions(ppd.get(), InstalledFeatures);
+    const struct {
+        const char* keyword;
+        const char* choice;
+        const char* paper;
+        const char* allowed;
+    } cases[] = {
+        {"Duplex", "DuplexTumble", "Transparency", "None"},
+        {"Duplex", "DuplexNoTumble", "Labels", "None"},
+        {"StapleLocation", "SinglePortrait", "Transparency", "None"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.keyword) + " " + k.paper);
+        plist::Ref<plist::Dictionary> chosen = plist::Dictionary::createMutable();
+        chosen->setString(k.keyword, k.choice);
+        chosen->setString("MediaType", k.paper);
+        PPDChoiceReplacement r;
+        ASSERT_TRUE(PPDChoiceInConflict(ppd.get(), chosen.get(), &r));
+        EXPECT_EQ(r.keyword, k.keyword);
+        EXPECT_EQ(r.choice, k.choice);
+        EXPECT_EQ(r.hardware, std::string("MediaType ") + k.paper);
+        EXPECT_EQ(r.allowed, k.allowed);
+        chosen->setString(r.keyword, r.allowed);
+        EXPECT_FALSE(PPDChoiceInConflict(ppd.get(), chosen.get(), &r)) << r.keyword << " " << r.choice;
+    }
+    // Plain paper two-sided is no conflict.
+    plist::Ref<plist::Dictionary> plain = plist::Dictionary::createMutable();
+    plain->setString("Duplex", "DuplexTumble");
+    plain->setString("MediaType", "Standard");
+    PPDChoiceReplacement r;
+    EXPECT_FALSE(PPDChoiceInConflict(ppd.get(), plain.get(), &r));
 }
 
 } // namespace

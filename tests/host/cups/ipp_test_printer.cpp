@@ -4,11 +4,17 @@
 // attributes, one per line, so a test can read back what the printer got.
 //
 //   ipp_test_printer --port-file FILE --log FILE [--spool DIR] [--unsupported NAME]... [--refuse NAME]...
+//                    [--supported NAME=VALUE,...]... [--no-faxout]
 //
 // It binds 127.0.0.1 on a free port, writes the port to FILE once it
 // listens, and runs until killed. --unsupported drops NAME-supported from
 // its answers and refuses jobs that carry NAME; --refuse advertises NAME but
-// refuses jobs that carry it.
+// refuses jobs that carry it; --supported replaces the values of
+// NAME-supported (keywords, or numbers for enums). Beside the print service
+// (/ipp/print) it runs a FaxOut service (/ipp/faxout), the only one that
+// takes destination-uris, unless --no-faxout. Each job's log names its
+// service, and operation attributes beyond the basic ones are logged as
+// "op:NAME=VALUE".
 
 #include <cups/cups.h>
 #include <cups/ipp.h>
@@ -37,6 +43,7 @@ struct Job {
     std::string name;
     std::string user;
     std::vector<std::string> attributes; // "name=value" as received
+    std::string service;                 // the resource the job was sent to
     size_t documentBytes = 0;
 };
 
@@ -46,7 +53,9 @@ struct Printer {
     std::string logPath;
     std::string spool; // documents kept as job-N.data when set
     std::set<std::string> unsupported;
-    std::set<std::string> refused; // advertised, but jobs carrying them fail
+    std::set<std::string> refused;                          // advertised, but jobs carrying them fail
+    std::map<std::string, std::vector<std::string>> values; // NAME-supported values given on the command line
+    bool faxOut = true;
     std::map<int, Job> jobs;
     int nextJob = 1;
 };
@@ -87,7 +96,12 @@ bool Supported(const Printer& p, const std::string& name)
     return !p.unsupported.count(name);
 }
 
-void AddSupported(const Printer& p, ipp_t* r)
+bool IsFaxOut(const std::string& resource)
+{
+    return resource == "/ipp/faxout";
+}
+
+void AddSupported(const Printer& p, ipp_t* r, bool fax)
 {
     std::vector<const char*> creation;
     for (const char* name : kJobAttributes)
@@ -96,14 +110,28 @@ void AddSupported(const Printer& p, ipp_t* r)
     ippAddStrings(r, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "job-creation-attributes-supported", int(creation.size()),
                   nullptr, creation.data());
 
+    auto given = [&](const char* name) {
+        auto it = p.values.find(std::string(name).substr(0, strlen(name) - strlen("-supported")));
+        return it == p.values.end() ? nullptr : &it->second;
+    };
     auto keywords = [&](const char* name, std::vector<const char*> values) {
         if (!Supported(p, std::string(name).substr(0, strlen(name) - strlen("-supported"))))
             return;
+        if (const std::vector<std::string>* v = given(name)) {
+            values.clear();
+            for (const std::string& s : *v)
+                values.push_back(s.c_str());
+        }
         ippAddStrings(r, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, name, int(values.size()), nullptr, values.data());
     };
     auto integers = [&](const char* name, std::vector<int> values) {
         if (!Supported(p, std::string(name).substr(0, strlen(name) - strlen("-supported"))))
             return;
+        if (const std::vector<std::string>* v = given(name)) {
+            values.clear();
+            for (const std::string& s : *v)
+                values.push_back(atoi(s.c_str()));
+        }
         ippAddIntegers(r, IPP_TAG_PRINTER, IPP_TAG_ENUM, name, int(values.size()), values.data());
     };
     keywords("sides-supported", {"one-sided", "two-sided-long-edge", "two-sided-short-edge"});
@@ -111,8 +139,22 @@ void AddSupported(const Printer& p, ipp_t* r)
     keywords("media-supported", {"na_letter_8.5x11in", "iso_a4_210x297mm", "na_legal_8.5x14in", "iso_a3_297x420mm",
                                  "na_ledger_11x17in", "iso_a5_148x210mm"});
     keywords("media-col-supported", {"media-size", "media-type", "media-color", "media-source", "media-size-name"});
+    keywords("media-type-supported", {"stationery", "stationery-recycled", "stationery-heavyweight",
+                                      "stationery-letterhead", "stationery-preprinted", "stationery-prepunched",
+                                      "labels", "transparency", "cardstock", "envelope", "tab-stock"});
+    keywords("media-color-supported", {"white", "blue", "yellow", "green", "pink", "ivory", "no-color"});
+    keywords("media-source-supported", {"auto", "tray-1", "tray-2", "tray-3", "tray-4", "by-pass-tray"});
+    if (Supported(p, "media-size")) {
+        // Custom sizes from 3 x 5 to 13 x 19 inches.
+        ipp_t* size = ippNew();
+        ippAddRange(size, IPP_TAG_ZERO, "x-dimension", 7620, 33020);
+        ippAddRange(size, IPP_TAG_ZERO, "y-dimension", 12700, 48260);
+        ippAddCollection(r, IPP_TAG_PRINTER, "media-size-supported", size);
+        ippDelete(size);
+    }
     keywords("output-bin-supported", {"top", "face-down", "stacker", "tray-1", "tray-2", "mailbox-1"});
-    integers("finishings-supported", {3, 4, 5, 7, 8, 9, 10, 11, 13, 20, 21, 22, 23, 28, 29, 74, 75, 76, 77});
+    integers("finishings-supported",
+             {3, 4, 5, 7, 8, 9, 10, 11, 13, 14, 20, 21, 22, 23, 28, 29, 74, 75, 76, 77, 78, 82, 93, 94, 96, 100});
     keywords("finishings-col-supported",
              {"finishing-template", "baling", "binding", "folding", "punching", "stitching"});
     ippAddInteger(r, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "job-password-supported", 255);
@@ -129,16 +171,24 @@ void AddSupported(const Printer& p, ipp_t* r)
     keywords("insert-sheet-supported", {"insert-after-page-number", "insert-count", "media", "media-col"});
     keywords("overrides-supported", {"pages", "document-numbers", "media", "media-col", "sides"});
     keywords("separator-sheets-supported", {"media", "media-col", "separator-sheets-type"});
-    keywords("destination-uris-supported", {"destination-uri", "pre-dial-string", "t33-subaddress"});
-    if (Supported(p, "destination-uris"))
-        ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_URISCHEME, "destination-uri-schemes-supported", nullptr, "tel");
+    // Only a FaxOut service sends faxes.
+    if (fax) {
+        keywords("destination-uris-supported", {"destination-uri", "pre-dial-string", "t33-subaddress"});
+        if (Supported(p, "destination-uris"))
+            ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_URISCHEME, "destination-uri-schemes-supported", nullptr, "tel");
+    }
 }
 
-ipp_t* PrinterAttributes(const Printer& p, ipp_t* request)
+ipp_t* PrinterAttributes(const Printer& p, ipp_t* request, const std::string& resource)
 {
     ipp_t* r = ippNewResponse(request);
+    const bool fax = IsFaxOut(resource);
+    if (fax && !p.faxOut) {
+        ippSetStatusCode(r, IPP_STATUS_ERROR_NOT_FOUND);
+        return r;
+    }
     char uri[256];
-    snprintf(uri, sizeof uri, "ipp://127.0.0.1:%d/ipp/print", p.port);
+    snprintf(uri, sizeof uri, "ipp://127.0.0.1:%d%s", p.port, fax ? "/ipp/faxout" : "/ipp/print");
     ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_URI, "printer-uri-supported", nullptr, uri);
     ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "uri-authentication-supported", nullptr, "none");
     ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "uri-security-supported", nullptr, "none");
@@ -165,7 +215,7 @@ ipp_t* PrinterAttributes(const Printer& p, ipp_t* request)
     ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "compression-supported", nullptr, "none");
     ippAddBoolean(r, IPP_TAG_PRINTER, "color-supported", 1);
     ippAddBoolean(r, IPP_TAG_PRINTER, "multiple-document-jobs-supported", 0);
-    AddSupported(p, r);
+    AddSupported(p, r, fax);
     return r;
 }
 
@@ -190,10 +240,16 @@ bool ReadJobAttributes(const Printer& p, ipp_t* request, Job* job, std::string* 
             continue;
         const ipp_tag_t group = ippGetGroupTag(a);
         if (group == IPP_TAG_OPERATION) {
-            if (!strcmp(name, "job-name") && ippGetString(a, 0, nullptr))
+            if (!strcmp(name, "job-name") && ippGetString(a, 0, nullptr)) {
                 job->name = ippGetString(a, 0, nullptr);
-            else if (!strcmp(name, "requesting-user-name") && ippGetString(a, 0, nullptr))
+            } else if (!strcmp(name, "requesting-user-name") && ippGetString(a, 0, nullptr)) {
                 job->user = ippGetString(a, 0, nullptr);
+            } else if (strcmp(name, "attributes-charset") && strcmp(name, "attributes-natural-language") &&
+                       strcmp(name, "printer-uri") && strcmp(name, "document-format")) {
+                char value[8192];
+                ippAttributeString(a, value, sizeof value);
+                job->attributes.push_back("op:" + std::string(name) + "=" + value);
+            }
             continue;
         }
         if (group != IPP_TAG_JOB)
@@ -212,7 +268,8 @@ bool ReadJobAttributes(const Printer& p, ipp_t* request, Job* job, std::string* 
 void LogJob(const Printer& p, const Job& job)
 {
     std::ofstream log(p.logPath, std::ios::app);
-    log << "job " << job.id << " name=" << job.name << " user=" << job.user << " bytes=" << job.documentBytes << "\n";
+    log << "job " << job.id << " name=" << job.name << " user=" << job.user << " bytes=" << job.documentBytes
+        << " service=" << job.service << "\n";
     for (const std::string& a : job.attributes)
         log << "job " << job.id << " " << a << "\n";
     log << "job " << job.id << " end\n";
@@ -251,19 +308,27 @@ int RequestedJob(ipp_t* request)
     return 0;
 }
 
-ipp_t* Answer(Printer& p, ipp_t* request, http_t* http, bool* readDocument)
+ipp_t* Answer(Printer& p, ipp_t* request, const std::string& resource, http_t* http, bool* readDocument)
 {
     const ipp_op_t op = ippGetOperation(request);
     switch (op) {
     case IPP_OP_GET_PRINTER_ATTRIBUTES:
-        return PrinterAttributes(p, request);
+        return PrinterAttributes(p, request, resource);
     case IPP_OP_VALIDATE_JOB:
     case IPP_OP_PRINT_JOB:
     case IPP_OP_CREATE_JOB: {
         Job job;
+        job.service = resource;
         std::string refused;
         ipp_t* r = ippNewResponse(request);
-        if (!ReadJobAttributes(p, request, &job, &refused)) {
+        if (IsFaxOut(resource) && !p.faxOut) {
+            ippSetStatusCode(r, IPP_STATUS_ERROR_NOT_FOUND);
+            return r;
+        }
+        // destination-uris belong to the FaxOut service only.
+        if (!IsFaxOut(resource) && ippFindAttribute(request, "destination-uris", IPP_TAG_ZERO))
+            refused = "destination-uris";
+        if (!refused.empty() || !ReadJobAttributes(p, request, &job, &refused)) {
             ippSetStatusCode(r, IPP_STATUS_ERROR_ATTRIBUTES_OR_VALUES);
             ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_TEXT, "status-message", nullptr,
                          (refused + " is not supported").c_str());
@@ -356,7 +421,7 @@ void Serve(Printer& p, http_t* http)
         ipp_t* response;
         {
             std::lock_guard<std::mutex> hold(p.lock);
-            response = Answer(p, request, http, &readDocument);
+            response = Answer(p, request, uri, http, &readDocument);
         }
         if (!readDocument)
             ReadDocument(http);
@@ -385,6 +450,10 @@ int main(int argc, char** argv)
     std::string portFile;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--no-faxout") {
+            p.faxOut = false;
+            continue;
+        }
         if (i + 1 >= argc) {
             fprintf(stderr, "ipp_test_printer: %s needs a value\n", arg.c_str());
             return 2;
@@ -399,7 +468,16 @@ int main(int argc, char** argv)
             p.spool = argv[++i];
         else if (arg == "--refuse")
             p.refused.insert(argv[++i]);
-        else {
+        else if (arg == "--supported") {
+            const std::string spec = argv[++i];
+            const size_t eq = spec.find('=');
+            std::vector<std::string>& list = p.values[spec.substr(0, eq)];
+            for (size_t at = eq == std::string::npos ? spec.size() : eq + 1; at < spec.size();) {
+                const size_t comma = std::min(spec.find(',', at), spec.size());
+                list.push_back(spec.substr(at, comma - at));
+                at = comma + 1;
+            }
+        } else {
             fprintf(stderr, "ipp_test_printer: unknown option %s\n", arg.c_str());
             return 2;
         }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -146,8 +147,9 @@ TEST_P(SubsetGhostscript, StoredSubsetDrawsTheRecordedGlyphsAsTheOriginalFont)
     context.pageWidth = 612;
     context.pageHeight = 792;
     ASSERT_EQ(convertFont(&context, k.text), 0);
-    const std::string fontName = std::string("OD-") + k.postScriptName + "-OD";
-    EXPECT_EQ(context.subsetFontName, fontName);
+    const std::string fontName = context.subsetFontName;
+    EXPECT_TRUE(std::regex_match(fontName, std::regex(std::string("OD-") + k.postScriptName + "-[0-9a-f]{16}-OD")))
+        << fontName;
 
     WatermarkData stored{};
     ASSERT_TRUE(loadWatermarkData(kWatermarksFileName, k.text, &stored));
@@ -250,19 +252,12 @@ TEST_F(SubsetGhostscriptType1, Type1SubsetDrawsAsTheOriginalOpenTypeFont)
 }
 
 // The same through convertFont: a watermark in an OpenType CFF font stores
-// a Type 1 program of its recorded glyphs under "OD-<name>-OD".
+// a Type 1 program of its recorded glyphs under "OD-<name>-<digest>-OD".
 TEST_F(SubsetGhostscriptType1, ConvertFontStoresAType1ProgramForPostScriptOutlines)
 {
     const char* installed = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
     if (!std::filesystem::exists(installed))
         GTEST_SKIP() << installed << " is not installed";
-    // The face of that name is often also installed as a Type 1 file; a copy
-    // here comes first in path order, so the OpenType one is the one used.
-    const std::string copy = dir.file("NimbusSans-Regular.otf");
-    std::filesystem::copy_file(installed, copy);
-    graphics::FontFace added;
-    ASSERT_TRUE(graphics::AddApplicationFontFile(copy, 0, &added));
-    graphics::ForgetResolvedFonts();
     WatermarkData data{};
     SetNewWatermarkDefaults(&data, kWatermarkUnitsInches);
     CopyWatermarkString(data.textString, sizeof data.textString, "Nimbus Watermark");
@@ -274,8 +269,9 @@ TEST_F(SubsetGhostscriptType1, ConvertFontStoresAType1ProgramForPostScriptOutlin
     data.pageHeight = 792;
     graphics::FontFace face;
     ASSERT_TRUE(ResolveWatermarkFont(data, &face));
-    if (face.filePath != copy)
-        GTEST_SKIP() << "NimbusSans-Regular resolves to " << face.filePath;
+    // The face of that name is often also installed as a Type 1 file, which
+    // pango does not draw: the OpenType file is the face.
+    EXPECT_EQ(graphics::FontFileOutlines(face.filePath, face.faceIndex), graphics::FontOutlines::CFF) << face.filePath;
     ASSERT_EQ(addWatermark(kWatermarksFileName, &data), 0);
     WatermarkPreviewBuffer preview;
     ASSERT_EQ(CreateWatermarkPreviewBuffer(&preview), 0);
@@ -288,7 +284,8 @@ TEST_F(SubsetGhostscriptType1, ConvertFontStoresAType1ProgramForPostScriptOutlin
     context.pageWidth = 612;
     context.pageHeight = 792;
     ASSERT_EQ(convertFont(&context, "Nimbus Watermark"), 0);
-    EXPECT_EQ(context.subsetFontName, "OD-NimbusSans-Regular-OD");
+    const std::string fontName = context.subsetFontName;
+    EXPECT_TRUE(std::regex_match(fontName, std::regex("OD-NimbusSans-Regular-[0-9a-f]{16}-OD"))) << fontName;
     WatermarkData stored{};
     ASSERT_TRUE(loadWatermarkData(kWatermarksFileName, "Nimbus Watermark", &stored));
     std::vector<uint16_t> glyphs(stored.glyphs, stored.glyphs + stored.glyphCount);
@@ -298,10 +295,10 @@ TEST_F(SubsetGhostscriptType1, ConvertFontStoresAType1ProgramForPostScriptOutlin
     std::string error;
     plist::Ref<plist::Value> file = plist::ReadXMLFile(dir.file("support/Ondak/") + kWatermarksFileName, &error);
     const auto* dict = plist::As<plist::Dictionary>(file.get());
-    const auto* programData = dict ? dict->getAs<plist::Data>("OD-NimbusSans-Regular-OD") : nullptr;
+    const auto* programData = dict ? dict->getAs<plist::Data>(fontName) : nullptr;
     ASSERT_NE(programData, nullptr);
     const std::string program(programData->bytes().begin(), programData->bytes().end());
-    ASSERT_EQ(program.rfind("%!FontType1-1.0: OD-NimbusSans-Regular-OD\n", 0), 0u);
+    ASSERT_EQ(program.rfind("%!FontType1-1.0: " + fontName + "\n", 0), 0u);
 
     hb_blob_t* blob = hb_blob_create_from_file(installed);
     hb_face_t* hbFace = hb_face_create(blob, 0);
@@ -323,12 +320,85 @@ TEST_F(SubsetGhostscriptType1, ConvertFontStoresAType1ProgramForPostScriptOutlin
     hb_blob_destroy(blob);
     const std::string fontmap = "/RefFont (" + std::string(installed) + ") ;\n";
     ASSERT_TRUE(WriteBytes(dir.file("Fontmap"), fontmap.data(), fontmap.size()));
-    const std::string fromSubset =
-        render("stored", program + "/OD-NimbusSans-Regular-OD findfont 60 scalefont setfont\n" + place + codes +
-                             " show\nshowpage\n");
+    const std::string fromSubset = render("stored", program + "/" + fontName + " findfont 60 scalefont setfont\n" +
+                                                        place + codes + " show\nshowpage\n");
     const std::string fromOriginal = render("original", reference + "showpage\n");
     EXPECT_GT(DarkPixels(fromOriginal), 2000u);
     EXPECT_TRUE(fromSubset == fromOriginal) << "the stored Type 1 program draws other pixels than the font";
+}
+
+// A line drawn partly from a fallback font (Japanese in DejaVu Sans): the
+// stored programs, each showing its run of the recorded codes, draw what the
+// fonts of the line draw, glyph for glyph.
+TEST_F(GhostscriptPages, ProgramsOfEveryFontOfTheLineDrawItsGlyphs)
+{
+    const char* dejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::filesystem::exists(dejaVu))
+        GTEST_SKIP() << dejaVu << " is not installed";
+    const char* text = "Draft \xE7\xA4\xBE\xE5\xA4\x96\xE7\xA7\x98";
+    WatermarkData data{};
+    SetNewWatermarkDefaults(&data, kWatermarkUnitsInches);
+    CopyWatermarkString(data.textString, sizeof data.textString, text);
+    CopyWatermarkString(data.fontName, sizeof data.fontName, "DejaVuSans");
+    data.isText = 1;
+    data.angle = 30;
+    data.fontSize = 60;
+    data.pageWidth = 612;
+    data.pageHeight = 792;
+    ASSERT_EQ(addWatermark(kWatermarksFileName, &data), 0);
+    FreeWatermarkGlyphs(&data);
+
+    BookletWatermarkContext context;
+    context.pageWidth = 612;
+    context.pageHeight = 792;
+    ASSERT_EQ(convertFont(&context, text), 0);
+    WatermarkData stored{};
+    ASSERT_TRUE(loadWatermarkData(kWatermarksFileName, text, &stored));
+    const std::vector<uint16_t> glyphs(stored.glyphs, stored.glyphs + stored.glyphCount);
+    std::vector<uint16_t> laidOut;
+    std::vector<graphics::GlyphRun> runs;
+    ASSERT_TRUE(WatermarkGlyphRuns(stored, &laidOut, &runs));
+    const std::string place =
+        std::to_string(stored.xPos) + " " + std::to_string(stored.yPos) + " translate 30 rotate 0 0 moveto\n";
+    FreeWatermarkGlyphs(&stored);
+    ASSERT_EQ(laidOut, glyphs);
+    ASSERT_GE(runs.size(), 2u) << "the line needs no fallback font here";
+    ASSERT_EQ(context.subsetFonts.size(), runs.size());
+
+    std::string error;
+    plist::Ref<plist::Value> file = plist::ReadXMLFile(dir.file("support/Ondak/") + kWatermarksFileName, &error);
+    const auto* dict = plist::As<plist::Dictionary>(file.get());
+    ASSERT_NE(dict, nullptr);
+    std::string subsetPage, referencePage = kProlog, fontmap;
+    static const char* hex = "0123456789ABCDEF";
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const settings::WatermarkFontProgram& program = context.subsetFonts[k];
+        ASSERT_EQ(size_t(program.firstGlyph), runs[k].firstGlyph);
+        ASSERT_EQ(size_t(program.glyphCount), runs[k].glyphCount);
+        const auto* bytes = dict->getAs<plist::Data>(program.name);
+        ASSERT_NE(bytes, nullptr) << "no program under " << program.name;
+        subsetPage += std::string(bytes->bytes().begin(), bytes->bytes().end());
+        fontmap += "/Ref" + std::to_string(k) + " (" + runs[k].filePath + ") ;\n";
+    }
+    ASSERT_TRUE(WriteBytes(dir.file("Fontmap"), fontmap.data(), fontmap.size()));
+    subsetPage += place;
+    referencePage += place;
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const std::string ref = "/Ref" + std::to_string(k), indexed = "/RefIndexed" + std::to_string(k);
+        subsetPage += "/" + context.subsetFonts[k].name + " findfont 60 scalefont setfont <";
+        referencePage += ref + " findfont dup /CharStrings get length 65536 min " + indexed + " IndexFont pop\n" +
+                         indexed + " findfont 60 scalefont setfont\n";
+        for (size_t i = runs[k].firstGlyph; i < runs[k].firstGlyph + runs[k].glyphCount; ++i) {
+            subsetPage += std::string{hex[i >> 4], hex[i & 15]};
+            referencePage += "/g" + std::to_string(glyphs[i]) + " glyphshow\n";
+        }
+        subsetPage += "> show\n";
+    }
+    const std::string fromSubset = render("subsets", subsetPage + "showpage\n");
+    const std::string fromOriginal = render("originals", referencePage + "showpage\n");
+    ASSERT_FALSE(fromSubset.empty());
+    EXPECT_GT(DarkPixels(fromOriginal), 2000u) << "the reference page shows nothing";
+    EXPECT_TRUE(fromSubset == fromOriginal) << "the programs draw other pixels than the fonts of the line";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, SubsetGhostscript, testing::ValuesIn(kCases),

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -66,6 +67,17 @@ protected:
         return value ? value->utf8() : "(absent)";
     }
 
+    // The print settings item `key` of the written tickets; null when absent.
+    static const plist::Value* ticketItem(const HostRun& r, const char* key)
+    {
+        const auto* set = plist::As<plist::Dictionary>(r.tickets.get());
+        const auto* tickets = set ? set->getAs<plist::Dictionary>("Tickets") : nullptr;
+        const auto* settings = tickets ? tickets->getAs<plist::Dictionary>("PMPrintSettingsTicket") : nullptr;
+        const auto* items = settings ? settings->getAs<plist::Dictionary>("Items") : nullptr;
+        const auto* item = items ? items->getAs<plist::Dictionary>(key) : nullptr;
+        return item ? item->get("Value") : nullptr;
+    }
+
     static const plist::Dictionary* file(const HostRun& r) { return plist::As<plist::Dictionary>(r.watermarks.get()); }
 
     static std::string program(const HostRun& r, const char* key)
@@ -87,7 +99,8 @@ TEST_F(BookletWatermarkHost, BuiltInWatermarkStoresItsGlyphsAndTheirSubset)
     ASSERT_EQ(r.result.exitCode, 0) << r.result.err;
     ASSERT_NE(file(r), nullptr) << "no watermarks file";
     EXPECT_EQ(ticketString(r, "com.ondak.print.watermark.Watermark"), "Draft");
-    EXPECT_EQ(ticketString(r, "com.ondak.print.watermark.SubsetFontName"), "OD-ArialMT-OD");
+    const std::string name = ticketString(r, "com.ondak.print.watermark.SubsetFontName");
+    EXPECT_TRUE(std::regex_match(name, std::regex("OD-ArialMT-[0-9a-f]{16}-OD"))) << name;
 
     const auto* entry = file(r)->getAs<plist::Dictionary>("Draft");
     ASSERT_NE(entry, nullptr);
@@ -108,9 +121,9 @@ TEST_F(BookletWatermarkHost, BuiltInWatermarkStoresItsGlyphsAndTheirSubset)
     // so recorded glyph i is the rank of its old number among them.
     std::set<uint32_t> kept(glyphs.begin(), glyphs.end());
     kept.insert(0);
-    const std::string text = program(r, "OD-ArialMT-OD");
-    ASSERT_EQ(text.rfind("%!PS-TrueTypeFont-", 0), 0u) << "no Type 42 program under OD-ArialMT-OD";
-    EXPECT_NE(text.find("/FontName /OD-ArialMT-OD def\n"), std::string::npos);
+    const std::string text = program(r, name.c_str());
+    ASSERT_EQ(text.rfind("%!PS-TrueTypeFont-", 0), 0u) << "no Type 42 program under " << name;
+    EXPECT_NE(text.find("/FontName /" + name + " def\n"), std::string::npos);
     EXPECT_NE(text.find("/FontType 42 def\n"), std::string::npos);
     for (size_t code = 0; code < glyphs.size(); ++code) {
         const size_t rank = size_t(std::distance(kept.begin(), kept.find(glyphs[code])));
@@ -123,6 +136,135 @@ TEST_F(BookletWatermarkHost, BuiltInWatermarkStoresItsGlyphsAndTheirSubset)
     // Only the whole-font program of older systems would sit under the
     // PostScript name itself.
     EXPECT_EQ(file(r)->get("ArialMT"), nullptr);
+}
+
+// The glyphs stored with watermark `name`.
+std::vector<uint32_t> RecordedGlyphs(const plist::Dictionary* file, const char* name)
+{
+    const auto* entry = file ? file->getAs<plist::Dictionary>(name) : nullptr;
+    const auto* data = entry ? entry->getAs<plist::Data>("glyphs") : nullptr;
+    std::vector<uint32_t> glyphs;
+    for (size_t i = 0; data && i + 1 < data->bytes().size(); i += 2)
+        glyphs.push_back(uint32_t(data->bytes()[i]) | uint32_t(data->bytes()[i + 1]) << 8);
+    return glyphs;
+}
+
+// The program's codes that show a glyph (not .notdef).
+std::set<size_t> DrawingCodes(const std::string& program)
+{
+    std::set<size_t> codes;
+    for (size_t code = 0; code < 256; ++code)
+        if (program.find("dup " + std::to_string(code) + " /g") != std::string::npos)
+            codes.insert(code);
+    return codes;
+}
+
+std::set<size_t> Range(size_t from, size_t count)
+{
+    std::set<size_t> codes;
+    for (size_t i = from; i < from + count; ++i)
+        codes.insert(i);
+    return codes;
+}
+
+// Two jobs in one font with different texts: each stores its own program
+// and names it; the second never replaces the first one's.
+TEST_F(BookletWatermarkHost, TwoTextsInOneFontStoreTwoProgramsEachNamedByItsJob)
+{
+    HostRun draft = run(kChooseDraft);
+    ASSERT_EQ(draft.result.exitCode, 0) << draft.result.err;
+    const std::string draftName = ticketString(draft, "com.ondak.print.watermark.SubsetFontName");
+    const std::string draftProgram = program(draft, draftName.c_str());
+    ASSERT_FALSE(draftProgram.empty()) << draftName;
+
+    HostRun confidential = run("panel \"Booklet/Watermark\"\n"
+                               "choose \"Watermark Title\" \"Confidential\"\n"
+                               "print\n");
+    ASSERT_EQ(confidential.result.exitCode, 0) << confidential.result.err;
+    const std::string confidentialName = ticketString(confidential, "com.ondak.print.watermark.SubsetFontName");
+    EXPECT_TRUE(std::regex_match(confidentialName, std::regex("OD-ArialMT-[0-9a-f]{16}-OD"))) << confidentialName;
+    EXPECT_NE(confidentialName, draftName);
+    EXPECT_EQ(program(confidential, draftName.c_str()), draftProgram) << "the first job's program was replaced";
+
+    // Each program draws exactly its own job's glyphs.
+    const struct {
+        const char* watermark;
+        std::string name;
+    } jobs[] = {{"Draft", draftName}, {"Confidential", confidentialName}};
+    for (const auto& job : jobs) {
+        SCOPED_TRACE(job.watermark);
+        const std::vector<uint32_t> glyphs = RecordedGlyphs(file(confidential), job.watermark);
+        ASSERT_EQ(glyphs.size(), std::string(job.watermark).size());
+        EXPECT_EQ(DrawingCodes(program(confidential, job.name.c_str())), Range(0, glyphs.size()));
+    }
+    const auto* list = plist::As<plist::Array>(ticketItem(confidential, "com.ondak.print.watermark.SubsetFonts"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 1u);
+    const auto* only = list->atAs<plist::Dictionary>(0);
+    ASSERT_NE(only, nullptr);
+    int32_t first = -1, count = -1;
+    ASSERT_TRUE(only->getAs<plist::String>("SubsetFontName"));
+    EXPECT_EQ(only->getAs<plist::String>("SubsetFontName")->utf8(), confidentialName);
+    ASSERT_TRUE(only->getAs<plist::Number>("FirstGlyph") && only->getAs<plist::Number>("FirstGlyph")->getInt32(first));
+    ASSERT_TRUE(only->getAs<plist::Number>("GlyphCount") && only->getAs<plist::Number>("GlyphCount")->getInt32(count));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(count, 12);
+}
+
+// Japanese in DejaVu Sans is drawn partly from another installed font: the
+// job stores a program for each font of the line, each drawing its own run
+// of the recorded glyphs.
+TEST_F(BookletWatermarkHost, TextNeedingAFallbackFontStoresAProgramPerFont)
+{
+    std::filesystem::create_directories(dir.file("support/Ondak"));
+    dir.write("support/Ondak/com.ondak.printing.watermarks.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>WatermarkListEntries</key><array><string>Draft 社外秘</string></array>
+<key>Draft 社外秘</key><dict><key>textString</key><string>Draft 社外秘</string>
+<key>fontName</key><string>DejaVuSans</string>
+<key>fontSize</key><integer>72</integer><key>angle</key><integer>45</integer><key>density</key><integer>25</integer>
+<key>scale</key><integer>100</integer><key>wellColorBlue</key><real>1</real><key>wellColorAlpha</key><real>1</real></dict>
+</dict></plist>
+)");
+    HostRun r = run("panel \"Booklet/Watermark\"\n"
+                    "choose \"Watermark Title\" \"Draft 社外秘\"\n"
+                    "print\n");
+    ASSERT_EQ(r.result.exitCode, 0) << r.result.err;
+    const std::vector<uint32_t> glyphs = RecordedGlyphs(file(r), "Draft 社外秘");
+    ASSERT_EQ(glyphs.size(), 9u);
+    for (size_t i = 6; i < glyphs.size(); ++i)
+        EXPECT_NE(glyphs[i], 0u) << "glyph " << i << " has no font";
+
+    const auto* list = plist::As<plist::Array>(ticketItem(r, "com.ondak.print.watermark.SubsetFonts"));
+    ASSERT_NE(list, nullptr) << r.result.err;
+    ASSERT_GE(list->count(), 2u);
+    size_t next = 0;
+    std::set<std::string> names;
+    for (size_t i = 0; i < list->count(); ++i) {
+        SCOPED_TRACE(i);
+        const auto* entry = list->atAs<plist::Dictionary>(i);
+        ASSERT_NE(entry, nullptr);
+        int32_t first = -1, count = -1;
+        ASSERT_TRUE(entry->getAs<plist::String>("SubsetFontName"));
+        const std::string name = entry->getAs<plist::String>("SubsetFontName")->utf8();
+        ASSERT_TRUE(entry->getAs<plist::Number>("FirstGlyph")->getInt32(first));
+        ASSERT_TRUE(entry->getAs<plist::Number>("GlyphCount")->getInt32(count));
+        EXPECT_EQ(size_t(first), next);
+        next += size_t(count);
+        EXPECT_TRUE(std::regex_match(name, std::regex("OD-[A-Za-z0-9._+-]+-[0-9a-f]{16}-OD"))) << name;
+        if (i == 0) {
+            EXPECT_EQ(name, ticketString(r, "com.ondak.print.watermark.SubsetFontName"));
+            EXPECT_EQ(name.rfind("OD-DejaVuSans-", 0), 0u) << name;
+        } else {
+            EXPECT_NE(name.rfind("OD-DejaVuSans-", 0), 0u) << name << " is not the fallback font's";
+        }
+        names.insert(name);
+        const std::string text = program(r, name.c_str());
+        ASSERT_EQ(text.rfind("%!PS-TrueTypeFont-", 0), 0u) << "no program under " << name;
+        EXPECT_EQ(DrawingCodes(text), Range(size_t(first), size_t(count)));
+    }
+    EXPECT_EQ(next, glyphs.size());
+    EXPECT_EQ(names.size(), list->count());
 }
 
 TEST_F(BookletWatermarkHost, OlderSystemStoresTheWholeFontUnderItsPostScriptName)
@@ -142,7 +284,9 @@ TEST_F(BookletWatermarkHost, OlderSystemStoresTheWholeFontUnderItsPostScriptName
     EXPECT_EQ(file(r)->get("OD-ArialMT-OD"), nullptr);
 }
 
-TEST_F(BookletWatermarkHost, NoInstalledFontStoresNothingAndKeepsTheEarlierSubsetName)
+// The name a ticket brought belongs to another job's program: a job whose
+// program cannot be stored names none.
+TEST_F(BookletWatermarkHost, NoInstalledFontStoresNothingAndDropsTheEarlierSubsetName)
 {
     // A fontconfig without a single font folder: nothing matches at all.
     const std::string config = dir.write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" +
@@ -158,11 +302,14 @@ TEST_F(BookletWatermarkHost, NoInstalledFontStoresNothingAndKeepsTheEarlierSubse
     ASSERT_EQ(r.result.exitCode, 0) << r.result.err;
     ASSERT_NE(file(r), nullptr);
     EXPECT_EQ(ticketString(r, "com.ondak.print.watermark.Watermark"), "Draft");
-    EXPECT_EQ(ticketString(r, "com.ondak.print.watermark.SubsetFontName"), "OD-Earlier-OD");
+    EXPECT_EQ(ticketString(r, "com.ondak.print.watermark.SubsetFontName"), "(absent)");
+    EXPECT_EQ(ticketItem(r, "com.ondak.print.watermark.SubsetFonts"), nullptr);
     for (const std::string& key : file(r)->keys())
         EXPECT_TRUE(key == "WatermarkListEntries" || key == "Draft" || key == "Confidential" || key == "Copy")
             << "stored without a font: " << key;
     EXPECT_NE(r.result.err.find("convertFont: no font for ArialMT"), std::string::npos) << r.result.err;
+    EXPECT_NE(r.result.err.find("the font program of watermark \"Draft\" could not be stored"), std::string::npos)
+        << r.result.err;
 }
 
 TEST_F(BookletWatermarkHost, AFontNamedLikeAWatermarkDoesNotReplaceIt)
