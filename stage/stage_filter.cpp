@@ -425,27 +425,48 @@ bool WatermarkProlog(const StageJob& job, std::string* prolog, std::string* erro
         *error = "the watermark \"" + job.watermark + "\" has no recorded glyphs";
         return false;
     }
-    if (job.watermarkFont.empty() ||
-        !std::all_of(job.watermarkFont.begin(), job.watermarkFont.end(),
-                     [](unsigned char c) { return isalnum(c) || c == '-' || c == '_' || c == '.' || c == '+'; })) {
-        *error = "the job names no usable font program for the watermark \"" + job.watermark + "\"";
-        return false;
-    }
+    // Each program shows its part of the recorded glyphs, one after the
+    // other from the line's origin (codes above 255 cannot be shown).
+    const int32_t glyphs = std::min<int32_t>(data.glyphCount, 256);
+    auto usableName = [](const std::string& name) {
+        return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+            return isalnum(c) || c == '-' || c == '_' || c == '.' || c == '+';
+        });
+    };
     const PreferenceFileRead read = ReadSharedPreferenceFile(kWatermarksFile);
     const auto* dict =
         read.state == PreferenceFileState::Read ? plist::As<plist::Dictionary>(read.value.get()) : nullptr;
-    const auto* font = dict ? plist::As<plist::Data>(dict->get(job.watermarkFont)) : nullptr;
-    if (!font || font->length() == 0) {
-        *error = "the font program \"" + job.watermarkFont + "\" is not in the shared watermarks file";
-        return false;
-    }
-    // The program's encoding gives code n to the n-th recorded glyph.
-    const int32_t n = std::min<int32_t>(data.glyphCount, 256);
-    std::string codes;
+    std::string resources, shows;
     static const char* kHex = "0123456789ABCDEF";
-    for (int32_t i = 0; i < n; ++i) {
-        codes += kHex[(i >> 4) & 15];
-        codes += kHex[i & 15];
+    int32_t next = 0;
+    for (const StageJob::FontProgram& f : job.watermarkFonts) {
+        if (!usableName(f.name) || f.first != next || f.count < 1) {
+            *error = "the job names no usable font programs for the watermark \"" + job.watermark + "\"";
+            return false;
+        }
+        const auto* font = dict ? plist::As<plist::Data>(dict->get(f.name)) : nullptr;
+        if (!font || font->length() == 0) {
+            *error = "the font program \"" + f.name + "\" is not in the shared watermarks file";
+            return false;
+        }
+        resources += "%%BeginResource: font " + f.name + "\n";
+        resources.append(reinterpret_cast<const char*>(font->bytes().data()), font->length());
+        resources += "\n%%EndResource\n";
+        const int32_t last = std::min(glyphs, f.first + f.count);
+        std::string codes;
+        for (int32_t i = f.first; i < last; ++i) {
+            codes += kHex[(i >> 4) & 15];
+            codes += kHex[i & 15];
+        }
+        shows +=
+            "  /" + f.name + " findfont " + std::to_string(data.fontSize) + " scalefont setfont <" + codes + "> show\n";
+        next = f.first + f.count;
+        if (next >= glyphs)
+            break;
+    }
+    if (shows.empty() || next < glyphs) {
+        *error = "the job's font programs do not cover the watermark \"" + job.watermark + "\"";
+        return false;
     }
     // Density as opacity where the interpreter has it, else as a lighter
     // colour (a printer without transparency).
@@ -456,10 +477,7 @@ bool WatermarkProlog(const StageJob& job, std::string* prolog, std::string* erro
     const std::string light = lighter(data.wellColorRed) + " " + lighter(data.wellColorGreen) + " " +
                               lighter(data.wellColorBlue) + " setrgbcolor";
     const bool blend = job.watermarkLayering == 2;
-    std::string p;
-    p += "%%BeginResource: font " + job.watermarkFont + "\n";
-    p.append(reinterpret_cast<const char*>(font->bytes().data()), font->length());
-    p += "\n%%EndResource\n";
+    std::string p = resources;
     // Defined in userdict with systemdict's operators first: the page's
     // own prolog may be on the dictionary stack and redefine them.
     p += "userdict /ODWatermarkDraw { systemdict begin gsave initmatrix initclip\n";
@@ -469,8 +487,7 @@ bool WatermarkProlog(const StageJob& job, std::string* prolog, std::string* erro
     else
         p += "  " + light + "\n";
     p += "  " + Number(data.xPos) + " " + Number(data.yPos) + " translate " + std::to_string(data.angle) +
-         " rotate\n  /" + job.watermarkFont + " findfont " + std::to_string(data.fontSize) +
-         " scalefont setfont\n  0 0 moveto <" + codes + "> show\n";
+         " rotate\n  0 0 moveto\n" + shows;
     if (blend)
         p += "  /.setfillconstantalpha where { pop 1 .setfillconstantalpha } if\n";
     p += "grestore end } put\n";

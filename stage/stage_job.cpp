@@ -216,7 +216,9 @@ StageJob ReadStageJob(const printing::Ticket& ticket, ppd_file_s* ppd, const Cho
 
     if (const std::optional<settings::WatermarkChoice> w = settings::ReadWatermarkChoice(ticket)) {
         job.watermark = w->name;
-        job.watermarkFont = w->subsetFontName;
+        // The record's glyph count is the stage's to know: a code has 256.
+        for (const settings::WatermarkFontProgram& f : settings::ReadWatermarkFontPrograms(ticket, 256))
+            job.watermarkFonts.push_back({f.name, f.firstGlyph, f.glyphCount});
         job.watermarkLayering = w->layering;
         job.watermarkFirstPageOnly = w->firstPageOnly;
     }
@@ -268,8 +270,12 @@ std::vector<std::pair<std::string, std::string>> EncodeStageOptions(const StageJ
         put("separators", std::to_string(job.separators) + "*" + EncodePaper(job.separatorPaper));
     if (!job.watermark.empty()) {
         put("watermark", PercentEncode(job.watermark));
-        if (!job.watermarkFont.empty())
-            put("watermark-font", PercentEncode(job.watermarkFont));
+        std::string fonts;
+        for (const StageJob::FontProgram& f : job.watermarkFonts)
+            fonts += (fonts.empty() ? "" : "+") + PercentEncode(f.name) + "*" + std::to_string(f.first) + "*" +
+                     std::to_string(f.count);
+        if (!fonts.empty())
+            put("watermark-fonts", fonts);
         put("watermark-layer", std::to_string(job.watermarkLayering));
         put("watermark-pages", job.watermarkFirstPageOnly ? "first" : "all");
     }
@@ -356,9 +362,13 @@ bool DecodeStageJob(const std::vector<std::pair<std::string, std::string>>& opti
                 job->separatorPaper = DecodePaper(f[1]);
         } else if (name == "watermark")
             job->watermark = PercentDecode(value);
-        else if (name == "watermark-font")
-            job->watermarkFont = PercentDecode(value);
-        else if (name == "watermark-layer")
+        else if (name == "watermark-fonts") {
+            for (const std::string& entry : Split(value, '+')) {
+                const std::vector<std::string> f = Split(entry, '*');
+                if (f.size() == 3)
+                    job->watermarkFonts.push_back({PercentDecode(f[0]), ToInt(f[1], -1), ToInt(f[2], 0)});
+            }
+        } else if (name == "watermark-layer")
             job->watermarkLayering = ToInt(value, 2);
         else if (name == "watermark-pages")
             job->watermarkFirstPageOnly = value == "first";

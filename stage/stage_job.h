@@ -70,8 +70,16 @@ struct StageJob {
     int32_t separators = 1; ///< 1 none, 2 blank, 3 printed
     Paper separatorPaper;
 
-    // The watermark of the shared watermarks file.
-    std::string watermark, watermarkFont;
+    // The watermark of the shared watermarks file, and its font programs
+    // there in glyph order: program p shows recorded glyphs first to
+    // first + count - 1, code i of it recorded glyph i.
+    struct FontProgram {
+        std::string name;
+        int32_t first = 0, count = 0;
+        bool operator==(const FontProgram&) const = default;
+    };
+    std::string watermark;
+    std::vector<FontProgram> watermarkFonts;
     int32_t watermarkLayering = 2; ///< 1 behind, 2 blended in front, 3 in front
     bool watermarkFirstPageOnly = false;
 

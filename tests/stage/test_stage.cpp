@@ -59,7 +59,7 @@ TEST(StageJob, EveryItemComesBackThroughOptionsAndSecrets)
     job.separators = 3;
     job.separatorPaper = {{"MediaColor", "Orange"}};
     job.watermark = "社外秘 / Draft";
-    job.watermarkFont = "OD-IPAGothic-OD";
+    job.watermarkFonts = {{"OD-IPAGothic-0123-OD", 0, 2}, {"OD-DejaVuSans-4567-OD", 2, 3}};
     job.watermarkLayering = 1;
     job.watermarkFirstPageOnly = true;
 
@@ -91,7 +91,7 @@ TEST(StageJob, EveryItemComesBackThroughOptionsAndSecrets)
     EXPECT_EQ(back.separators, 3);
     EXPECT_EQ(back.separatorPaper, job.separatorPaper);
     EXPECT_EQ(back.watermark, job.watermark);
-    EXPECT_EQ(back.watermarkFont, job.watermarkFont);
+    EXPECT_EQ(back.watermarkFonts, job.watermarkFonts);
     EXPECT_EQ(back.watermarkLayering, 1);
     EXPECT_TRUE(back.watermarkFirstPageOnly);
 }
@@ -154,7 +154,9 @@ TEST(StageJob, ReadFromThePrintSettings)
     EXPECT_EQ(job.userID, "u5150");
     EXPECT_TRUE(job.photoQuality);
     EXPECT_EQ(job.watermark, "Draft");
-    EXPECT_EQ(job.watermarkFont, "OD-ArialMT-OD");
+    ASSERT_EQ(job.watermarkFonts.size(), 1u);
+    EXPECT_EQ(job.watermarkFonts[0].name, "OD-ArialMT-OD");
+    EXPECT_EQ(job.watermarkFonts[0].first, 0);
     EXPECT_EQ(job.watermarkLayering, 3);
     ASSERT_TRUE(job.frontCover);
     EXPECT_TRUE(job.frontCover->printed);

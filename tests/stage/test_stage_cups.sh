@@ -243,6 +243,19 @@ if print_job japanese mfp watermark_japanese.script; then
         fail "japanese: the ink ($got) is not the glyphs ondak-watermark draws ($ref)"
 fi
 
+
+# Latin and Japanese in one line: two font programs, each its own glyphs.
+if print_job mixed mfp watermark_mixed.script; then
+    grep -q "com.ondak.print.watermark.SubsetFonts" "$tmp/mixed.tickets" || fail "mixed: the job names one font program only"
+    [ "$(grep -ac '^%%BeginResource: font OD-' "$tmp/mixed.ps")" -ge 2 ] || fail "mixed: fewer than two font programs printed"
+    render mixed 1
+    got=$(ink "$tmp/mixed-1.ppm")
+    ref=$(reference_ink "Draft 機密" ref-mixed)
+    same_place mixed "$got" "$ref"
+    python3 -c 'import sys; a, b = int(sys.argv[1]), int(sys.argv[2]); sys.exit(0 if abs(a - b) <= b // 10 else 1)' \
+        "$(echo "$got" | awk '{print $5}')" "$(echo "$ref" | awk '{print $5}')" 2>/dev/null ||
+        fail "mixed: the ink ($got) is not the glyphs ondak-watermark draws ($ref)"
+fi
 fi
 
 . "$src/tests/stage/privacy.sh"
