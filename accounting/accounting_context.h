@@ -203,8 +203,11 @@ struct AccountingContext {
 
 /// The record of the most recent Prologue; the key filter reads the
 /// accounting system through it. Null after Terminate.
+// The plug-in's one context and the device's code length are process-wide, as the system keeps them.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 extern AccountingContext* gContext;
 
 /// Bytes taken from an identifier field of the accounting dialog: 12 after
 /// device accounting was chosen, 64 after network accounting.
 extern int32_t gMaxChars;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)

@@ -11,8 +11,11 @@
 #include "plugin/ticket_access.h"
 #include "vocabulary/settings_maps.h"
 
+// Process-wide, as the system keeps them (see accounting_context.h).
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 AccountingContext* gContext = nullptr;
 int32_t gMaxChars = kDeviceMaxChars;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 namespace {
 

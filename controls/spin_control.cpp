@@ -16,8 +16,11 @@
 namespace {
 
 // Built once for the process, as the locale is taken once.
+// Tests forget them to take another locale (ForgetSpinControlLocaleForTesting).
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 std::unique_ptr<toolkit::CharacterSet> gAllowed;
 std::unique_ptr<toolkit::DecimalFormatter> gFormatter;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 constexpr toolkit::FourCharCode kHandlerInstalledTag = toolkit::FourCC("Sinh");
 
@@ -75,7 +78,7 @@ void RedrawExtra(toolkit::View* arrows)
     if (!bytes || bytes->size() != sizeof(toolkit::View*))
         return;
     toolkit::View* target = nullptr;
-    std::memcpy(&target, bytes->data(), sizeof target);
+    std::memcpy(&target, bytes->data(), sizeof(toolkit::View*));
     if (toolkit::IsLiveView(target))
         target->setNeedsDisplay();
 }

@@ -23,6 +23,8 @@
 #include "vocabulary/localized_text.h"
 #include "vocabulary/ppd_access.h"
 
+// The units every stock dialog shows, shared across panels for the process.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 int32_t gCurrentUnits = 0;
 
 int32_t CustomSizeDefaultUnits()

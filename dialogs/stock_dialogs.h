@@ -25,6 +25,8 @@ inline constexpr int32_t kCustomSizeUnitsMillimetres = 2;
 
 /// The unit the custom size dialog showed last (1 inches, 2 millimetres; 0
 /// before its first run); the next run opens in it.
+// Shared across panels for the process.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 extern int32_t gCurrentUnits;
 
 /// Separator options (values of SeparatorOptionMap).

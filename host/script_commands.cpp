@@ -153,6 +153,90 @@ std::vector<std::string>& OpenedURLs()
     return urls;
 }
 
+// type-secret [CONTROL] VARIABLE: what a recording left out.
+int32_t TypeSecret(const toolkit::ScriptCommand& c, std::string* message)
+{
+    if (c.args.empty() || c.args.size() > 2)
+        return Fail(message, "type-secret takes [CONTROL] VARIABLE");
+    const std::string& variable = c.args.back();
+    if (!IsVariableName(variable))
+        return Fail(message, "type-secret: \"" + variable + "\" is no variable name");
+    toolkit::Window* window = nullptr;
+    if (c.args.size() == 2) {
+        std::string why;
+        toolkit::View* v = toolkit::FindControlForScript(c.args[0], c.quoted[0], &why);
+        if (!v)
+            return Fail(message, why);
+        if (int32_t status = toolkit::UserFocus(v); status != 0)
+            return Fail(message, "control " + c.args[0] + " cannot take typing (" + std::to_string(status) + ")");
+        window = v->window();
+    } else {
+        window = toolkit::Application::shared().modalWindow();
+        for (toolkit::Window* w : toolkit::Application::shared().windows())
+            if (!window && w->isVisible())
+                window = w;
+        if (window && !window->focus())
+            window = nullptr;
+        if (!window)
+            return Fail(message, "no control has the keyboard focus");
+    }
+    std::string secret;
+    if (!SecretValue(variable, &secret))
+        return Fail(message, "no value for " + variable + ": set it in the environment or give it on standard input");
+    return toolkit::UserTypeText(window, toolkit::Utf8ToUtf16(secret));
+}
+
+// check-url URL, check-url-suffix TAIL, check-no-url: the next address the dialog opened.
+int32_t CheckOpenedURL(const toolkit::ScriptCommand& c, std::string* message)
+{
+    const std::string& name = c.name;
+    const bool none = name == "check-no-url";
+    const bool suffix = name == "check-url-suffix";
+    if (!NeedArgs(c, none ? 0 : 1, message))
+        return kFailed;
+    std::vector<std::string>& urls = OpenedURLs();
+    if (none)
+        return urls.empty() ? 0 : Fail(message, "the dialog opened " + urls.front());
+    if (urls.empty())
+        return Fail(message, "no address was opened");
+    const std::string opened = urls.front();
+    urls.erase(urls.begin());
+    const bool matches = suffix ? opened.size() >= c.args[0].size() &&
+                                      opened.compare(opened.size() - c.args[0].size(), c.args[0].size(), c.args[0]) == 0
+                                : opened == c.args[0];
+    return matches ? 0 : Fail(message, "the dialog opened " + opened + ", not " + c.args[0]);
+}
+
+// check-ticket KEY VALUE, check-no-ticket KEY, check-ppd KEY VALUE.
+int32_t CheckTicketItem(const printing::PrintSession& session, const toolkit::ScriptCommand& c, std::string* message)
+{
+    const std::string& name = c.name;
+    const bool absent = name == "check-no-ticket";
+    if (!NeedArgs(c, absent ? 1 : 2, message))
+        return kFailed;
+    const printing::Ticket* ticket = session.ticket(printing::kPrintSettingsTicketName);
+    if (!ticket)
+        return Fail(message, "the session has no print settings ticket");
+    const plist::Value* v = nullptr;
+    if (name == "check-ppd")
+        v = ticket->ppdDictionary() ? ticket->ppdDictionary()->get(c.args[0]) : nullptr;
+    else
+        v = FindTicketValue(*ticket, c.args[0]);
+    const bool secret = name != "check-ppd" && (IsSecretPath(c.args[0]) || HoldsSecret(v));
+    if (absent) {
+        if (!v)
+            return 0;
+        return Fail(message, "ticket item \"" + c.args[0] + "\" is " + (secret ? "present" : TicketValueText(v)));
+    }
+    if (!v)
+        return Fail(message, "no ticket item \"" + c.args[0] + "\"");
+    const std::string actual = TicketValueText(v);
+    if (actual != c.args[1])
+        return Fail(message, "ticket item \"" + c.args[0] + "\" " +
+                                 (secret ? std::string("does not match") : "is " + actual + ", not " + c.args[1]));
+    return 0;
+}
+
 } // namespace
 
 void RecordOpenedURL(const std::string& url)
@@ -225,38 +309,8 @@ int32_t RunHostScriptCommand(PrintDialog& dialog, printing::PrintSession& sessio
             return Fail(message, "no pane \"" + c.args[0] + "\"");
         return toolkit::UserChooseMenuItem(dialog.window().findViewByName("pane"), static_cast<uint16_t>(index + 1));
     }
-    if (name == "type-secret") {
-        // type-secret [CONTROL] VARIABLE: what a recording left out.
-        if (c.args.empty() || c.args.size() > 2)
-            return Fail(message, "type-secret takes [CONTROL] VARIABLE");
-        const std::string& variable = c.args.back();
-        if (!IsVariableName(variable))
-            return Fail(message, "type-secret: \"" + variable + "\" is no variable name");
-        toolkit::Window* window = nullptr;
-        if (c.args.size() == 2) {
-            std::string why;
-            toolkit::View* v = toolkit::FindControlForScript(c.args[0], c.quoted[0], &why);
-            if (!v)
-                return Fail(message, why);
-            if (int32_t status = toolkit::UserFocus(v); status != 0)
-                return Fail(message, "control " + c.args[0] + " cannot take typing (" + std::to_string(status) + ")");
-            window = v->window();
-        } else {
-            window = toolkit::Application::shared().modalWindow();
-            for (toolkit::Window* w : toolkit::Application::shared().windows())
-                if (!window && w->isVisible())
-                    window = w;
-            if (window && !window->focus())
-                window = nullptr;
-            if (!window)
-                return Fail(message, "no control has the keyboard focus");
-        }
-        std::string secret;
-        if (!SecretValue(variable, &secret))
-            return Fail(message,
-                        "no value for " + variable + ": set it in the environment or give it on standard input");
-        return toolkit::UserTypeText(window, toolkit::Utf8ToUtf16(secret));
-    }
+    if (name == "type-secret")
+        return TypeSecret(c, message);
     if (name == "panel") {
         if (!NeedArgs(c, 1, message) || !needOpen())
             return kFailed;
@@ -310,50 +364,10 @@ int32_t RunHostScriptCommand(PrintDialog& dialog, printing::PrintSession& sessio
         const std::string& current = session.currentPrinter().name;
         return current == c.args[0] ? 0 : Fail(message, "the printer is " + current + ", not " + c.args[0]);
     }
-    if (name == "check-url" || name == "check-no-url" || name == "check-url-suffix") {
-        const bool none = name == "check-no-url";
-        const bool suffix = name == "check-url-suffix";
-        if (!NeedArgs(c, none ? 0 : 1, message))
-            return kFailed;
-        std::vector<std::string>& urls = OpenedURLs();
-        if (none)
-            return urls.empty() ? 0 : Fail(message, "the dialog opened " + urls.front());
-        if (urls.empty())
-            return Fail(message, "no address was opened");
-        const std::string opened = urls.front();
-        urls.erase(urls.begin());
-        const bool matches =
-            suffix ? opened.size() >= c.args[0].size() &&
-                         opened.compare(opened.size() - c.args[0].size(), c.args[0].size(), c.args[0]) == 0
-                   : opened == c.args[0];
-        return matches ? 0 : Fail(message, "the dialog opened " + opened + ", not " + c.args[0]);
-    }
-    if (name == "check-ticket" || name == "check-no-ticket" || name == "check-ppd") {
-        const bool absent = name == "check-no-ticket";
-        if (!NeedArgs(c, absent ? 1 : 2, message))
-            return kFailed;
-        const printing::Ticket* ticket = session.ticket(printing::kPrintSettingsTicketName);
-        if (!ticket)
-            return Fail(message, "the session has no print settings ticket");
-        const plist::Value* v = nullptr;
-        if (name == "check-ppd")
-            v = ticket->ppdDictionary() ? ticket->ppdDictionary()->get(c.args[0]) : nullptr;
-        else
-            v = FindTicketValue(*ticket, c.args[0]);
-        const bool secret = name != "check-ppd" && (IsSecretPath(c.args[0]) || HoldsSecret(v));
-        if (absent) {
-            if (!v)
-                return 0;
-            return Fail(message, "ticket item \"" + c.args[0] + "\" is " + (secret ? "present" : TicketValueText(v)));
-        }
-        if (!v)
-            return Fail(message, "no ticket item \"" + c.args[0] + "\"");
-        const std::string actual = TicketValueText(v);
-        if (actual != c.args[1])
-            return Fail(message, "ticket item \"" + c.args[0] + "\" " +
-                                     (secret ? std::string("does not match") : "is " + actual + ", not " + c.args[1]));
-        return 0;
-    }
+    if (name == "check-url" || name == "check-no-url" || name == "check-url-suffix")
+        return CheckOpenedURL(c, message);
+    if (name == "check-ticket" || name == "check-no-ticket" || name == "check-ppd")
+        return CheckTicketItem(session, c, message);
     return toolkit::kScriptUnknownCommand;
 }
 

@@ -36,6 +36,8 @@ inline bool SetInt32(plist::Dictionary& dictionary, std::string_view key, int32_
 /// The shared immutable empty string (never null).
 inline plist::Ref<plist::String> EmptyString()
 {
+    // Function-local and never destroyed: nothing that runs at exit finds it gone.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
     static plist::String* empty = plist::String::create("").detach();
     return plist::retained(empty);
 }

@@ -50,7 +50,8 @@ private:
         SpecialPageList* list = nullptr;
         OwnerLink() = default;
         OwnerLink(const OwnerLink&) {}
-        OwnerLink& operator=(const OwnerLink&) { return *this; }
+        // Assigning keeps this page's own list, so assigning to itself is a no-op too.
+        OwnerLink& operator=(const OwnerLink&) { return *this; } // NOLINT(bugprone-unhandled-self-assignment)
     };
     // The lists set the owner and trim their own pages directly.
     friend class SpecialPageList;

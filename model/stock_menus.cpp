@@ -24,8 +24,11 @@ constexpr int32_t kColorUnspecified = 22;
 constexpr int32_t kTypeSystemDefault = 23;
 constexpr int32_t kTypeUnspecified = 34;
 
+// Registered once by dialogs/, which lies above this folder and cannot be called from it.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 StockCustomSizeDialogProc gCustomSizeDialog = nullptr;
 StockAdvancedSelectionDialogProc gAdvancedSelectionDialog = nullptr;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 bool IsSpecialPageContext(JobContext context)
 {

@@ -9,9 +9,12 @@
 
 namespace {
 
+// Where multicast queries go holds for the whole process (tests point it at loopback).
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 std::mutex gDestinationLock;
 MulticastDNSDestination gDestination{};
 bool gDestinationSet = false;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 MulticastDNSDestination DefaultDestination()
 {

@@ -1,5 +1,7 @@
 #include "plugin/pde_hooks.h"
 
+// The session the dialog handed the plug-in, read by all its parts.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 OndakPrintSessionRef gCurrentPrintSession = nullptr;
 
 OSStatus OndakPDEProlog(PMPDEContext*, OSType*, OndakValueRef*, OndakValueRef*, uint32_t*, uint32_t*)

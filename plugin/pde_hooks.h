@@ -7,6 +7,8 @@
 #include "platform/system/export.h"
 
 /// The session of the most recent Initialize, or null.
+// The session the dialog handed the plug-in, read by all its parts.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 extern OndakPrintSessionRef gCurrentPrintSession;
 
 ONDAK_EXTERN_C ONDAK_EXPORT OSStatus OndakPDEProlog(PMPDEContext* context, OSType* creator,

@@ -9,6 +9,8 @@
 #include "plugin/pde_hooks.h"
 
 namespace {
+// The plug-in's own bundle, set once when it is loaded.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 bundle::Bundle* gBundle = nullptr;
 } // namespace
 

@@ -38,9 +38,13 @@ extern "C" const char* const PanelInterfaces[] = {
     "GetColorOptionPanelInterface", "GetAdvancedPanelInterface",     nullptr,
 };
 
+// The shell's process-wide state, as the print dialog knows it: the panel
+// shown last and now, and the one shell of the process.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 int32_t lastTabIndex = 0;
 int32_t gCurrentPanel = 0;
 PDEShellContext* gContext = nullptr;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 namespace {
 

@@ -10,6 +10,8 @@
 
 namespace {
 
+// The device profile is read once per process and shared by both plug-ins' parts.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 plist::Ref<plist::Value> gDeviceProfile;
 
 constexpr int32_t kReadErr = -39;

@@ -11,6 +11,8 @@
 
 namespace {
 
+// The one image loader of the plug-in's resources, for the process.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 ImageLoader* gImageLoader = nullptr;
 
 constexpr size_t kMaxIndexedFiles = 100000;

@@ -36,8 +36,11 @@ ONDAK_EXTERN_C ONDAK_EXPORT const InstalledFeatureMap InstalledFeatures[] = {
 
 namespace {
 
+// The printer's installed options, taken once per process.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 plist::Ref<plist::Dictionary> gInstallableOptions;
 const InstalledFeatureMap* gFeatureTable = nullptr;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 bool RowInstalled(const InstalledFeatureMap& row)
 {

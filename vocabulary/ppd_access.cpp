@@ -26,8 +26,11 @@ namespace {
 
 using PPDHandle = CPtr<ppd_file_t, ppdClose>;
 
+// The current printer's PPD, opened once and kept for the process.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 PPDHandle gCurrentPPD;
 std::string gOpenError; // why the last PPDGetCurrent could not open the file
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 // The file-system representation of the printer's PPD location must fit a
 // buffer of this size, terminator included.

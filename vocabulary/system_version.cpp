@@ -6,8 +6,11 @@
 
 namespace {
 
+// Cached once per process; tests forget them (ForgetSystemVersionForTesting).
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 std::optional<bool> g104;
 std::optional<bool> g105;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 bool AtLeast(int major, int minor, systeminfo::SystemVersion fallback)
 {

@@ -366,7 +366,7 @@ private:
         uint8_t first = name.empty() ? 0 : uint8_t(name[0]);
         return size_t(first) * 32 + std::min<size_t>(name.size(), 31);
     }
-    std::array<bool, 256 * 32> bits_{};
+    std::array<bool, size_t(256) * 32> bits_{};
 };
 
 std::array<std::string_view, 256> BuildEncoding(const std::vector<std::string_view>& names)
@@ -511,8 +511,8 @@ constexpr std::array<char, 512> MakeHexPairs()
     std::array<char, 512> pairs{};
     const char* digits = "0123456789ABCDEF";
     for (int i = 0; i < 256; ++i) {
-        pairs[2 * i] = digits[i >> 4];
-        pairs[2 * i + 1] = digits[i & 15];
+        pairs[size_t(2) * i] = digits[i >> 4];
+        pairs[size_t(2) * i + 1] = digits[i & 15];
     }
     return pairs;
 }
@@ -605,7 +605,7 @@ char* WriteString(char* out, const uint8_t* bytes, uint64_t p, uint64_t e, uint6
             *out++ = '\n';
         run = 30;
     }
-    std::memcpy(out, "00>", 3);
+    std::copy_n("00>", 3, out);
     return out + 3;
 }
 

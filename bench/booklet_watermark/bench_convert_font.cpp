@@ -25,8 +25,6 @@
 #include "watermark/type42.h"
 #include "watermark/watermark_storage.h"
 
-extern char** environ;
-
 namespace {
 
 const std::string kCommand = ONDAK_TYPE42_COMMAND;
@@ -46,6 +44,8 @@ const BenchFont kFonts[] = {
      "\xE9\xA0\x85\xE7\xA2\xBA"},
 };
 
+// Set up once before the benchmarks run; the benchmark functions take no arguments of ours.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 std::string gFolder;
 
 int RunChild(const std::vector<std::string>& argv)

@@ -22,8 +22,6 @@
 
 #include "watermark/type42.h"
 
-extern char** environ;
-
 namespace {
 
 const std::string kCommand = ONDAK_TYPE42_COMMAND;

@@ -25,6 +25,8 @@ namespace {
 
 WatermarkData* BenchRecord()
 {
+    // Function-local and never destroyed: nothing that runs at exit finds it gone.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
     static WatermarkData* data = [] {
         auto* d = static_cast<WatermarkData*>(std::calloc(1, sizeof(WatermarkData)));
         SetDefaultWatermarkValues(d);

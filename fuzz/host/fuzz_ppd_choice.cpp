@@ -46,6 +46,8 @@ bool Unquote(const std::string& quoted, std::string* out)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Opened once for the run: libFuzzer calls this for every input.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
     static ppd_file_t* ppd = ppdOpenFile(ONDAK_EXAMPLE_PPD);
     if (size == 0 || !ppd)
         return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -519,7 +520,7 @@ void Presenter::syncWindow(PresentedWindow& pw)
         atk_object_set_name(gtk_widget_get_accessible(pw.window), title.c_str());
     }
     Rect f = w.frame();
-    int width = std::max(1, int(f.width + 0.5f)), height = std::max(1, int(f.height + 0.5f));
+    int width = std::max(1, int(std::lround(f.width))), height = std::max(1, int(std::lround(f.height)));
     int rw = 0, rh = 0;
     gtk_widget_get_size_request(pw.top, &rw, &rh);
     if (rw != width || rh != height)

@@ -21,7 +21,6 @@ namespace {
 using toolkit::Menu;
 using toolkit::MenuItem;
 
-constexpr int64_t kSeparatorValue = -5;
 constexpr int64_t kOptionsValue = -6;
 
 Menu* WatermarkMenu(BookletWatermarkContext* c)

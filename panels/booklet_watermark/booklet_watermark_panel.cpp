@@ -41,10 +41,6 @@ using toolkit::View;
 constexpr const char* kBundleIdentifier = kOndakFeaturesBundleIdentifier;
 constexpr const char* kKind = kOndakFeaturesUserOptionKind;
 constexpr toolkit::FourCharCode kSignature = toolkit::FourCC("OBWm");
-// as the Paper/Output panel writes them.
-constexpr const char* kBookletClient = "O";
-
-constexpr int32_t kFinishingBooklet = 24;
 
 void WriteNumber(PMTicketRef ticket, const char* key, int32_t value, const char* client = kPrintingManagerClient)
 {

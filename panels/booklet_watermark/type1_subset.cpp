@@ -218,14 +218,19 @@ public:
     bool open = false;
 };
 
-// Converts one Type 2 charstring (no subroutine calls) into a Type 1 one.
-bool ConvertCharString(const uint8_t* p, size_t n, double defaultWidth, double nominalWidth, std::vector<uint8_t>* out)
+using CharStringOps = std::vector<std::pair<int, std::vector<double>>>;
+
+// Step 1: the Type 2 charstring's path operators with their operands, and the
+// glyph's width; hints are counted (for the masks) and left out.
+bool ReadType2Operators(const uint8_t* p, size_t n, double defaultWidth, double nominalWidth, CharStringOps* opsOut,
+                        double* widthOut)
 {
     std::vector<double> stack;
-    std::vector<std::pair<int, std::vector<double>>> ops; // collected first, for the width
+    CharStringOps& ops = *opsOut; // collected first, for the width
     size_t stems = 0;
     bool widthTaken = false;
-    double width = defaultWidth;
+    double& width = *widthOut;
+    width = defaultWidth;
     // The first stack-clearing operator may carry the width first.
     auto takeWidth = [&](bool extra) {
         if (widthTaken)
@@ -325,8 +330,38 @@ bool ConvertCharString(const uint8_t* p, size_t n, double defaultWidth, double n
             break;
         }
     }
-    Type1Writer w(width);
-    for (auto& [op, a] : ops) {
+    return true;
+}
+
+// vhcurveto and hvcurveto: curves that start vertical and horizontal by
+// turns, the last with its final delta.
+bool AlternatingCurves(const std::vector<double>& a, bool startHorizontal, Type1Writer& w)
+{
+    const size_t k = a.size();
+    size_t i = 0;
+    bool horizontal = startHorizontal;
+    while (i + 4 <= k) {
+        const bool lastGroup = k - i < 8;
+        const double last = lastGroup && k - i == 5 ? a[i + 4] : 0;
+        if (horizontal)
+            w.curveTo(a[i], 0, a[i + 1], a[i + 2], last, a[i + 3]);
+        else
+            w.curveTo(0, a[i], a[i + 1], a[i + 2], a[i + 3], last);
+        i += 4;
+        horizontal = !horizontal;
+        if (lastGroup) {
+            if (k - i == 1)
+                ++i;
+            break;
+        }
+    }
+    return i == k;
+}
+
+// Step 2: the operators drawn as Type 1 path commands.
+bool WriteType1Operators(const CharStringOps& ops, Type1Writer& w)
+{
+    for (const auto& [op, a] : ops) {
         const size_t k = a.size();
         switch (op) {
         case 21:
@@ -400,28 +435,10 @@ bool ConvertCharString(const uint8_t* p, size_t n, double defaultWidth, double n
             break;
         }
         case 30:
-        case 31: { // vhcurveto, hvcurveto: alternating, the last with its final delta
-            size_t i = 0;
-            bool horizontal = op == 31;
-            while (i + 4 <= k) {
-                const bool lastGroup = k - i < 8;
-                const double last = lastGroup && k - i == 5 ? a[i + 4] : 0;
-                if (horizontal)
-                    w.curveTo(a[i], 0, a[i + 1], a[i + 2], last, a[i + 3]);
-                else
-                    w.curveTo(0, a[i], a[i + 1], a[i + 2], a[i + 3], last);
-                i += 4;
-                horizontal = !horizontal;
-                if (lastGroup) {
-                    if (k - i == 1)
-                        ++i;
-                    break;
-                }
-            }
-            if (i != k)
+        case 31: // vhcurveto, hvcurveto
+            if (!AlternatingCurves(a, op == 31, w))
                 return false;
             break;
-        }
         case 1235: // flex
             if (k != 13)
                 return false;
@@ -458,6 +475,19 @@ bool ConvertCharString(const uint8_t* p, size_t n, double defaultWidth, double n
             return false; // arithmetic and storage operators are not used by subsets
         }
     }
+    return true;
+}
+
+// Converts one Type 2 charstring (no subroutine calls) into a Type 1 one.
+bool ConvertCharString(const uint8_t* p, size_t n, double defaultWidth, double nominalWidth, std::vector<uint8_t>* out)
+{
+    CharStringOps ops;
+    double width = 0;
+    if (!ReadType2Operators(p, n, defaultWidth, nominalWidth, &ops, &width))
+        return false;
+    Type1Writer w(width);
+    if (!WriteType1Operators(ops, w))
+        return false;
     if (ops.empty() || ops.back().first != 14)
         w.end();
     // Type 1 charstring encryption, four leading bytes.

@@ -528,7 +528,7 @@ std::string GenerateSecurePasscode()
 int64_t DelayedPrintTimeForTimeOfDay(int32_t hour, int32_t minute, int32_t second, int64_t current)
 {
     const int64_t today = current - (current % kSecondsPerDay + kSecondsPerDay) % kSecondsPerDay;
-    int64_t when = today + hour * 3600 + minute * 60 + second;
+    int64_t when = today + int64_t(hour) * 3600 + int64_t(minute) * 60 + second;
     if (when < current)
         when += kSecondsPerDay;
     return when;

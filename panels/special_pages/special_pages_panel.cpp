@@ -17,6 +17,8 @@
 #include "vocabulary/view_helpers.h"
 #include "settings/ticket_keys.h"
 
+// The panel of the process, which the special page dialogs reach by name.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 SpecialPagesContext* _specialPagesContext = nullptr;
 
 namespace {

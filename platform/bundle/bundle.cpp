@@ -13,13 +13,19 @@ namespace bundle {
 
 namespace {
 
+// The process's open bundles, as the platform keeps them.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 std::mutex gRegistryLock;
 std::vector<std::unique_ptr<Bundle>>& Registry()
 {
+    // Function-local and never destroyed: nothing that runs at exit finds it gone.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
     static auto* registry = new std::vector<std::unique_ptr<Bundle>>;
     return *registry;
 }
 
+// The localization the process looks strings up in.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 std::mutex gLocalizationLock;
 std::string gLocalization; // set by SetPreferredLocalization; empty: the environment's
 
@@ -78,6 +84,7 @@ bool IsDirectory(const std::string& path)
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 bool IsFile(const std::string& path)
 {

@@ -12,6 +12,8 @@ namespace plist {
 
 namespace {
 
+// Counts the process's live values, for the leak checks.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 std::atomic<int64_t> gLiveValues{0};
 
 constexpr double kTwo63 = 9223372036854775808.0;

@@ -280,7 +280,8 @@ bool ParseDate(std::string_view t, double& secondsSince2001)
         return false;
     const int64_t days =
         DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - DaysFromCivil(2001, 1, 1);
-    secondsSince2001 = static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second) + fraction;
+    secondsSince2001 =
+        static_cast<double>(days * 86400 + int64_t(hour) * 3600 + int64_t(minute) * 60 + second) + fraction;
     return true;
 }
 

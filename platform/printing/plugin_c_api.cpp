@@ -18,9 +18,13 @@ struct OndakOpaqueUUID {
 
 namespace {
 
+// Guards the process-wide factory table below.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 std::mutex gFactoryLock;
 std::map<std::array<uint8_t, 16>, int32_t>& FactoryInstances()
 {
+    // Function-local and never destroyed: nothing that runs at exit finds it gone.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
     static auto* map = new std::map<std::array<uint8_t, 16>, int32_t>;
     return *map;
 }

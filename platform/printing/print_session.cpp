@@ -7,9 +7,13 @@ namespace printing {
 
 namespace {
 
+// Guards the process-wide set of live tickets below.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 std::mutex gTicketsLock;
 std::set<const Ticket*>& LiveTickets()
 {
+    // Function-local and never destroyed: nothing that runs at exit finds it gone.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
     static auto* live = new std::set<const Ticket*>;
     return *live;
 }

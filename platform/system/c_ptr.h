@@ -23,9 +23,10 @@ struct ReleaseWith {
             Release(object);
     }
 };
-#pragma GCC diagnostic pop
 
 } // namespace csupport
 
+// clang reports the deprecated release function where the alias names it.
 template <class T, auto Release>
 using CPtr = std::unique_ptr<T, csupport::ReleaseWith<Release>>;
+#pragma GCC diagnostic pop

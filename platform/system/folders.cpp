@@ -26,11 +26,14 @@
 namespace systemfolders {
 namespace {
 
+// Folder overrides and the write hook hold for the whole process (tests redirect them).
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 std::mutex gLock;
 std::optional<std::string> gUserPreferencesOverride;
 std::optional<std::string> gSupportOverride;
 std::optional<std::string> gAddressBookOverride;
 std::atomic<WriteHook> gWriteHook{nullptr};
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 bool IsDirectory(const std::string& path)
 {
@@ -481,6 +484,9 @@ int32_t WriteOutputFile(const std::string& path, std::string_view bytes, mode_t 
 
 namespace {
 
+// Advisory file locks belong to the process, so their table and how long to
+// wait for one (tests shorten it) do too.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 std::recursive_timed_mutex gFileLocksMutex;
 struct HeldLock {
     int fd = -1;
@@ -488,6 +494,7 @@ struct HeldLock {
 };
 std::map<std::string, HeldLock> gFileLocks;
 std::atomic<int> gFileLockTimeoutMilliseconds{5000};
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 using LockClock = std::chrono::steady_clock;
 

@@ -16,8 +16,11 @@ namespace toolkit {
 
 namespace {
 
+// The locale override holds for the whole process.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 std::mutex gLocaleLock;
 std::string gLocaleOverride;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 // The locale of one category, as POSIX orders the variables: LC_ALL, then
 // the category's own, then LANG.

@@ -21,8 +21,11 @@ using namespace platformstatus;
 
 namespace {
 
+// The help and URL opener holds for the whole process (tests replace it).
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 std::mutex gOpenerLock;
 URLOpener gOpener;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 // Runs xdg-open detached (double fork), so that no child is left to reap.
 int32_t OpenWithDesktop(const std::string& url)

@@ -171,9 +171,12 @@ std::vector<IPv4Interface> IPv4Interfaces()
 }
 
 namespace {
+// The system version, asked once per process or set by tests.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 std::mutex gVersionLock;
 bool gVersionSet = false;
 std::optional<SystemVersion> gVersion;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 std::optional<SystemVersion> ParseVersion(const char* text)
 {

@@ -11,6 +11,7 @@ EventSource::~EventSource() = default;
 Application& Application::shared()
 {
     // Never destroyed: windows and handlers may outlive static destructors.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
     static Application* app = new Application();
     return *app;
 }

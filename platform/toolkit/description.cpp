@@ -738,18 +738,7 @@ private:
         } else if (a == "column") {
             if (k != ViewKind::ListView)
                 return notFor(word, *n);
-            ColumnNode c;
-            if (!code(&c.property) || !string(&c.titleKey))
-                return false;
-            if (cur_.type == Tok::Word && cur_.text == "width") {
-                double w;
-                if (!advance() || !real(&w))
-                    return false;
-                if (w < 0)
-                    return failAt(prev_.line, prev_.col, "a column's width cannot be negative");
-                c.width = float(w);
-            }
-            n->columns.push_back(std::move(c));
+            return parseColumn(n);
         } else if (a == "multiple") {
             if (k != ViewKind::ListView)
                 return notFor(word, *n);
@@ -768,12 +757,7 @@ private:
         } else if (a == "fontsize") {
             if (k != ViewKind::TextView)
                 return notFor(word, *n);
-            double v;
-            if (!real(&v))
-                return false;
-            if (v <= 0 || v > 200)
-                return failAt(prev_.line, prev_.col, "a font size lies between 0 and 200");
-            n->fontSize = float(v);
+            return parseFontSize(n);
         } else if (a == "wrap") {
             if (k != ViewKind::TextView)
                 return notFor(word, *n);
@@ -781,14 +765,7 @@ private:
         } else if (a == "time") {
             if (k != ViewKind::TimeField)
                 return notFor(word, *n);
-            Token at = cur_;
-            if (!string(&n->time))
-                return false;
-            int h, m, s;
-            char extra;
-            if (std::sscanf(n->time.c_str(), "%d:%d:%d%c", &h, &m, &s, &extra) != 3 || h < 0 || h > 23 || m < 0 ||
-                m > 59 || s < 0 || s > 59)
-                return failAt(at.line, at.col, "a time is written \"HH:MM:SS\"");
+            return parseTime(n);
         } else if (a == "focusable") {
             if (k != ViewKind::Custom)
                 return notFor(word, *n);
@@ -796,6 +773,48 @@ private:
         } else {
             return failAt(word.line, word.col, "unknown attribute '" + a + "'");
         }
+        return true;
+    }
+
+    // column 'PROP' "Title key" [width W]
+    bool parseColumn(Node* n)
+    {
+        ColumnNode c;
+        if (!code(&c.property) || !string(&c.titleKey))
+            return false;
+        if (cur_.type == Tok::Word && cur_.text == "width") {
+            double w;
+            if (!advance() || !real(&w))
+                return false;
+            if (w < 0)
+                return failAt(prev_.line, prev_.col, "a column's width cannot be negative");
+            c.width = float(w);
+        }
+        n->columns.push_back(std::move(c));
+        return true;
+    }
+
+    bool parseFontSize(Node* n)
+    {
+        double v;
+        if (!real(&v))
+            return false;
+        if (v <= 0 || v > 200)
+            return failAt(prev_.line, prev_.col, "a font size lies between 0 and 200");
+        n->fontSize = float(v);
+        return true;
+    }
+
+    bool parseTime(Node* n)
+    {
+        Token at = cur_;
+        if (!string(&n->time))
+            return false;
+        int h, m, s;
+        char extra;
+        if (std::sscanf(n->time.c_str(), "%d:%d:%d%c", &h, &m, &s, &extra) != 3 || h < 0 || h > 23 || m < 0 || m > 59 ||
+            s < 0 || s > 59)
+            return failAt(at.line, at.col, "a time is written \"HH:MM:SS\"");
         return true;
     }
 

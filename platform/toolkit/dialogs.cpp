@@ -261,8 +261,9 @@ int32_t RunColorPicker(const std::string& prompt, RGBColor16 initial, RGBColor16
     const char* labels[3] = {"Red:", "Green:", "Blue:"};
     uint16_t values[3] = {initial.red, initial.green, initial.blue};
     for (int i = 0; i < 3; ++i) {
-        AddView(root, ViewKind::StaticText, {20, 44 + 30.0f * i, 60, 22})->setTitle(labels[i]);
-        fields[i] = AsKind<TextField>(AddView(root, ViewKind::TextField, {84, 44 + 30.0f * i, 90, 22}, names[i]));
+        AddView(root, ViewKind::StaticText, {20, 44 + 30.0f * float(i), 60, 22})->setTitle(labels[i]);
+        fields[i] =
+            AsKind<TextField>(AddView(root, ViewKind::TextField, {84, 44 + 30.0f * float(i), 90, 22}, names[i]));
         fields[i]->setText(std::to_string(values[i]));
     }
     swatch->setDrawHandler([fields](View& v, cairo_t* cr) {

@@ -29,11 +29,17 @@ namespace {
 // Installed handlers by reference, so that a stale reference is recognised.
 std::unordered_map<uint64_t, std::weak_ptr<EventTarget::Entry>>& Registry()
 {
+    // Function-local and never destroyed: nothing that runs at exit finds it gone.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
     static auto* registry = new std::unordered_map<uint64_t, std::weak_ptr<EventTarget::Entry>>();
     return *registry;
 }
 
-uint64_t gNextHandlerID = 1;
+uint64_t NextHandlerID()
+{
+    static uint64_t next = 1;
+    return next++;
+}
 
 } // namespace
 
@@ -165,7 +171,7 @@ int32_t InstallEventHandler(EventTarget* target, std::vector<EventType> types, E
     if (!target || types.empty() || !handler)
         return kParamErr;
     auto entry = std::make_shared<EventTarget::Entry>();
-    entry->id = gNextHandlerID++;
+    entry->id = NextHandlerID();
     entry->types = std::move(types);
     entry->function = std::move(handler);
     entry->target = target;

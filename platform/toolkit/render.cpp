@@ -438,7 +438,8 @@ void DrawStandardLook(View& v, cairo_t* cr)
     case ViewKind::ImageView: {
         auto* iv = AsKind<ImageView>(&v);
         if (const auto& img = iv->image()) {
-            img->draw(cr, std::trunc((b.width - img->width()) / 2), std::trunc((b.height - img->height()) / 2));
+            img->draw(cr, std::trunc((b.width - float(img->width())) / 2),
+                      std::trunc((b.height - float(img->height())) / 2));
         }
         break;
     }

@@ -25,6 +25,117 @@ namespace toolkit {
 
 namespace {
 
+// One backslash escape at line[*pos]; appends what it stands for and moves
+// *pos past it.
+bool ReadEscape(const std::string& line, size_t* pos, std::string* s, std::string* why)
+{
+    size_t i = *pos;
+    if (i + 1 >= line.size()) {
+        *why = "unterminated string";
+        return false;
+    }
+    char e = line[i + 1];
+    i += 2;
+    if (e == 'n') {
+        s->push_back('\n');
+    } else if (e == 't') {
+        s->push_back('\t');
+    } else if (e == '"' || e == '\\') {
+        s->push_back(e);
+    } else if (e == 'u') {
+        if (i + 4 > line.size()) {
+            *why = "\\u needs four hex digits";
+            return false;
+        }
+        char16_t cp = 0;
+        for (int k = 0; k < 4; ++k) {
+            char h = line[i + size_t(k)];
+            int v = h >= '0' && h <= '9'   ? h - '0'
+                    : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                    : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                           : -1;
+            if (v < 0) {
+                *why = "\\u needs four hex digits";
+                return false;
+            }
+            cp = char16_t(cp * 16 + v);
+        }
+        i += 4;
+        if (utf::IsSurrogate(cp)) {
+            *why = "\\u of a surrogate";
+            return false;
+        }
+        char16_t u[1] = {cp};
+        *s += Utf16ToUtf8(std::u16string_view(u, 1));
+    } else {
+        *why = std::string("unknown escape \\") + e;
+        return false;
+    }
+    *pos = i;
+    return true;
+}
+
+// A "..." string whose opening quote is at line[*pos]; moves *pos past the
+// closing quote.
+bool ReadQuoted(const std::string& line, size_t* pos, std::string* s, std::string* why)
+{
+    size_t i = *pos + 1;
+    while (i < line.size()) {
+        char d = line[i];
+        if (d == '"') {
+            *pos = i + 1;
+            return true;
+        }
+        if (d == '\\') {
+            if (!ReadEscape(line, &i, s, why))
+                return false;
+            continue;
+        }
+        s->push_back(d);
+        ++i;
+    }
+    *why = "unterminated string";
+    return false;
+}
+
+// A four-character code '....' whose opening quote is at line[*pos], with the
+// number of 'SIGN':number, which addresses a control; moves *pos past it.
+bool ReadCode(const std::string& line, size_t* pos, std::string* tok, std::string* why)
+{
+    std::string code;
+    size_t i = *pos + 1;
+    while (i < line.size() && line[i] != '\'' && code.size() <= 4) {
+        if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '\'' || line[i + 1] == '\\'))
+            ++i;
+        code.push_back(line[i]);
+        ++i;
+    }
+    if (i >= line.size() || line[i] != '\'' || code.size() != 4) {
+        *why = "a four-character code is written '....' with exactly four characters";
+        return false;
+    }
+    ++i;
+    *tok = "'" + code + "'";
+    if (i < line.size() && line[i] == ':') {
+        size_t start = i++;
+        if (i < line.size() && line[i] == '-')
+            ++i;
+        while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])))
+            ++i;
+        if (i == start + 1) {
+            *why = "a number must follow ':'";
+            return false;
+        }
+        *tok += line.substr(start, i - start);
+    }
+    if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
+        *why = "unexpected text after a four-character code";
+        return false;
+    }
+    *pos = i;
+    return true;
+}
+
 bool ParseLine(const std::string& line, int32_t number, ScriptCommand* out, std::string* error)
 {
     auto fail = [&](const std::string& why) {
@@ -45,89 +156,12 @@ bool ParseLine(const std::string& line, int32_t number, ScriptCommand* out, std:
         // that colours like #FF0080 stay words.
         if (c == '#' && (tokens.empty() || i + 1 >= line.size() || line[i + 1] == ' ' || line[i + 1] == '\t'))
             break;
-        if (c == '"') {
-            std::string s;
-            ++i;
-            bool closed = false;
-            while (i < line.size()) {
-                char d = line[i];
-                if (d == '"') {
-                    closed = true;
-                    ++i;
-                    break;
-                }
-                if (d == '\\') {
-                    if (i + 1 >= line.size())
-                        return fail("unterminated string");
-                    char e = line[i + 1];
-                    i += 2;
-                    if (e == 'n')
-                        s.push_back('\n');
-                    else if (e == 't')
-                        s.push_back('\t');
-                    else if (e == '"' || e == '\\')
-                        s.push_back(e);
-                    else if (e == 'u') {
-                        if (i + 4 > line.size())
-                            return fail("\\u needs four hex digits");
-                        char16_t cp = 0;
-                        for (int k = 0; k < 4; ++k) {
-                            char h = line[i + size_t(k)];
-                            int v = h >= '0' && h <= '9'   ? h - '0'
-                                    : h >= 'a' && h <= 'f' ? h - 'a' + 10
-                                    : h >= 'A' && h <= 'F' ? h - 'A' + 10
-                                                           : -1;
-                            if (v < 0)
-                                return fail("\\u needs four hex digits");
-                            cp = char16_t(cp * 16 + v);
-                        }
-                        i += 4;
-                        if (utf::IsSurrogate(cp))
-                            return fail("\\u of a surrogate");
-                        char16_t u[1] = {cp};
-                        s += Utf16ToUtf8(std::u16string_view(u, 1));
-                    } else {
-                        return fail(std::string("unknown escape \\") + e);
-                    }
-                    continue;
-                }
-                s.push_back(d);
-                ++i;
-            }
-            if (!closed)
-                return fail("unterminated string");
-            tokens.push_back(std::move(s));
-            quoted.push_back(true);
-            continue;
-        }
-        if (c == '\'') {
-            std::string code;
-            ++i;
-            while (i < line.size() && line[i] != '\'' && code.size() <= 4) {
-                if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '\'' || line[i + 1] == '\\'))
-                    ++i;
-                code.push_back(line[i]);
-                ++i;
-            }
-            if (i >= line.size() || line[i] != '\'' || code.size() != 4)
-                return fail("a four-character code is written '....' with exactly four characters");
-            ++i;
-            std::string tok = "'" + code + "'";
-            // 'SIGN':number addresses a control.
-            if (i < line.size() && line[i] == ':') {
-                size_t start = i++;
-                if (i < line.size() && line[i] == '-')
-                    ++i;
-                while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])))
-                    ++i;
-                if (i == start + 1)
-                    return fail("a number must follow ':'");
-                tok += line.substr(start, i - start);
-            }
-            if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
-                return fail("unexpected text after a four-character code");
+        if (c == '"' || c == '\'') {
+            std::string tok, why;
+            if (!(c == '"' ? ReadQuoted(line, &i, &tok, &why) : ReadCode(line, &i, &tok, &why)))
+                return fail(why);
             tokens.push_back(std::move(tok));
-            quoted.push_back(false);
+            quoted.push_back(c == '"');
             continue;
         }
         size_t start = i;
@@ -216,6 +250,8 @@ bool ParseAddressID(const std::string& address, ViewID* id)
 
 std::function<bool(const std::string&, const std::string&)>& KeyNames()
 {
+    // Function-local and never destroyed: nothing that runs at exit finds it gone.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
     static auto* names = new std::function<bool(const std::string&, const std::string&)>;
     return *names;
 }
@@ -483,6 +519,301 @@ private:
         return v->title();
     }
 
+    bool runClick(const ScriptCommand& c, std::string* why)
+    {
+        if (!needArgs(c, 1, 1, "click CONTROL", why))
+            return false;
+        View* v = control(c, 0, why);
+        if (!v || !usable(v, Name(c, 0), why))
+            return false;
+        if (AsKind<MenuControl>(v)) {
+            *why = "control " + Name(c, 0) + " is a menu; use choose";
+            return false;
+        }
+        return status(UserClick(v), Name(c, 0), why);
+    }
+
+    bool runCheck(const ScriptCommand& c, std::string* why)
+    {
+        const std::string& n = c.name;
+        if (!needArgs(c, 1, 1, "check CONTROL", why))
+            return false;
+        View* v = control(c, 0, why);
+        if (!v || !usable(v, Name(c, 0), why))
+            return false;
+        if (v->kind() != ViewKind::CheckBox && !(n == "check" && v->kind() == ViewKind::RadioButton)) {
+            *why = "control " + Name(c, 0) + " is not a check box";
+            return false;
+        }
+        bool on = n == "check";
+        if ((v->value() == 1) == on)
+            return true;
+        return status(UserClick(v), Name(c, 0), why);
+    }
+
+    bool runType(const ScriptCommand& c, std::string* why)
+    {
+        if (!needArgs(c, 1, 2, "type [CONTROL] \"text\"", why))
+            return false;
+        Window* w = nullptr;
+        if (c.args.size() == 2) {
+            View* v = control(c, 0, why);
+            if (!v || !usable(v, Name(c, 0), why))
+                return false;
+            if (!v->acceptsFocus()) {
+                *why = "control " + Name(c, 0) + " takes no typing";
+                return false;
+            }
+            if (!status(UserFocus(v), Name(c, 0), why))
+                return false;
+            w = v->window();
+        } else {
+            w = frontWindow();
+            if (!w || !w->focus()) {
+                *why = "no control has the keyboard focus";
+                return false;
+            }
+        }
+        return status(UserTypeText(w, Utf8ToUtf16(c.args.back())), "focus", why);
+    }
+
+    bool runKey(const ScriptCommand& c, std::string* why)
+    {
+        if (!needArgs(c, 1, 2, "key NAME [CONTROL]", why))
+            return false;
+        char16_t ch = 0;
+        uint32_t mods = 0;
+        if (!keyCode(c.args[0], c.quoted[0], &ch, &mods)) {
+            *why = "unknown key " + Name(c, 0) +
+                   " (return, enter, tab, shift-tab, escape, backspace, delete, left, right, up, down, home, end, "
+                   "space or \"x\")";
+            return false;
+        }
+        Window* w = nullptr;
+        if (c.args.size() == 2) {
+            View* v = FindControlForScript(c.args[1], c.quoted[1], why);
+            if (!v || !usable(v, Name(c, 1), why))
+                return false;
+            if (!status(UserFocus(v), Name(c, 1), why))
+                return false;
+            w = v->window();
+        } else {
+            w = frontWindow();
+        }
+        if (!w) {
+            *why = "no window is open";
+            return false;
+        }
+        return status(UserPressKey(w, ch, mods), "key", why);
+    }
+
+    bool runClear(const ScriptCommand& c, std::string* why)
+    {
+        if (!needArgs(c, 1, 1, "clear CONTROL", why))
+            return false;
+        View* v = control(c, 0, why);
+        if (!v || !usable(v, Name(c, 0), why))
+            return false;
+        auto* tf = AsKind<TextField>(v);
+        if (!tf) {
+            *why = "control " + Name(c, 0) + " is not a text field";
+            return false;
+        }
+        if (!status(UserFocus(v), Name(c, 0), why))
+            return false;
+        tf->selectAll();
+        return status(UserPressKey(v->window(), kKeyBackspace), Name(c, 0), why);
+    }
+
+    bool runSelectText(const ScriptCommand& c, std::string* why)
+    {
+        if (!needArgs(c, 3, 3, "select-text CONTROL FROM TO", why))
+            return false;
+        View* v = control(c, 0, why);
+        if (!v || !usable(v, Name(c, 0), why))
+            return false;
+        auto* tf = AsKind<TextField>(v);
+        int64_t from, to;
+        if (!tf) {
+            *why = "control " + Name(c, 0) + " is not a text field";
+            return false;
+        }
+        if (!ToInt(c.args[1], &from) || !ToInt(c.args[2], &to) || from < 0 || to < from || size_t(to) > tf->length()) {
+            *why = "select-text wants 0 <= FROM <= TO <= " + std::to_string(tf->length());
+            return false;
+        }
+        if (!status(UserFocus(v), Name(c, 0), why))
+            return false;
+        tf->setSelection(size_t(from), size_t(to));
+        return true;
+    }
+
+    bool runFocus(const ScriptCommand& c, std::string* why)
+    {
+        if (!needArgs(c, 1, 1, "focus CONTROL", why))
+            return false;
+        View* v = control(c, 0, why);
+        if (!v || !usable(v, Name(c, 0), why))
+            return false;
+        return status(UserFocus(v), Name(c, 0), why);
+    }
+
+    bool runArrow(const ScriptCommand& c, std::string* why)
+    {
+        if (!needArgs(c, 2, 3, "arrow CONTROL up|down [TIMES]", why))
+            return false;
+        View* v = control(c, 0, why);
+        if (!v || !usable(v, Name(c, 0), why))
+            return false;
+        if (v->kind() != ViewKind::LittleArrows) {
+            *why = "control " + Name(c, 0) + " has no arrows";
+            return false;
+        }
+        if (c.args[1] != "up" && c.args[1] != "down") {
+            *why = "arrow wants up or down";
+            return false;
+        }
+        int64_t times = 1;
+        if (c.args.size() == 3 && (!ToInt(c.args[2], &times) || times < 1 || times > 10000)) {
+            *why = "arrow repeats 1 to 10000 times";
+            return false;
+        }
+        for (int64_t i = 0; i < times; ++i)
+            if (!status(UserClick(v, c.args[1] == "up" ? kPartUpButton : kPartDownButton), Name(c, 0), why))
+                return false;
+        return true;
+    }
+
+    bool runDrag(const ScriptCommand& c, std::string* why)
+    {
+        if (!needArgs(c, 3, 3, "drag CONTROL to CONTROL", why))
+            return false;
+        if (c.args[1] != "to" || c.quoted[1]) {
+            *why = "drag CONTROL to CONTROL";
+            return false;
+        }
+        View* from = control(c, 0, why);
+        if (!from || !usable(from, Name(c, 0), why))
+            return false;
+        View* to = control(c, 2, why);
+        if (!to || !usable(to, Name(c, 2), why))
+            return false;
+        int32_t st = UserDrag(from, to);
+        if (st == kViewCannotErr) {
+            *why = "control " + Name(c, 0) + " starts no drag";
+            return false;
+        }
+        if (st == kDragNotAcceptedErr) {
+            *why = "control " + Name(c, 2) + " refused the drop";
+            return false;
+        }
+        return status(st, Name(c, 2), why);
+    }
+
+    bool runDrop(const ScriptCommand& c, std::string* why)
+    {
+        if (!needArgs(c, 4, 5, "drop CONTROL 'TYPE' DATATYPE VALUE [refused]", why))
+            return false;
+        bool refusal = c.args.size() == 5;
+        if (refusal && c.args[4] != "refused") {
+            *why = "drop CONTROL 'TYPE' DATATYPE VALUE [refused]";
+            return false;
+        }
+        View* v = control(c, 0, why);
+        if (!v || !usable(v, Name(c, 0), why))
+            return false;
+        uint32_t type;
+        if (!CodeOrNumber(c.args[1], &type)) {
+            *why = "a drag flavour is a 'CODE'";
+            return false;
+        }
+        Drag drag;
+        DragItem item;
+        item.flavors.emplace_back(type, std::vector<uint8_t>{});
+        if (!encodeValue(c.args[2], c.args[3], &item.flavors.back().second, why))
+            return false;
+        drag.items.push_back(std::move(item));
+        int32_t st = UserDrop(v, drag);
+        if (refusal) {
+            if (st == kDragNotAcceptedErr)
+                return true;
+            *why = st == kNoErr ? "control " + Name(c, 0) + " took the drop"
+                                : "drop failed (status " + std::to_string(st) + ")";
+            return false;
+        }
+        if (st == kDragNotAcceptedErr) {
+            *why = "control " + Name(c, 0) + " refused the drop";
+            return false;
+        }
+        return status(st, Name(c, 0), why);
+    }
+
+    bool runSlide(const ScriptCommand& c, std::string* why)
+    {
+        if (!needArgs(c, 2, 2, "slide CONTROL VALUE", why))
+            return false;
+        View* v = control(c, 0, why);
+        int64_t value;
+        if (!v || !usable(v, Name(c, 0), why))
+            return false;
+        if (!ToInt(c.args[1], &value) || value < INT32_MIN || value > INT32_MAX) {
+            *why = "slide wants a whole number";
+            return false;
+        }
+        return status(UserMoveSlider(v, int32_t(value)), Name(c, 0), why);
+    }
+
+    bool runTab(const ScriptCommand& c, std::string* why)
+    {
+        if (!needArgs(c, 2, 2, "tab CONTROL TAB", why))
+            return false;
+        View* v = control(c, 0, why);
+        if (!v || !usable(v, Name(c, 0), why))
+            return false;
+        auto* tabs = AsKind<TabControl>(v);
+        if (!tabs) {
+            *why = "control " + Name(c, 0) + " is not a tab control";
+            return false;
+        }
+        int64_t index = tabs->findTab(c.args[1]);
+        if (!index && !c.quoted[1])
+            ToInt(c.args[1], &index);
+        if (index < 1 || index > int64_t(tabs->tabs().size())) {
+            *why = "no tab " + Name(c, 1) + " in " + Name(c, 0);
+            return false;
+        }
+        return status(UserSelectTab(v, int32_t(index)), Name(c, 0), why);
+    }
+
+    bool runSetTime(const ScriptCommand& c, std::string* why)
+    {
+        if (!needArgs(c, 2, 2, "set-time CONTROL HH:MM[:SS]", why))
+            return false;
+        View* v = control(c, 0, why);
+        if (!v || !usable(v, Name(c, 0), why))
+            return false;
+        int h = 0, m = 0, sec = 0;
+        char extra;
+        int got = std::sscanf(c.args[1].c_str(), "%d:%d:%d%c", &h, &m, &sec, &extra);
+        if (got != 2 && got != 3) {
+            *why = "a time is written HH:MM or HH:MM:SS";
+            return false;
+        }
+        return status(UserSetTime(v, h, m, sec), Name(c, 0), why);
+    }
+
+    bool runClose(const ScriptCommand& c, std::string* why)
+    {
+        if (!needArgs(c, 0, 1, "close [\"Window\"]", why))
+            return false;
+        Window* w = c.args.empty() ? frontWindow() : Application::shared().findWindow(c.args[0]);
+        if (!w) {
+            *why = c.args.empty() ? "no window is open" : "no window \"" + c.args[0] + "\" is open";
+            return false;
+        }
+        return status(UserCloseWindow(w), "window", why);
+    }
+
     bool dispatch(const ScriptCommand& c, std::string* why)
     {
         const std::string& n = c.name;
@@ -504,277 +835,38 @@ private:
         if (!IsExpectation(n))
             beginAction();
 
-        if (n == "click") {
-            if (!needArgs(c, 1, 1, "click CONTROL", why))
-                return false;
-            View* v = control(c, 0, why);
-            if (!v || !usable(v, Name(c, 0), why))
-                return false;
-            if (AsKind<MenuControl>(v)) {
-                *why = "control " + Name(c, 0) + " is a menu; use choose";
-                return false;
-            }
-            return status(UserClick(v), Name(c, 0), why);
-        }
-        if (n == "check" || n == "uncheck") {
-            if (!needArgs(c, 1, 1, "check CONTROL", why))
-                return false;
-            View* v = control(c, 0, why);
-            if (!v || !usable(v, Name(c, 0), why))
-                return false;
-            if (v->kind() != ViewKind::CheckBox && !(n == "check" && v->kind() == ViewKind::RadioButton)) {
-                *why = "control " + Name(c, 0) + " is not a check box";
-                return false;
-            }
-            bool on = n == "check";
-            if ((v->value() == 1) == on)
-                return true;
-            return status(UserClick(v), Name(c, 0), why);
-        }
+        if (n == "click")
+            return runClick(c, why);
+        if (n == "check" || n == "uncheck")
+            return runCheck(c, why);
         if (n == "choose")
             return choose(c, why);
-        if (n == "type") {
-            if (!needArgs(c, 1, 2, "type [CONTROL] \"text\"", why))
-                return false;
-            Window* w = nullptr;
-            if (c.args.size() == 2) {
-                View* v = control(c, 0, why);
-                if (!v || !usable(v, Name(c, 0), why))
-                    return false;
-                if (!v->acceptsFocus()) {
-                    *why = "control " + Name(c, 0) + " takes no typing";
-                    return false;
-                }
-                if (!status(UserFocus(v), Name(c, 0), why))
-                    return false;
-                w = v->window();
-            } else {
-                w = frontWindow();
-                if (!w || !w->focus()) {
-                    *why = "no control has the keyboard focus";
-                    return false;
-                }
-            }
-            return status(UserTypeText(w, Utf8ToUtf16(c.args.back())), "focus", why);
-        }
-        if (n == "key") {
-            if (!needArgs(c, 1, 2, "key NAME [CONTROL]", why))
-                return false;
-            char16_t ch = 0;
-            uint32_t mods = 0;
-            if (!keyCode(c.args[0], c.quoted[0], &ch, &mods)) {
-                *why = "unknown key " + Name(c, 0) +
-                       " (return, enter, tab, shift-tab, escape, backspace, delete, left, right, up, down, home, end, "
-                       "space or \"x\")";
-                return false;
-            }
-            Window* w = nullptr;
-            if (c.args.size() == 2) {
-                View* v = FindControlForScript(c.args[1], c.quoted[1], why);
-                if (!v || !usable(v, Name(c, 1), why))
-                    return false;
-                if (!status(UserFocus(v), Name(c, 1), why))
-                    return false;
-                w = v->window();
-            } else {
-                w = frontWindow();
-            }
-            if (!w) {
-                *why = "no window is open";
-                return false;
-            }
-            return status(UserPressKey(w, ch, mods), "key", why);
-        }
-        if (n == "clear") {
-            if (!needArgs(c, 1, 1, "clear CONTROL", why))
-                return false;
-            View* v = control(c, 0, why);
-            if (!v || !usable(v, Name(c, 0), why))
-                return false;
-            auto* tf = AsKind<TextField>(v);
-            if (!tf) {
-                *why = "control " + Name(c, 0) + " is not a text field";
-                return false;
-            }
-            if (!status(UserFocus(v), Name(c, 0), why))
-                return false;
-            tf->selectAll();
-            return status(UserPressKey(v->window(), kKeyBackspace), Name(c, 0), why);
-        }
-        if (n == "select-text") {
-            if (!needArgs(c, 3, 3, "select-text CONTROL FROM TO", why))
-                return false;
-            View* v = control(c, 0, why);
-            if (!v || !usable(v, Name(c, 0), why))
-                return false;
-            auto* tf = AsKind<TextField>(v);
-            int64_t from, to;
-            if (!tf) {
-                *why = "control " + Name(c, 0) + " is not a text field";
-                return false;
-            }
-            if (!ToInt(c.args[1], &from) || !ToInt(c.args[2], &to) || from < 0 || to < from ||
-                size_t(to) > tf->length()) {
-                *why = "select-text wants 0 <= FROM <= TO <= " + std::to_string(tf->length());
-                return false;
-            }
-            if (!status(UserFocus(v), Name(c, 0), why))
-                return false;
-            tf->setSelection(size_t(from), size_t(to));
-            return true;
-        }
-        if (n == "focus") {
-            if (!needArgs(c, 1, 1, "focus CONTROL", why))
-                return false;
-            View* v = control(c, 0, why);
-            if (!v || !usable(v, Name(c, 0), why))
-                return false;
-            return status(UserFocus(v), Name(c, 0), why);
-        }
-        if (n == "arrow") {
-            if (!needArgs(c, 2, 3, "arrow CONTROL up|down [TIMES]", why))
-                return false;
-            View* v = control(c, 0, why);
-            if (!v || !usable(v, Name(c, 0), why))
-                return false;
-            if (v->kind() != ViewKind::LittleArrows) {
-                *why = "control " + Name(c, 0) + " has no arrows";
-                return false;
-            }
-            if (c.args[1] != "up" && c.args[1] != "down") {
-                *why = "arrow wants up or down";
-                return false;
-            }
-            int64_t times = 1;
-            if (c.args.size() == 3 && (!ToInt(c.args[2], &times) || times < 1 || times > 10000)) {
-                *why = "arrow repeats 1 to 10000 times";
-                return false;
-            }
-            for (int64_t i = 0; i < times; ++i)
-                if (!status(UserClick(v, c.args[1] == "up" ? kPartUpButton : kPartDownButton), Name(c, 0), why))
-                    return false;
-            return true;
-        }
-        if (n == "drag") {
-            if (!needArgs(c, 3, 3, "drag CONTROL to CONTROL", why))
-                return false;
-            if (c.args[1] != "to" || c.quoted[1]) {
-                *why = "drag CONTROL to CONTROL";
-                return false;
-            }
-            View* from = control(c, 0, why);
-            if (!from || !usable(from, Name(c, 0), why))
-                return false;
-            View* to = control(c, 2, why);
-            if (!to || !usable(to, Name(c, 2), why))
-                return false;
-            int32_t st = UserDrag(from, to);
-            if (st == kViewCannotErr) {
-                *why = "control " + Name(c, 0) + " starts no drag";
-                return false;
-            }
-            if (st == kDragNotAcceptedErr) {
-                *why = "control " + Name(c, 2) + " refused the drop";
-                return false;
-            }
-            return status(st, Name(c, 2), why);
-        }
-        if (n == "drop") {
-            if (!needArgs(c, 4, 5, "drop CONTROL 'TYPE' DATATYPE VALUE [refused]", why))
-                return false;
-            bool refusal = c.args.size() == 5;
-            if (refusal && c.args[4] != "refused") {
-                *why = "drop CONTROL 'TYPE' DATATYPE VALUE [refused]";
-                return false;
-            }
-            View* v = control(c, 0, why);
-            if (!v || !usable(v, Name(c, 0), why))
-                return false;
-            uint32_t type;
-            if (!CodeOrNumber(c.args[1], &type)) {
-                *why = "a drag flavour is a 'CODE'";
-                return false;
-            }
-            Drag drag;
-            DragItem item;
-            item.flavors.emplace_back(type, std::vector<uint8_t>{});
-            if (!encodeValue(c.args[2], c.args[3], &item.flavors.back().second, why))
-                return false;
-            drag.items.push_back(std::move(item));
-            int32_t st = UserDrop(v, drag);
-            if (refusal) {
-                if (st == kDragNotAcceptedErr)
-                    return true;
-                *why = st == kNoErr ? "control " + Name(c, 0) + " took the drop"
-                                    : "drop failed (status " + std::to_string(st) + ")";
-                return false;
-            }
-            if (st == kDragNotAcceptedErr) {
-                *why = "control " + Name(c, 0) + " refused the drop";
-                return false;
-            }
-            return status(st, Name(c, 0), why);
-        }
-        if (n == "slide") {
-            if (!needArgs(c, 2, 2, "slide CONTROL VALUE", why))
-                return false;
-            View* v = control(c, 0, why);
-            int64_t value;
-            if (!v || !usable(v, Name(c, 0), why))
-                return false;
-            if (!ToInt(c.args[1], &value) || value < INT32_MIN || value > INT32_MAX) {
-                *why = "slide wants a whole number";
-                return false;
-            }
-            return status(UserMoveSlider(v, int32_t(value)), Name(c, 0), why);
-        }
+        if (n == "type")
+            return runType(c, why);
+        if (n == "key")
+            return runKey(c, why);
+        if (n == "clear")
+            return runClear(c, why);
+        if (n == "select-text")
+            return runSelectText(c, why);
+        if (n == "focus")
+            return runFocus(c, why);
+        if (n == "arrow")
+            return runArrow(c, why);
+        if (n == "drag")
+            return runDrag(c, why);
+        if (n == "drop")
+            return runDrop(c, why);
+        if (n == "slide")
+            return runSlide(c, why);
         if (n == "select" || n == "double-click")
             return selectRow(c, why);
-        if (n == "tab") {
-            if (!needArgs(c, 2, 2, "tab CONTROL TAB", why))
-                return false;
-            View* v = control(c, 0, why);
-            if (!v || !usable(v, Name(c, 0), why))
-                return false;
-            auto* tabs = AsKind<TabControl>(v);
-            if (!tabs) {
-                *why = "control " + Name(c, 0) + " is not a tab control";
-                return false;
-            }
-            int64_t index = tabs->findTab(c.args[1]);
-            if (!index && !c.quoted[1])
-                ToInt(c.args[1], &index);
-            if (index < 1 || index > int64_t(tabs->tabs().size())) {
-                *why = "no tab " + Name(c, 1) + " in " + Name(c, 0);
-                return false;
-            }
-            return status(UserSelectTab(v, int32_t(index)), Name(c, 0), why);
-        }
-        if (n == "set-time") {
-            if (!needArgs(c, 2, 2, "set-time CONTROL HH:MM[:SS]", why))
-                return false;
-            View* v = control(c, 0, why);
-            if (!v || !usable(v, Name(c, 0), why))
-                return false;
-            int h = 0, m = 0, sec = 0;
-            char extra;
-            int got = std::sscanf(c.args[1].c_str(), "%d:%d:%d%c", &h, &m, &sec, &extra);
-            if (got != 2 && got != 3) {
-                *why = "a time is written HH:MM or HH:MM:SS";
-                return false;
-            }
-            return status(UserSetTime(v, h, m, sec), Name(c, 0), why);
-        }
-        if (n == "close") {
-            if (!needArgs(c, 0, 1, "close [\"Window\"]", why))
-                return false;
-            Window* w = c.args.empty() ? frontWindow() : Application::shared().findWindow(c.args[0]);
-            if (!w) {
-                *why = c.args.empty() ? "no window is open" : "no window \"" + c.args[0] + "\" is open";
-                return false;
-            }
-            return status(UserCloseWindow(w), "window", why);
-        }
+        if (n == "tab")
+            return runTab(c, why);
+        if (n == "set-time")
+            return runSetTime(c, why);
+        if (n == "close")
+            return runClose(c, why);
         if (n == "answer")
             return answer(c, why);
         if (n == "choose-file")
@@ -1106,7 +1198,7 @@ private:
         if (c.args.size() == 1 && c.args[0].size() == 7 && c.args[0][0] == '#') {
             for (int i = 0; i < 3; ++i) {
                 char* end = nullptr;
-                std::string hex = c.args[0].substr(size_t(1 + 2 * i), 2);
+                std::string hex = c.args[0].substr(1 + 2 * size_t(i), 2);
                 long x = std::strtol(hex.c_str(), &end, 16);
                 if (!end || *end) {
                     *why = "a colour is written #RRGGBB or as three numbers 0-65535";
@@ -1280,115 +1372,138 @@ private:
         return -1;
     }
 
+    bool expectWindow(const ScriptCommand& c, std::string* why)
+    {
+        const std::string& n = c.name;
+        if (!needArgs(c, 1, 1, "expect-window \"Name\"", why))
+            return false;
+        Window* w = Application::shared().findWindow(c.args[0]);
+        if (n == "expect-window" && !w) {
+            std::string open;
+            for (Window* x : Application::shared().windows())
+                if (x->isVisible())
+                    open += (open.empty() ? "\"" : ", \"") + x->name() + "\"";
+            *why = "window \"" + c.args[0] + "\" is not open (open: " + (open.empty() ? "none" : open) + ")";
+            return false;
+        }
+        if (n == "expect-no-window" && w) {
+            *why = "window \"" + c.args[0] + "\" is open";
+            return false;
+        }
+        return true;
+    }
+
+    bool expectBeep(const ScriptCommand& c, std::string* why)
+    {
+        const std::string& n = c.name;
+        if (!needArgs(c, 0, 0, n.c_str(), why))
+            return false;
+        bool beeped = Application::shared().beepCount() > s_.beepsAtAction;
+        if (beeped != (n == "expect-beep")) {
+            *why = beeped ? "the last action beeped" : "the last action did not beep";
+            return false;
+        }
+        return true;
+    }
+
+    bool expectEvent(const ScriptCommand& c, std::string* why)
+    {
+        const std::string& n = c.name;
+        if (!needArgs(c, 2, 3, "expect-event 'CLSS' KIND [COUNT]", why))
+            return false;
+        uint32_t cls, kind;
+        if (!CodeOrNumber(c.args[0], &cls) || !CodeOrNumber(c.args[1], &kind)) {
+            *why = "event class and kind are 'CODE' or numbers";
+            return false;
+        }
+        int64_t count = int64_t(std::count(s_.events.begin(), s_.events.end(), std::make_pair(cls, kind)));
+        std::string name = c.args[0] + " " + c.args[1];
+        if (n == "expect-no-event") {
+            if (count)
+                *why = "event " + name + " was sent " + std::to_string(count) + " times by the last action";
+            return count == 0;
+        }
+        if (c.args.size() == 3) {
+            int64_t want;
+            if (!ToInt(c.args[2], &want)) {
+                *why = "the count is a number";
+                return false;
+            }
+            if (count != want) {
+                *why = "event " + name + " was sent " + std::to_string(count) + " times by the last action, not " +
+                       c.args[2];
+                return false;
+            }
+            return true;
+        }
+        if (!count)
+            *why = "event " + name + " was not sent by the last action";
+        return count > 0;
+    }
+
+    bool expectFocus(const ScriptCommand& c, std::string* why)
+    {
+        if (!needArgs(c, 1, 1, "expect-focus CONTROL", why))
+            return false;
+        View* v = control(c, 0, why);
+        if (!v)
+            return false;
+        if (!v->window() || v->window()->focus() != v) {
+            *why = "control " + Name(c, 0) + " does not have the keyboard focus";
+            return false;
+        }
+        return true;
+    }
+
+    bool expectProperty(const ScriptCommand& c, std::string* why)
+    {
+        if (!needArgs(c, 4, 5, "expect-property CONTROL 'CRTR' 'TAG' TYPE VALUE | absent", why))
+            return false;
+        View* v = control(c, 0, why);
+        uint32_t creator, tag;
+        if (!v)
+            return false;
+        if (!CodeOrNumber(c.args[1], &creator) || !CodeOrNumber(c.args[2], &tag)) {
+            *why = "creator and tag are 'CODE's";
+            return false;
+        }
+        const std::vector<uint8_t>* have = v->propertyBytes(creator, tag);
+        if (c.args.size() == 4) {
+            if (c.args[3] != "absent") {
+                *why = "expect-property CONTROL 'CRTR' 'TAG' TYPE VALUE | absent";
+                return false;
+            }
+            if (have)
+                *why = "control " + Name(c, 0) + " has property " + c.args[1] + " " + c.args[2];
+            return !have;
+        }
+        std::vector<uint8_t> want;
+        if (!encodeValue(c.args[3], c.args[4], &want, why))
+            return false;
+        if (!have) {
+            *why = "control " + Name(c, 0) + " has no property " + c.args[1] + " " + c.args[2];
+            return false;
+        }
+        if (*have != want) {
+            *why = "property " + c.args[1] + " " + c.args[2] + " of " + Name(c, 0) + " is not " + c.args[4];
+            return false;
+        }
+        return true;
+    }
+
     bool expect(const ScriptCommand& c, std::string* why)
     {
         const std::string& n = c.name;
-        if (n == "expect-window" || n == "expect-no-window") {
-            if (!needArgs(c, 1, 1, "expect-window \"Name\"", why))
-                return false;
-            Window* w = Application::shared().findWindow(c.args[0]);
-            if (n == "expect-window" && !w) {
-                std::string open;
-                for (Window* x : Application::shared().windows())
-                    if (x->isVisible())
-                        open += (open.empty() ? "\"" : ", \"") + x->name() + "\"";
-                *why = "window \"" + c.args[0] + "\" is not open (open: " + (open.empty() ? "none" : open) + ")";
-                return false;
-            }
-            if (n == "expect-no-window" && w) {
-                *why = "window \"" + c.args[0] + "\" is open";
-                return false;
-            }
-            return true;
-        }
-        if (n == "expect-beep" || n == "expect-no-beep") {
-            if (!needArgs(c, 0, 0, n.c_str(), why))
-                return false;
-            bool beeped = Application::shared().beepCount() > s_.beepsAtAction;
-            if (beeped != (n == "expect-beep")) {
-                *why = beeped ? "the last action beeped" : "the last action did not beep";
-                return false;
-            }
-            return true;
-        }
-        if (n == "expect-event" || n == "expect-no-event") {
-            if (!needArgs(c, 2, 3, "expect-event 'CLSS' KIND [COUNT]", why))
-                return false;
-            uint32_t cls, kind;
-            if (!CodeOrNumber(c.args[0], &cls) || !CodeOrNumber(c.args[1], &kind)) {
-                *why = "event class and kind are 'CODE' or numbers";
-                return false;
-            }
-            int64_t count = int64_t(std::count(s_.events.begin(), s_.events.end(), std::make_pair(cls, kind)));
-            std::string name = c.args[0] + " " + c.args[1];
-            if (n == "expect-no-event") {
-                if (count)
-                    *why = "event " + name + " was sent " + std::to_string(count) + " times by the last action";
-                return count == 0;
-            }
-            if (c.args.size() == 3) {
-                int64_t want;
-                if (!ToInt(c.args[2], &want)) {
-                    *why = "the count is a number";
-                    return false;
-                }
-                if (count != want) {
-                    *why = "event " + name + " was sent " + std::to_string(count) + " times by the last action, not " +
-                           c.args[2];
-                    return false;
-                }
-                return true;
-            }
-            if (!count)
-                *why = "event " + name + " was not sent by the last action";
-            return count > 0;
-        }
-        if (n == "expect-focus") {
-            if (!needArgs(c, 1, 1, "expect-focus CONTROL", why))
-                return false;
-            View* v = control(c, 0, why);
-            if (!v)
-                return false;
-            if (!v->window() || v->window()->focus() != v) {
-                *why = "control " + Name(c, 0) + " does not have the keyboard focus";
-                return false;
-            }
-            return true;
-        }
-        if (n == "expect-property") {
-            if (!needArgs(c, 4, 5, "expect-property CONTROL 'CRTR' 'TAG' TYPE VALUE | absent", why))
-                return false;
-            View* v = control(c, 0, why);
-            uint32_t creator, tag;
-            if (!v)
-                return false;
-            if (!CodeOrNumber(c.args[1], &creator) || !CodeOrNumber(c.args[2], &tag)) {
-                *why = "creator and tag are 'CODE's";
-                return false;
-            }
-            const std::vector<uint8_t>* have = v->propertyBytes(creator, tag);
-            if (c.args.size() == 4) {
-                if (c.args[3] != "absent") {
-                    *why = "expect-property CONTROL 'CRTR' 'TAG' TYPE VALUE | absent";
-                    return false;
-                }
-                if (have)
-                    *why = "control " + Name(c, 0) + " has property " + c.args[1] + " " + c.args[2];
-                return !have;
-            }
-            std::vector<uint8_t> want;
-            if (!encodeValue(c.args[3], c.args[4], &want, why))
-                return false;
-            if (!have) {
-                *why = "control " + Name(c, 0) + " has no property " + c.args[1] + " " + c.args[2];
-                return false;
-            }
-            if (*have != want) {
-                *why = "property " + c.args[1] + " " + c.args[2] + " of " + Name(c, 0) + " is not " + c.args[4];
-                return false;
-            }
-            return true;
-        }
+        if (n == "expect-window" || n == "expect-no-window")
+            return expectWindow(c, why);
+        if (n == "expect-beep" || n == "expect-no-beep")
+            return expectBeep(c, why);
+        if (n == "expect-event" || n == "expect-no-event")
+            return expectEvent(c, why);
+        if (n == "expect-focus")
+            return expectFocus(c, why);
+        if (n == "expect-property")
+            return expectProperty(c, why);
         if (!needArgs(c, 1, 2, (n + " CONTROL [VALUE]").c_str(), why))
             return false;
         View* v = control(c, 0, why);

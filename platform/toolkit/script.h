@@ -56,7 +56,7 @@ struct ScriptResult {
 /// Limits of a script: a file larger or a line longer is refused ("line N:"
 /// for the line).
 inline constexpr size_t kMaxScriptBytes = size_t(16) << 20;
-inline constexpr size_t kMaxScriptLineBytes = 64 * 1024;
+inline constexpr size_t kMaxScriptLineBytes = size_t(64) * 1024;
 
 /// Lets a script name a control, an item or a button by the text its
 /// localization key has in another language (the host answers whether

@@ -484,9 +484,12 @@ static int32_t DoChooseSubmenuItem(View* control, const std::vector<uint16_t>& p
 
 namespace {
 
+// One observer (the host's recorder) watches every user action in the process.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 UserActionObserver* gObserver = nullptr;
 // The modal window each running action started in.
 std::vector<Window*> gRunning;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 // Reports the outermost action only: what a click sets off inside handlers
 // is not the user's doing. A dialog the action runs modally is the user's

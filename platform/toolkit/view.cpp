@@ -14,6 +14,8 @@ namespace {
 
 std::unordered_set<const void*>& LiveViews()
 {
+    // Function-local and never destroyed: nothing that runs at exit finds it gone.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
     static auto* views = new std::unordered_set<const void*>();
     return *views;
 }

@@ -152,6 +152,8 @@ public:
     const std::vector<uint8_t>* propertyBytes(FourCharCode creator, FourCharCode tag) const;
 
     /// Typed forms for trivially copyable values.
+    // T is often a pointer, stored as its own bytes on purpose.
+    // NOLINTBEGIN(bugprone-sizeof-expression)
     template <class T>
     int32_t setPropertyValue(FourCharCode creator, FourCharCode tag, const T& value)
     {
@@ -172,6 +174,7 @@ public:
         std::memcpy(out, b->data(), sizeof(T));
         return kNoErr;
     }
+    // NOLINTEND(bugprone-sizeof-expression)
 
     /// Object properties: the view keeps a reference to a shared object until
     /// the property is replaced or removed or the view is destroyed.

@@ -445,7 +445,7 @@ TEST_F(AccountingPane, ThePicturesAreDrawn)
         cairo_surface_flush(s.get());
         // Inside the badge of both pictures, clear of its white mark.
         const uint32_t* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s.get()) +
-                                                               54 * cairo_image_surface_get_stride(s.get()));
+                                                               ptrdiff_t(54) * cairo_image_surface_get_stride(s.get()));
         return px[40];
     };
     const uint32_t off = pixelAlpha();

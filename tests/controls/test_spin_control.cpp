@@ -222,7 +222,7 @@ TEST_F(Spin, RedrawTargetIsUsedOnlyWhileAlive)
 {
     ViewPtr preview = View::create(ViewKind::Custom);
     View* p = preview.get();
-    arrows->setProperty(kSpinCreator, kSpinRedrawTag, &p, sizeof p);
+    arrows->setPropertyValue(kSpinCreator, kSpinRedrawTag, p);
     uint64_t before = p->displayRequestCount();
     SetSpinControlValue(arrows, 20);
     EXPECT_GT(p->displayRequestCount(), before);

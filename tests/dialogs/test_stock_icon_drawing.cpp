@@ -65,8 +65,8 @@ protected:
         cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
         EXPECT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
         cairo_surface_flush(s);
-        const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
-        const uint32_t argb = *reinterpret_cast<const uint32_t*>(row + x * 4);
+        const unsigned char* row = cairo_image_surface_get_data(s) + ptrdiff_t(y) * cairo_image_surface_get_stride(s);
+        const uint32_t argb = *reinterpret_cast<const uint32_t*>(row + ptrdiff_t(x) * 4);
         cairo_surface_destroy(s);
         return {int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF)};
     }

@@ -26,7 +26,7 @@ std::map<std::string, std::string> FolderContents(const std::string& folder)
     std::map<std::string, std::string> files;
     if (DIR* d = opendir(folder.c_str())) {
         while (dirent* e = readdir(d))
-            if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
                 files[e->d_name] = prefstest::ReadFile(folder + "/" + e->d_name);
         closedir(d);
     }

@@ -546,7 +546,7 @@ TEST(FaxCoverPage, LinesKeepTheFontsLineHeightSoDescendersNeverTouchTheNextLine)
     for (int y = 0; y < 792; ++y) {
         bool row = false;
         for (int x = 0; x < 612 && !row; ++x)
-            row = (reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF) != 0xFFFFFF;
+            row = (reinterpret_cast<const uint32_t*>(data + ptrdiff_t(y) * stride)[x] & 0xFFFFFF) != 0xFFFFFF;
         if (row && !inked)
             ++bands;
         inked = row;

@@ -129,12 +129,12 @@ TEST(FaxSendTime, AnEarlierTimeIsTomorrowALaterOneToday)
 {
     // 2026-12-24 10:00:00 local, in seconds since 1904.
     const int64_t day = 44917; // days from 1904-01-01 to the chosen day
-    const int64_t now = day * 86400 + 10 * 3600;
+    const int64_t now = day * 86400 + int64_t(10) * 3600;
     struct Case {
         int h, m, s;
         int64_t expected;
     } cases[] = {
-        {9, 59, 59, day * 86400 + 86400 + 9 * 3600 + 59 * 60 + 59},
+        {9, 59, 59, day * 86400 + 86400 + int64_t(9) * 3600 + int64_t(59) * 60 + 59},
         {10, 0, 0, now},
         {10, 0, 1, now + 1},
         {0, 0, 0, (day + 1) * 86400},

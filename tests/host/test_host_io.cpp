@@ -21,8 +21,6 @@
 
 #include "tests/watermark/type42_process.h"
 
-extern char** environ;
-
 namespace {
 
 using type42test::ReadText;
@@ -151,7 +149,7 @@ TEST(HostOutput, TicketsReplaceOnlyARegularFileOrNothing)
              sockaddr_un addr{};
              addr.sun_family = AF_UNIX;
              snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-             bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+             EXPECT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
              close(fd);
              return path;
          },

@@ -62,7 +62,8 @@ public:
             // Connections nobody accepts fill the queue; later SYNs are dropped.
             for (int i = 0; i < 4; ++i) {
                 const int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-                connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+                // Non-blocking: the answer is EINPROGRESS at best; the SYN is what counts.
+                (void)connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
                 fillers_.push_back(c);
             }
             return;

@@ -17,6 +17,8 @@ namespace {
 // Pages that count how many of them are alive, so the tests can tell that the
 // lists free what they own and nothing else.
 struct Lifetimes {
+    // Counts live pages across every list in the test.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
     static inline int live = 0;
 };
 

@@ -30,20 +30,21 @@ std::string Header()
            "*ShortNickName: \"Test\"\n*NickName: \"Test\"\n*PSVersion: \"(3010.000) 0\"\n";
 }
 
-const char* kSizes = "*OpenUI *PageSize/Paper Size: PickOne\n*DefaultPageSize: Letter\n"
-                     "*PageSize Letter/Letter: \"\"\n*PageSize A4/A4: \"\"\n*PageSize Odd/Not Mapped: \"\"\n"
-                     "*CloseUI: *PageSize\n";
+const char* const kSizes = "*OpenUI *PageSize/Paper Size: PickOne\n*DefaultPageSize: Letter\n"
+                           "*PageSize Letter/Letter: \"\"\n*PageSize A4/A4: \"\"\n*PageSize Odd/Not Mapped: \"\"\n"
+                           "*CloseUI: *PageSize\n";
 // Two "Unspecified" colours: only the first goes for special pages.
-const char* kColors = "*OpenUI *MediaColor/Paper Color: PickOne\n*DefaultMediaColor: White\n"
-                      "*MediaColor White/White: \"\"\n*MediaColor Unspecified/Any Color: \"\"\n"
-                      "*MediaColor Blue/Blue: \"\"\n*MediaColor Clear/Clear: \"\"\n"
-                      "*MediaColor Unspecified/Any Color Again: \"\"\n*CloseUI: *MediaColor\n";
+const char* const kColors = "*OpenUI *MediaColor/Paper Color: PickOne\n*DefaultMediaColor: White\n"
+                            "*MediaColor White/White: \"\"\n*MediaColor Unspecified/Any Color: \"\"\n"
+                            "*MediaColor Blue/Blue: \"\"\n*MediaColor Clear/Clear: \"\"\n"
+                            "*MediaColor Unspecified/Any Color Again: \"\"\n*CloseUI: *MediaColor\n";
 // SystemDefault between two runs of "Unspecified", one of them doubled.
-const char* kTypes = "*OpenUI *MediaType/Paper Type: PickOne\n*DefaultMediaType: Standard\n"
-                     "*MediaType Standard/Plain: \"\"\n*MediaType Unspecified/Any Type: \"\"\n"
-                     "*MediaType SystemDefault/Printer Default: \"\"\n*MediaType Unspecified/Any Type 2: \"\"\n"
-                     "*MediaType Unspecified/Any Type 3: \"\"\n*MediaType Transparency/Transparency: \"\"\n"
-                     "*MediaType TabStock/Tab Stock: \"\"\n*MediaType Envelopes/Envelope: \"\"\n*CloseUI: *MediaType\n";
+const char* const kTypes =
+    "*OpenUI *MediaType/Paper Type: PickOne\n*DefaultMediaType: Standard\n"
+    "*MediaType Standard/Plain: \"\"\n*MediaType Unspecified/Any Type: \"\"\n"
+    "*MediaType SystemDefault/Printer Default: \"\"\n*MediaType Unspecified/Any Type 2: \"\"\n"
+    "*MediaType Unspecified/Any Type 3: \"\"\n*MediaType Transparency/Transparency: \"\"\n"
+    "*MediaType TabStock/Tab Stock: \"\"\n*MediaType Envelopes/Envelope: \"\"\n*CloseUI: *MediaType\n";
 
 std::string Inserter(bool installed)
 {
@@ -291,9 +292,12 @@ TEST_F(StockButton, EachChoiceEditsTheStockAndReachesTheHost)
     EXPECT_EQ(stock_.color(), 6);
 }
 
+// The fake dialog is a plain function; what it answers and saw lives here.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 int32_t gDialogAnswer = 2;
 int32_t gDialogWidth = 0, gDialogLength = 0;
 int32_t gDialogCalls = 0;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 int32_t AnswerCustomSize(bundle::Bundle*, int32_t* result, int32_t* width, int32_t* length)
 {
     ++gDialogCalls;

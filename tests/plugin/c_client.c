@@ -11,6 +11,8 @@
 
 #include "platform/printing/plugin_c_api.h"
 
+/* What the checks below count. */
+/* NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables) */
 static int failures = 0;
 #define CHECK(cond, what)                                                                                              \
     do {                                                                                                               \

@@ -10,6 +10,8 @@
 
 namespace oom_test {
 
+// The replaced global operator new has nowhere else to look.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 inline std::atomic<bool> gFailing{false};
 
 class FailingAllocations {

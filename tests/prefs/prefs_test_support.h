@@ -152,7 +152,7 @@ inline std::string CanonicalDump(const plist::Value* v)
     return "?";
 }
 
-inline const char* kPlistlibDump = R"PY(
+inline const char* const kPlistlibDump = R"PY(
 import plistlib, struct, sys
 def dump(v):
     if isinstance(v, bool): return 'b:1' if v else 'b:0'

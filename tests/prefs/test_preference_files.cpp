@@ -37,7 +37,7 @@ protected:
         std::vector<std::string> names;
         if (DIR* d = opendir(folder.c_str())) {
             while (dirent* e = readdir(d))
-                if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
+                if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
                     names.push_back(e->d_name);
             closedir(d);
         }
@@ -264,8 +264,11 @@ TEST_F(PreferenceFiles, DamagedOrForeignUserFilesReadEmptyAndQuietly)
     EXPECT_EQ(1u, CopyUserPreferences(kInputHistoryPreferenceFile)->count());
 }
 
+// The write hook is a plain function pointer; its settings live here.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 int gFailStep = 0;
 int gFailErrno = 0;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 int FailAtStep(systemfolders::WriteStep step)
 {
     return int(step) == gFailStep ? gFailErrno : 0;
@@ -305,6 +308,7 @@ TEST_F(PreferenceFiles, FailedSharedWriteAtAnyStepKeepsTheOldFile)
 
 // A process killed at each step of the write leaves the old or the new file,
 // whole: old before the rename, new from the rename on.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 int gCrashStep = 0;
 int CrashAtStep(systemfolders::WriteStep step)
 {
@@ -412,8 +416,8 @@ TEST_F(PreferenceFiles, NextWriterRemovesOnlyDeadWritersStaleTemporaries)
         const std::string path = shared + "/" + c.name;
         WriteFile(path, std::string(4096, 'x'));
         if (c.old) {
-            struct timeval times[2] = {{time(nullptr) - 2 * systemfolders::kStaleTemporarySeconds, 0},
-                                       {time(nullptr) - 2 * systemfolders::kStaleTemporarySeconds, 0}};
+            struct timeval times[2] = {{time(nullptr) - time_t(2) * systemfolders::kStaleTemporarySeconds, 0},
+                                       {time(nullptr) - time_t(2) * systemfolders::kStaleTemporarySeconds, 0}};
             ASSERT_EQ(0, utimes(path.c_str(), times));
         }
         if (c.held) {

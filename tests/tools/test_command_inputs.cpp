@@ -15,8 +15,6 @@
 
 #include "tests/support/temp_folder.h"
 
-extern char** environ;
-
 namespace {
 
 using testsupport::ReadFileBytes;

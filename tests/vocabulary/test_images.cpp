@@ -21,7 +21,7 @@ struct Canvas {
     {
         cairo_surface_flush(surface);
         return *reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface) +
-                                            y * cairo_image_surface_get_stride(surface) + x * 4);
+                                            ptrdiff_t(y) * cairo_image_surface_get_stride(surface) + ptrdiff_t(x) * 4);
     }
 };
 

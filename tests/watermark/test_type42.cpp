@@ -569,7 +569,7 @@ TEST(Type42Sfnts, LongTableOtherThanGlyfIsCutAtEvenOffsets)
     EXPECT_EQ(program.stringData[0].size(), cmap);
     EXPECT_EQ(program.stringData[1].size(), 65534u);
     EXPECT_EQ(program.stringData[2].size(), 65534u);
-    EXPECT_EQ(program.stringData[3].size(), font.size() - cmap - 2 * 65534);
+    EXPECT_EQ(program.stringData[3].size(), font.size() - cmap - size_t(2) * 65534);
     EXPECT_EQ(Concatenate(program), font);
     ExpectLineBreaks(program);
     EXPECT_EQ(program.trailer.rfind("] def\n/CharStrings 1 dict", 0), 0u);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -7,6 +8,13 @@
 #include "watermark/watermark_data.h"
 
 namespace {
+
+// Cleared means every byte zero, padding included, as a memset leaves it.
+bool AllBytesZero(const WatermarkData* record)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(record);
+    return std::all_of(bytes, bytes + sizeof *record, [](unsigned char b) { return b == 0; });
+}
 
 TEST(WatermarkString, CutsAtACharacterBoundaryAndNeverOverruns)
 {
@@ -73,9 +81,7 @@ TEST(WatermarkRecord, GlyphsAreOwnedAndCleared)
     CopyWatermarkString(data->textString, sizeof data->textString, "Draft");
     data->angle = 45;
     ClearWatermarkData(data.get());
-    WatermarkData zero;
-    memset(&zero, 0, sizeof zero);
-    EXPECT_EQ(0, memcmp(&zero, data.get(), sizeof zero));
+    EXPECT_TRUE(AllBytesZero(data.get()));
     FreeWatermarkGlyphs(nullptr);
 }
 

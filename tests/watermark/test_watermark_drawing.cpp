@@ -85,8 +85,10 @@ TEST_F(WatermarkDrawing, TextImageLandsOnTheOffsetCentre)
 
         WatermarkLineBounds b{};
         ASSERT_TRUE(MeasureWatermarkLine(*r, kLetter, &b, nullptr, nullptr));
-        EXPECT_DOUBLE_EQ(r->xPos, c.pageX - (b.left + b.right) / 2);
-        EXPECT_DOUBLE_EQ(r->yPos, c.pageY + (b.top + b.bottom) / 2);
+        // The origin sits on the bounds' midpoint in whole points.
+        const int32_t midX = (b.left + b.right) / 2, midY = (b.top + b.bottom) / 2;
+        EXPECT_DOUBLE_EQ(r->xPos, c.pageX - midX);
+        EXPECT_DOUBLE_EQ(r->yPos, c.pageY + midY);
     }
 }
 

@@ -18,6 +18,13 @@
 
 namespace {
 
+// Cleared means every byte zero, padding included, as a memset leaves it.
+bool AllBytesZero(const WatermarkData* record)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(record);
+    return std::all_of(bytes, bytes + sizeof *record, [](unsigned char b) { return b == 0; });
+}
+
 struct RecordDeleter {
     void operator()(WatermarkData* d) const
     {
@@ -190,8 +197,6 @@ TEST_F(WatermarkStorage, PictureIsStoredUnderItsFileName)
 TEST_F(WatermarkStorage, MissingEntryZeroesTheWholeRecord)
 {
     ASSERT_EQ(0, saveWatermarkData(kWatermarksPreferenceFile, TextRecord("Draft").get()));
-    WatermarkData zero;
-    memset(&zero, 0, sizeof zero);
     struct Case {
         const char* file;
         const char* name;
@@ -202,7 +207,7 @@ TEST_F(WatermarkStorage, MissingEntryZeroesTheWholeRecord)
         SetWatermarkGlyphs(r.get(), glyphs, 1);
         r->pageWidth = 595;
         EXPECT_FALSE(loadWatermarkData(c.file, c.name, r.get())) << c.name;
-        EXPECT_EQ(0, memcmp(&zero, r.get(), sizeof zero)) << c.file << " " << c.name;
+        EXPECT_TRUE(AllBytesZero(r.get())) << c.file << " " << c.name;
     }
 }
 

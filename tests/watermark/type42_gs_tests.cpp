@@ -44,7 +44,7 @@ constexpr int kColumns = 25, kSampleGlyphs = 300;
 
 // Rebuilds a Type 42 font with CharStrings /g0, /g1, ... so that glyphshow
 // reaches every glyph by index, whatever names the font has.
-const char* kProlog = R"PS(
+const char* const kProlog = R"PS(
 /gname { 20 string cvs dup length 1 add string dup 0 (g) putinterval
          dup 1 4 -1 roll putinterval cvn } bind def
 /IndexFont { % source numGlyphs newName -> font
@@ -102,7 +102,8 @@ bool Inspect(const char* path, FontFacts& f)
     f.postNames = BE(f.bytes, post, 4) == 0x00020000;
     bool longLoca = BE(f.bytes, head + 50, 2) == 1;
     for (uint32_t g = 0; g <= f.numGlyphs; ++g)
-        f.glyphStarts.push_back(glyf + (longLoca ? BE(f.bytes, loca + 4 * g, 4) : 2 * BE(f.bytes, loca + 2 * g, 2)));
+        f.glyphStarts.push_back(
+            glyf + (longLoca ? BE(f.bytes, loca + size_t(4) * g, 4) : 2 * BE(f.bytes, loca + size_t(2) * g, 2)));
     return true;
 }
 

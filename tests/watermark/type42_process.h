@@ -18,8 +18,6 @@
 
 #include "tests/support/temp_folder.h"
 
-extern char** environ;
-
 namespace type42test {
 
 using TempDir = testsupport::TempFolder;

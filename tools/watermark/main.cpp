@@ -105,7 +105,7 @@ void ParseColor(const std::string& text, float rgb[3])
 {
     if (text.size() == 7 && text[0] == '#') {
         for (int i = 0; i < 3; ++i) {
-            std::string hex = text.substr(size_t(1 + 2 * i), 2);
+            std::string hex = text.substr(1 + 2 * size_t(i), 2);
             char* end = nullptr;
             long v = std::strtol(hex.c_str(), &end, 16);
             if (!end || *end || !std::isxdigit(static_cast<unsigned char>(hex[0])))

@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -187,7 +188,7 @@ inline std::vector<std::string> LayoutFaults(toolkit::EventSource& presenter, to
     std::map<const toolkit::View*, Box> content;
     for (toolkit::View* v : views) {
         GtkWidget* w = host::gtk::GtkPresenterWidgetForView(presenter, *v);
-        const int fw = int(v->frame().width + 0.5f), fh = int(v->frame().height + 0.5f);
+        const int fw = int(std::lround(v->frame().width)), fh = int(std::lround(v->frame().height));
         int minW = 0, natW = 0, minH = 0, natH = 0;
         if (v->kind() == toolkit::ViewKind::StaticText) {
             gtk_widget_get_preferred_height_for_width(w, fw, &minH, &natH);

@@ -456,8 +456,8 @@ TEST_F(GtkPresenterViews, CustomViewIsDrawnByItsHandlerAndClicked)
     cairo_destroy(cr);
     EXPECT_EQ(d->swatchDraws, before + 1);
     cairo_surface_flush(s);
-    uint32_t middle =
-        reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) + 12 * cairo_image_surface_get_stride(s))[20];
+    uint32_t middle = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
+                                                  ptrdiff_t(12) * cairo_image_surface_get_stride(s))[20];
     EXPECT_EQ(middle & 0xFFFFFF, 0xFF0000u);
     cairo_surface_destroy(s);
     for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {

@@ -20,7 +20,7 @@ struct Pixel {
 Pixel PixelAt(cairo_surface_t* s, int x, int y)
 {
     cairo_surface_flush(s);
-    const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+    const unsigned char* row = cairo_image_surface_get_data(s) + ptrdiff_t(y) * cairo_image_surface_get_stride(s);
     uint32_t argb = reinterpret_cast<const uint32_t*>(row)[x];
     return {int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF)};
 }

@@ -51,7 +51,7 @@ constexpr int kDpi = 150, kWidth = 1275, kHeight = 1650;
 
 // Glyphs of the original font by index: its CharStrings rebuilt as /g0,
 // /g1, ... so glyphshow reaches every glyph whatever names the font has.
-const char* kProlog = R"PS(
+const char* const kProlog = R"PS(
 /gname { 20 string cvs dup length 1 add string dup 0 (g) putinterval
          dup 1 4 -1 roll putinterval cvn } bind def
 /IndexFont { % source numGlyphs newName -> font

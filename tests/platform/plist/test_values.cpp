@@ -41,7 +41,8 @@ TEST_F(ValuesTest, RefCountsReferences)
         Ref<Value> widened = copy;
         EXPECT_EQ(s->retainCount(), 3);
         Ref<Value> moved = std::move(widened);
-        EXPECT_FALSE(widened);
+        // A moved-from reference is empty by contract; that is what is checked here.
+        EXPECT_FALSE(widened); // NOLINT(bugprone-use-after-move)
         EXPECT_EQ(s->retainCount(), 3);
     }
     EXPECT_EQ(s->retainCount(), 1);

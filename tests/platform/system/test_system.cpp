@@ -93,6 +93,8 @@ TEST(Utf8, OneReplacementPerMaximalIllFormedSubsequence)
     EXPECT_EQ(out, R + R + "\xF0\x9F\x98\x80");
 }
 
+// The release function is a plain function pointer; it counts here.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 int gReleased = 0;
 void CountRelease(int* p)
 {

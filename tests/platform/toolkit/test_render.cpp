@@ -22,7 +22,8 @@ Pixel At(cairo_surface_t* s, int x, int y)
 {
     cairo_surface_flush(s);
     const unsigned char* data = cairo_image_surface_get_data(s);
-    uint32_t v = *reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(s) + x * 4);
+    uint32_t v =
+        *reinterpret_cast<const uint32_t*>(data + ptrdiff_t(y) * cairo_image_surface_get_stride(s) + ptrdiff_t(x) * 4);
     return {int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF), int(v >> 24)};
 }
 

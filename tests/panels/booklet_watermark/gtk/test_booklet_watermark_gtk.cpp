@@ -62,7 +62,7 @@ size_t Shades(GtkWidget* w)
     const int stride = cairo_image_surface_get_stride(s);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            seen.insert(*reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x));
+            seen.insert(*reinterpret_cast<const uint32_t*>(data + ptrdiff_t(y) * stride + ptrdiff_t(4) * x));
     cairo_surface_destroy(s);
     return seen.size();
 }
