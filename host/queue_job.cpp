@@ -159,8 +159,8 @@ int SubmitQueueJob(const std::string& queue, const std::string& document, const 
                 why = "CUPS queue " + queue + ": " + cupsLastErrorString();
                 s = 1;
             } else if (!required || ippGetCount(required) != 2 ||
-                       strcmp(ippGetString(required, 0, nullptr), "username") ||
-                       strcmp(ippGetString(required, 1, nullptr), "password")) {
+                       strcmp(ippGetString(required, 0, nullptr), "username") != 0 ||
+                       strcmp(ippGetString(required, 1, nullptr), "password") != 0) {
                 why = "the queue " + queue +
                       " cannot keep the passcode, accounting codes or fax numbers from other users; an "
                       "administrator sets it up with: lpadmin -p " +

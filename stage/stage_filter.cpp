@@ -211,196 +211,260 @@ std::string PaperCode(ppd_file_s* ppd, const Paper& paper)
     return code;
 }
 
-int RewriteJob(const std::string& input, const StageJob& job, ppd_file_s* ppd, const std::string& watermarkProlog,
-               std::string* output)
+namespace {
+
+// The JCL the PPD's filters wrote around the PostScript, if any.
+struct JobParts {
+    std::string jclHead, enter, jclTail, ps;
+};
+
+JobParts SplitJCL(const std::string& input)
 {
-    // The JCL the PPD's filters wrote around the PostScript, if any.
+    JobParts parts;
     size_t psBegin = 0, psEnd = input.size();
-    std::string jclHead, enter, jclTail;
     if (input.compare(0, strlen(kUEL), kUEL) == 0) {
         const size_t at = input.find("@PJL ENTER LANGUAGE");
         if (at != std::string::npos) {
             const size_t nl = input.find('\n', at);
-            jclHead = input.substr(0, at);
+            parts.jclHead = input.substr(0, at);
             psBegin = nl == std::string::npos ? input.size() : nl + 1;
-            enter = input.substr(at, psBegin - at);
+            parts.enter = input.substr(at, psBegin - at);
             const size_t tail = input.rfind(kUEL);
             if (tail != std::string::npos && tail >= psBegin) {
                 psEnd = tail;
-                jclTail = input.substr(tail);
+                parts.jclTail = input.substr(tail);
             }
         }
     }
-    const std::string ps = input.substr(psBegin, psEnd - psBegin);
+    parts.ps = input.substr(psBegin, psEnd - psBegin);
+    return parts;
+}
 
-    // The pages, outside embedded documents.
+// The pages of the PostScript, outside embedded documents; `trailer` where
+// the document's trailer begins (its end when it has none).
+std::vector<Page> FindPages(const std::string& ps, size_t* trailer)
+{
     Lines lines{ps};
     std::vector<Page> pages;
-    size_t trailer = ps.size();
+    *trailer = ps.size();
     int depth = 0;
     for (size_t at = 0; at < ps.size(); at = lines.next(at)) {
         if (ps[at] != '%')
             continue;
-        if (lines.startsWith(at, "%%BeginDocument"))
+        if (lines.startsWith(at, "%%BeginDocument")) {
             ++depth;
-        else if (lines.startsWith(at, "%%EndDocument") && depth > 0)
+        } else if (lines.startsWith(at, "%%EndDocument") && depth > 0) {
             --depth;
-        else if (depth == 0 && lines.startsWith(at, "%%Page:")) {
+        } else if (depth != 0) {
+            continue;
+        } else if (lines.startsWith(at, "%%Page:")) {
             if (!pages.empty())
                 pages.back().end = at;
             pages.push_back({at, lines.next(at), ps.size()});
-        } else if (depth == 0 && !pages.empty() && pages.back().setupEnd == lines.next(pages.back().begin) &&
+        } else if (!pages.empty() && pages.back().setupEnd == lines.next(pages.back().begin) &&
                    lines.startsWith(at, "%%EndPageSetup")) {
             pages.back().setupEnd = lines.next(at);
-        } else if (depth == 0 && (lines.startsWith(at, "%%Trailer") || lines.startsWith(at, "%%EOF")) &&
-                   !pages.empty() && trailer == ps.size()) {
+        } else if ((lines.startsWith(at, "%%Trailer") || lines.startsWith(at, "%%EOF")) && !pages.empty() &&
+                   *trailer == ps.size()) {
             pages.back().end = at;
-            trailer = at;
+            *trailer = at;
         }
     }
-    const int count = int(pages.size());
-    ppd_choice_t* duplex = ppd ? ppdFindMarkedChoice(ppd, "Duplex") : nullptr;
-    const bool twoSided = duplex && strcmp(duplex->choice, "None") != 0;
+    return pages;
+}
 
-    std::string out;
-    out.reserve(input.size() + 4096);
+// The print quality and job lines go in just before the interpreter switch.
+void WriteHeader(const StageJob& job, JobParts* parts, std::string* out)
+{
     std::string pjl = StagePJL(job);
     if (job.photoQuality) {
         // The PPD's print quality gives way: the printer takes the last
         // setting, but a header that says two things is not what we mean.
         const std::string kQuality = "@PJL SET PRINTQUALITY";
-        for (size_t at = jclHead.find(kQuality); at != std::string::npos; at = jclHead.find(kQuality, at)) {
-            const size_t nl = jclHead.find('\n', at);
-            jclHead.erase(at, nl == std::string::npos ? std::string::npos : nl + 1 - at);
+        std::string& head = parts->jclHead;
+        for (size_t at = head.find(kQuality); at != std::string::npos; at = head.find(kQuality, at)) {
+            const size_t nl = head.find('\n', at);
+            head.erase(at, nl == std::string::npos ? std::string::npos : nl + 1 - at);
         }
         pjl = Line("SET PRINTQUALITY = PHOTO") + pjl;
     }
-    if (!jclHead.empty())
-        out += jclHead + pjl + enter;
-    else if (!pjl.empty())
-        out += std::string(kUEL) + "@PJL JOB\n" + pjl + "@PJL ENTER LANGUAGE = POSTSCRIPT\n";
+    if (!parts->jclHead.empty()) {
+        *out += parts->jclHead + pjl + parts->enter;
+    } else if (!pjl.empty()) {
+        *out += std::string(kUEL) + "@PJL JOB\n" + pjl + "@PJL ENTER LANGUAGE = POSTSCRIPT\n";
+        parts->jclTail = std::string(kUEL) + "@PJL EOJ\n" + kUEL;
+    }
+}
 
-    const size_t headerEnd = pages.empty() ? ps.size() : pages.front().begin;
-    out.append(ps, 0, headerEnd);
-    if (pages.empty()) {
-        out += jclTail.empty() && !pjl.empty() ? std::string(kUEL) + "@PJL EOJ\n" + kUEL : jclTail;
-        *output = std::move(out);
-        return 0;
+// The watermark: drawn behind at the start of each page it marks (and
+// again by BeginPage when the page's own setup erases the page), or in
+// front by EndPage, when the page is done.
+std::string WatermarkHooks(const std::string& prolog, bool front)
+{
+    return "%%BeginProlog: ondak-stage watermark\n" + prolog +
+           "userdict /ODWatermarkNow false put\n"
+           "<< /BeginPage { systemdict begin pop userdict /ODWatermarkNow get " +
+           std::string(front ? "pop" : "{ userdict /ODWatermarkDraw get exec } if") +
+           " end }\n"
+           "   /EndPage { systemdict begin exch pop dup 0 eq userdict /ODWatermarkNow get and {" +
+           std::string(front ? " userdict /ODWatermarkDraw get exec" : "") +
+           " } if userdict /ODWatermarkNow false put 2 ne end } >> setpagedevice\n"
+           "%%EndProlog: ondak-stage watermark\n";
+}
+
+// Writes the pages with their paper, the sheets between them and the
+// watermark's marks.
+class PageWriter {
+public:
+    PageWriter(const StageJob& job, ppd_file_t* ppd, bool watermark, int count, std::string* out)
+        : job_(job), ppd_(ppd), watermark_(watermark), count_(count), out_(*out)
+    {
+        ppd_choice_t* duplex = ppd ? ppdFindMarkedChoice(ppd, "Duplex") : nullptr;
+        twoSided_ = duplex && strcmp(duplex->choice, "None") != 0;
     }
 
-    // The watermark: drawn behind at the start of each page it marks (and
-    // again by BeginPage when the page's own setup erases the page), or in
-    // front by EndPage, when the page is done.
-    const bool watermark = !watermarkProlog.empty();
-    const bool front = job.watermarkLayering != 1;
-    if (watermark) {
-        out += "%%BeginProlog: ondak-stage watermark\n" + watermarkProlog;
-        out += "userdict /ODWatermarkNow false put\n"
-               "<< /BeginPage { systemdict begin pop userdict /ODWatermarkNow get " +
-               std::string(front ? "pop" : "{ userdict /ODWatermarkDraw get exec } if") +
-               " end }\n"
-               "   /EndPage { systemdict begin exch pop dup 0 eq userdict /ODWatermarkNow get and {" +
-               std::string(front ? " userdict /ODWatermarkDraw get exec" : "") +
-               " } if userdict /ODWatermarkNow false put 2 ne end } >> setpagedevice\n"
-               "%%EndProlog: ondak-stage watermark\n";
+    void page(int n, const std::string& ps, const Page& page)
+    {
+        const Paper paper = paperOf(n);
+        if (paper != current_)
+            finishSheet();
+        const bool side2 = twoSided_ && sides_ % 2 == 1;
+        out_.append(ps, page.begin, page.setupEnd - page.begin);
+        select(paper);
+        for (const ExceptionRange& e : job_.exceptions)
+            if (e.shift && InRange(e, n)) {
+                out_ += Number(side2 ? e.x2 : e.x1) + " " + Number(side2 ? e.y2 : e.y1) + " translate\n";
+                break;
+            }
+        if (watermark_ && (!job_.watermarkFirstPageOnly || n == 1)) {
+            out_ += "userdict /ODWatermarkNow true put\n";
+            if (job_.watermarkLayering == 1)
+                out_ += "userdict /ODWatermarkDraw get exec\n";
+        }
+        out_.append(ps, page.setupEnd, page.end - page.setupEnd);
+        ++sides_;
+        if (job_.separators != 1) {
+            out_ += "%%ondak-stage: separator\n";
+            select(job_.separatorPaper);
+            if (job_.separators == 3)
+                out_.append(ps, page.setupEnd, page.end - page.setupEnd);
+            else
+                out_ += "systemdict /showpage get exec\n";
+            ++sides_;
+        }
     }
 
+    // Inserted sheets: on a two-sided job a sheet of other paper (an
+    // inserted sheet, a cover, the first page of a range of other paper)
+    // starts on a sheet of its own, so the side before it may stay blank.
+    void sheets(const Paper& paper, int n)
+    {
+        finishSheet();
+        for (int i = 0; i < n; ++i) {
+            out_ += "%%ondak-stage: inserted sheet\n";
+            select(paper);
+            out_ += "systemdict /showpage get exec\n";
+            if (twoSided_)
+                out_ += "systemdict /showpage get exec\n";
+            sides_ += twoSided_ ? 2 : 1;
+        }
+    }
+
+    // Back to the job's own paper.
+    void end() { select({}); }
+
+private:
     // The paper each page asks for (empty: the job's own).
-    auto paperOf = [&](int page) -> Paper {
-        if (page == 1 && job.frontCover && job.frontCover->printed)
-            return job.frontCover->paper;
-        if (page == count && job.backCover && job.backCover->printed)
-            return job.backCover->paper;
-        for (const ExceptionRange& e : job.exceptions)
+    Paper paperOf(int page) const
+    {
+        if (page == 1 && job_.frontCover && job_.frontCover->printed)
+            return job_.frontCover->paper;
+        if (page == count_ && job_.backCover && job_.backCover->printed)
+            return job_.backCover->paper;
+        for (const ExceptionRange& e : job_.exceptions)
             if (InRange(e, page))
                 return e.paper;
         return {};
-    };
+    }
+
     // From the paper in use to `want`: the page's own choices, and the job's
     // choice again for each keyword the paper before set.
-    Paper current;
-    auto select = [&](const Paper& want) {
-        if (want == current)
-            return std::string();
+    void select(const Paper& want)
+    {
+        if (want == current_)
+            return;
         Paper code = want;
-        for (const auto& set : current) {
+        for (const auto& set : current_) {
             const std::string& keyword = set.first;
             const bool kept = std::any_of(want.begin(), want.end(), [&](const auto& p) { return p.first == keyword; });
             if (kept)
                 continue;
-            if (ppd_choice_t* marked = ppd ? ppdFindMarkedChoice(ppd, keyword.c_str()) : nullptr)
+            if (ppd_choice_t* marked = ppd_ ? ppdFindMarkedChoice(ppd_, keyword.c_str()) : nullptr)
                 code.insert(code.begin(), {keyword, marked->choice});
         }
-        current = want;
-        return PaperCode(ppd, code);
-    };
-    // Sides put out so far: on a two-sided job a sheet of other paper (an
-    // inserted sheet, a cover, the first page of a range of other paper)
-    // starts on a sheet of its own, so the side before it may stay blank.
-    int sides = 0;
-    auto finishSheet = [&]() {
-        if (!twoSided || sides % 2 == 0)
-            return std::string();
-        ++sides;
-        return std::string("%%ondak-stage: blank side\nsystemdict /showpage get exec\n");
-    };
-    auto sheets = [&](const Paper& paper, int n) {
-        std::string s = finishSheet();
-        for (int i = 0; i < n; ++i) {
-            s += "%%ondak-stage: inserted sheet\n" + select(paper) + "systemdict /showpage get exec\n";
-            if (twoSided)
-                s += "systemdict /showpage get exec\n";
-            sides += twoSided ? 2 : 1;
-        }
-        return s;
-    };
+        current_ = want;
+        out_ += PaperCode(ppd_, code);
+    }
 
+    void finishSheet()
+    {
+        if (!twoSided_ || sides_ % 2 == 0)
+            return;
+        ++sides_;
+        out_ += "%%ondak-stage: blank side\nsystemdict /showpage get exec\n";
+    }
+
+    const StageJob& job_;
+    ppd_file_t* ppd_;
+    bool watermark_;
+    int count_;
+    std::string& out_;
+    bool twoSided_ = false;
+    Paper current_;
+    int sides_ = 0; // sides put out so far
+};
+
+} // namespace
+
+int RewriteJob(const std::string& input, const StageJob& job, ppd_file_s* ppd, const std::string& watermarkProlog,
+               std::string* output)
+{
+    JobParts parts = SplitJCL(input);
+    const std::string& ps = parts.ps;
+    size_t trailer = 0;
+    const std::vector<Page> pages = FindPages(ps, &trailer);
+    const int count = int(pages.size());
+
+    std::string out;
+    out.reserve(input.size() + 4096);
+    WriteHeader(job, &parts, &out);
+    const size_t headerEnd = pages.empty() ? ps.size() : pages.front().begin;
+    out.append(ps, 0, headerEnd);
+    if (pages.empty()) {
+        *output = std::move(out) + parts.jclTail;
+        return 0;
+    }
+    const bool watermark = !watermarkProlog.empty();
+    if (watermark)
+        out += WatermarkHooks(watermarkProlog, job.watermarkLayering != 1);
+
+    PageWriter writer(job, ppd, watermark, count, &out);
     if (job.frontCover && !job.frontCover->printed)
-        out += sheets(job.frontCover->paper, 1);
+        writer.sheets(job.frontCover->paper, 1);
     for (const InsertSheets& s : job.inserts)
         if (s.afterPage == 0)
-            out += sheets(s.paper, s.count);
-
+            writer.sheets(s.paper, s.count);
     for (int n = 1; n <= count; ++n) {
-        const Page& page = pages[size_t(n - 1)];
-        const Paper paper = paperOf(n);
-        if (paper != current)
-            out += finishSheet();
-        const bool side2 = twoSided && sides % 2 == 1;
-        out.append(ps, page.begin, page.setupEnd - page.begin);
-        out += select(paper);
-        for (const ExceptionRange& e : job.exceptions)
-            if (e.shift && InRange(e, n)) {
-                out += Number(side2 ? e.x2 : e.x1) + " " + Number(side2 ? e.y2 : e.y1) + " translate\n";
-                break;
-            }
-        if (watermark && (!job.watermarkFirstPageOnly || n == 1)) {
-            out += "userdict /ODWatermarkNow true put\n";
-            if (!front)
-                out += "userdict /ODWatermarkDraw get exec\n";
-        }
-        out.append(ps, page.setupEnd, page.end - page.setupEnd);
-        ++sides;
-        if (job.separators != 1) {
-            out += "%%ondak-stage: separator\n" + select(job.separatorPaper);
-            if (job.separators == 3)
-                out.append(ps, page.setupEnd, page.end - page.setupEnd);
-            else
-                out += "systemdict /showpage get exec\n";
-            ++sides;
-        }
+        writer.page(n, ps, pages[size_t(n - 1)]);
         for (const InsertSheets& s : job.inserts)
             if (s.afterPage == n)
-                out += sheets(s.paper, s.count);
+                writer.sheets(s.paper, s.count);
     }
     if (job.backCover && !job.backCover->printed)
-        out += sheets(job.backCover->paper, 1);
-    out += select({});
+        writer.sheets(job.backCover->paper, 1);
+    writer.end();
     out.append(ps, trailer, std::string::npos);
-    if (!jclTail.empty())
-        out += jclTail;
-    else if (!pjl.empty())
-        out += std::string(kUEL) + "@PJL EOJ\n" + kUEL;
+    out += parts.jclTail;
     *output = std::move(out);
     return count;
 }

@@ -180,11 +180,12 @@ TEST(StagePJL, NoValueCanEndItsLine)
 
 // A three-page document as CUPS's filters write it, with an embedded
 // document whose own page comment must not count.
-const char* kDocument = "\x1b%-12345X@PJL JOB\n@PJL SET PRINTQUALITY = STANDARD\n@PJL ENTER LANGUAGE = POSTSCRIPT\n"
-                        "%!PS-Adobe-3.0\n%%Pages: 3\n%%EndComments\n%%EndSetup\n"
-                        "%%Page: 1 1\n%%BeginPageSetup\n%%EndPageSetup\n(one) pop showpage\n"
-                        "%%Page: 2 2\n%%BeginDocument: x.eps\n%%Page: 1 1\n%%EndDocument\n(two) pop showpage\n"
-                        "%%Page: 3 3\n(three) pop showpage\n%%Trailer\n%%EOF\n\x1b%-12345X@PJL EOJ\n";
+const char* const kDocument =
+    "\x1b%-12345X@PJL JOB\n@PJL SET PRINTQUALITY = STANDARD\n@PJL ENTER LANGUAGE = POSTSCRIPT\n"
+    "%!PS-Adobe-3.0\n%%Pages: 3\n%%EndComments\n%%EndSetup\n"
+    "%%Page: 1 1\n%%BeginPageSetup\n%%EndPageSetup\n(one) pop showpage\n"
+    "%%Page: 2 2\n%%BeginDocument: x.eps\n%%Page: 1 1\n%%EndDocument\n(two) pop showpage\n"
+    "%%Page: 3 3\n(three) pop showpage\n%%Trailer\n%%EOF\n\x1b%-12345X@PJL EOJ\n";
 
 std::string Between(const std::string& text, const std::string& from, const std::string& to)
 {
@@ -330,8 +331,8 @@ TEST(WatermarkProlog, APictureIsDrawnCentredAtItsScale)
     const std::string image = testsupport::ReadFileBytes(ppm);
     // The pixels end the file (Ghostscript's header carries a comment).
     ASSERT_EQ(image.compare(0, 3, "P6\n"), 0);
-    ASSERT_GT(image.size(), size_t(200 * 100 * 3));
-    const size_t pixels = image.size() - 200 * 100 * 3;
+    ASSERT_GT(image.size(), size_t(200) * 100 * 3);
+    const size_t pixels = image.size() - size_t(200) * 100 * 3;
     auto red = [&](int x, int y) {
         const size_t at = pixels + (size_t(y) * 200 + size_t(x)) * 3;
         return uint8_t(image[at]) > 200 && uint8_t(image[at + 1]) < 50 && uint8_t(image[at + 2]) < 50;
