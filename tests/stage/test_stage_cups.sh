@@ -185,6 +185,7 @@ for q in mfp basic; do
         render "booklet-$q" 1
         # The sheet holds the two pages turned, one above the other: a
         # green square in each half.
+        # shellcheck disable=SC2046 # the four numbers of the box
         set -- $(ink "$tmp/booklet-$q-1.ppm" green)
         [ "${2:-999}" -lt 396 ] && [ "${4:-0}" -gt 396 ] || fail "booklet-$q: side 1 does not hold two pages ($*)"
     fi
