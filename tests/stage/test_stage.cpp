@@ -348,3 +348,33 @@ TEST(WatermarkProlog, APictureIsDrawnCentredAtItsScale)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RewriteJob, CoversAtTheirPages)
+{
+    const std::string ps = "%!PS\n%%Page: 1 1\n(one) pop\n%%Page: 2 2\n(two) pop\n%%Page: 3 3\n(three) pop\n%%EOF\n";
+    TwoSidedPPD ppd("None");
+    struct Case {
+        bool printed;
+        const char* where; // the text the cover's paper code is found in
+    };
+    for (const Case& c : {Case{true, "%%Page: 3 3"}, Case{false, "(three) pop"}}) {
+        StageJob job;
+        job.backCover = stage::Cover{c.printed, {{"MediaColor", "Green"}}};
+        job.frontCover = stage::Cover{c.printed, {{"MediaColor", "Blue"}}};
+        std::string out;
+        ASSERT_EQ(stage::RewriteJob(ps, job, ppd.ppd, "", &out), 3);
+        const std::string front =
+            c.printed ? Between(out, "%%Page: 1 1", "%%Page: 2 2") : Between(out, "%!PS", "%%Page: 1 1");
+        EXPECT_NE(front.find("<</MediaColor (Blue)>> setpagedevice"), std::string::npos) << out;
+        const std::string back = Between(out, c.where, "%%EOF");
+        EXPECT_NE(back.find("<</MediaColor (Green)>> setpagedevice"), std::string::npos) << out;
+        EXPECT_EQ(Count(out, "inserted sheet"), c.printed ? 0u : 2u);
+        // The job's own colour again before the trailer.
+        EXPECT_NE(back.find("%%BeginFeature: *MediaColor PrinterDefaultColor"), std::string::npos) << out;
+        EXPECT_EQ(Between(out, "%%Page: 2 2", "%%Page: 3 3").find("(Blue)"), std::string::npos);
+    }
+}
+
+} // namespace

@@ -245,6 +245,17 @@ if print_job japanese mfp watermark_japanese.script; then
 fi
 
 
+# A job from lp (no dialog, no auth-info) on the same queue prints as CUPS
+# made it: no prompt, no job header of the stage's.
+: >"$tmp/dev-mfp.prn"
+lp_id=$(lp -d mfp -o Duplex=DuplexNoTumble "$doc" </dev/null 2>"$tmp/lp.err" | sed -n 's/.*mfp-\([0-9]*\).*/\1/p')
+if [ -z "$lp_id" ] || ! wait_for 60 sh -c "lpstat -W completed -o mfp | grep -q '^mfp-$lp_id '"; then
+    fail "lp: the job did not complete: $(cat "$tmp/lp.err")"
+else
+    grep -qaF "<</Duplex true /Tumble false>> setpagedevice" "$tmp/dev-mfp.prn" || fail "lp: the PPD's code is missing"
+    grep -qaE "@PJL SET (HOLD|USERCODE|FAXOUT)" "$tmp/dev-mfp.prn" && fail "lp: the stage wrote a job header of its own"
+fi
+
 # Latin and Japanese in one line: two font programs, each its own glyphs.
 if print_job mixed mfp watermark_mixed.script; then
     grep -q "com.ondak.print.watermark.SubsetFonts" "$tmp/mixed.tickets" || fail "mixed: the job names one font program only"
