@@ -122,6 +122,7 @@ for q in mfp basic; do
         expect_line "basics-$q" "<</Duplex true /Tumble false>> setpagedevice" "two-sided"
         expect_line "basics-$q" "<</PageSize [595 842] /ImagingBBox null>> setpagedevice" "A4 paper"
         expect_line "basics-$q" "<</MediaColor (Blue)>> setpagedevice" "blue paper"
+        expect_line "basics-$q" "<</MediaType (Bond)>> setpagedevice" "the paper type"
     fi
 
     # Secure print with accounting codes.
@@ -215,6 +216,7 @@ done
 # What only the full printer has: stapling and offset, saved jobs, LAN fax.
 if print_job finishing mfp finishing.script; then
     expect_line finishing "userdict /ODStaple 1 put" "stapling"
+    expect_line finishing "<</OutputType (Side)>> setpagedevice" "the output bin"
     expect_line finishing "%%BeginFeature: *Jog EndOfSet" "offset stacking"
 fi
 if print_job saved mfp saved.script; then
