@@ -106,6 +106,12 @@ QueueJob PlanQueueJob(const printing::PrintSession& session, const std::string& 
     for (const auto& option : stage::EncodeStageOptions(stageJob))
         job.options.push_back(option);
     job.secrets = stage::EncodeStageSecrets(stageJob);
+    // auth-info is IPP text: 1023 bytes at most, which cupsd enforces.
+    constexpr size_t kMaxAuthInfo = 1023;
+    if (job.secrets.size() > kMaxAuthInfo && job.refusal.empty())
+        job.refusal = "the job's passcode, accounting codes and fax numbers take " +
+                      std::to_string(job.secrets.size()) + " bytes, more than the " + std::to_string(kMaxAuthInfo) +
+                      " a queue keeps private for one job (send the fax to fewer recipients at a time)";
     return job;
 }
 
