@@ -258,6 +258,19 @@ else
     grep -qaE "@PJL SET (HOLD|USERCODE|FAXOUT)" "$tmp/dev-mfp.prn" && fail "lp: the stage wrote a job header of its own"
 fi
 
+# Secrets that do not fit one auth-info text: refused, never cut short.
+python3 - "$tmp/many.plist" <<'PY'
+import plistlib, sys
+item = lambda v: {"Client": "com.ondak.printingmanager", "Locked": False, "Value": v}
+people = [{"FirstName": "Recipient %d" % i, "FaxNumber": "0301234%04d" % i} for i in range(60)]
+items = {"com.ondak.print.JobType": item({"JobType": 5}), "com.ondak.print.FaxRecipientList": item(people)}
+with open(sys.argv[1], "wb") as f:
+    plistlib.dump({"TicketSetVersion": 1, "Tickets": {"PMPrintSettingsTicket": {"Items": items, "PPDDictionary": {}}}}, f)
+PY
+HOME="$tmp/home" ONDAK_SYSTEM_ROOT="$root" "$host" --batch --printer mfp --ticket-in "$tmp/many.plist" \
+    --print "$doc" >"$tmp/many.out" 2>"$tmp/many.err" && fail "many: exit 0"
+grep -q "more than the 1023 a queue keeps private for one job" "$tmp/many.err" || fail "many: $(tail -2 "$tmp/many.err")"
+
 # Latin and Japanese in one line: two font programs, each its own glyphs.
 if print_job mixed mfp watermark_mixed.script; then
     grep -q "com.ondak.print.watermark.SubsetFonts" "$tmp/mixed.tickets" || fail "mixed: the job names one font program only"
