@@ -10,7 +10,7 @@ set(ONDAK_PPD_DIR "/usr/share/ppd/ondak" CACHE PATH "Where CUPS's model listing 
 # The platform's shared libraries live in a private folder; the commands and
 # the bundles find them relative to themselves (so a staged root works as the
 # real one), with the configured folder as the fallback.
-set(ONDAK_PRIVATE_LIB_DIR "/usr/lib/ondak/lib" CACHE PATH "The platform libraries of the installed driver")
+# (ONDAK_PRIVATE_LIB_DIR is set at the top, the host needs it.)
 foreach(lib ondak_plist ondak_bundle ondak_system ondak_printing ondak_graphics ondak_toolkit)
   if(TARGET ${lib})
     get_target_property(kind ${lib} TYPE)
@@ -34,6 +34,12 @@ foreach(bundle OndakFeatures OndakAccounting)
     install(TARGETS ${bundle} LIBRARY DESTINATION ${linux_dir} COMPONENT driver)
   endif()
 endforeach()
+
+# The window presenter, opened by the host only when it shows a window.
+if(TARGET ondak_gtk_module)
+  set_target_properties(ondak_gtk_module PROPERTIES INSTALL_RPATH "$ORIGIN;${ONDAK_PRIVATE_LIB_DIR}")
+  install(TARGETS ondak_gtk_module LIBRARY DESTINATION ${ONDAK_PRIVATE_LIB_DIR} COMPONENT driver)
+endif()
 
 foreach(command ondak-print-dialog ondak-type42 ondak-watermark ondak-fax-cover)
   if(TARGET ${command})

@@ -22,6 +22,15 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser")
+# The address-book library and poppler are opened at run time, so no link
+# names them for the package's dependencies: their packages are named here.
+foreach(runtime_lib ${ONDAK_EBOOK_CONTACTS_LIBRARY} ${ONDAK_POPPLER_GLIB_LIBRARY})
+  get_filename_component(lib_real ${runtime_lib} REALPATH)
+  execute_process(COMMAND dpkg-query -S ${lib_real} OUTPUT_VARIABLE lib_owner ERROR_QUIET)
+  if(lib_owner MATCHES "^([^:,]+)")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}, ${CMAKE_MATCH_1}")
+  endif()
+endforeach()
 
 set(ONDAK_PACKAGE_SCRIPTS ${PROJECT_BINARY_DIR}/packaging)
 foreach(script postinst postrm)

@@ -15,6 +15,7 @@
 #include "host/ipp_job.h"
 #include "host/queue_job.h"
 #include "host/pane.h"
+#include "host/presenter_loader.h"
 #include "host/print_dialog.h"
 #include "host/progress_window.h"
 #include "host/printer.h"
@@ -24,18 +25,9 @@
 #include "platform/system/output_file.h"
 #include "platform/system/system_info.h"
 #include "platform/toolkit/toolkit.h"
-#ifdef ONDAK_HAVE_GTK
-#include "host/gtk/gtk_presenter.h"
-#endif
 #include "platform/plist/plist.h"
 #include "platform/printing/print_session.h"
 
-#ifndef ONDAK_BUNDLE_DIR
-#define ONDAK_BUNDLE_DIR "."
-#endif
-#ifndef ONDAK_BUILD_BIN_DIR
-#define ONDAK_BUILD_BIN_DIR ""
-#endif
 #ifndef ONDAK_PLUGIN_DIR
 #define ONDAK_PLUGIN_DIR "/usr/lib/ondak/Printers"
 #endif
@@ -45,19 +37,13 @@
 
 namespace {
 
-// The build tree's host loads the built bundles; an installed host loads the
-// installed ones, below ONDAK_SYSTEM_ROOT when a staged install is tried.
+// The build tree's host loads the built bundles (a marker beside it names
+// them); an installed host loads the installed ones, below ONDAK_SYSTEM_ROOT
+// when a staged install is tried.
 std::string DefaultPluginFolder()
 {
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        self[n] = 0;
-        std::string dir(self);
-        dir.erase(dir.find_last_of('/') == std::string::npos ? 0 : dir.find_last_of('/'));
-        if (dir == ONDAK_BUILD_BIN_DIR)
-            return ONDAK_BUNDLE_DIR;
-    }
+    if (std::string built = host::BuildTreeBundleFolder(); !built.empty())
+        return built;
     const char* root = getenv("ONDAK_SYSTEM_ROOT");
     return std::string(root ? root : "") + ONDAK_PLUGIN_DIR;
 }
@@ -388,7 +374,7 @@ int main(int argc, char** argv)
     const bool wantGui = options.gui || (!options.batch && options.script.empty() && getenv("DISPLAY"));
 #ifdef ONDAK_HAVE_GTK
     if (wantGui) {
-        presenter = host::gtk::CreateGtkPresenter(&argc, &argv, &error);
+        presenter = host::LoadGtkPresenter(host::PresenterModulePath(), &argc, &argv, &error);
         if (!presenter && options.gui) {
             fprintf(stderr, "ondak-print-dialog: %s\n", error.c_str());
             return 1;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "platform/toolkit/image.h"
@@ -20,8 +22,16 @@ constexpr toolkit::FourCharCode kIconInstalledTag = toolkit::FourCC("SImh");
 
 } // namespace
 
-ImageLoader::ImageLoader(const std::string& resourcesDirectory)
+namespace {
+
+std::shared_ptr<const std::map<std::string, std::string>> IndexFolder(const std::string& resourcesDirectory)
 {
+    static std::mutex lock;
+    static std::map<std::string, std::shared_ptr<const std::map<std::string, std::string>>> walked;
+    std::lock_guard<std::mutex> hold(lock);
+    auto& slot = walked[resourcesDirectory];
+    if (slot)
+        return slot;
     std::vector<std::filesystem::path> files;
     std::error_code ec;
     std::filesystem::recursive_directory_iterator it(resourcesDirectory, ec), end;
@@ -31,8 +41,17 @@ ImageLoader::ImageLoader(const std::string& resourcesDirectory)
             files.push_back(it->path());
     }
     std::sort(files.begin(), files.end());
+    auto index = std::make_shared<std::map<std::string, std::string>>();
     for (const auto& p : files)
-        index_[p.filename().string()] = p.string();
+        (*index)[p.filename().string()] = p.string();
+    slot = std::move(index);
+    return slot;
+}
+
+} // namespace
+
+ImageLoader::ImageLoader(const std::string& resourcesDirectory) : index_(IndexFolder(resourcesDirectory))
+{
     gImageLoader = this;
 }
 
@@ -44,8 +63,8 @@ ImageLoader::~ImageLoader()
 
 std::string ImageLoader::pathForName(const std::string& fileName) const
 {
-    auto it = index_.find(fileName);
-    return it == index_.end() ? std::string() : it->second;
+    auto it = index_->find(fileName);
+    return it == index_->end() ? std::string() : it->second;
 }
 
 std::shared_ptr<toolkit::Image> ImageLoader::image(const std::string& fileName)
@@ -56,7 +75,22 @@ std::shared_ptr<toolkit::Image> ImageLoader::image(const std::string& fileName)
     std::string path = pathForName(fileName);
     if (path.empty())
         return nullptr;
-    std::shared_ptr<toolkit::Image> img = toolkit::Image::load(path);
+    // Pictures of a bundle are decoded once per process, like its index, so
+    // that opening the pane again decodes nothing.
+    static std::mutex lock;
+    static std::map<std::string, std::shared_ptr<toolkit::Image>> decodedFiles;
+    std::shared_ptr<toolkit::Image> img;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (auto it = decodedFiles.find(path); it != decodedFiles.end())
+            img = it->second;
+    }
+    if (!img) {
+        img = toolkit::Image::load(path);
+        std::lock_guard<std::mutex> hold(lock);
+        if (img)
+            decodedFiles[path] = img;
+    }
     decoded_[fileName] = img; // a file that cannot be decoded is not tried again
     return img;
 }

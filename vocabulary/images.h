@@ -28,7 +28,9 @@ class ImageLoader {
 public:
     /// Walks `resourcesDirectory` and every folder below it and records every
     /// file that is not a folder under its file name (a later one, in sorted
-    /// path order, replaces an earlier one of the same name).
+    /// path order, replaces an earlier one of the same name). A folder is
+    /// walked once per process: bundle resources do not change while a
+    /// dialog runs, and every open of the pane makes a loader.
     explicit ImageLoader(const std::string& resourcesDirectory);
     ~ImageLoader();
     ImageLoader(const ImageLoader&) = delete;
@@ -36,13 +38,13 @@ public:
 
     /// The indexed path of `fileName`, empty when it is not in the index.
     std::string pathForName(const std::string& fileName) const;
-    /// The decoded picture (decoded once, then cached); null when the name
-    /// is not indexed or the file cannot be decoded.
+    /// The decoded picture (decoded once per process, then cached); null
+    /// when the name is not indexed or the file cannot be decoded.
     std::shared_ptr<toolkit::Image> image(const std::string& fileName);
-    size_t count() const { return index_.size(); }
+    size_t count() const { return index_->size(); }
 
 private:
-    std::map<std::string, std::string> index_;
+    std::shared_ptr<const std::map<std::string, std::string>> index_;
     std::map<std::string, std::shared_ptr<toolkit::Image>> decoded_;
 };
 

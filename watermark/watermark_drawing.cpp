@@ -4,7 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <new>
+#include <string>
+#include <tuple>
 
 #include <cairo.h>
 
@@ -45,6 +49,30 @@ WatermarkLineBounds RotatedBounds(const graphics::TextLayout& layout, int32_t an
         return {0, 0, 0, 0};
     return {clamp(std::floor(ink.left)), clamp(std::floor(ink.top)), clamp(std::ceil(ink.right)),
             clamp(std::ceil(ink.bottom))};
+}
+
+// The exact image of a line comes from its glyph outlines, which costs more
+// than drawing it; a dialog draws the same watermark over and over, so the
+// result is kept by font file, face, text, size and angle.
+WatermarkLineBounds CachedRotatedBounds(const graphics::FontFace& face, const std::string& text,
+                                        const graphics::TextStyle& style, const graphics::TextLayout& layout,
+                                        int32_t angle)
+{
+    using Key = std::tuple<std::string, int32_t, std::string, double, int32_t>;
+    static std::mutex lock;
+    static std::map<Key, WatermarkLineBounds> known;
+    Key key{face.filePath, face.faceIndex, text, style.size, angle};
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (auto it = known.find(key); it != known.end())
+            return it->second;
+    }
+    const WatermarkLineBounds bounds = RotatedBounds(layout, angle);
+    std::lock_guard<std::mutex> hold(lock);
+    if (known.size() >= 256)
+        known.clear();
+    known.emplace(std::move(key), bounds);
+    return bounds;
 }
 
 int32_t FixedTruncate(float v)
@@ -93,7 +121,7 @@ void DrawText(cairo_t* cr, WatermarkRect rect, WatermarkData* data)
     // Made for the drawing context; unhinted, so it measures the same here
     // as where it is drawn.
     graphics::TextLayout layout(cr, text, style);
-    WatermarkLineBounds bounds = RotatedBounds(layout, data->angle);
+    WatermarkLineBounds bounds = CachedRotatedBounds(face, text, style, layout, data->angle);
     int32_t ox = 0, oy = 0;
     Origin(*data, rect, bounds, &ox, &oy);
     double originX = double(ox) / 65536.0, originY = double(oy) / 65536.0;
@@ -150,8 +178,10 @@ bool MeasureWatermarkLine(const WatermarkData& data, WatermarkRect rect, Waterma
     graphics::FontFace face;
     if (!ResolveWatermarkFont(data, &face))
         return false;
-    graphics::TextLayout layout(nullptr, SanitizedUTF8(WatermarkString(data.textString)), StyleFor(data, face));
-    WatermarkLineBounds b = RotatedBounds(layout, data.angle);
+    const std::string text = SanitizedUTF8(WatermarkString(data.textString));
+    const graphics::TextStyle style = StyleFor(data, face);
+    graphics::TextLayout layout(nullptr, text, style);
+    WatermarkLineBounds b = CachedRotatedBounds(face, text, style, layout, data.angle);
     int32_t x = 0, y = 0;
     Origin(data, rect, b, &x, &y);
     if (bounds)
@@ -411,6 +441,7 @@ void ReleaseWatermarkPreviewBuffer(WatermarkPreviewBuffer* preview)
         return;
     MemoryProviderReleaseInfo(&preview->reader);
     MemoryConsumerReleaseInfo(&preview->writer);
+    preview->page.reset();
 }
 
 namespace {
@@ -438,16 +469,29 @@ int32_t RenderPreviewPage(WatermarkPreviewBuffer* preview, double width, double 
         return kParamErr;
     // Each rendering replaces the last: the display reads from the start.
     MemoryConsumerReset(&preview->writer);
+    preview->page.reset();
+    // Drawn once, into a recording that the display replays scaled and the
+    // PDF page is written from.
+    const cairo_rectangle_t extents{0, 0, width, height};
+    std::shared_ptr<cairo_surface_t> page(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents),
+                                          cairo_surface_destroy);
+    {
+        graphics::CairoPtr cr(cairo_create(page.get()));
+        cairo_set_source_rgb(cr.get(), 1, 1, 1);
+        cairo_paint(cr.get());
+        if (draw)
+            draw(cr.get());
+    }
+    if (cairo_surface_status(page.get()) != CAIRO_STATUS_SUCCESS)
+        return kMemFullErr;
     cairo_status_t status;
     {
         graphics::SurfacePtr surface = graphics::CreatePdfSurface(width, height, PutThrough, &preview->writer);
         if (!surface)
             return kMemFullErr;
         graphics::CairoPtr cr(cairo_create(surface.get()));
-        cairo_set_source_rgb(cr.get(), 1, 1, 1);
+        cairo_set_source_surface(cr.get(), page.get(), 0, 0);
         cairo_paint(cr.get());
-        if (draw)
-            draw(cr.get());
         cairo_show_page(cr.get());
         cr.reset();
         cairo_surface_finish(surface.get());
@@ -457,6 +501,9 @@ int32_t RenderPreviewPage(WatermarkPreviewBuffer* preview, double width, double 
         MemoryConsumerReset(&preview->writer);
         return kMemFullErr;
     }
+    preview->page = std::move(page);
+    preview->pageWidth = width;
+    preview->pageHeight = height;
     return 0;
 }
 
@@ -489,10 +536,16 @@ bool DrawPreviewFromBuffer(cairo_t* cr, WatermarkRect area, WatermarkPreviewBuff
     cairo_fill(cr);
     cairo_restore(cr);
 
-    MemoryProviderRewind(&preview->reader);
-    std::unique_ptr<graphics::PdfDocument> doc = graphics::PdfDocument::open(GetThrough, &preview->reader);
-    double pw = 0, ph = 0;
-    if (!doc || !doc->pageSize(0, &pw, &ph) || !(pw > 0) || !(ph > 0))
+    // The page as rendered when there is one; a PDF read back otherwise.
+    std::unique_ptr<graphics::PdfDocument> doc;
+    double pw = preview->pageWidth, ph = preview->pageHeight;
+    if (!preview->page || preview->writer.position == 0) {
+        MemoryProviderRewind(&preview->reader);
+        doc = graphics::PdfDocument::open(GetThrough, &preview->reader);
+        if (!doc || !doc->pageSize(0, &pw, &ph))
+            return false;
+    }
+    if (!(pw > 0) || !(ph > 0))
         return false;
     double scale = std::min(double(area.width) / pw, double(area.height) / ph);
     if (!(scale > 0))
@@ -505,7 +558,12 @@ bool DrawPreviewFromBuffer(cairo_t* cr, WatermarkRect area, WatermarkPreviewBuff
     cairo_save(cr);
     cairo_rectangle(cr, 0, 0, pw, ph);
     cairo_clip(cr);
-    doc->renderPage(0, cr);
+    if (doc) {
+        doc->renderPage(0, cr);
+    } else {
+        cairo_set_source_surface(cr, preview->page.get(), 0, 0);
+        cairo_paint(cr);
+    }
     cairo_restore(cr);
     cairo_rectangle(cr, 0, 0, pw, ph);
     cairo_set_source_rgba(cr, 0, 0, 0, 1);

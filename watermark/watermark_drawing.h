@@ -15,6 +15,7 @@
 #include "watermark/watermark_data.h"
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
 
 /// A rectangle of a drawing context: the page or preview area.
 struct WatermarkRect {
@@ -132,6 +133,11 @@ struct WatermarkPreviewBuffer {
     MemoryProvider reader;
     /// Set by owners when what the preview shows has changed.
     bool outOfDate = true;
+    /// The last page rendered, as drawn (a recording surface), which the
+    /// display replays instead of reading the PDF back; null when none.
+    std::shared_ptr<cairo_surface_t> page;
+    double pageWidth = 0;
+    double pageHeight = 0;
 };
 
 /// The initial capacity of a preview buffer.

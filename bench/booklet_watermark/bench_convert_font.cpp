@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+#include <hb-subset.h>
+#include <hb.h>
+
+#include "bench/common/paired.h"
 #include "panels/booklet_watermark/booklet_watermark_panel.h"
 #include "platform/graphics/font_subset.h"
 #include "platform/system/folders.h"
@@ -88,46 +92,39 @@ bool Prepare(const BenchFont& font)
     return ok;
 }
 
-void ConvertFontSubset(benchmark::State& state, const BenchFont* font)
+// hb_subset alone on the same glyphs: the floor of storing a subset.
+bool HarfBuzzSubset(hb_face_t* face, const std::vector<hb_codepoint_t>& codepoints)
 {
-    if (!Prepare(*font)) {
-        state.SkipWithError("the watermark does not record 20 glyphs in this font");
-        return;
-    }
-    BookletWatermarkContext context;
-    // The job's page, on which the stored glyphs are laid out.
-    context.pageWidth = 612;
-    context.pageHeight = 792;
-    for (auto _ : state) {
-        if (convertFont(&context, font->text) != 0) {
-            state.SkipWithError("convertFont stored nothing");
-            return;
-        }
-    }
+    hb_subset_input_t* input = hb_subset_input_create_or_fail();
+    if (!input)
+        return false;
+    hb_set_t* unicodes = hb_subset_input_unicode_set(input);
+    for (hb_codepoint_t c : codepoints)
+        hb_set_add(unicodes, c);
+    hb_face_t* subset = hb_subset_or_fail(face, input);
+    hb_subset_input_destroy(input);
+    if (!subset)
+        return false;
+    hb_blob_t* blob = hb_face_reference_blob(subset);
+    benchmark::DoNotOptimize(hb_blob_get_length(blob));
+    hb_blob_destroy(blob);
+    hb_face_destroy(subset);
+    return true;
 }
 
-void WholeFontCommand(benchmark::State& state, const BenchFont* font)
+std::vector<hb_codepoint_t> Codepoints(const char* utf8)
 {
-    const std::string out = gFolder + "/whole.t42";
-    for (auto _ : state) {
-        if (RunChild({kCommand, font->path, "-o", out}) != 0) {
-            state.SkipWithError("ondak-type42 failed");
-            return;
-        }
+    std::vector<hb_codepoint_t> out;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8); *p;) {
+        hb_codepoint_t c = *p;
+        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        c &= extra == 3 ? 0x07 : extra == 2 ? 0x0F : extra == 1 ? 0x1F : 0x7F;
+        ++p;
+        for (int i = 0; i < extra && *p; ++i, ++p)
+            c = (c << 6) | (*p & 0x3F);
+        out.push_back(c);
     }
-}
-
-void WholeFontInProcess(benchmark::State& state, const BenchFont* font)
-{
-    const std::vector<uint8_t> bytes = graphics::ReadFontFile(font->path);
-    for (auto _ : state) {
-        std::vector<uint8_t> program;
-        if (convertTTFtoPS42(bytes.data(), bytes.size(), font->postScriptName, program) != 0) {
-            state.SkipWithError("convertTTFtoPS42 failed");
-            return;
-        }
-        benchmark::DoNotOptimize(program.data());
-    }
+    return out;
 }
 
 } // namespace
@@ -140,19 +137,48 @@ int main(int argc, char** argv)
     gFolder = folder;
     mkdir((gFolder + "/support").c_str(), 0700);
     systemfolders::SetSupportFolder(gFolder + "/support");
+    const bench::PairedOptions options = bench::ParsePairedOptions(&argc, argv);
+    std::vector<bench::PairedResult> results;
     for (const BenchFont& font : kFonts) {
         if (!std::filesystem::exists(font.path))
             continue;
-        benchmark::RegisterBenchmark((std::string("convertFont/") + font.label).c_str(), ConvertFontSubset, &font)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("ondak-type42/") + font.label).c_str(), WholeFontCommand, &font)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("convertTTFtoPS42/") + font.label).c_str(), WholeFontInProcess, &font)
-            ->Unit(benchmark::kMillisecond);
+        if (!Prepare(font)) {
+            fprintf(stderr, "bench_convert_font: the watermark does not record 20 glyphs in %s\n", font.label);
+            continue;
+        }
+        const std::vector<uint8_t> bytes = graphics::ReadFontFile(font.path);
+        hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()), unsigned(bytes.size()),
+                                         HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+        hb_face_t* face = hb_face_create(blob, 0);
+        const std::vector<hb_codepoint_t> codepoints = Codepoints(font.text);
+        BookletWatermarkContext context;
+        // The job's page, on which the stored glyphs are laid out.
+        context.pageWidth = 612;
+        context.pageHeight = 792;
+        const std::string label = font.label;
+        const bench::Side convert{"convertFont", [&] { return convertFont(&context, font.text) == 0; }};
+        results.push_back(bench::RunPaired("convertFont/" + label, convert,
+                                           {"hb_subset alone", [&] { return HarfBuzzSubset(face, codepoints); }},
+                                           options));
+        const std::string out = gFolder + "/whole.t42";
+        results.push_back(bench::RunPaired("convertFont vs whole font/" + label, convert,
+                                           {"ondak-type42 whole font",
+                                            [&] {
+                                                return RunChild({kCommand, font.path, "-o", out}) == 0;
+                                            }},
+                                           options));
+        results.push_back(bench::RunPaired("convertFont vs in process/" + label, convert,
+                                           {"convertTTFtoPS42 whole",
+                                            [&] {
+                                                std::vector<uint8_t> program;
+                                                return convertTTFtoPS42(bytes.data(), bytes.size(), font.postScriptName,
+                                                                        program) == 0;
+                                            }},
+                                           options));
+        hb_face_destroy(face);
+        hb_blob_destroy(blob);
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::PrintPaired(results);
     std::filesystem::remove_all(gFolder);
     return 0;
 }

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/common/paired.h"
 #include "model/page_ranges.h"
 #include "model/special_page_list.h"
 
@@ -77,34 +78,27 @@ std::vector<ExceptionPage> MakeRanges(int n, Order order)
     return ranges;
 }
 
-void ExceptionAdd(benchmark::State& state, Order order)
+bool ExceptionAdd(const std::vector<ExceptionPage>& ranges)
 {
-    const int n = static_cast<int>(state.range(0));
-    const std::vector<ExceptionPage> ranges = MakeRanges(n, order);
-    for (auto _ : state) {
-        // One add per range, as the exceptions dialog does; freeing the list
-        // is timed too, as it is for the floor.
-        ExceptionPageList list;
-        for (const ExceptionPage& range : ranges) {
-            const SpecialPage* one[] = {&range};
-            list.add(one);
-        }
-        benchmark::DoNotOptimize(list.count());
+    // One add per range, as the exceptions dialog does; freeing the list is
+    // timed too, as it is for the floor.
+    ExceptionPageList list;
+    for (const ExceptionPage& range : ranges) {
+        const SpecialPage* one[] = {&range};
+        list.add(one);
     }
-    state.SetItemsProcessed(state.iterations() * n);
+    benchmark::DoNotOptimize(list.count());
+    return true;
 }
 
-void CloneFloor(benchmark::State& state)
+// The floor: copying the n ranges, which any list of them must do.
+bool CloneFloor(const std::vector<ExceptionPage>& ranges)
 {
-    const int n = static_cast<int>(state.range(0));
-    const std::vector<ExceptionPage> ranges = MakeRanges(n, Order::Ascending);
-    for (auto _ : state) {
-        std::vector<std::unique_ptr<SpecialPage>> clones;
-        for (const ExceptionPage& range : ranges)
-            clones.push_back(range.clone());
-        benchmark::DoNotOptimize(clones.data());
-    }
-    state.SetItemsProcessed(state.iterations() * n);
+    std::vector<std::unique_ptr<SpecialPage>> clones;
+    for (const ExceptionPage& range : ranges)
+        clones.push_back(range.clone());
+    benchmark::DoNotOptimize(clones.data());
+    return true;
 }
 
 struct PlainRange {
@@ -145,19 +139,13 @@ void PlainWalkAdd(std::vector<PlainRange>& list, PlainRange n)
     list.push_back(n);
 }
 
-void PlainWalkPeer(benchmark::State& state)
+bool PlainWalkPeer(const std::vector<PlainRange>& ranges)
 {
-    const int n = static_cast<int>(state.range(0));
-    std::vector<PlainRange> ranges;
-    for (const ExceptionPage& range : MakeRanges(n, Order::Ascending))
-        ranges.push_back({range.startPage(), range.endPage()});
-    for (auto _ : state) {
-        std::vector<PlainRange> list;
-        for (const PlainRange& range : ranges)
-            PlainWalkAdd(list, range);
-        benchmark::DoNotOptimize(list.data());
-    }
-    state.SetItemsProcessed(state.iterations() * n);
+    std::vector<PlainRange> list;
+    for (const PlainRange& range : ranges)
+        PlainWalkAdd(list, range);
+    benchmark::DoNotOptimize(list.data());
+    return true;
 }
 
 // ---- page field parser ------------------------------------------------------
@@ -193,106 +181,60 @@ std::string ParserText(const ParserCase& c)
     return text;
 }
 
-void ParsePageRanges(benchmark::State& state, const ParserCase* c)
+bool ParsePageRanges(const std::string& text, const ParserCase& c)
 {
-    const std::string text = ParserText(*c);
-    for (auto _ : state) {
-        std::unique_ptr<PageRangeArray> out;
-        const int32_t status = CreatePageRangesBySeparatingString(text, c->separate, &out);
-        if (status != 0)
-            state.SkipWithError("the text did not parse");
-        benchmark::DoNotOptimize(out.get());
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    std::unique_ptr<PageRangeArray> out;
+    const int32_t status = CreatePageRangesBySeparatingString(text, c.separate, &out);
+    benchmark::DoNotOptimize(out.get());
+    return status == 0;
 }
 
-void ScanFloor(benchmark::State& state, const ParserCase* c)
+// The floor: one pass that looks at every byte, as any parser must.
+bool ScanFloor(const std::string& text)
 {
-    const std::string text = ParserText(*c);
-    for (auto _ : state) {
-        // One pass that looks at every byte, as any parser must.
-        int64_t separators = 0;
-        for (char ch : text)
-            separators += (ch == ',') | (ch == '-') | (ch >= '0' && ch <= '9');
-        benchmark::DoNotOptimize(separators);
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    int64_t separators = 0;
+    for (char ch : text)
+        separators += (ch == ',') | (ch == '-') | (ch >= '0' && ch <= '9');
+    benchmark::DoNotOptimize(separators);
+    return true;
 }
-
-// ---- reporting --------------------------------------------------------------
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::printf("\nExceptionPageList::add, one range per call; time relative to the floor "
-                    "(cloning n ranges) and to the peer (the walk from the front on plain values)\n");
-        std::printf("%8s %12s %10s %10s %10s %10s %12s %12s\n", "n", "asc ns/rng", "asc/floor", "desc/floor",
-                    "shuf/floor", "split/floor", "peer/floor", "asc/peer");
-        for (long n = 10; n <= 100000; n *= 10) {
-            const std::string suffix = Join("/", std::to_string(n));
-            const double floor = get(Join("Floor/clone", suffix));
-            const double asc = get(Join("ExceptionAdd/ascending", suffix));
-            const double peer = get(Join("Peer/plain-walk", suffix));
-            if (floor <= 0 || asc <= 0 || peer <= 0)
-                continue; // filtered out of this run
-            std::printf("%8ld %12.1f %10.2f %10.2f %10.2f %10.2f %12.2f %12.4f\n", n, asc / static_cast<double>(n),
-                        asc / floor, get(Join("ExceptionAdd/descending", suffix)) / floor,
-                        get(Join("ExceptionAdd/shuffled", suffix)) / floor,
-                        get(Join("ExceptionAdd/splitting", suffix)) / floor, peer / floor, asc / peer);
-        }
-        std::printf("\nCreatePageRangesBySeparatingString on about 1,000,000 bytes\n");
-        std::printf("%-24s %14s %14s\n", "text", "MB/s", "time/scan");
-        for (const ParserCase& c : kParserCases) {
-            const double parse = get(Join("Parse/", c.name));
-            const double scan = get(Join("Scan/", c.name));
-            const double bytes = static_cast<double>(ParserText(c).size());
-            if (parse <= 0 || scan <= 0)
-                continue;
-            // Adjusted times are in the benchmarks' unit (ns here).
-            std::printf("%-24s %14.1f %14.2f\n", c.name, bytes / parse * 1e3, parse / scan);
-        }
-    }
-
-private:
-    double get(const std::string& name) const
-    {
-        auto it = times_.find(name);
-        return it == times_.end() ? 0.0 : it->second;
-    }
-    std::map<std::string, double> times_;
-};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    for (Order order : {Order::Ascending, Order::Descending, Order::Shuffled, Order::Splitting}) {
-        benchmark::RegisterBenchmark(Join("ExceptionAdd/", Name(order)).c_str(),
-                                     [order](benchmark::State& s) { ExceptionAdd(s, order); })
-            ->RangeMultiplier(10)
-            ->Range(10, 100000)
-            ->Unit(benchmark::kNanosecond);
+    const bench::PairedOptions options = bench::ParsePairedOptions(&argc, argv);
+    std::vector<bench::PairedResult> results;
+    for (long n = 10; n <= 100000; n *= 10) {
+        const std::vector<ExceptionPage> ascending = MakeRanges(int(n), Order::Ascending);
+        const bench::Side floor{"clone n ranges", [&ascending] { return CloneFloor(ascending); }};
+        for (Order order : {Order::Ascending, Order::Descending, Order::Shuffled, Order::Splitting}) {
+            const std::vector<ExceptionPage> ranges = MakeRanges(int(n), order);
+            results.push_back(bench::RunPaired(Join("ExceptionAdd/", Name(order)) + "/" + std::to_string(n),
+                                               {"ExceptionPageList::add", [&ranges] { return ExceptionAdd(ranges); }},
+                                               floor, options));
+        }
+        // The walk from the front is quadratic: the peer stops at 10000.
+        if (n <= 10000) {
+            std::vector<PlainRange> plain;
+            for (const ExceptionPage& range : ascending)
+                plain.push_back({range.startPage(), range.endPage()});
+            results.push_back(
+                bench::RunPaired("PlainWalk/" + std::to_string(n),
+                                 {"ExceptionPageList::add", [&ascending] { return ExceptionAdd(ascending); }},
+                                 {"plain walk from the front", [&plain] { return PlainWalkPeer(plain); }}, options));
+        }
     }
-    benchmark::RegisterBenchmark("Floor/clone", CloneFloor)->RangeMultiplier(10)->Range(10, 100000);
-    benchmark::RegisterBenchmark("Peer/plain-walk", PlainWalkPeer)->RangeMultiplier(10)->Range(10, 100000);
+    printf("ExceptionPageList::add, one range per call, against cloning the n ranges and the plain walk\n");
+    bench::PrintPaired(results);
+    results.clear();
     for (const ParserCase& c : kParserCases) {
-        benchmark::RegisterBenchmark(Join("Parse/", c.name).c_str(), ParsePageRanges, &c);
-        benchmark::RegisterBenchmark(Join("Scan/", c.name).c_str(), ScanFloor, &c);
+        const std::string text = ParserText(c);
+        results.push_back(bench::RunPaired(Join("Parse/", c.name),
+                                           {"CreatePageRanges", [&text, &c] { return ParsePageRanges(text, c); }},
+                                           {"one scan of the bytes", [&text] { return ScanFloor(text); }}, options));
     }
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    printf("\nCreatePageRangesBySeparatingString on about 1,000,000 bytes against one scan\n");
+    bench::PrintPaired(results);
     return 0;
 }

@@ -15,11 +15,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/common/paired.h"
 #include "platform/printing/print_session.h"
 #include "plugin/pde_hooks.h"
 #include "vocabulary/installed_features.h"
@@ -81,57 +81,39 @@ std::string WriteLargePPD(const std::string& folder)
     return path;
 }
 
-void BM_BareOpenAndMarkDefaults(benchmark::State& state, const Sample* sample)
+bool BareOpenAndMarkDefaults(const Sample& sample)
 {
-    for (auto _ : state) {
-        ppd_file_t* ppd = ppdOpenFile(sample->path.c_str());
-        if (!ppd) {
-            state.SkipWithError("libcups cannot open the file");
-            return;
-        }
-        ppdMarkDefaults(ppd);
-        benchmark::DoNotOptimize(ppd->marked);
-        ppdClose(ppd);
-    }
+    ppd_file_t* ppd = ppdOpenFile(sample.path.c_str());
+    if (!ppd)
+        return false;
+    ppdMarkDefaults(ppd);
+    benchmark::DoNotOptimize(ppd->marked);
+    ppdClose(ppd);
+    return true;
 }
 
-void BM_PPDGetCurrentAndLoadInstallableOptions(benchmark::State& state, const Sample* sample)
+bool PPDGetCurrentAndLoadInstallableOptions(const Sample& sample)
 {
     printing::PrintSession session;
     printing::Printer printer;
-    printer.ppdPath = sample->path;
+    printer.ppdPath = sample.path;
     session.setCurrentPrinter(printer);
     gCurrentPrintSession = reinterpret_cast<OndakPrintSessionRef>(&session);
-    for (auto _ : state) {
-        ppd_file_t* ppd = PPDGetCurrent();
-        if (!ppd) {
-            state.SkipWithError("the PPD cannot be opened");
-            break;
-        }
+    ppd_file_t* ppd = PPDGetCurrent();
+    if (ppd) {
         benchmark::DoNotOptimize(LoadInstallableOptions(ppd, InstalledFeatures));
         UnloadInstallableOptions();
         PPDCloseCurrent();
     }
     gCurrentPrintSession = nullptr;
+    return ppd != nullptr;
 }
-
-class Collect : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> nanoseconds;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                nanoseconds[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMicrosecond ? 1e3 : 1.0);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const bench::PairedOptions options = bench::ParsePairedOptions(&argc, argv);
     char folder[] = "/tmp/ondak-bench-ppd-XXXXXX";
     if (!mkdtemp(folder))
         return 1;
@@ -144,27 +126,18 @@ int main(int argc, char** argv)
     else
         samples.push_back({"made-large", WriteLargePPD(folder)});
 
-    for (const Sample& s : samples) {
-        benchmark::RegisterBenchmark(("bare/" + s.label).c_str(), BM_BareOpenAndMarkDefaults, &s)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("vocabulary/" + s.label).c_str(), BM_PPDGetCurrentAndLoadInstallableOptions, &s)
-            ->Unit(benchmark::kMicrosecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    Collect reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    std::printf("\nPPDGetCurrent + LoadInstallableOptions against ppdOpenFile + ppdMarkDefaults, this run\n");
-    std::printf("%-16s %10s %12s %12s %8s\n", "PPD", "size KiB", "bare us", "vocab us", "ratio");
+    std::vector<bench::PairedResult> results;
     for (const Sample& s : samples) {
         std::error_code ec;
-        const double kib = double(fs::file_size(s.path, ec)) / 1024.0;
-        const double bare = reporter.nanoseconds["bare/" + s.label];
-        const double ours = reporter.nanoseconds["vocabulary/" + s.label];
-        std::printf("%-16s %10.1f %12.1f %12.1f %8.3f\n", s.label.c_str(), kib, bare / 1e3, ours / 1e3,
-                    bare > 0 ? ours / bare : 0.0);
+        char size[32];
+        snprintf(size, sizeof size, " (%.0f KiB)", double(fs::file_size(s.path, ec)) / 1024.0);
+        results.push_back(bench::RunPaired(
+            s.label + size,
+            {"PPDGetCurrent+LoadInstallable", [&s] { return PPDGetCurrentAndLoadInstallableOptions(s); }},
+            {"ppdOpenFile+MarkDefaults", [&s] { return BareOpenAndMarkDefaults(s); }}, options));
     }
+    std::printf("\nPPDGetCurrent + LoadInstallableOptions against ppdOpenFile + ppdMarkDefaults, this run\n");
+    bench::PrintPaired(results);
     std::printf("large PPD: %s\n", samples.back().path.c_str());
     fs::remove_all(folder);
     return 0;

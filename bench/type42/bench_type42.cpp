@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/paired.h"
 #include "watermark/type42.h"
 
 namespace {
@@ -126,80 +127,27 @@ int ReportChildRss(char** argv)
     return 0;
 }
 
-void BM_Library(benchmark::State& state, const BenchFont* font)
+bool Library(const BenchFont& font)
 {
-    for (auto _ : state) {
-        std::vector<uint8_t> out;
-        int32_t status = convertTTFtoPS42(font->bytes.data(), font->bytes.size(), "Bench", out);
-        if (status != kType42NoErr) {
-            state.SkipWithError(GetType42StatusText(status));
-            break;
-        }
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(font->bytes.size()));
+    std::vector<uint8_t> out;
+    const int32_t status = convertTTFtoPS42(font.bytes.data(), font.bytes.size(), "Bench", out);
+    benchmark::DoNotOptimize(out.data());
+    return status == kType42NoErr;
 }
 
-void BM_HexFloor(benchmark::State& state, const BenchFont* font)
+// The floor: the font as plain hexadecimal, what a Type 42 program is mostly.
+bool HexFloor(const BenchFont& font)
 {
     static const char* digits = "0123456789ABCDEF";
-    for (auto _ : state) {
-        std::vector<uint8_t> out(2 * font->bytes.size());
-        uint8_t* o = out.data();
-        for (uint8_t b : font->bytes) {
-            *o++ = uint8_t(digits[b >> 4]);
-            *o++ = uint8_t(digits[b & 15]);
-        }
-        benchmark::DoNotOptimize(out.data());
+    std::vector<uint8_t> out(2 * font.bytes.size());
+    uint8_t* o = out.data();
+    for (uint8_t b : font.bytes) {
+        *o++ = uint8_t(digits[b >> 4]);
+        *o++ = uint8_t(digits[b & 15]);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(font->bytes.size()));
+    benchmark::DoNotOptimize(out.data());
+    return true;
 }
-
-void BM_Process(benchmark::State& state, const BenchFont* font, std::vector<std::string> argv)
-{
-    for (auto _ : state) {
-        if (RunChild(argv) < 0) {
-            state.SkipWithError(("failed: " + argv[0]).c_str());
-            break;
-        }
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(font->bytes.size()));
-    long long peak = PeakRss(argv);
-    state.counters["peak_rss_MiB"] = double(peak) / (1024.0 * 1024.0);
-    state.counters["peak_rss_x_font"] = double(peak) / double(font->bytes.size());
-}
-
-// Keeps the figures of every run for the summary after the console output.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            // With repetitions, the median stands for the run.
-            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median))
-                continue;
-            Figures& f = figures[run.run_name.str()];
-            if (f.fromMedian && !median)
-                continue;
-            f.fromMedian = median;
-            auto rate = run.counters.find("bytes_per_second");
-            if (rate != run.counters.end())
-                f.bytesPerSecond = rate->second.value;
-            auto rss = run.counters.find("peak_rss_MiB");
-            if (rss != run.counters.end())
-                f.peakMiB = rss->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    struct Figures {
-        double bytesPerSecond = 0;
-        double peakMiB = 0;
-        bool fromMedian = false;
-    };
-    std::map<std::string, Figures> figures;
-};
 
 } // namespace
 
@@ -220,55 +168,36 @@ int main(int argc, char** argv)
         if (!bytes.empty())
             Fonts().push_back(BenchFont{f[0], f[1], std::move(bytes)});
     }
-    bool havePeer = !kPeer.empty() && access(kPeer.c_str(), X_OK) == 0;
+    const bench::PairedOptions options = bench::ParsePairedOptions(&argc, argv);
+    const bool havePeer = !kPeer.empty() && access(kPeer.c_str(), X_OK) == 0;
+    std::vector<bench::PairedResult> results;
     for (const BenchFont& font : Fonts()) {
-        benchmark::RegisterBenchmark(("Library/" + font.label).c_str(), BM_Library, &font)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("HexFloor/" + font.label).c_str(), BM_HexFloor, &font)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Command/" + font.label).c_str(), BM_Process, &font,
-                                     std::vector<std::string>{kCommand, font.path, "Bench", "-o", "/dev/null"})
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
-        if (havePeer)
-            benchmark::RegisterBenchmark(("ttftotype42/" + font.label).c_str(), BM_Process, &font,
-                                         std::vector<std::string>{kPeer, font.path, "/dev/null"})
-                ->UseRealTime()
-                ->Unit(benchmark::kMillisecond);
+        results.push_back(bench::RunPaired("in process/" + font.label,
+                                           {"convertTTFtoPS42", [&font] { return Library(font); }},
+                                           {"hexadecimal floor", [&font] { return HexFloor(font); }}, options));
+        if (havePeer) {
+            const std::vector<std::string> ours = {kCommand, font.path, "Bench", "-o", "/dev/null"};
+            const std::vector<std::string> peer = {kPeer, font.path, "/dev/null"};
+            results.push_back(bench::RunPaired("command/" + font.label,
+                                               {"ondak-type42", [&ours] { return RunChild(ours) >= 0; }},
+                                               {"ttftotype42", [&peer] { return RunChild(peer) >= 0; }}, options));
+        }
     }
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printf("Type 42 conversion of whole fonts\n");
+    bench::PrintPaired(results);
 
     // The command's fixed cost: its resident set when it converts nothing.
-    long long baseline = PeakRss({kCommand, "--help"});
-    printf("\nType 42 conversion, input MB/s (10^6 bytes) and ratios from this run\n");
-    printf("%-18s %9s %9s %9s %9s %9s %8s %8s %8s %8s %8s\n", "font", "size KiB", "library", "command", "ttftot42",
-           "hexfloor", "lib/hex", "cmd/peer", "rss x", "net x", "peer x");
+    const long long baseline = PeakRss({kCommand, "--help"});
+    printf("\n%-18s %9s %12s %12s %8s %8s\n", "font", "size KiB", "ours MiB", "peer MiB", "rss x", "net x");
     for (const BenchFont& font : Fonts()) {
-        auto get = [&](const std::string& kind) {
-            auto it = reporter.figures.find(kind + "/" + font.label + "/real_time");
-            return it == reporter.figures.end() ? SummaryReporter::Figures{} : it->second;
-        };
-        SummaryReporter::Figures lib = get("Library"), hex = get("HexFloor"), cmd = get("Command"),
-                                 peer = get("ttftotype42");
-        double size = double(font.bytes.size());
-        double mib = 1024.0 * 1024.0;
-        auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-        printf("%-18s %9.0f %9.1f %9.1f %9.1f %9.1f %8.2f %8.2f %8.2f %8.2f %8.2f\n", font.label.c_str(), size / 1024,
-               lib.bytesPerSecond / 1e6, cmd.bytesPerSecond / 1e6, peer.bytesPerSecond / 1e6, hex.bytesPerSecond / 1e6,
-               ratio(lib.bytesPerSecond, hex.bytesPerSecond), ratio(cmd.bytesPerSecond, peer.bytesPerSecond),
-               cmd.peakMiB * mib / size, baseline > 0 ? (cmd.peakMiB * mib - double(baseline)) / size : 0.0,
-               peer.peakMiB * mib / size);
+        const double size = double(font.bytes.size()), mib = 1024.0 * 1024.0;
+        const long long ours = PeakRss({kCommand, font.path, "Bench", "-o", "/dev/null"});
+        const long long peer = havePeer ? PeakRss({kPeer, font.path, "/dev/null"}) : 0;
+        printf("%-18s %9.0f %12.1f %12.1f %8.2f %8.2f\n", font.label.c_str(), size / 1024, double(ours) / mib,
+               double(peer) / mib, double(ours) / size, baseline > 0 ? double(ours - baseline) / size : 0.0);
     }
-    printf("rss x: the command's peak resident set / font size; net x: the same less its "
-           "resident set for --help (%.1f MiB); peer x: ttftotype42's.\n",
+    printf("rss x: the command's peak resident set / font size; net x: the same less its resident set for --help "
+           "(%.1f MiB)\n",
            double(baseline) / (1024.0 * 1024.0));
-    benchmark::Shutdown();
     return 0;
 }

@@ -8,13 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
+#include <vector>
 #include <string>
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include "bench/common/paired.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/fonts.h"
 #include "platform/system/folders.h"
@@ -38,13 +39,15 @@ WatermarkData* BenchRecord()
     return data;
 }
 
-void BM_BareCairoPango(benchmark::State& state)
-{
+// A bare cairo + pango draw of the same line, with the font resolved once
+// as a caller of pango would.
+struct BareLine {
     graphics::FontFace face;
-    ResolveWatermarkFont(*BenchRecord(), &face);
-    graphics::ImageCanvas canvas(612, 792);
-    cairo_t* cr = canvas.context();
-    for (auto _ : state) {
+    graphics::ImageCanvas canvas{612, 792};
+    BareLine() { ResolveWatermarkFont(*BenchRecord(), &face); }
+    bool draw()
+    {
+        cairo_t* cr = canvas.context();
         cairo_save(cr);
         PangoLayout* layout = pango_cairo_create_layout(cr);
         PangoFontDescription* fd = pango_fc_font_description_from_pattern(face.pattern.get(), FALSE);
@@ -59,58 +62,8 @@ void BM_BareCairoPango(benchmark::State& state)
         g_object_unref(layout);
         pango_font_description_free(fd);
         cairo_restore(cr);
+        return true;
     }
-}
-
-void BM_DrawWatermark(benchmark::State& state)
-{
-    graphics::ImageCanvas canvas(612, 792);
-    for (auto _ : state)
-        DrawWatermark(canvas.context(), {0, 0, 612, 792}, BenchRecord());
-}
-
-void BM_DrawWatermarkAndStore(benchmark::State& state)
-{
-    graphics::ImageCanvas canvas(612, 792);
-    for (auto _ : state) {
-        WatermarkData* record = BenchRecord();
-        DrawWatermark(canvas.context(), {0, 0, 612, 792}, record);
-        // What OK in the editor does besides drawing.
-        saveWatermarkData(kWatermarksPreferenceFile, record);
-    }
-}
-
-void BM_PreviewWatermark(benchmark::State& state)
-{
-    WatermarkPreviewBuffer preview;
-    CreateWatermarkPreviewBuffer(&preview);
-    graphics::ImageCanvas area(306, 396);
-    for (auto _ : state) {
-        RenderWatermarkPreview(&preview, BenchRecord());
-        DrawPreviewFromBuffer(area.context(), {0, 0, 306, 396}, &preview);
-    }
-    ReleaseWatermarkPreviewBuffer(&preview);
-}
-
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median))
-                continue;
-            std::string name = run.run_name.function_name;
-            if (!median && medians.count(name))
-                continue;
-            if (median)
-                medians[name] = true;
-            nanoseconds[name] = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMicrosecond ? 1e3 : 1);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> nanoseconds;
-    std::map<std::string, bool> medians;
 };
 
 } // namespace
@@ -123,27 +76,41 @@ int main(int argc, char** argv)
         return 1;
     systemfolders::SetSupportFolder(root);
 
-    benchmark::RegisterBenchmark("BareCairoPango", BM_BareCairoPango)->UseRealTime()->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("DrawWatermark", BM_DrawWatermark)->UseRealTime()->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("DrawWatermarkAndStore", BM_DrawWatermarkAndStore)
-        ->UseRealTime()
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("PreviewWatermark", BM_PreviewWatermark)->UseRealTime()->Unit(benchmark::kMicrosecond);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    double bare = reporter.nanoseconds["BareCairoPango"];
-    printf("\nOne text watermark (\"Confidential\", 72 pt, 45 degrees, Letter page), ratios from this run\n");
-    for (const char* name : {"DrawWatermark", "DrawWatermarkAndStore", "PreviewWatermark"}) {
-        double t = reporter.nanoseconds[name];
-        printf("%-24s %10.1f us  %6.2fx bare cairo + pango\n", name, t / 1e3, bare > 0 ? t / bare : 0.0);
-    }
-    printf("%-24s %10.1f us\n", "BareCairoPango", bare / 1e3);
+    const bench::PairedOptions options = bench::ParsePairedOptions(&argc, argv);
+    BareLine bare;
+    graphics::ImageCanvas canvas(612, 792);
+    WatermarkPreviewBuffer preview;
+    CreateWatermarkPreviewBuffer(&preview);
+    graphics::ImageCanvas area(306, 396);
+    const bench::Side floor{"bare cairo+pango line", [&] { return bare.draw(); }};
+    std::vector<bench::PairedResult> results;
+    results.push_back(bench::RunPaired("DrawWatermark",
+                                       {"DrawWatermark",
+                                        [&] {
+                                            DrawWatermark(canvas.context(), {0, 0, 612, 792}, BenchRecord());
+                                            return true;
+                                        }},
+                                       floor, options));
+    // What OK in the editor does besides drawing.
+    results.push_back(bench::RunPaired("DrawWatermark + store",
+                                       {"draw + saveWatermarkData",
+                                        [&] {
+                                            DrawWatermark(canvas.context(), {0, 0, 612, 792}, BenchRecord());
+                                            return saveWatermarkData(kWatermarksPreferenceFile, BenchRecord()) == 0;
+                                        }},
+                                       floor, options));
+    results.push_back(bench::RunPaired("preview render + show",
+                                       {"Render+DrawPreview",
+                                        [&] {
+                                            RenderWatermarkPreview(&preview, BenchRecord());
+                                            DrawPreviewFromBuffer(area.context(), {0, 0, 306, 396}, &preview);
+                                            return true;
+                                        }},
+                                       floor, options));
+    printf("One text watermark (\"Confidential\", 72 pt, 45 degrees, Letter page)\n");
+    bench::PrintPaired(results);
+    ReleaseWatermarkPreviewBuffer(&preview);
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
-    benchmark::Shutdown();
     return 0;
 }

@@ -9,6 +9,9 @@
 //                              on screen (windows, widgets, titles, values)
 //   ONDAK_GTK_SCREENSHOT=path  a PNG of the front window after its first
 //                              complete drawing (once per process)
+//   ONDAK_GTK_FIRST_FRAME_FD=n one byte to descriptor n once the first window
+//                              has painted its first frame and the X server
+//                              has it (benchmarks time start-up by it)
 
 #include <cstdint>
 #include <memory>

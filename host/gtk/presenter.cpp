@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/gtk/first_frame.h"
 #include "host/gtk/gtk_presenter.h"
 
 namespace host::gtk {
@@ -240,6 +241,7 @@ PresentedWindow::PresentedWindow(Presenter* p, Window* w) : presenter(p), model(
     handlers.push_back(g_signal_connect(window, "key-release-event", G_CALLBACK(OnKeyRelease), this));
     handlers.push_back(g_signal_connect_after(window, "draw", G_CALLBACK(OnWindowDrawn), this));
     handlers.push_back(g_signal_connect_after(window, "map-event", G_CALLBACK(OnWindowMapped), this));
+    ReportFirstFrame(window, TakeFirstFrameDescriptor());
 }
 
 PresentedWindow::~PresentedWindow()

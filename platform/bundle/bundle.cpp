@@ -1,5 +1,7 @@
 #include "platform/bundle/bundle.h"
 
+#include <map>
+#include <mutex>
 #include <dlfcn.h>
 #include <cstdio>
 #include <sys/stat.h>
@@ -92,11 +94,30 @@ bool IsFile(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Bundles are opened by the same few paths over and over (each panel, each
+// lookup of a hook); a bundle once opened stays registered for the process,
+// so what its path resolves to is kept too.
 std::string Canonical(const std::string& path)
 {
+    static std::mutex lock;
+    static std::map<std::string, std::string> resolved;
+    {
+        std::lock_guard hold(lock);
+        if (auto it = resolved.find(path); it != resolved.end())
+            return it->second;
+    }
     std::error_code ec;
     auto p = std::filesystem::weakly_canonical(path, ec);
-    return ec ? path : p.string();
+    if (ec)
+        return path;
+    // Only what is there: a path that appears later may be a link.
+    std::error_code missing;
+    if (std::filesystem::exists(p, missing)) {
+        std::lock_guard hold(lock);
+        if (resolved.size() < 4096)
+            resolved[path] = p.string();
+    }
+    return p.string();
 }
 
 } // namespace

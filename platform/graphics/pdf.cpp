@@ -1,7 +1,13 @@
 #include "platform/graphics/pdf.h"
 
 #include <cairo-pdf.h>
+#include <dlfcn.h>
+#include <mutex>
 #include <poppler.h>
+
+#ifndef ONDAK_POPPLER_GLIB_SONAME
+#define ONDAK_POPPLER_GLIB_SONAME "libpoppler-glib.so.8"
+#endif
 
 namespace graphics {
 
@@ -21,6 +27,50 @@ cairo_status_t WriteThrough(void* closure, const unsigned char* data, unsigned i
 }
 
 const cairo_user_data_key_t kSinkKey{};
+
+// Poppler and the stack below it (NSS, OpenJPEG, LCMS, TIFF...) are opened
+// when a PDF is first read, never at start-up: most runs read none.
+struct PopplerLibrary {
+    decltype(&poppler_document_new_from_bytes) documentNewFromBytes = nullptr;
+    decltype(&poppler_document_get_n_pages) documentGetNPages = nullptr;
+    decltype(&poppler_document_get_page) documentGetPage = nullptr;
+    decltype(&poppler_page_get_size) pageGetSize = nullptr;
+    decltype(&poppler_page_render) pageRender = nullptr;
+    std::string failure;
+};
+
+template <typename F>
+bool Resolve(void* library, const char* name, F* out)
+{
+    *out = reinterpret_cast<F>(dlsym(library, name));
+    return *out != nullptr;
+}
+
+const PopplerLibrary& Poppler()
+{
+    static PopplerLibrary library;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* handle = dlopen(ONDAK_POPPLER_GLIB_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = dlerror();
+            library.failure =
+                std::string("cannot load " ONDAK_POPPLER_GLIB_SONAME ": ") + (why ? why : "unknown error");
+            return;
+        }
+        PopplerLibrary l;
+        if (!Resolve(handle, "poppler_document_new_from_bytes", &l.documentNewFromBytes) ||
+            !Resolve(handle, "poppler_document_get_n_pages", &l.documentGetNPages) ||
+            !Resolve(handle, "poppler_document_get_page", &l.documentGetPage) ||
+            !Resolve(handle, "poppler_page_get_size", &l.pageGetSize) ||
+            !Resolve(handle, "poppler_page_render", &l.pageRender)) {
+            library.failure = ONDAK_POPPLER_GLIB_SONAME " lacks a function the PDF reader needs";
+            return;
+        }
+        library = l;
+    });
+    return library;
+}
 
 } // namespace
 
@@ -55,9 +105,15 @@ std::unique_ptr<PdfDocument> PdfDocument::openBytes(const std::vector<unsigned c
             *error = "no PDF data";
         return nullptr;
     }
+    const PopplerLibrary& poppler = Poppler();
+    if (!poppler.documentNewFromBytes) {
+        if (error)
+            *error = poppler.failure;
+        return nullptr;
+    }
     GBytes* data = g_bytes_new(bytes.data(), bytes.size());
     GError* gerr = nullptr;
-    PopplerDocument* doc = poppler_document_new_from_bytes(data, nullptr, &gerr);
+    PopplerDocument* doc = poppler.documentNewFromBytes(data, nullptr, &gerr);
     g_bytes_unref(data);
     GErrorPtr failure(gerr);
     if (!doc) {
@@ -90,16 +146,16 @@ std::unique_ptr<PdfDocument> PdfDocument::open(ByteSourceFunction source, void* 
 
 int32_t PdfDocument::pageCount() const
 {
-    return poppler_document_get_n_pages(state_->document.get());
+    return Poppler().documentGetNPages(state_->document.get());
 }
 
 bool PdfDocument::pageSize(int32_t index, double* width, double* height) const
 {
-    GObjectPtr<PopplerPage> page(poppler_document_get_page(state_->document.get(), index));
+    GObjectPtr<PopplerPage> page(Poppler().documentGetPage(state_->document.get(), index));
     if (!page)
         return false;
     double w = 0, h = 0;
-    poppler_page_get_size(page.get(), &w, &h);
+    Poppler().pageGetSize(page.get(), &w, &h);
     if (width)
         *width = w;
     if (height)
@@ -111,10 +167,10 @@ bool PdfDocument::renderPage(int32_t index, cairo_t* cr) const
 {
     if (!cr)
         return false;
-    GObjectPtr<PopplerPage> page(poppler_document_get_page(state_->document.get(), index));
+    GObjectPtr<PopplerPage> page(Poppler().documentGetPage(state_->document.get(), index));
     if (!page)
         return false;
-    poppler_page_render(page.get(), cr);
+    Poppler().pageRender(page.get(), cr);
     return true;
 }
 

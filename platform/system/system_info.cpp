@@ -134,7 +134,8 @@ static std::string DefaultRouteInterface()
     return best;
 }
 
-std::string PrimaryIPv4Address()
+namespace {
+std::string LookUpPrimaryIPv4Address()
 {
     const std::string iface = DefaultRouteInterface();
     if (iface.empty())
@@ -149,6 +150,14 @@ std::string PrimaryIPv4Address()
             return text;
     }
     return {};
+}
+} // namespace
+
+std::string PrimaryIPv4Address()
+{
+    // Every store of the tickets records it: read the routes once.
+    static const std::string address = LookUpPrimaryIPv4Address();
+    return address;
 }
 
 std::vector<IPv4Interface> IPv4Interfaces()

@@ -28,7 +28,7 @@ ONDAK_PLATFORM_API std::string ConsoleUserNameIn(const std::string& logindStateD
 ONDAK_PLATFORM_API std::string ComputerName();
 
 /// Dotted IPv4 address of the interface that carries the default route;
-/// empty when there is none.
+/// empty when there is none. Looked up once per process.
 ONDAK_PLATFORM_API std::string PrimaryIPv4Address();
 
 /// One IPv4 address of a network interface.

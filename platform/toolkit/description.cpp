@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -1125,10 +1126,17 @@ int32_t InterfaceDescription::loadFile(const std::string& path, std::unique_ptr<
             *error = path + ": cannot be opened";
         return kFileNotFoundErr;
     }
+    // Read at the file's size, never more than one byte past the limit (so
+    // parse sees that it is too large), whatever the size claimed.
     std::string text;
-    text.resize(kMaxFileBytes + 1);
-    in.read(text.data(), std::streamsize(text.size()));
-    text.resize(size_t(in.gcount()));
+    std::error_code sizeError;
+    const uintmax_t claimed = std::filesystem::file_size(path, sizeError);
+    text.reserve(sizeError ? 0 : size_t(std::min<uintmax_t>(claimed, kMaxFileBytes + 1)));
+    char chunk[65536];
+    while (in && text.size() <= kMaxFileBytes) {
+        in.read(chunk, std::streamsize(std::min(sizeof chunk, kMaxFileBytes + 1 - text.size())));
+        text.append(chunk, size_t(in.gcount()));
+    }
     return parse(text, path, out, error);
 }
 

@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,7 +56,8 @@ enum class Stdout { File, DevFull, Closed };
 
 // Runs the host in batch mode on the example printer with `args` added, in
 // `dir` (HOME and the XDG folders inside it).
-HostRun RunHost(const TempDir& dir, std::vector<std::string> args, Stdout where = Stdout::File)
+HostRun RunHost(const TempDir& dir, std::vector<std::string> args, Stdout where = Stdout::File,
+                std::vector<std::string> extraEnv = {})
 {
     std::vector<std::string> argv = {ONDAK_HOST_BINARY, "--ppd", kPPD, "--device-uri", "lpd://192.0.2.1/print"};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -78,6 +81,7 @@ HostRun RunHost(const TempDir& dir, std::vector<std::string> args, Stdout where 
     for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
         if (const char* value = getenv(name))
             env.push_back(std::string(name) + "=" + value);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> cargv, cenv;
     for (std::string& a : argv)
         cargv.push_back(a.data());
@@ -106,6 +110,48 @@ mode_t ModeOf(const std::string& path, bool follow = true)
     if ((follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0)
         return 0;
     return st.st_mode;
+}
+
+// ---- What a run loads ----------------------------------------------------------
+
+// The libraries the dynamic loader initialised in a run, from its own log.
+std::string LoadedLibraries(const TempDir& dir, const std::string& prefix)
+{
+    std::string all;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            for (std::istringstream lines(ReadText(entry.path().string())); lines;) {
+                std::string line;
+                std::getline(lines, line);
+                if (line.find("calling init:") != std::string::npos)
+                    all += line + "\n";
+            }
+    return all;
+}
+
+TEST(HostLibraries, RunsWithoutAWindowLoadNeitherWindowNorAddressBookLibraries)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"batch", {"--cups-options"}},
+        {"script", {"--script", kSource + "/examples/scripts/main.script", "--cups-options"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string prefix = std::string("ld-") + c.what;
+        const HostRun r = RunHost(dir, c.args, Stdout::File, {"LD_DEBUG=libs", "LD_DEBUG_OUTPUT=" + dir.file(prefix)});
+        ASSERT_EQ(r.exit, 0) << r.err;
+        const std::string loaded = LoadedLibraries(dir, prefix);
+        // The log is there: the pane's own bundle was initialised.
+        ASSERT_NE(loaded.find("OndakFeatures.so"), std::string::npos) << loaded;
+        // Nor the address book's stack or the PDF reader: these runs use neither.
+        for (const char* unused : {"libgtk-3.so", "libgdk-3.so", "libatk-1.0.so", "libondak-gtk-presenter.so",
+                                   "libebook-contacts-1.2.so", "libsoup-3.0.so", "libsecret-1.so", "libpoppler"})
+            EXPECT_EQ(loaded.find(unused), std::string::npos) << unused << " loaded:\n" << loaded;
+    }
 }
 
 // ---- Output -------------------------------------------------------------------

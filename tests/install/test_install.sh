@@ -50,6 +50,23 @@ done
 env -i PATH=/usr/bin:/bin "$root/usr/lib/cups/filter/ondak-stage" 2>&1 | grep -q "^Usage: ondak-stage" ||
     fail "the installed ondak-stage does not run: $(env -i "$root/usr/lib/cups/filter/ondak-stage" 2>&1 | head -3)"
 
+# No installed file names the build or source folder anywhere (run paths,
+# debug information, compiled-in paths), and the build tree's marker stays
+# in the build tree.
+srcdir=$(cd "$src" && pwd -P)
+blddir=$(cd "$build" && pwd -P)
+find "$root" -type f >"$tmp/installed"
+while IFS= read -r f; do
+    for dir in "$blddir" "$srcdir"; do
+        if grep -qaF "$dir" "$f"; then
+            fail "${f#"$root"} names $dir"
+        fi
+    done
+done <"$tmp/installed"
+grep -q '/ondak-build-tree$' "$tmp/installed" && fail "the build tree's marker is installed"
+[ -e "$root/usr/lib/ondak/lib/libondak-gtk-presenter.so" ] || [ ! -e "$build/bin/libondak-gtk-presenter.so" ] ||
+    fail "the window presenter is not installed in the private library folder"
+
 host=$root/usr/bin/ondak-print-dialog
 run_host() {
     env -i PATH=/usr/bin:/bin HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" \
@@ -107,7 +124,7 @@ else
         grep -qF "./var/lib/ondak" "$tmp/contents" && fail "package ships the support folder (postinst makes it)"
         [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
         depends=$(dpkg-deb -f "$deb" Depends)
-        for lib in libcups2 libc6 libstdc++6; do
+        for lib in libcups2 libc6 libstdc++6 libebook-contacts libpoppler-glib; do
             echo "$depends" | grep -q "$lib" || fail "Depends lacks $lib: $depends"
         done
         dpkg-deb -e "$deb" "$tmp/control"

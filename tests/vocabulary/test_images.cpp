@@ -3,6 +3,10 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "platform/toolkit/toolkit.h"
 #include "tests/platform/toolkit/lsan_font_caches.h"
 #include "vocabulary/images.h"
@@ -54,6 +58,30 @@ TEST(ImageLoader, IndexesEveryFileByName)
     EXPECT_EQ(loader->image("index.html"), nullptr);
     loader.reset();
     EXPECT_EQ(GetImageLoader(), nullptr);
+}
+
+// Every open of the pane makes a loader: the folder is walked once, and the
+// later of two files of one name (in sorted path order) still wins.
+TEST(ImageLoader, AFolderIsWalkedOncePerProcess)
+{
+    char folder[] = "/tmp/ondak-images-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string root = folder;
+    std::filesystem::create_directories(root + "/a");
+    std::filesystem::create_directories(root + "/b");
+    std::ofstream(root + "/a/same.png") << "a";
+    std::ofstream(root + "/b/same.png") << "b";
+    {
+        std::unique_ptr<ImageLoader> first = CreateImageLoader(root);
+        EXPECT_EQ(first->pathForName("same.png"), root + "/b/same.png");
+        EXPECT_EQ(first->count(), 1u);
+    }
+    std::ofstream(root + "/late.png") << "late";
+    std::unique_ptr<ImageLoader> second = CreateImageLoader(root);
+    EXPECT_EQ(second->pathForName("same.png"), root + "/b/same.png");
+    EXPECT_EQ(second->pathForName("late.png"), ""); // not walked again
+    second.reset();
+    std::filesystem::remove_all(root);
 }
 
 TEST(DrawImage, CentresThePictureAndErasesFirst)

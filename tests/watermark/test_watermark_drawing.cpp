@@ -117,6 +117,43 @@ TEST_F(WatermarkDrawing, OffsetsMoveTheOriginBy72PointsPerInch)
     EXPECT_EQ(b2.left, b0.left);
 }
 
+// The measured image is kept per text, face, size and angle: changing any of
+// them measures anew, and coming back gives the first answer again.
+TEST_F(WatermarkDrawing, BoundsFollowTextSizeAndAngleWhenDrawnAgain)
+{
+    Record r = TextRecord("Confidential");
+    WatermarkLineBounds first{};
+    ASSERT_TRUE(MeasureWatermarkLine(*r, kLetter, &first, nullptr, nullptr));
+    struct Change {
+        const char* what;
+        void (*apply)(WatermarkData*);
+    } changes[] = {
+        {"angle", [](WatermarkData* d) { d->angle = d->angle == 0 ? 30 : 0; }},
+        {"size", [](WatermarkData* d) { d->fontSize *= 2; }},
+        {"text", [](WatermarkData* d) { CopyWatermarkString(d->textString, sizeof d->textString, "Copy"); }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        Record changed = TextRecord("Confidential");
+        c.apply(changed.get());
+        WatermarkLineBounds other{};
+        ASSERT_TRUE(MeasureWatermarkLine(*changed, kLetter, &other, nullptr, nullptr));
+        EXPECT_FALSE(other.left == first.left && other.top == first.top && other.right == first.right &&
+                     other.bottom == first.bottom);
+        graphics::ImageCanvas canvas(612, 792);
+        DrawWatermark(canvas.context(), kLetter, changed.get());
+        // The origin takes the image's half-width in whole points.
+        const int32_t halfWidth = (other.left + other.right) / 2;
+        EXPECT_DOUBLE_EQ(changed->xPos, double(kLetter.width) / 2 - double(halfWidth));
+    }
+    WatermarkLineBounds again{};
+    ASSERT_TRUE(MeasureWatermarkLine(*r, kLetter, &again, nullptr, nullptr));
+    EXPECT_EQ(again.left, first.left);
+    EXPECT_EQ(again.top, first.top);
+    EXPECT_EQ(again.right, first.right);
+    EXPECT_EQ(again.bottom, first.bottom);
+}
+
 TEST_F(WatermarkDrawing, OriginIsWrittenInFixedPoint)
 {
     // A rectangle whose centre is not on a 1/65536 grid: the target is cut to
@@ -490,6 +527,28 @@ TEST_F(WatermarkPreview, ShowsTheLatestRenderingAndHoldsOnlyIt)
     }
     EXPECT_GT(sizes[1], 0u);
     ReleaseWatermarkPreviewBuffer(&preview);
+}
+
+// The display replays the page as it was drawn: it never reads the PDF back,
+// so even a PDF spoiled after rendering shows the rendering.
+TEST_F(WatermarkPreview, IsShownFromThePageAsDrawnNotFromThePdfReadBack)
+{
+    WatermarkPreviewBuffer preview;
+    ASSERT_EQ(CreateWatermarkPreviewBuffer(&preview), 0);
+    std::string red = root + "/red.png";
+    ASSERT_TRUE(wmtest::WriteSolidPNG(red, 200, 200, 1, 0, 0));
+    Record r = NewRecord();
+    r->pageWidth = 612;
+    r->pageHeight = 792;
+    r->scale = 100;
+    CopyWatermarkString(r->filename, sizeof r->filename, "p.png");
+    CopyWatermarkString(r->filePath, sizeof r->filePath, red);
+    ASSERT_EQ(RenderWatermarkPreview(&preview, r.get()), 0);
+    ASSERT_GT(preview.writer.position, 0u);
+    std::memset(const_cast<unsigned char*>(preview.writer.bytes()), 'x', preview.writer.position);
+    EXPECT_EQ(ShownCentre(&preview), 0xFFFF0000u);
+    ReleaseWatermarkPreviewBuffer(&preview);
+    EXPECT_EQ(preview.page, nullptr);
 }
 
 TEST_F(WatermarkPreview, TextIsPreviewedAtItsDensityOnAWhitePageInABlackFrame)
