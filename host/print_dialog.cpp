@@ -469,6 +469,9 @@ std::function<bool()> UnsupportedNotice(PrintDialog& dialog, printing::PrintSess
 {
     return [&dialog, &session, queue, values, declined, network]() {
         dialog.storeAll();
+        // A queue's filters apply every choice: nothing to name.
+        if (!queue().empty())
+            return true;
         const JobPlan plan = PlanJob(session, session.currentPrinter().ppdPath, values());
         std::vector<std::string> unsupported;
         std::string why;
