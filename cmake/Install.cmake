@@ -49,6 +49,15 @@ foreach(command ondak-print-dialog ondak-type42 ondak-watermark ondak-fax-cover)
   endif()
 endforeach()
 
+# The printing stage: a filter of CUPS's, where cupsd looks for the filters
+# the PPDs name (*cupsFilter2).
+set(ONDAK_CUPS_FILTER_DIR "/usr/lib/cups/filter" CACHE PATH "Where cupsd finds the filters PPDs name")
+if(TARGET ondak-stage)
+  file(RELATIVE_PATH rel ${ONDAK_CUPS_FILTER_DIR} ${ONDAK_PRIVATE_LIB_DIR})
+  set_target_properties(ondak-stage PROPERTIES INSTALL_RPATH "$ORIGIN/${rel};${ONDAK_PRIVATE_LIB_DIR}")
+  install(TARGETS ondak-stage RUNTIME DESTINATION ${ONDAK_CUPS_FILTER_DIR} COMPONENT driver)
+endif()
+
 # The maker's printers only; the other maker's PPD is a test fixture.
 file(GLOB ondak_ppds CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/ppd/ondak-*.ppd)
 install(FILES ${ondak_ppds} DESTINATION ${ONDAK_PPD_DIR} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ

@@ -1,5 +1,6 @@
 #include "host/ipp_job.h"
 #include "host/ppd_choice.h"
+#include "host/standard_job_options.h"
 
 #include <cups/cups.h>
 
@@ -394,6 +395,229 @@ bool JobPlan::hasCollections() const
     return false;
 }
 
+namespace {
+
+// The covers: which sides are printed, and their paper.
+void PlanCovers(JobPlan& plan, const printing::Ticket& settings, const KeywordValues& values)
+{
+    [[maybe_unused]] auto item = [&](const char* key) { return settings.getItem(key); };
+    // Covers: which sides are printed, and their paper.
+    for (const auto& [cover, name] : {std::pair{settings::ReadFrontCover(settings), "cover-front"},
+                                      std::pair{settings::ReadBackCover(settings), "cover-back"}}) {
+        if (!cover)
+            continue;
+        int64_t sides = 1;
+        Number(cover->get("SidesImaged"), &sides);
+        static const char* const kCoverTypes[] = {"no-cover", "print-none", "print-front", "print-back", "print-both"};
+        const std::string coverType = sides >= 1 && sides <= 4 ? kCoverTypes[sides] : "print-none";
+        const Media media = MediaOfStock(plist::As<plist::Dictionary>(cover->get("Stock")), values);
+        JobAttribute a{name,
+                       "{cover-type=" + coverType + (media.empty() ? "" : " media-col=" + DescribeMedia(media)) + "}",
+                       true, false, [name = std::string(name), coverType, media](ipp_t* r) {
+                           ipp_t* col = ippNew();
+                           ippAddString(col, IPP_TAG_ZERO, IPP_TAG_KEYWORD, "cover-type", nullptr, coverType.c_str());
+                           if (!media.empty())
+                               AddMediaCol(col, IPP_TAG_ZERO, "media-col", media);
+                           ippAddCollection(r, IPP_TAG_JOB, name.c_str(), col);
+                           ippDelete(col);
+                       }};
+        a.supported = [name = std::string(name), media](ipp_t* printer) {
+            std::vector<std::string> members = {"cover-type"};
+            if (!media.empty())
+                members.push_back("media-col");
+            return SupportsMembers(printer, name, members) && (media.empty() || SupportsMedia(printer, media));
+        };
+        plan.attributes.push_back(std::move(a));
+    }
+}
+
+// Inserted sheets after their pages, and the exception ranges' own paper
+// and two-sided printing.
+void PlanInsertsAndExceptions(JobPlan& plan, const printing::Ticket& settings, const KeywordValues& values)
+{
+    [[maybe_unused]] auto item = [&](const char* key) { return settings.getItem(key); };
+    // Inserts: sheets after a page (0: before the first).
+    struct InsertSheet {
+        int after, count;
+        Media media;
+    };
+    std::vector<InsertSheet> inserts;
+    if (const auto* list = plist::As<plist::Array>(item(kSpecialPagesInsertListKey)))
+        for (const auto& v : list->items())
+            if (const auto* d = plist::As<plist::Dictionary>(v.get())) {
+                int64_t after = 0, count = 1;
+                Number(d->get("StartPage"), &after);
+                Number(d->get("Quantity"), &count);
+                inserts.push_back(
+                    {int(after), int(count), MediaOfStock(plist::As<plist::Dictionary>(d->get("Stock")), values)});
+            }
+    if (!inserts.empty()) {
+        std::string shown;
+        for (const InsertSheet& s : inserts)
+            shown += std::string(shown.empty() ? "" : ",") + "{insert-after-page-number=" + std::to_string(s.after) +
+                     " insert-count=" + std::to_string(s.count) +
+                     (s.media.empty() ? "" : " media-col=" + DescribeMedia(s.media)) + "}";
+        JobAttribute a{"insert-sheet", shown, true, false, [inserts](ipp_t* r) {
+                           ipp_attribute_t* attr = nullptr;
+                           for (size_t i = 0; i < inserts.size(); ++i) {
+                               ipp_t* col = ippNew();
+                               ippAddInteger(col, IPP_TAG_ZERO, IPP_TAG_INTEGER, "insert-after-page-number",
+                                             inserts[i].after);
+                               ippAddInteger(col, IPP_TAG_ZERO, IPP_TAG_INTEGER, "insert-count", inserts[i].count);
+                               if (!inserts[i].media.empty())
+                                   AddMediaCol(col, IPP_TAG_ZERO, "media-col", inserts[i].media);
+                               if (!attr)
+                                   attr = ippAddCollection(r, IPP_TAG_JOB, "insert-sheet", col);
+                               else
+                                   ippSetCollection(r, &attr, int(i), col);
+                               ippDelete(col);
+                           }
+                       }};
+        a.supported = [inserts](ipp_t* printer) {
+            for (const InsertSheet& s : inserts) {
+                std::vector<std::string> members = {"insert-after-page-number", "insert-count"};
+                if (!s.media.empty())
+                    members.push_back("media-col");
+                if (!SupportsMembers(printer, "insert-sheet", members) ||
+                    (!s.media.empty() && !SupportsMedia(printer, s.media)))
+                    return false;
+            }
+            return true;
+        };
+        plan.attributes.push_back(std::move(a));
+    }
+
+    // Exception page ranges: their own paper and two-sided printing.
+    struct Override {
+        int first, last;
+        Media media;
+        const char* sides;
+    };
+    std::vector<Override> overrides;
+    if (const auto* list = plist::As<plist::Array>(item(kSpecialPagesExceptionListKey)))
+        for (const auto& v : list->items())
+            if (const auto* d = plist::As<plist::Dictionary>(v.get())) {
+                int64_t first = 0, last = 0, plex = 0;
+                Number(d->get("StartPage"), &first);
+                Number(d->get("EndPage"), &last);
+                Number(d->get("SidesImaged"), &plex);
+                if (first < 1 || last < first)
+                    continue;
+                overrides.push_back({int(first), int(last),
+                                     MediaOfStock(plist::As<plist::Dictionary>(d->get("Stock")), values),
+                                     SidesFor(plex)});
+            }
+    if (!overrides.empty()) {
+        std::string shown;
+        for (const Override& o : overrides)
+            shown += std::string(shown.empty() ? "" : ",") + "{pages=" + std::to_string(o.first) + "-" +
+                     std::to_string(o.last) + (o.media.empty() ? "" : " media-col=" + DescribeMedia(o.media)) +
+                     (o.sides ? std::string(" sides=") + o.sides : "") + "}";
+        JobAttribute a{"overrides", shown, true, false, [overrides](ipp_t* r) {
+                           ipp_attribute_t* attr = nullptr;
+                           for (size_t i = 0; i < overrides.size(); ++i) {
+                               ipp_t* col = ippNew();
+                               ippAddRange(col, IPP_TAG_ZERO, "pages", overrides[i].first, overrides[i].last);
+                               if (!overrides[i].media.empty())
+                                   AddMediaCol(col, IPP_TAG_ZERO, "media-col", overrides[i].media);
+                               if (overrides[i].sides)
+                                   ippAddString(col, IPP_TAG_ZERO, IPP_TAG_KEYWORD, "sides", nullptr,
+                                                overrides[i].sides);
+                               if (!attr)
+                                   attr = ippAddCollection(r, IPP_TAG_JOB, "overrides", col);
+                               else
+                                   ippSetCollection(r, &attr, int(i), col);
+                               ippDelete(col);
+                           }
+                       }};
+        a.supported = [overrides](ipp_t* printer) {
+            for (const Override& o : overrides) {
+                std::vector<std::string> members = {"pages"};
+                if (!o.media.empty())
+                    members.push_back("media-col");
+                if (o.sides)
+                    members.push_back("sides");
+                if (!SupportsMembers(printer, "overrides", members) ||
+                    (!o.media.empty() && !SupportsMedia(printer, o.media)) ||
+                    (o.sides && !SupportsKeyword(printer, "sides", o.sides)))
+                    return false;
+            }
+            return true;
+        };
+        plan.attributes.push_back(std::move(a));
+    }
+}
+
+// Transparency separators, and a fax job's recipients.
+void PlanSeparatorsAndFax(JobPlan& plan, const printing::Ticket& settings, const KeywordValues& values, int64_t jobType)
+{
+    [[maybe_unused]] auto item = [&](const char* key) { return settings.getItem(key); };
+    int64_t n = 0;
+    // Transparency separators (2 blank, 3 printed): slip sheets of a colour.
+    if (Number(item(kSeparatorOptionKey), &n) && (n == 2 || n == 3)) {
+        Media media;
+        int64_t color;
+        if (Number(item(kSeparatorColorKey), &color))
+            media.color = ColorKeyword(values.choiceFor("MediaColor", color));
+        JobAttribute a{
+            "separator-sheets",
+            "{separator-sheets-type=slip-sheets" + (media.empty() ? "" : " media-col=" + DescribeMedia(media)) + "}",
+            true, false, [media](ipp_t* r) {
+                ipp_t* col = ippNew();
+                ippAddString(col, IPP_TAG_ZERO, IPP_TAG_KEYWORD, "separator-sheets-type", nullptr, "slip-sheets");
+                if (!media.empty())
+                    AddMediaCol(col, IPP_TAG_ZERO, "media-col", media);
+                ippAddCollection(r, IPP_TAG_JOB, "separator-sheets", col);
+                ippDelete(col);
+            }};
+        a.supported = [media](ipp_t* printer) {
+            std::vector<std::string> members = {"separator-sheets-type"};
+            if (!media.empty())
+                members.push_back("media-col");
+            ipp_attribute_t* types = Supported(printer, "separator-sheets-type");
+            return SupportsMembers(printer, "separator-sheets", members) &&
+                   (!types || ippContainsString(types, "slip-sheets")) &&
+                   (media.empty() || SupportsMedia(printer, media));
+        };
+        plan.attributes.push_back(std::move(a));
+    }
+
+    // LAN fax recipients: tel: URIs. Numbers are the printer's to dial; the
+    // text shown masks them.
+    std::vector<std::string> numbers;
+    const auto* recipients = jobType == 5 ? plist::As<plist::Array>(item(kFaxRecipientListKey)) : nullptr;
+    if (const auto* list = recipients)
+        for (const auto& v : list->items())
+            if (const auto* d = plist::As<plist::Dictionary>(v.get())) {
+                const std::string digits = DigitsOfFaxNumber(Text(d->get("FaxNumber")));
+                if (!digits.empty())
+                    numbers.push_back(digits);
+            }
+    if (!numbers.empty()) {
+        JobAttribute a{"destination-uris", std::to_string(numbers.size()) + " recipient(s), numbers hidden", true,
+                       false, [numbers](ipp_t* r) {
+                           ipp_attribute_t* attr = nullptr;
+                           for (size_t i = 0; i < numbers.size(); ++i) {
+                               ipp_t* col = ippNew();
+                               const std::string uri = "tel:" + numbers[i];
+                               ippAddString(col, IPP_TAG_ZERO, IPP_TAG_URI, "destination-uri", nullptr, uri.c_str());
+                               if (!attr)
+                                   attr = ippAddCollection(r, IPP_TAG_JOB, "destination-uris", col);
+                               else
+                                   ippSetCollection(r, &attr, int(i), col);
+                               ippDelete(col);
+                           }
+                       }};
+        a.supported = [](ipp_t* printer) {
+            return SupportsMembers(printer, "destination-uris", {"destination-uri"}) &&
+                   SupportsKeyword(printer, "destination-uri-schemes", "tel");
+        };
+        plan.attributes.push_back(std::move(a));
+    }
+}
+
+} // namespace
+
 JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPath, const KeywordValues& values)
 {
     JobPlan plan;
@@ -461,6 +685,8 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
     Media job;
     if (const plist::Dictionary* stock = settings::ReadJobPaper(*settings))
         job = MediaOfStock(stock, values);
+    if (job.size.empty() && !choice("PageSize").empty() && !job.widthHmm)
+        job.size = choice("PageSize");
     // The size is the one chosen for the job (the page setup's paper, as the
     // "PageSize" choice or the paper's name); the job paper's own "Size" only
     // counts as a booklet's new size, or when nothing else names one.
@@ -584,207 +810,12 @@ JobPlan PlanJob(const printing::PrintSession& session, const std::string& ppdPat
                                    }});
     }
 
-    // Covers: which sides are printed, and their paper.
-    for (const auto& [cover, name] : {std::pair{settings::ReadFrontCover(*settings), "cover-front"},
-                                      std::pair{settings::ReadBackCover(*settings), "cover-back"}}) {
-        if (!cover)
-            continue;
-        int64_t sides = 1;
-        Number(cover->get("SidesImaged"), &sides);
-        static const char* const kCoverTypes[] = {"no-cover", "print-none", "print-front", "print-back", "print-both"};
-        const std::string coverType = sides >= 1 && sides <= 4 ? kCoverTypes[sides] : "print-none";
-        const Media media = MediaOfStock(plist::As<plist::Dictionary>(cover->get("Stock")), values);
-        JobAttribute a{name,
-                       "{cover-type=" + coverType + (media.empty() ? "" : " media-col=" + DescribeMedia(media)) + "}",
-                       true, false, [name = std::string(name), coverType, media](ipp_t* r) {
-                           ipp_t* col = ippNew();
-                           ippAddString(col, IPP_TAG_ZERO, IPP_TAG_KEYWORD, "cover-type", nullptr, coverType.c_str());
-                           if (!media.empty())
-                               AddMediaCol(col, IPP_TAG_ZERO, "media-col", media);
-                           ippAddCollection(r, IPP_TAG_JOB, name.c_str(), col);
-                           ippDelete(col);
-                       }};
-        a.supported = [name = std::string(name), media](ipp_t* printer) {
-            std::vector<std::string> members = {"cover-type"};
-            if (!media.empty())
-                members.push_back("media-col");
-            return SupportsMembers(printer, name, members) && (media.empty() || SupportsMedia(printer, media));
-        };
-        plan.attributes.push_back(std::move(a));
-    }
+    PlanCovers(plan, *settings, values);
+    PlanInsertsAndExceptions(plan, *settings, values);
+    PlanSeparatorsAndFax(plan, *settings, values, jobType);
 
-    // Inserts: sheets after a page (0: before the first).
-    struct InsertSheet {
-        int after, count;
-        Media media;
-    };
-    std::vector<InsertSheet> inserts;
-    if (const auto* list = plist::As<plist::Array>(item(kSpecialPagesInsertListKey)))
-        for (const auto& v : list->items())
-            if (const auto* d = plist::As<plist::Dictionary>(v.get())) {
-                int64_t after = 0, count = 1;
-                Number(d->get("StartPage"), &after);
-                Number(d->get("Quantity"), &count);
-                inserts.push_back(
-                    {int(after), int(count), MediaOfStock(plist::As<plist::Dictionary>(d->get("Stock")), values)});
-            }
-    if (!inserts.empty()) {
-        std::string shown;
-        for (const InsertSheet& s : inserts)
-            shown += std::string(shown.empty() ? "" : ",") + "{insert-after-page-number=" + std::to_string(s.after) +
-                     " insert-count=" + std::to_string(s.count) +
-                     (s.media.empty() ? "" : " media-col=" + DescribeMedia(s.media)) + "}";
-        JobAttribute a{"insert-sheet", shown, true, false, [inserts](ipp_t* r) {
-                           ipp_attribute_t* attr = nullptr;
-                           for (size_t i = 0; i < inserts.size(); ++i) {
-                               ipp_t* col = ippNew();
-                               ippAddInteger(col, IPP_TAG_ZERO, IPP_TAG_INTEGER, "insert-after-page-number",
-                                             inserts[i].after);
-                               ippAddInteger(col, IPP_TAG_ZERO, IPP_TAG_INTEGER, "insert-count", inserts[i].count);
-                               if (!inserts[i].media.empty())
-                                   AddMediaCol(col, IPP_TAG_ZERO, "media-col", inserts[i].media);
-                               if (!attr)
-                                   attr = ippAddCollection(r, IPP_TAG_JOB, "insert-sheet", col);
-                               else
-                                   ippSetCollection(r, &attr, int(i), col);
-                               ippDelete(col);
-                           }
-                       }};
-        a.supported = [inserts](ipp_t* printer) {
-            for (const InsertSheet& s : inserts) {
-                std::vector<std::string> members = {"insert-after-page-number", "insert-count"};
-                if (!s.media.empty())
-                    members.push_back("media-col");
-                if (!SupportsMembers(printer, "insert-sheet", members) ||
-                    (!s.media.empty() && !SupportsMedia(printer, s.media)))
-                    return false;
-            }
-            return true;
-        };
-        plan.attributes.push_back(std::move(a));
-    }
-
-    // Exception page ranges: their own paper and two-sided printing.
-    struct Override {
-        int first, last;
-        Media media;
-        const char* sides;
-    };
-    std::vector<Override> overrides;
-    if (const auto* list = plist::As<plist::Array>(item(kSpecialPagesExceptionListKey)))
-        for (const auto& v : list->items())
-            if (const auto* d = plist::As<plist::Dictionary>(v.get())) {
-                int64_t first = 0, last = 0, plex = 0;
-                Number(d->get("StartPage"), &first);
-                Number(d->get("EndPage"), &last);
-                Number(d->get("SidesImaged"), &plex);
-                if (first < 1 || last < first)
-                    continue;
-                overrides.push_back({int(first), int(last),
-                                     MediaOfStock(plist::As<plist::Dictionary>(d->get("Stock")), values),
-                                     SidesFor(plex)});
-            }
-    if (!overrides.empty()) {
-        std::string shown;
-        for (const Override& o : overrides)
-            shown += std::string(shown.empty() ? "" : ",") + "{pages=" + std::to_string(o.first) + "-" +
-                     std::to_string(o.last) + (o.media.empty() ? "" : " media-col=" + DescribeMedia(o.media)) +
-                     (o.sides ? std::string(" sides=") + o.sides : "") + "}";
-        JobAttribute a{"overrides", shown, true, false, [overrides](ipp_t* r) {
-                           ipp_attribute_t* attr = nullptr;
-                           for (size_t i = 0; i < overrides.size(); ++i) {
-                               ipp_t* col = ippNew();
-                               ippAddRange(col, IPP_TAG_ZERO, "pages", overrides[i].first, overrides[i].last);
-                               if (!overrides[i].media.empty())
-                                   AddMediaCol(col, IPP_TAG_ZERO, "media-col", overrides[i].media);
-                               if (overrides[i].sides)
-                                   ippAddString(col, IPP_TAG_ZERO, IPP_TAG_KEYWORD, "sides", nullptr,
-                                                overrides[i].sides);
-                               if (!attr)
-                                   attr = ippAddCollection(r, IPP_TAG_JOB, "overrides", col);
-                               else
-                                   ippSetCollection(r, &attr, int(i), col);
-                               ippDelete(col);
-                           }
-                       }};
-        a.supported = [overrides](ipp_t* printer) {
-            for (const Override& o : overrides) {
-                std::vector<std::string> members = {"pages"};
-                if (!o.media.empty())
-                    members.push_back("media-col");
-                if (o.sides)
-                    members.push_back("sides");
-                if (!SupportsMembers(printer, "overrides", members) ||
-                    (!o.media.empty() && !SupportsMedia(printer, o.media)) ||
-                    (o.sides && !SupportsKeyword(printer, "sides", o.sides)))
-                    return false;
-            }
-            return true;
-        };
-        plan.attributes.push_back(std::move(a));
-    }
-
-    // Transparency separators (2 blank, 3 printed): slip sheets of a colour.
-    if (Number(item(kSeparatorOptionKey), &n) && (n == 2 || n == 3)) {
-        Media media;
-        int64_t color;
-        if (Number(item(kSeparatorColorKey), &color))
-            media.color = ColorKeyword(values.choiceFor("MediaColor", color));
-        JobAttribute a{
-            "separator-sheets",
-            "{separator-sheets-type=slip-sheets" + (media.empty() ? "" : " media-col=" + DescribeMedia(media)) + "}",
-            true, false, [media](ipp_t* r) {
-                ipp_t* col = ippNew();
-                ippAddString(col, IPP_TAG_ZERO, IPP_TAG_KEYWORD, "separator-sheets-type", nullptr, "slip-sheets");
-                if (!media.empty())
-                    AddMediaCol(col, IPP_TAG_ZERO, "media-col", media);
-                ippAddCollection(r, IPP_TAG_JOB, "separator-sheets", col);
-                ippDelete(col);
-            }};
-        a.supported = [media](ipp_t* printer) {
-            std::vector<std::string> members = {"separator-sheets-type"};
-            if (!media.empty())
-                members.push_back("media-col");
-            ipp_attribute_t* types = Supported(printer, "separator-sheets-type");
-            return SupportsMembers(printer, "separator-sheets", members) &&
-                   (!types || ippContainsString(types, "slip-sheets")) &&
-                   (media.empty() || SupportsMedia(printer, media));
-        };
-        plan.attributes.push_back(std::move(a));
-    }
-
-    // LAN fax recipients: tel: URIs. Numbers are the printer's to dial; the
-    // text shown masks them.
-    std::vector<std::string> numbers;
-    const auto* recipients = jobType == 5 ? plist::As<plist::Array>(item(kFaxRecipientListKey)) : nullptr;
-    if (const auto* list = recipients)
-        for (const auto& v : list->items())
-            if (const auto* d = plist::As<plist::Dictionary>(v.get())) {
-                const std::string digits = DigitsOfFaxNumber(Text(d->get("FaxNumber")));
-                if (!digits.empty())
-                    numbers.push_back(digits);
-            }
-    if (!numbers.empty()) {
-        JobAttribute a{"destination-uris", std::to_string(numbers.size()) + " recipient(s), numbers hidden", true,
-                       false, [numbers](ipp_t* r) {
-                           ipp_attribute_t* attr = nullptr;
-                           for (size_t i = 0; i < numbers.size(); ++i) {
-                               ipp_t* col = ippNew();
-                               const std::string uri = "tel:" + numbers[i];
-                               ippAddString(col, IPP_TAG_ZERO, IPP_TAG_URI, "destination-uri", nullptr, uri.c_str());
-                               if (!attr)
-                                   attr = ippAddCollection(r, IPP_TAG_JOB, "destination-uris", col);
-                               else
-                                   ippSetCollection(r, &attr, int(i), col);
-                               ippDelete(col);
-                           }
-                       }};
-        a.supported = [](ipp_t* printer) {
-            return SupportsMembers(printer, "destination-uris", {"destination-uri"}) &&
-                   SupportsKeyword(printer, "destination-uri-schemes", "tel");
-        };
-        plan.attributes.push_back(std::move(a));
-    }
+    // Copies, pages, layout and orientation of the dialog's own panes.
+    AddStandardPaneAttributes(*settings, session.ticket(printing::kPageFormatTicketName), &plan);
     return plan;
 }
 
@@ -829,7 +860,7 @@ bool ParseTarget(const std::string& uri, Target* t, std::string* error)
         *error = "not a printer address: " + uri;
         return false;
     }
-    if (strcmp(scheme, "ipp") && strcmp(scheme, "ipps")) {
+    if (strcmp(scheme, "ipp") != 0 && strcmp(scheme, "ipps") != 0) {
         *error =
             std::string("cannot send a job to a \"") + scheme + "\" address without a CUPS queue; use --printer NAME";
         return false;

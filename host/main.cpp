@@ -13,6 +13,7 @@
 
 #include "host/host_text.h"
 #include "host/ipp_job.h"
+#include "host/queue_job.h"
 #include "host/pane.h"
 #include "host/presenter_loader.h"
 #include "host/print_dialog.h"
@@ -273,6 +274,36 @@ bool ApplySystemVersion(const std::string& text)
     return true;
 }
 
+// Every job to a printer with a CUPS queue goes through it, for the
+// queue's filters (ondak-stage among them) to apply the choices.
+int PrintThroughQueue(const Options& options, const printing::PrintSession& session, const std::string& queue,
+                      const host::KeywordValues& values, const host::NetworkOptions& network)
+{
+    const host::QueueJob job = host::PlanQueueJob(session, session.currentPrinter().ppdPath, values);
+    for (const std::string& choice : job.leftOut)
+        fprintf(stderr, "ondak-print-dialog: %s; left out of the job\n", choice.c_str());
+    if (!job.refusal.empty()) {
+        fprintf(stderr, "ondak-print-dialog: %s; nothing was printed\n", job.refusal.c_str());
+        return 1;
+    }
+    if (options.printOptions) {
+        const std::string text = host::DescribeQueueJob(job, queue, options.printFile);
+        if (fputs(text.c_str(), stdout) < 0 || fflush(stdout) != 0) {
+            fprintf(stderr, "ondak-print-dialog: cannot write the job's options: %s\n", strerror(errno));
+            return 1;
+        }
+        return 0;
+    }
+    host::SubmitResult submitted;
+    std::string error;
+    if (host::SubmitQueueJob(queue, options.printFile, job, &submitted, &error, network) != 0) {
+        fprintf(stderr, "ondak-print-dialog: %s; nothing was printed\n", error.c_str());
+        return 1;
+    }
+    fprintf(stderr, "ondak-print-dialog: job %d sent to %s\n", submitted.jobId, submitted.target.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -372,6 +403,7 @@ int main(int argc, char** argv)
     }
 
     host::PrintDialog dialog(session, panes);
+    dialog.setDocument(options.printFile);
     // On a CUPS queue the printer line offers CUPS's other destinations.
     if (onCups && (presenter || !options.script.empty())) {
         host::PrintDialog::PrinterChoice choice;
@@ -490,6 +522,8 @@ int main(int argc, char** argv)
     // The later stage of the printing system: the job with the choices the
     // panes stored, for the printer the dialog ended on.
     printer = session.currentPrinter();
+    if (!queueName().empty())
+        return PrintThroughQueue(options, session, queueName(), keywordValues(), network);
     const host::JobPlan plan = host::PlanJob(session, printer.ppdPath, keywordValues());
     for (const std::string& choice : plan.leftOut)
         fprintf(stderr, "ondak-print-dialog: %s; left out of the job\n", choice.c_str());

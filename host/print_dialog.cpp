@@ -89,6 +89,9 @@ int32_t PrintDialog::build(std::string* error)
     root->addSubview(std::move(chooser));
 
     makeContainers();
+    standard_ = std::make_unique<StandardPanes>(session_);
+    standard_->setDocument(document_);
+    standard_->build(root, {kMargin, kHeaderHeight, paneWidth, paneHeight});
     auto summary = toolkit::View::create(toolkit::ViewKind::Container, {kDialogSignature, 6},
                                          {kMargin, kHeaderHeight, paneWidth, paneHeight});
     summary->setName("pane.Summary");
@@ -166,6 +169,11 @@ int32_t PrintDialog::build(std::string* error)
     }
     for (auto& pane : panes_)
         pane->sync(&session_, 1);
+    standard_->load();
+    if (panes_.empty()) {
+        current_ = summaryIndex();
+        chooser_->setValue(static_cast<int32_t>(current_) + 1);
+    }
     window_->show();
     if (!panes_.empty())
         panes_[0]->open();
@@ -178,9 +186,14 @@ void PrintDialog::fillChooser()
     popup->menu()->deleteAllItems();
     for (const auto& pane : panes_)
         popup->menu()->appendItem(pane->title());
+    for (size_t i = 0; i < StandardPanes::kCount; ++i) {
+        const char* key = StandardPanes::titleKey(i);
+        const uint16_t item = popup->menu()->appendItem(HostText(key));
+        popup->menu()->setItemText(item, HostText(key), key);
+    }
     const uint16_t summary = popup->menu()->appendItem(HostText(kSummaryKey));
     popup->menu()->setItemText(summary, HostText(kSummaryKey), kSummaryKey);
-    chooser_->setMaximum(static_cast<int32_t>(panes_.size() + 1));
+    chooser_->setMaximum(static_cast<int32_t>(paneCount()));
     chooser_->setValue(1);
 }
 
@@ -251,8 +264,11 @@ int32_t PrintDialog::setUpPanes(std::string* error)
     }
     for (auto& pane : panes_)
         pane->sync(&session_, 1);
+    standard_->load();
     fillChooser();
     current_ = 0;
+    for (size_t i = 0; i < StandardPanes::kCount; ++i)
+        standard_->container(i)->setVisible(false);
     if (summary_)
         summary_->setVisible(panes_.empty());
     if (!panes_.empty())
@@ -313,33 +329,52 @@ int PrintDialog::paneIndexByTitle(const std::string& title) const
     for (size_t i = 0; i < panes_.size(); ++i)
         if (NamesLocalizedText(bundle::Bundle::open(panes_[i]->bundlePath()), panes_[i]->title(), title))
             return static_cast<int>(i);
+    for (size_t i = 0; i < StandardPanes::kCount; ++i)
+        if (title == StandardPanes::titleKey(i) || title == HostText(StandardPanes::titleKey(i)))
+            return static_cast<int>(standardPaneIndex(i));
     if (title == kSummaryKey || title == HostText(kSummaryKey))
-        return static_cast<int>(panes_.size());
+        return static_cast<int>(summaryIndex());
     return -1;
 }
 
 int32_t PrintDialog::selectPane(size_t index)
 {
-    if (index > panes_.size())
+    if (index > summaryIndex())
         return toolkit::kParamErr;
-    const bool summary = index == panes_.size();
+    const bool summary = index == summaryIndex();
     if (index == current_ && summary) {
         fillSummary(); // chosen again: what the panes report now
         return 0;
     }
-    if (index == current_ && panes_[index]->isOpen())
+    if (index == current_ && (index >= panes_.size() || panes_[index]->isOpen()))
         return 0;
     if (current_ < panes_.size() && panes_[current_]->isOpen())
         panes_[current_]->close();
+    // Leaving one of the dialog's own panes: what it holds goes into the
+    // tickets, and the plug-ins read them again (the page size, n-up).
+    if (current_ >= standardPaneIndex(0) && current_ < summaryIndex()) {
+        standard_->store();
+        for (auto& pane : panes_)
+            pane->sync(&session_, 0);
+        for (auto& pane : panes_)
+            pane->sync(&session_, 1);
+    }
     for (size_t i = 0; i < containers_.size(); ++i)
         containers_[i]->setVisible(i == index);
+    for (size_t i = 0; i < StandardPanes::kCount; ++i)
+        standard_->container(i)->setVisible(index == standardPaneIndex(i));
     summary_->setVisible(summary);
     current_ = index;
     chooser_->setValue(static_cast<int32_t>(index) + 1);
-    if (summary)
+    if (summary) {
         fillSummary();
-    else
+    } else if (index < panes_.size()) {
         panes_[index]->open();
+    } else if (index == standardPaneIndex(3)) {
+        // What the preview shows follows the tickets the plug-ins wrote.
+        storeAll();
+        standard_->refreshPreview();
+    }
     window_->changed();
     return 0;
 }
@@ -352,6 +387,8 @@ void PrintDialog::fillSummary()
         pane->summary(&lines);
         summaryLines_.insert(summaryLines_.end(), lines.begin(), lines.end());
     }
+    if (standard_)
+        standard_->summary(&summaryLines_);
     summaryList_->removeAllItems();
     std::vector<toolkit::ListItemID> items;
     for (size_t i = 0; i < summaryLines_.size(); ++i)
@@ -363,6 +400,8 @@ int32_t PrintDialog::handleCommand(toolkit::Event& event)
 {
     // Reached only when no pane consumed the command.
     if (event.command.id == kOKCommand) {
+        if (standard_ && !standard_->check())
+            return toolkit::kNoErr; // the dialog stays open
         if (printCheck_ && !printCheck_())
             return toolkit::kNoErr; // the dialog stays open
         outcome_ = Outcome::Printed;
@@ -397,6 +436,8 @@ PrintDialog::Outcome PrintDialog::pressCancel()
 
 void PrintDialog::storeAll()
 {
+    if (standard_)
+        standard_->store();
     for (auto& pane : panes_)
         pane->sync(&session_, 0);
 }
@@ -428,6 +469,9 @@ std::function<bool()> UnsupportedNotice(PrintDialog& dialog, printing::PrintSess
 {
     return [&dialog, &session, queue, values, declined, network]() {
         dialog.storeAll();
+        // A queue's filters apply every choice: nothing to name.
+        if (!queue().empty())
+            return true;
         const JobPlan plan = PlanJob(session, session.currentPrinter().ppdPath, values());
         std::vector<std::string> unsupported;
         std::string why;

@@ -21,6 +21,7 @@
 
 #include "host/ipp_job.h"
 #include "host/pane.h"
+#include "host/standard_panes.h"
 #include "platform/printing/print_session.h"
 #include "platform/toolkit/toolkit.h"
 
@@ -60,12 +61,23 @@ public:
     /// first pane. Non-zero with `error` when a pane cannot be set up.
     int32_t build(std::string* error);
 
+    /// The document the job prints, for the preview (before build()).
+    void setDocument(const std::string& path) { document_ = path; }
+
     toolkit::Window& window() const { return *window_; }
-    /// Shows pane `index` (0-based): the one shown is closed, the new one
-    /// opened. Index panes().size() is the summary.
+    /// Shows pane `index` (0-based) of the chooser: the one shown is closed,
+    /// the new one opened. The plug-ins' panes come first, then the dialog's
+    /// own (standardPaneIndex()), and last, at paneCount() - 1, the summary.
     int32_t selectPane(size_t index);
-    /// The pane whose title is `title` ("Summary": the summary, unless a
-    /// pane has that title); -1 when none.
+    /// Everything the chooser offers.
+    size_t paneCount() const { return panes_.size() + StandardPanes::kCount + 1; }
+    /// The chooser index of the dialog's own pane `which` (0 Copies & Pages,
+    /// 1 Layout, 2 Paper, 3 Preview).
+    size_t standardPaneIndex(size_t which) const { return panes_.size() + which; }
+    /// The dialog's own panes; null before build().
+    StandardPanes* standardPanes() const { return standard_.get(); }
+    /// The pane whose title is `title` (a plug-in's pane, one of the
+    /// dialog's own by key or text, "Summary": the summary); -1 when none.
     int paneIndexByTitle(const std::string& title) const;
     /// What the summary shows now, pane after pane.
     const std::vector<SummaryLine>& summaryLines() const { return summaryLines_; }
@@ -78,7 +90,8 @@ public:
     Outcome pressCancel();
     Outcome outcome() const { return outcome_; }
 
-    /// Stores every pane's settings into the tickets (Sync 0).
+    /// Stores every pane's settings into the tickets (Sync 0), the dialog's
+    /// own panes first.
     void storeAll();
     /// Ends the dialog: Close, Terminate (with the outcome's status) and
     /// Release of every pane; a printed job is stored first.
@@ -95,6 +108,7 @@ private:
     void makeContainers();
     void fillChooser();
     void showPrinterInPopup();
+    size_t summaryIndex() const { return panes_.size() + StandardPanes::kCount; }
 
     printing::PrintSession& session_;
     std::vector<std::unique_ptr<Pane>>& panes_;
@@ -110,6 +124,8 @@ private:
     toolkit::View* printerPopup_ = nullptr;
     PrinterChoice printerChoice_;
     std::function<bool()> printCheck_;
+    std::unique_ptr<StandardPanes> standard_;
+    std::string document_;
     float paneWidth_ = 0, paneHeight_ = 0;
     size_t current_ = 0;
     Outcome outcome_ = Outcome::Open;

@@ -237,6 +237,28 @@ int32_t CheckTicketItem(const printing::PrintSession& session, const toolkit::Sc
     return 0;
 }
 
+// check-page-format KEY[/ENTRY...] VALUE: an item of the page format, or of
+// its paper information.
+int32_t CheckPageFormatItem(const printing::PrintSession& session, const toolkit::ScriptCommand& c,
+                            std::string* message)
+{
+    if (!NeedArgs(c, 2, message))
+        return kFailed;
+    const printing::Ticket* format = session.ticket(printing::kPageFormatTicketName);
+    if (!format)
+        return Fail(message, "the session has no page format ticket");
+    const plist::Value* v = FindTicketValue(*format, c.args[0]);
+    if (!v)
+        if (const printing::Ticket* paper = format->subTicket(printing::kPaperInfoTicketName))
+            v = FindTicketValue(*paper, c.args[0]);
+    if (!v)
+        return Fail(message, "no page format item \"" + c.args[0] + "\"");
+    const std::string actual = TicketValueText(v);
+    return actual == c.args[1]
+               ? 0
+               : Fail(message, "page format item \"" + c.args[0] + "\" is " + actual + ", not " + c.args[1]);
+}
+
 } // namespace
 
 void RecordOpenedURL(const std::string& url)
@@ -368,6 +390,8 @@ int32_t RunHostScriptCommand(PrintDialog& dialog, printing::PrintSession& sessio
         return CheckOpenedURL(c, message);
     if (name == "check-ticket" || name == "check-no-ticket" || name == "check-ppd")
         return CheckTicketItem(session, c, message);
+    if (name == "check-page-format")
+        return CheckPageFormatItem(session, c, message);
     return toolkit::kScriptUnknownCommand;
 }
 

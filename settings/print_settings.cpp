@@ -1,5 +1,8 @@
 #include "settings/print_settings.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -491,6 +494,225 @@ int32_t ReadJobTypeNumber(const printing::Ticket& ticket)
 {
     const auto* d = plist::As<plist::Dictionary>(ticket.getItem(kJobTypeKey));
     return d ? Int32Entry(*d, "JobType").value_or(kJobTypeNormal) : kJobTypeNormal;
+}
+
+// ---- the dialog's own panes --------------------------------------------------------
+
+namespace {
+
+std::optional<double> FloatItem(const printing::Ticket& ticket, const char* key)
+{
+    const auto* n = plist::As<plist::Number>(ticket.getItem(key));
+    double v = 0;
+    if (n && n->getFloat64(v))
+        return v;
+    if (n)
+        return n->asDouble();
+    return std::nullopt;
+}
+
+// top, left, bottom, right of a rectangle item; none unless all four are numbers.
+std::optional<std::array<double, 4>> RectItem(const printing::Ticket& ticket, const char* key)
+{
+    const auto* rect = plist::As<plist::Array>(ticket.getItem(key));
+    if (!rect || rect->count() != 4)
+        return std::nullopt;
+    std::array<double, 4> v{};
+    for (size_t i = 0; i < 4; ++i) {
+        const auto* n = rect->atAs<plist::Number>(i);
+        if (!n)
+            return std::nullopt;
+        v[i] = n->asDouble();
+        if (!std::isfinite(v[i]))
+            return std::nullopt;
+    }
+    return v;
+}
+
+void SetRect(printing::Ticket& ticket, const char* key, double top, double left, double bottom, double right)
+{
+    auto rect = plist::Array::createMutable();
+    for (double v : {top, left, bottom, right})
+        rect->append(plist::Number::createFloat64(v).get());
+    ticket.setItem(key, rect.get(), kPlatformClient);
+}
+
+} // namespace
+
+CopiesAndPages ReadCopiesAndPages(const printing::Ticket& ticket)
+{
+    CopiesAndPages pages;
+    if (ticket.hasItem(kPMCopiesKey)) {
+        const std::optional<int32_t> copies = Int32Item(ticket, kPMCopiesKey);
+        if (copies && *copies >= 1 && *copies <= kMaxCopies)
+            pages.copies = *copies;
+        else
+            ReportRepairedItem(kPMCopiesKey, "not a number of copies from 1 to 9999; 1 is used");
+    }
+    if (const auto* collate = plist::As<plist::Boolean>(ticket.getItem(kPMCopyCollateKey)))
+        pages.collate = collate->value();
+    const std::optional<int32_t> first = Int32Item(ticket, kPMFirstPageKey);
+    const std::optional<int32_t> last = Int32Item(ticket, kPMLastPageKey);
+    if (first || last) {
+        const int32_t f = first.value_or(1), l = last.value_or(kLastPageOfDocument);
+        if (f >= 1 && l >= f) {
+            pages.firstPage = f;
+            pages.lastPage = l;
+        } else {
+            ReportRepairedItem(kPMFirstPageKey, "not a page range (a first page from 1, up to the last); all pages "
+                                                "are printed");
+        }
+    }
+    return pages;
+}
+
+void WriteCopiesAndPages(printing::Ticket& ticket, const CopiesAndPages& pages)
+{
+    SetInt32(ticket, kPMCopiesKey, std::clamp(pages.copies, 1, kMaxCopies), kPlatformClient);
+    SetBool(ticket, kPMCopyCollateKey, pages.collate, kPlatformClient);
+    const int32_t first = std::max(1, pages.firstPage);
+    SetInt32(ticket, kPMFirstPageKey, first, kPlatformClient);
+    SetInt32(ticket, kPMLastPageKey, std::max(first, pages.lastPage), kPlatformClient);
+}
+
+bool IsPagesPerSheet(int32_t pages)
+{
+    for (int32_t p : {1, 2, 4, 6, 9, 16})
+        if (p == pages)
+            return true;
+    return false;
+}
+
+void SheetGrid(int32_t pages, int32_t* rows, int32_t* columns)
+{
+    switch (pages) {
+    case 2:
+        *rows = 1, *columns = 2;
+        break;
+    case 4:
+        *rows = 2, *columns = 2;
+        break;
+    case 6:
+        *rows = 2, *columns = 3;
+        break;
+    case 9:
+        *rows = 3, *columns = 3;
+        break;
+    case 16:
+        *rows = 4, *columns = 4;
+        break;
+    default:
+        *rows = 1, *columns = 1;
+    }
+}
+
+SheetLayout ReadSheetLayout(const printing::Ticket& ticket)
+{
+    SheetLayout layout;
+    if (BoolItem(ticket, kPMLayoutNUpKey)) {
+        const int32_t pages =
+            Int32Item(ticket, kPMLayoutRowsKey).value_or(1) * Int32Item(ticket, kPMLayoutColumnsKey).value_or(1);
+        if (IsPagesPerSheet(pages))
+            layout.pagesPerSheet = pages;
+        else
+            ReportRepairedItem(kPMLayoutRowsKey, "rows and columns that are no pages per sheet (2, 4, 6, 9 or 16); "
+                                                 "one page per sheet is used");
+    }
+    if (BoolItem(ticket, kPMBorderKey)) {
+        const int32_t type = Int32Item(ticket, kPMBorderTypeKey).value_or(1);
+        if (type >= 1 && type <= 4)
+            layout.border = SheetBorder(type);
+        else
+            ReportRepairedItem(kPMBorderTypeKey, "not a border (1 to 4); no border is used");
+    }
+    return layout;
+}
+
+void WriteSheetLayout(printing::Ticket& ticket, const SheetLayout& layout)
+{
+    const int32_t pages = IsPagesPerSheet(layout.pagesPerSheet) ? layout.pagesPerSheet : 1;
+    int32_t rows = 1, columns = 1;
+    SheetGrid(pages, &rows, &columns);
+    SetBool(ticket, kPMLayoutNUpKey, pages > 1, kPlatformClient);
+    SetInt32(ticket, kPMLayoutRowsKey, rows, kPlatformClient);
+    SetInt32(ticket, kPMLayoutColumnsKey, columns, kPlatformClient);
+    SetBool(ticket, kPMBorderKey, layout.border != SheetBorder::None, kPlatformClient);
+    SetInt32(ticket, kPMBorderTypeKey, int32_t(layout.border), kPlatformClient);
+}
+
+std::optional<PageFormat> PageFormatOfPaper(ppd_file_t* ppd, const std::string& paperName)
+{
+    ppd_size_t* size = ppd && !paperName.empty() ? ppdPageSize(ppd, paperName.c_str()) : nullptr;
+    if (!size || !(size->width > 0) || !(size->length > 0))
+        return std::nullopt;
+    PageFormat format;
+    // A custom size keeps its dimensions in its name.
+    format.paperName = std::string_view(size->name) == "Custom" ? paperName : std::string(size->name);
+    format.widthPoints = size->width;
+    format.heightPoints = size->length;
+    format.imageableLeft = std::clamp(double(size->left), 0.0, format.widthPoints);
+    format.imageableBottom = std::clamp(double(size->bottom), 0.0, format.heightPoints);
+    format.imageableRight = std::clamp(double(size->right), format.imageableLeft, format.widthPoints);
+    format.imageableTop = std::clamp(double(size->top), format.imageableBottom, format.heightPoints);
+    return format;
+}
+
+PageFormat ReadPageFormat(const printing::Ticket& pageFormat)
+{
+    PageFormat format;
+    const printing::Ticket* paper = pageFormat.subTicket(printing::kPaperInfoTicketName);
+    const auto paperRect = paper ? RectItem(*paper, kPMPaperRectKey) : std::nullopt;
+    format.hasPaper = paperRect && (*paperRect)[2] - (*paperRect)[0] > 0 && (*paperRect)[3] - (*paperRect)[1] > 0;
+    // The paper's name counts without its rectangle (a ticket from elsewhere).
+    if (const auto* name = paper ? plist::As<plist::String>(paper->getItem(kPMPaperNameKey)) : nullptr)
+        format.paperName = name->utf8();
+    if (format.hasPaper) {
+        const auto [top, left, bottom, right] = *paperRect;
+        format.widthPoints = right - left;
+        format.heightPoints = bottom - top;
+        // The page rectangle is the printable area; the paper rectangle's
+        // origin is its top left corner.
+        format.imageableLeft = std::clamp(-left, 0.0, format.widthPoints);
+        format.imageableTop = std::clamp(format.heightPoints + top, 0.0, format.heightPoints);
+        format.imageableRight = format.widthPoints;
+        format.imageableBottom = 0;
+        if (const auto page = RectItem(*paper, kPMPageRectKey)) {
+            format.imageableRight =
+                std::clamp(format.imageableLeft + (*page)[3], format.imageableLeft, format.widthPoints);
+            format.imageableBottom = std::clamp(format.imageableTop - (*page)[2], 0.0, format.imageableTop);
+        }
+    }
+    if (pageFormat.hasItem(kPMOrientationKey)) {
+        const int32_t orientation = Int32Item(pageFormat, kPMOrientationKey).value_or(0);
+        if (orientation >= 1 && orientation <= 4)
+            format.orientation = Orientation(orientation);
+        else
+            ReportRepairedItem(kPMOrientationKey, "not an orientation (1 to 4); portrait is used");
+    }
+    if (const std::optional<double> scale = FloatItem(pageFormat, kPMScalingKey)) {
+        if (*scale >= 0.01 && *scale <= 4.0)
+            format.scale = *scale;
+        else
+            ReportRepairedItem(kPMScalingKey, "not a scale from 1 % to 400 %; 100 % is used");
+    }
+    return format;
+}
+
+void WritePageFormat(printing::Ticket& pageFormat, const PageFormat& format)
+{
+    printing::Ticket* paper = pageFormat.ensureSubTicket(printing::kPaperInfoTicketName);
+    if (!format.paperName.empty())
+        paper->setItem(kPMPaperNameKey, plist::String::create(format.paperName).get(), kPlatformClient);
+    else
+        paper->removeItem(kPMPaperNameKey);
+    // Rectangles from the printable area's top left corner, y down.
+    const double top = -(format.heightPoints - format.imageableTop);
+    const double left = -format.imageableLeft;
+    SetRect(*paper, kPMPaperRectKey, top, left, top + format.heightPoints, left + format.widthPoints);
+    SetRect(*paper, kPMPageRectKey, 0, 0, format.imageableTop - format.imageableBottom,
+            format.imageableRight - format.imageableLeft);
+    SetInt32(pageFormat, kPMOrientationKey, int32_t(format.orientation), kPlatformClient);
+    pageFormat.setItem(kPMScalingKey, plist::Number::createFloat64(format.scale).get(), kPlatformClient);
 }
 
 std::vector<WatermarkFontProgram> ReadWatermarkFontPrograms(const printing::Ticket& ticket, int32_t glyphCount)

@@ -4,6 +4,7 @@
 // typed read and one write on the print settings ticket. How a setting is
 // stored (which keys, which PPD choice, which fallbacks) is known here only.
 
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -167,6 +168,91 @@ void WriteJobType(printing::Ticket& ticket, const JobType& job);
 /// Only the job type number of the stored dictionary (1 without one).
 int32_t ReadJobTypeNumber(const printing::Ticket& ticket);
 
+// ---- the dialog's own panes: copies and pages, layout, page format --------------
+
+inline constexpr int32_t kMaxCopies = 9999;
+/// PMLastPage of a job that prints to the document's end.
+inline constexpr int32_t kLastPageOfDocument = INT32_MAX;
+
+struct CopiesAndPages {
+    int32_t copies = 1;
+    bool collate = true;
+    int32_t firstPage = 1;
+    int32_t lastPage = kLastPageOfDocument;
+    bool allPages() const { return firstPage == 1 && lastPage == kLastPageOfDocument; }
+    bool operator==(const CopiesAndPages&) const = default;
+};
+
+/// The stored copies, collation and page range of the print settings; a
+/// value out of range (copies outside 1 to 9999, a first page after the
+/// last) is read as its default and named on standard error.
+CopiesAndPages ReadCopiesAndPages(const printing::Ticket& ticket);
+void WriteCopiesAndPages(printing::Ticket& ticket, const CopiesAndPages& pages);
+
+enum class SheetBorder : int32_t {
+    None = 0,
+    SingleHairline = 1,
+    SingleThin = 2,
+    DoubleHairline = 3,
+    DoubleThin = 4,
+};
+
+struct SheetLayout {
+    int32_t pagesPerSheet = 1; ///< 1, 2, 4, 6, 9 or 16
+    SheetBorder border = SheetBorder::None;
+    bool operator==(const SheetLayout&) const = default;
+};
+
+/// Whether `pages` is a number of pages per sheet the layout offers.
+bool IsPagesPerSheet(int32_t pages);
+/// Rows and columns of a sheet of `pages` (portrait): 2 is 1 × 2, 6 is 2 × 3.
+void SheetGrid(int32_t pages, int32_t* rows, int32_t* columns);
+/// The stored layout: pages per sheet from "PMLayoutNUp" with its rows and
+/// columns, the border from "PMBorder" and "PMBorderType".
+SheetLayout ReadSheetLayout(const printing::Ticket& ticket);
+/// Stores the layout; "PMLayoutNUp" is true only for more than one page.
+void WriteSheetLayout(printing::Ticket& ticket, const SheetLayout& layout);
+
+enum class Orientation : int32_t {
+    Portrait = 1,
+    Landscape = 2,
+    ReversePortrait = 3,
+    ReverseLandscape = 4,
+};
+
+/// The page format: the paper as the PPD names it, its size and printable
+/// area (unrotated, points), the orientation and the scale.
+struct PageFormat {
+    std::string paperName; ///< the PPD's "PageSize" choice
+    double widthPoints = 612;
+    double heightPoints = 792;
+    /// Printable area, from the paper's lower left corner.
+    double imageableLeft = 0, imageableBottom = 0, imageableRight = 612, imageableTop = 792;
+    Orientation orientation = Orientation::Portrait;
+    double scale = 1.0;   ///< 1.0 is 100 %
+    bool hasPaper = true; ///< false: the page format named no paper
+    bool landscape() const
+    {
+        return orientation == Orientation::Landscape || orientation == Orientation::ReverseLandscape;
+    }
+    /// The page as it prints: width and height exchanged in landscape.
+    double orientedWidth() const { return landscape() ? heightPoints : widthPoints; }
+    double orientedHeight() const { return landscape() ? widthPoints : heightPoints; }
+};
+
+/// The page format `ppd`'s choice `paperName` gives (its size and printable
+/// area); none when the PPD has no such size.
+std::optional<PageFormat> PageFormatOfPaper(ppd_file_s* ppd, const std::string& paperName);
+/// The page format ticket's paper, orientation and scale. `hasPaper` is
+/// false (and the paper's size Letter's) when it holds no paper rectangle,
+/// though its name may be there;
+/// orientation and scale out of range read as portrait and 100 %.
+PageFormat ReadPageFormat(const printing::Ticket& pageFormat);
+/// Stores the page format: the paper information sub-ticket's paper name,
+/// paper rectangle and page rectangle (top, left, bottom, right as 64-bit
+/// floats, from the printable area's top left corner, as the platform keeps
+/// them), the orientation and the scale.
+void WritePageFormat(printing::Ticket& pageFormat, const PageFormat& format);
 // ---- the watermark's font programs ----------------------------------------------
 
 /// One font program of the job's watermark in the watermarks file: it draws

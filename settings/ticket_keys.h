@@ -10,8 +10,22 @@ inline constexpr const char* kPMOrientationKey = "com.apple.print.PageFormat.PMO
 inline constexpr const char* kPMPaperRectKey = "com.apple.print.PaperInfo.PMUnadjustedPaperRect";
 inline constexpr const char* kPMPaperNameKey = "com.apple.print.PaperInfo.PMPaperName";
 inline constexpr const char* kPMMakeAndModelNameKey = "com.apple.print.PrinterInfo.PMMakeAndModelName";
+// Copies and pages, layout: what the dialog's own panes write.
+inline constexpr const char* kPMCopiesKey = "com.apple.print.PrintSettings.PMCopies";
+inline constexpr const char* kPMCopyCollateKey = "com.apple.print.PrintSettings.PMCopyCollate";
+inline constexpr const char* kPMFirstPageKey = "com.apple.print.PrintSettings.PMFirstPage";
+inline constexpr const char* kPMLastPageKey = "com.apple.print.PrintSettings.PMLastPage";
+inline constexpr const char* kPMLayoutRowsKey = "com.apple.print.PrintSettings.PMLayoutRows";
+inline constexpr const char* kPMLayoutColumnsKey = "com.apple.print.PrintSettings.PMLayoutColumns";
+inline constexpr const char* kPMBorderKey = "com.apple.print.PrintSettings.PMBorder";
+inline constexpr const char* kPMBorderTypeKey = "com.apple.print.PrintSettings.PMBorderType";
+// The page format and its paper information sub-ticket.
+inline constexpr const char* kPMScalingKey = "com.apple.print.PageFormat.PMScaling";
+inline constexpr const char* kPMPageRectKey = "com.apple.print.PaperInfo.PMUnadjustedPageRect";
 
 // ---- client identifiers ------------------------------------------------------
+/// The platform's own items, written by the dialog's standard panes.
+inline constexpr const char* kPlatformClient = "com.apple.printingmanager";
 /// Most items are written under this client.
 inline constexpr const char* kPrintingManagerClient = "com.ondak.printingmanager";
 /// The booklet's new-size flag, gutter and creep, the separators and the

@@ -100,9 +100,12 @@ void LoadBuiltInPanels(PDEShellContext* context);
 std::string ColorOptionPanelBundlePath();
 
 // Index of the panel last shown (0: none yet); never reset.
+// The shell's process-wide state.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 extern int32_t lastTabIndex;
 extern int32_t gCurrentPanel;
 extern PDEShellContext* gContext;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 OSStatus ShellPrologue(PMPDEContext* context, OSType* creator, OndakValueRef* userOptionKind, OndakValueRef* title,
                        uint32_t* maxH, uint32_t* maxV);

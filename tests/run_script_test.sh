@@ -8,7 +8,9 @@
 # ("# expect-stderr-line: TEXT": a whole line of standard error is TEXT;
 # "# expect-no-stderr: TEXT": no line of it holds TEXT;
 # "# expect-stderr-once: TEXT": exactly one line of it is TEXT);
-# "# expect-no-tickets" that no ticket file was written.
+# "# expect-no-tickets" that no ticket file was written; "# expect-stdout-line:
+# TEXT" that a whole line of standard output is TEXT ("# expect-stdout: TEXT":
+# that a line holds it).
 # usage: run_script_test.sh HOST SOURCE_DIR BUNDLES FIXTURES SCRIPT
 set -u
 host=$1 src=$2 bundles=$3 fixtures=$4 script=$5
@@ -54,6 +56,18 @@ done || status=1
 sed -n 's/^# expect-stderr-once: //p' "$script" | while IFS= read -r text; do
     if [ "$(grep -cxF -- "$text" "$tmp/stderr")" != 1 ]; then
         echo "standard error does not hold exactly once the line: $text" >&2
+        exit 1
+    fi
+done || status=1
+sed -n 's/^# expect-stdout-line: //p' "$script" | while IFS= read -r text; do
+    if ! grep -qxF -- "$text" "$tmp/stdout"; then
+        echo "standard output lacks the line: $text" >&2
+        exit 1
+    fi
+done || status=1
+sed -n 's/^# expect-stdout: //p' "$script" | while IFS= read -r text; do
+    if ! grep -qF -- "$text" "$tmp/stdout"; then
+        echo "standard output lacks: $text" >&2
         exit 1
     fi
 done || status=1

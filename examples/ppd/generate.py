@@ -334,6 +334,10 @@ def ppd(variant):
     add('*JCLBegin: "<1B>%-12345X@PJL JOB<0A>"')
     add('*JCLToPSInterpreter: "@PJL ENTER LANGUAGE = POSTSCRIPT<0A>"')
     add('*JCLEnd: "<1B>%-12345X@PJL EOJ<0A>"')
+    if variant.get("manufacturer", "Ondak") == "Ondak":
+        # The printing stage writes the job header and per-page code of the
+        # print settings after CUPS's own filters (README: the printing stage).
+        add('*cupsFilter2: "application/vnd.cups-postscript application/vnd.ondak-postscript 0 ondak-stage"')
     add("")
     add("*HWMargins: %d %d %d %d" % (MARGIN, MARGIN, MARGIN, MARGIN))
     add("*VariablePaperSize: True")

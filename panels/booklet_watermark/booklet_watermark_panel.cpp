@@ -201,8 +201,15 @@ void ReadWatermark(BookletWatermarkContext* c, PMTicketRef ticket)
     c->layering = ReadNumber(ticket, kWatermarkOptionKey, 2);
 }
 
+OSStatus TakePageSize(BookletWatermarkContext* c);
+
 OSStatus SyncRead(BookletWatermarkContext* c, PMTicketRef ticket)
 {
+    // The page format may have changed since Initialize (the dialog's paper
+    // pane): the preview takes its page size again; a session without one
+    // keeps the size it had.
+    if (c->session)
+        TakePageSize(c);
     if (const plist::Value* exceptions = ticket->getItem(kSpecialPagesExceptionListKey))
         c->bookletLayoutAllowed = !ListIsNonEmpty(exceptions);
     else if (const plist::Value* inserts = ticket->getItem(kSpecialPagesInsertListKey))

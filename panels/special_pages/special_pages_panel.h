@@ -85,7 +85,7 @@ using SpecialPagesContext = _SpecialPagesContext;
 
 /// The one panel context of the process (null outside Prologue..Terminate);
 /// the dialogs and the list callbacks reach the panel through it.
-extern SpecialPagesContext* _specialPagesContext;
+extern SpecialPagesContext* _specialPagesContext; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 /// The panel's entry: the panel's one-word interface object, whose table has
 /// slots 3 to 9 filled; one for the process, never freed. 0; -50 without `out`.

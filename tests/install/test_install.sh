@@ -27,7 +27,7 @@ for f in usr/bin/ondak-print-dialog usr/bin/ondak-type42 \
          usr/lib/ondak/Printers/OndakFeatures.plugin/Contents/Linux/OndakFeatures.so \
          usr/lib/ondak/Printers/OndakFeatures.plugin/Contents/Resources/English.lproj/Localizable.strings \
          usr/lib/ondak/Printers/OndakAccounting.plugin/Contents/Linux/OndakAccounting.so \
-         usr/share/ppd/ondak/ondak-c4050-mfp.ppd \
+         usr/share/ppd/ondak/ondak-c4050-mfp.ppd usr/lib/cups/filter/ondak-stage \
          usr/share/man/man1/ondak-print-dialog.1.gz usr/share/man/man1/ondak-type42.1.gz; do
     [ -e "$root/$f" ] || fail "not installed: /$f"
 done
@@ -39,12 +39,16 @@ mode=$(stat -c %a "$folder" 2>/dev/null)
 
 # No build folder on any search path: neither in the installed binaries'
 # run paths nor in the host's choice of bundles.
-for elf in "$root/usr/bin/ondak-print-dialog" "$root/usr/bin/ondak-type42" \
+for elf in "$root/usr/bin/ondak-print-dialog" "$root/usr/bin/ondak-type42" "$root/usr/lib/cups/filter/ondak-stage" \
            "$root"/usr/lib/ondak/Printers/*.plugin/Contents/Linux/*.so; do
     if readelf -d "$elf" | grep -E 'RPATH|RUNPATH' | grep -qF "$build"; then
         fail "$elf has the build folder on its run path"
     fi
 done
+
+# The installed filter starts from its own libraries, as cupsd runs it.
+env -i PATH=/usr/bin:/bin "$root/usr/lib/cups/filter/ondak-stage" 2>&1 | grep -q "^Usage: ondak-stage" ||
+    fail "the installed ondak-stage does not run: $(env -i "$root/usr/lib/cups/filter/ondak-stage" 2>&1 | head -3)"
 
 # No installed file names the build or source folder anywhere (run paths,
 # debug information, compiled-in paths), and the build tree's marker stays
@@ -113,7 +117,8 @@ else
         for f in ./usr/bin/ondak-print-dialog ./usr/bin/ondak-type42 \
                  ./usr/lib/ondak/Printers/OndakFeatures.plugin/Contents/Linux/OndakFeatures.so \
                  ./usr/lib/ondak/Printers/OndakAccounting.plugin/Contents/Info.plist \
-                 ./usr/share/ppd/ondak/ondak-c4050-mfp.ppd ./usr/share/man/man1/ondak-type42.1.gz; do
+                 ./usr/share/ppd/ondak/ondak-c4050-mfp.ppd ./usr/share/man/man1/ondak-type42.1.gz \
+                 ./usr/lib/cups/filter/ondak-stage; do
             grep -qF " $f" "$tmp/contents" || fail "package lacks $f"
         done
         grep -qF "./var/lib/ondak" "$tmp/contents" && fail "package ships the support folder (postinst makes it)"

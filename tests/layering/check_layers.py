@@ -37,9 +37,11 @@ LAYERS = read_layers(LAYERS_FILE)
 
 # Folders that may use only the named folders (and themselves), whatever the
 # ranks say: the host reaches the plug-ins only through the platform, and
-# reads the tickets through the print settings.
+# reads the tickets through the print settings; the printing stage reads them
+# the same way and the watermark's record and font program from their file.
 ONLY = {
-    "host": ("platform", "settings"),
+    "host": ("platform", "settings", "stage"),
+    "stage": ("platform", "settings", "watermark", "prefs"),
 }
 
 # Folders under which no two folders may use each other: one panel never

@@ -21,7 +21,8 @@ const char* const kNimbusType1 = "/usr/share/fonts/type1/urw-base35/NimbusSans-R
 const char* const kNimbusOpenType = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
 const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-testsupport::TempFolder* gFonts = nullptr;
+// The fontconfig folder of the whole test program, made once.
+testsupport::TempFolder* gFonts = nullptr; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 bool Installed(const char* path)
 {

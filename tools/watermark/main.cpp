@@ -42,6 +42,8 @@ constexpr const char* kUsage = "Usage: ondak-watermark [OPTIONS] -o OUTPUT\n"
                                "\n"
                                "  -f, --watermarks FILE   read --name from FILE instead of the shared\n"
                                "                          watermarks file\n"
+                               "      --support-folder DIR  the shared watermarks file below DIR instead of\n"
+                               "                          the machine-wide support folder\n"
                                "      --font PSNAME       font by PostScript name (default ArialMT; a font\n"
                                "                          that is not installed is replaced by the closest one)\n"
                                "      --font-file FILE    font from a file instead of the installed fonts\n"
@@ -62,6 +64,7 @@ constexpr const char* kUsage = "Usage: ondak-watermark [OPTIONS] -o OUTPUT\n"
                                "      --page SIZE         letter, legal, a4, a3, tabloid or WIDTHxHEIGHT in\n"
                                "                          points (default letter, 612x792)\n"
                                "      --resolution DPI    pixels per inch of a PNG, 18 to 600 (default 72)\n"
+                               "      --transparent       leave the page unpainted (to lay over a document)\n"
                                "      --report            print the text's origin (points, from the page's\n"
                                "                          lower left) and its glyph identifiers\n"
                                "  -h, --help              show this text\n"
@@ -183,8 +186,9 @@ bool EndsWith(const std::string& s, const char* suffix)
 
 struct Options {
     std::string name, builtin, text, picture, watermarksFile, font, fontFile, output, format, page = "letter";
-    std::string size, angle, xOffset, yOffset, color, density, scale, resolution = "72";
+    std::string size, angle, xOffset, yOffset, color, density, scale, resolution = "72", supportFolder;
     bool report = false;
+    bool transparent = false;
     bool help = false;
 };
 
@@ -215,6 +219,7 @@ Options ParseArguments(int argc, char** argv)
         {"--format", 0, &Options::format},
         {"--page", 0, &Options::page},
         {"--resolution", 0, &Options::resolution},
+        {"--support-folder", 0, &Options::supportFolder},
     };
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -228,6 +233,10 @@ Options ParseArguments(int argc, char** argv)
         }
         if (arg == "--report") {
             o.report = true;
+            continue;
+        }
+        if (arg == "--transparent") {
+            o.transparent = true;
             continue;
         }
         std::string value;
@@ -289,10 +298,12 @@ size_t AppendBytes(void* closure, const unsigned char* bytes, size_t count)
     return count;
 }
 
-void Paint(cairo_t* cr, double w, double h, WatermarkData* data)
+void Paint(cairo_t* cr, double w, double h, WatermarkData* data, bool transparent)
 {
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
+    if (!transparent) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+    }
     bool text = data->textString[0] != '\0';
     cairo_push_group(cr);
     DrawWatermark(cr, {0, 0, float(w), float(h)}, data);
@@ -314,6 +325,12 @@ int Run(int argc, char** argv)
         Fail("--name, --builtin, --text and --picture exclude each other");
     if (o.output.empty())
         Fail("--output is missing");
+    if (!o.supportFolder.empty()) {
+        struct stat st {};
+        if (stat(o.supportFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            Fail("--support-folder: '" + o.supportFolder + "' is no folder");
+        systemfolders::SetSupportFolder(o.supportFolder);
+    }
     if (o.format.empty())
         o.format = EndsWith(o.output, ".png") ? "png" : EndsWith(o.output, ".pdf") ? "pdf" : "";
     if (o.format != "pdf" && o.format != "png")
@@ -442,7 +459,7 @@ int Run(int argc, char** argv)
             return 1;
         }
         graphics::CairoPtr cr(cairo_create(surface.get()));
-        Paint(cr.get(), pageW, pageH, d);
+        Paint(cr.get(), pageW, pageH, d, o.transparent);
         cairo_show_page(cr.get());
         cr.reset();
         cairo_surface_finish(surface.get());
@@ -456,7 +473,7 @@ int Run(int argc, char** argv)
         if (!canvas.ok())
             Fail("the page is too large for a PNG at this resolution");
         cairo_scale(canvas.context(), dpi / 72.0, dpi / 72.0);
-        Paint(canvas.context(), pageW, pageH, d);
+        Paint(canvas.context(), pageW, pageH, d, o.transparent);
         if (!canvas.encodePNG(&bytes)) {
             std::fputs("ondak-watermark: cannot encode the PNG\n", stderr);
             return 1;

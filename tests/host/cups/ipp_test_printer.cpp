@@ -171,6 +171,21 @@ void AddSupported(const Printer& p, ipp_t* r, bool fax)
     keywords("insert-sheet-supported", {"insert-after-page-number", "insert-count", "media", "media-col"});
     keywords("overrides-supported", {"pages", "document-numbers", "media", "media-col", "sides"});
     keywords("separator-sheets-supported", {"media", "media-col", "separator-sheets-type"});
+    keywords("destination-uris-supported", {"destination-uri", "pre-dial-string", "t33-subaddress"});
+    // The print dialog's own panes: copies, pages, n-up, orientation.
+    if (Supported(p, "copies"))
+        ippAddRange(r, IPP_TAG_PRINTER, "copies-supported", 1, 9999);
+    keywords("multiple-document-handling-supported",
+             {"separate-documents-collated-copies", "separate-documents-uncollated-copies"});
+    if (Supported(p, "page-ranges"))
+        ippAddBoolean(r, IPP_TAG_PRINTER, "page-ranges-supported", 1);
+    if (Supported(p, "number-up")) {
+        const int ups[] = {1, 2, 4, 6, 9, 16};
+        ippAddIntegers(r, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "number-up-supported", 6, ups);
+    }
+    integers("orientation-requested-supported", {3, 4, 5, 6});
+    if (Supported(p, "destination-uris"))
+        ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_URISCHEME, "destination-uri-schemes-supported", nullptr, "tel");
     // Only a FaxOut service sends faxes.
     if (fax) {
         keywords("destination-uris-supported", {"destination-uri", "pre-dial-string", "t33-subaddress"});
@@ -240,12 +255,12 @@ bool ReadJobAttributes(const Printer& p, ipp_t* request, Job* job, std::string* 
             continue;
         const ipp_tag_t group = ippGetGroupTag(a);
         if (group == IPP_TAG_OPERATION) {
-            if (!strcmp(name, "job-name") && ippGetString(a, 0, nullptr)) {
+            if (strcmp(name, "job-name") == 0 && ippGetString(a, 0, nullptr)) {
                 job->name = ippGetString(a, 0, nullptr);
-            } else if (!strcmp(name, "requesting-user-name") && ippGetString(a, 0, nullptr)) {
+            } else if (strcmp(name, "requesting-user-name") == 0 && ippGetString(a, 0, nullptr)) {
                 job->user = ippGetString(a, 0, nullptr);
-            } else if (strcmp(name, "attributes-charset") && strcmp(name, "attributes-natural-language") &&
-                       strcmp(name, "printer-uri") && strcmp(name, "document-format")) {
+            } else if (strcmp(name, "attributes-charset") != 0 && strcmp(name, "attributes-natural-language") != 0 &&
+                       strcmp(name, "printer-uri") != 0 && strcmp(name, "document-format") != 0) {
                 char value[8192];
                 ippAttributeString(a, value, sizeof value);
                 job->attributes.push_back("op:" + std::string(name) + "=" + value);

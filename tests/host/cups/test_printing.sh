@@ -4,10 +4,10 @@
 # example PPD, and a small IPP printer that logs what each job carried. The
 # host's dialog prints through the queue and straight to the printer; the
 # printer's log must hold the attributes the tickets ask for.
-# usage: test_printing.sh HOST PRINTER SOURCE_DIR [WINDOW_TEST]
+# usage: test_printing.sh HOST PRINTER SOURCE_DIR ONDAK_STAGE [WINDOW_TEST]
 # WINDOW_TEST (the GTK session test) also runs on this cupsd, under Xvfb.
 set -u
-host=$1 test_printer=$2 src=$3 window_test=${4:-}
+host=$1 test_printer=$2 src=$3 stage=$4 window_test=${5:-}
 tmp=$(mktemp -d /tmp/ondak-cups-XXXXXX)
 chmod 755 "$tmp"
 pids=""
@@ -45,67 +45,19 @@ wait_for 10 test -s "$tmp/printer.port" || { echo "FAIL: the test printer did no
 pport=$(cat "$tmp/printer.port")
 printer_uri="ipp://127.0.0.1:$pport/ipp/print"
 
-# The private cupsd.
-mkdir -p "$tmp/cups/root" "$tmp/cups/spool" "$tmp/cups/cache" "$tmp/cups/state" "$tmp/cups/log" "$tmp/cups/tmp"
-cport=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-cat >"$tmp/cups/cupsd.conf" <<EOF
-Listen 127.0.0.1:$cport
-Browsing No
-BrowseLocalProtocols none
-DefaultAuthType None
-WebInterface No
-LogLevel info
-<Location />
-  Order allow,deny
-  Allow 127.0.0.1
-</Location>
-<Location /admin>
-  Order allow,deny
-  Allow 127.0.0.1
-</Location>
-<Policy default>
-  <Limit All>
-    Order deny,allow
-  </Limit>
-</Policy>
-EOF
-cat >"$tmp/cups/cups-files.conf" <<EOF
-ServerRoot $tmp/cups/root
-RequestRoot $tmp/cups/spool
-CacheDir $tmp/cups/cache
-StateDir $tmp/cups/state
-TempDir $tmp/cups/tmp
-ErrorLog $tmp/cups/log/error_log
-AccessLog $tmp/cups/log/access_log
-PageLog $tmp/cups/log/page_log
-Printcap $tmp/cups/printcap
-Sandboxing relaxed
-EOF
-if [ "$(id -u)" = 0 ]; then
-    printf 'User lp\nGroup lp\nSystemGroup root\n' >>"$tmp/cups/cups-files.conf"
-    chown -R lp "$tmp/cups/spool" "$tmp/cups/cache" "$tmp/cups/tmp" "$tmp/cups/state" 2>/dev/null
-fi
-cp "$tmp/cups/cupsd.conf" "$tmp/cups/root/"
-cupsd -f -c "$tmp/cups/cupsd.conf" -s "$tmp/cups/cups-files.conf" >"$tmp/cups/log/stdout" 2>&1 &
-cupsd_pid=$!
+# The private cupsd, with the build's ondak-stage among its filters.
+. "$src/tests/support/private_cupsd.sh"
+private_cupsd_start "$tmp" "$stage"
+rc=$?
+[ "$rc" = 0 ] || exit "$rc"
 pids="$pids $cupsd_pid"
-export CUPS_SERVER="127.0.0.1:$cport"
-if ! wait_for 20 sh -c 'lpstat -r | grep -q "is running"'; then
-    echo "SKIP: a private cupsd cannot start here:" >&2
-    cat "$tmp/cups/log/stdout" "$tmp/cups/log/error_log" 2>/dev/null | tail -5 >&2
-    exit 77
-fi
 
-# Nothing listens beyond loopback.
-if command -v ss >/dev/null 2>&1; then
-    ss -ltnpH 2>/dev/null | grep -E "pid=($cupsd_pid|$(echo $pids | awk '{print $1}'))," |
-        awk '{print $4}' | grep -vE '^(127\.0\.0\.1|\[::1\]):' && fail "a test server listens beyond loopback"
-fi
-
-lpadmin -p office -E -v "$printer_uri" -P "$src/examples/ppd/ondak-c4050-mfp.ppd" 2>"$tmp/lpadmin.err" ||
+lpadmin -p office -E -v "$printer_uri" -P "$src/examples/ppd/ondak-c4050-mfp.ppd" \
+    -o auth-info-required=username,password 2>"$tmp/lpadmin.err" ||
     { cat "$tmp/lpadmin.err" >&2; echo "FAIL: lpadmin" >&2; exit 1; }
 
-lpadmin -p office2 -E -v "$printer_uri" -P "$src/examples/ppd/ondak-c4050-mfp-basic.ppd" 2>"$tmp/lpadmin.err" &&
+lpadmin -p office2 -E -v "$printer_uri" -P "$src/examples/ppd/ondak-c4050-mfp-basic.ppd" \
+    -o auth-info-required=username,password 2>"$tmp/lpadmin.err" &&
     lpadmin -p foreign -E -v "$printer_uri" -P "$src/examples/ppd/quillmark-ql2600.ppd" 2>"$tmp/lpadmin.err" ||
     { cat "$tmp/lpadmin.err" >&2; echo "FAIL: lpadmin" >&2; exit 1; }
 
@@ -150,9 +102,10 @@ else
     fail "queue: the host failed: $(cat "$tmp/queue.err")"
 fi
 
-# 2. Collections go straight to the printer's IPP address.
+# 2. A printer without a queue: the job goes straight to its IPP address,
+#    the choices as IPP attributes.
 before=$(jobs_logged)
-if run direct --printer office --ticket-in "$src/tests/host/cups/data/job.plist" --print "$doc"; then
+if run direct --ppd "$src/examples/ppd/ondak-c4050-mfp.ppd" --device-uri "$printer_uri" --ticket-in "$src/tests/host/cups/data/job.plist" --print "$doc"; then
     wait_for 30 sh -c "[ \$(grep -c ' end\$' '$tmp/printer.log' 2>/dev/null || echo 0) -gt $before ]" ||
         fail "direct: no job reached the printer"
     last_job >"$tmp/direct.job"
@@ -181,12 +134,44 @@ else
     fail "fax: the host failed: $(cat "$tmp/fax.err")"
 fi
 
+# 3b. The dialog's own panes, chosen in a script: copies, pages, n-up and
+#     orientation reach the printer as its IPP attributes, the paper in
+#     media-col.
+before=$(jobs_logged)
+if run_script panes panes.script --ppd "$src/examples/ppd/ondak-c4050-mfp.ppd" --device-uri "$printer_uri" \
+        --print "$src/tests/host/data/six_pages.pdf"; then
+    wait_for 30 sh -c "[ \$(grep -c ' end\$' '$tmp/printer.log' 2>/dev/null || echo 0) -gt $before ]" ||
+        fail "panes: no job reached the printer"
+    last_job >"$tmp/panes.job"
+    for want in "copies=3" "multiple-document-handling=separate-documents-collated-copies" "page-ranges=2-5" \
+                "number-up=2" "orientation-requested=landscape" "media-size-name=iso_a4_210x297mm"; do
+        expect_attr "$tmp/panes.job" "$want" panes
+    done
+else
+    fail "panes: the host failed: $(cat "$tmp/panes.err")"
+fi
+
+# 3c. The same through the queue: cupsd takes them all (it applies pages,
+#     n-up and orientation itself), none is named as unsupported.
+before=$(jobs_logged)
+if run_script panes_queue panes.script --printer office --print "$src/tests/host/data/six_pages.pdf"; then
+    wait_for 60 sh -c "[ \$(grep -c ' end\$' '$tmp/printer.log' 2>/dev/null || echo 0) -gt $before ]" ||
+        fail "panes_queue: no job reached the printer"
+    grep -q "does not support" "$tmp/panes_queue.err" && fail "panes_queue: $(cat "$tmp/panes_queue.err")"
+    grep -q "sent to ipp://localhost" "$tmp/panes_queue.err" ||
+        fail "panes_queue: not sent through the queue: $(cat "$tmp/panes_queue.err")"
+else
+    fail "panes_queue: the host failed: $(cat "$tmp/panes_queue.err")"
+fi
+
 # 4. --print-options shows the job without sending it; secrets masked.
 before=$(jobs_logged)
 run options --printer office --ticket-in "$src/tests/host/cups/data/job.plist" --print-options --print "$doc" ||
     fail "options: the host failed: $(cat "$tmp/options.err")"
-grep -q "^lp -d office .*-o sides=two-sided-long-edge" "$tmp/options.out" || fail "options: no lp line: $(cat "$tmp/options.out")"
-grep -q "^job-password = (hidden)" "$tmp/options.out" || fail "options: the passcode is not masked"
+grep -q "^lp -d office .*-o Duplex=DuplexNoTumble .*-o ondak-stage-job-type=6" "$tmp/options.out" ||
+    fail "options: no lp line: $(cat "$tmp/options.out")"
+grep -q "^auth-info = (hidden" "$tmp/options.out" || fail "options: the passcode is not named as hidden"
+grep -q "4711" "$tmp/options.out" && fail "options: the passcode is shown"
 [ "$(jobs_logged)" = "$before" ] || fail "options: a job was sent"
 
 # 5. What the printer does not support is named and left out.

@@ -139,9 +139,13 @@ TEST_P(GtkLanguages, EveryPaneAndPanelHoldsItsTexts)
     for (const char* ppd : {GetParam().ppd, "ondak-c4050-mfp-finisher.ppd", "ondak-c4050-mfp-basic.ppd"}) {
         SCOPED_TRACE(ppd);
         open(ppd);
-        for (size_t p = 0; p <= panes.size(); ++p) {
+        // The plug-ins' panes, the dialog's own and the summary.
+        for (size_t p = 0; p < dialog->paneCount(); ++p) {
             ASSERT_EQ(dialog->selectPane(p), 0);
-            const std::string pane = p < panes.size() ? panes[p]->title() : "Summary";
+            const size_t own = p - panes.size();
+            const std::string pane = p < panes.size()                    ? panes[p]->title()
+                                     : own < host::StandardPanes::kCount ? host::StandardPanes::titleKey(own)
+                                                                         : "Summary";
             sync();
             std::string why;
             toolkit::View* chooser = nullptr;

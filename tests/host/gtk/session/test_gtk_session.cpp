@@ -9,11 +9,13 @@
 #include <sstream>
 
 #include "host/pane.h"
+#include "host/ipp_job.h"
 #include "host/print_dialog.h"
 #include "host/printer.h"
 #include "host/script_recorder.h"
 #include "platform/plist/plist.h"
 #include "tests/host/gtk/gtk_test_util.h"
+#include "tests/host/gtk/layout_check.h"
 
 namespace gtk_test {
 namespace {
@@ -47,7 +49,8 @@ protected:
     }
     // The dialog on `queue` of CUPS (offering its destinations), or on the
     // example PPD when `queue` is empty.
-    void open(const std::string& queue = {}, const std::string& deviceURI = {}, const std::string& tickets = {})
+    void open(const std::string& queue = {}, const std::string& deviceURI = {}, const std::string& tickets = {},
+              const std::string& document = {})
     {
         printing::Printer printer;
         std::string error;
@@ -65,6 +68,7 @@ protected:
             panes.push_back(std::move(pane));
         }
         dialog = std::make_unique<host::PrintDialog>(session, panes);
+        dialog->setDocument(document);
         if (!queue.empty()) {
             host::PrintDialog::PrinterChoice choice;
             ASSERT_EQ(host::ListCupsPrinters(&choice.destinations, &error), 0) << error;
@@ -373,6 +377,110 @@ TEST_F(GtkSession, PrintNamesWhatThePrinterDoesNotSupport)
         EXPECT_NE(text.find("job-account-id"), std::string::npos) << text;
         EXPECT_EQ(text.find("ACCT42"), std::string::npos) << text;
     }
+}
+
+// Copies, pages and paper chosen with the mouse and keys in the window: 3
+// copies, pages 2 to 5, A4 landscape are in the tickets and in the job's lp
+// options. The panes are kept as pictures (the README shows them).
+TEST_F(GtkSession, CopiesPagesAndPaperChosenInTheWindowReachTheJob)
+{
+    const std::string document = std::string(ONDAK_SOURCE_DIR) + "/tests/host/data/six_pages.pdf";
+    // Pictures of the end state, not of a check mark fading in.
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+    open("", "", "", document);
+    const std::string recorded = home.file("panes.script");
+    host::ScriptRecorder recorder(recorded);
+    toolkit::SetUserActionObserver(&recorder);
+    GtkWidget* top = gtkWindow(&dialog->window());
+    GtkWidget* chooser = widget(dialog->window().findViewByName("pane"));
+    bool rangeShown = false;
+    auto typeInto = [&](const std::string& address, bool quoted, const std::string& text) {
+        return [&, address, quoted, text] {
+            GtkWidget* field = control(address, quoted);
+            if (!field)
+                return false;
+            gtk_widget_grab_focus(field);
+            Pump();
+            if (GTK_IS_EDITABLE(field))
+                gtk_editable_select_region(GTK_EDITABLE(field), 0, -1);
+            TypeKeys(top, text);
+            return true;
+        };
+    };
+    auto picture = [&](const char* name) {
+        return [&, name] {
+            sync();
+            WaitForDrawing(presenter(), dialog->window());
+            return host::gtk::GtkPresenterSaveWindowPNG(presenter(), dialog->window(), ArtifactPath(name)) ==
+                   toolkit::kNoErr;
+        };
+    };
+    Steps steps({
+        [&] { return chooseInPopup(chooser, "Copies & Pages"); },
+        typeInto("Copies:", true, "3"),
+        typeInto("@firstPage", false, "2"),
+        typeInto("@lastPage", false, "5"),
+        [&] {
+            GtkWidget* range = control("@somePages", false);
+            rangeShown = range && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(range));
+            return true;
+        },
+        picture("panes-copies-and-pages.png"),
+        [&] { return chooseInPopup(chooser, "Paper"); },
+        [&] { return chooseInPopup(control("Paper Size:"), "A4"); },
+        [&] { return chooseInPopup(control("Orientation:"), "Landscape"); },
+        picture("panes-paper.png"),
+        [&] { return chooseInPopup(chooser, "Layout"); },
+        picture("panes-layout.png"),
+        [&] { return chooseInPopup(chooser, "Preview"); },
+        picture("panes-preview.png"),
+        [&] {
+            gtk_button_clicked(GTK_BUTTON(widget(dialog->window().findViewByName("print"))));
+            return true;
+        },
+    });
+    int32_t result = 0;
+    dialog->window().runModal(&result);
+    ASSERT_TRUE(steps.finished());
+    toolkit::SetUserActionObserver(nullptr);
+    ASSERT_EQ(dialog->outcome(), host::PrintDialog::Outcome::Printed);
+    dialog->finish();
+    EXPECT_TRUE(rangeShown); // typing a page chose the range, on screen too
+    std::string error;
+    ASSERT_EQ(recorder.write(&error), 0) << error;
+
+    // The session recorded and replayed headless writes the same tickets.
+    const std::string replayed = home.file("panes-replayed.plist");
+    const std::string command = Quoted(ONDAK_HOST_BINARY) + " --ppd " + Quoted(ppd) + " --plugin " +
+                                Quoted(std::string(ONDAK_BUNDLES) + "/OndakFeatures.plugin") + " --plugin " +
+                                Quoted(std::string(ONDAK_BUNDLES) + "/OndakAccounting.plugin") + " --script " +
+                                Quoted(recorded) + " --ticket-out " + Quoted(replayed) + " 2>" +
+                                Quoted(home.file("panes-replay.err"));
+    const int status = std::system(command.c_str());
+    const std::string script = ReadFile(recorded);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(home.file("panes-replay.err")) << script;
+    EXPECT_EQ(ReadFile(replayed), plist::WriteXML(*printing::CopyTicketSetAsPlist(session))) << script;
+
+    const printing::Ticket& settings = session.printSettings();
+    auto number = [&](const printing::Ticket& t, const char* key) {
+        const auto* n = plist::As<plist::Number>(t.getItem(key));
+        int32_t v = 0;
+        return n && n->getInt32(v) ? v : -1;
+    };
+    EXPECT_EQ(number(settings, "com.apple.print.PrintSettings.PMCopies"), 3);
+    EXPECT_EQ(number(settings, "com.apple.print.PrintSettings.PMFirstPage"), 2);
+    EXPECT_EQ(number(settings, "com.apple.print.PrintSettings.PMLastPage"), 5);
+    EXPECT_EQ(number(session.pageFormat(), "com.apple.print.PageFormat.PMOrientation"), 2);
+    const auto* size = settings.ppdDictionary()->getAs<plist::String>("PageSize");
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->utf8(), "A4");
+
+    const host::JobPlan plan =
+        host::PlanJob(session, ppd, host::KeywordValues(panes[0]->exportedSymbol("MainKeywordMap")));
+    const std::string options = host::DescribeJob(plan, "office", document);
+    for (const char* wanted : {" -o PageSize=A4 ", " -o copies=3 ", " -o page-ranges=2-5 ",
+                               " -o orientation-requested=4 ", "media-size-name=iso_a4_210x297mm"})
+        EXPECT_NE(options.find(wanted), std::string::npos) << wanted << " in " << options;
 }
 
 } // namespace

@@ -1,0 +1,198 @@
+// The dialog's own panes with the real bundles, headless: the preview's
+// sheets and watermark, and the page size the Booklet/Watermark panel takes
+// from the paper pane.
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "host/print_dialog.h"
+#include "host/preview_watermark.h"
+#include "host/printer.h"
+#include "host/script_commands.h"
+#include "platform/system/folders.h"
+#include "platform/toolkit/render.h"
+#include "platform/toolkit/script.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+class StandardPanesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.ok());
+        for (const char* v : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+            unsetenv(v);
+        setenv("LANG", "en_US.UTF-8", 1);
+        setenv("HOME", home.path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
+        mkdir(home.file("support").c_str(), 0700);
+        systemfolders::SetSupportFolder(home.file("support"));
+        host::SetPreviewToolFolder(std::string(ONDAK_BINARY_DIR) + "/bin");
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        panes.clear();
+        systemfolders::SetSupportFolder(std::nullopt);
+    }
+    void open(const std::string& document)
+    {
+        printing::Printer printer;
+        std::string error;
+        ASSERT_EQ(host::FindPrinter(std::string(ONDAK_SOURCE_DIR) + "/examples/ppd/ondak-c4050-mfp.ppd",
+                                    "lpd://192.168.1.40/print", "", &printer, &error),
+                  0)
+            << error;
+        host::UsePrinter(session, printer);
+        for (const char* bundle : {"/OndakFeatures.plugin", "/OndakAccounting.plugin"}) {
+            auto pane = std::make_unique<host::Pane>();
+            ASSERT_EQ(pane->load(std::string(ONDAK_BUNDLES) + bundle, &error), 0) << error;
+            ASSERT_EQ(pane->prologue(), 0);
+            panes.push_back(std::move(pane));
+        }
+        dialog = std::make_unique<host::PrintDialog>(session, panes);
+        dialog->setDocument(document);
+        ASSERT_EQ(dialog->build(&error), 0) << error;
+    }
+    // Runs script lines against the dialog; the failing line's reason on failure.
+    std::string run(const std::string& lines)
+    {
+        toolkit::ScriptHost scriptHost;
+        scriptHost.command = [this](const toolkit::ScriptCommand& c, std::string* message) {
+            return host::RunHostScriptCommand(*dialog, session, c, message);
+        };
+        const toolkit::ScriptResult r = toolkit::RunScript(lines, scriptHost);
+        return r.status == 0 ? std::string() : "line " + std::to_string(r.line) + ": " + r.message;
+    }
+    toolkit::View* control(const std::string& address)
+    {
+        std::string why;
+        toolkit::View* v = toolkit::FindControlForScript(address, false, &why);
+        EXPECT_NE(v, nullptr) << why;
+        return v;
+    }
+
+    testsupport::TempFolder home{"ondak-standard-panes"};
+    printing::PrintSession session;
+    std::vector<std::unique_ptr<host::Pane>> panes;
+    std::unique_ptr<host::PrintDialog> dialog;
+};
+
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<uint32_t> argb;
+};
+
+// The view as drawn, at 2 pixels per point.
+Pixels Draw(toolkit::View& view)
+{
+    Pixels p;
+    p.width = int(view.frame().width * 2);
+    p.height = int(view.frame().height * 2);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.width, p.height);
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, 2, 2);
+    toolkit::DrawView(view, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            p.argb.push_back(*reinterpret_cast<const uint32_t*>(data + ptrdiff_t(y) * stride + ptrdiff_t(x) * 4));
+    cairo_surface_destroy(s);
+    return p;
+}
+
+// Width over height of the dark outline the watermark preview draws around
+// its page.
+double OutlineAspect(const Pixels& p)
+{
+    int left = p.width, right = -1, top = p.height, bottom = -1;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const uint32_t c = p.argb[size_t(y) * size_t(p.width) + size_t(x)];
+            const uint32_t r = (c >> 16) & 0xffu, g = (c >> 8) & 0xffu, b = c & 0xffu;
+            if ((c >> 24) > 200 && r < 40 && g < 40 && b < 40) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+    return right > left && bottom > top ? double(right - left) / double(bottom - top) : 0;
+}
+
+// Pixels clearly more blue than red: the default watermarks' colour.
+int BluishPixels(const Pixels& p)
+{
+    int n = 0;
+    for (uint32_t c : p.argb) {
+        const uint32_t r = (c >> 16) & 0xffu, b = c & 0xffu;
+        n += b > r + 30 ? 1 : 0;
+    }
+    return n;
+}
+
+TEST_F(StandardPanesTest, TheBookletWatermarkPreviewTakesThePaperPanesSizeAndOrientation)
+{
+    open("");
+    ASSERT_EQ(run("panel \"Booklet/Watermark\"\nchoose \"Watermark Title\" \"Draft\"\n"), "");
+    toolkit::View* preview = control("@preview");
+    ASSERT_NE(preview, nullptr);
+    EXPECT_NEAR(OutlineAspect(Draw(*preview)), 612.0 / 792.0, 0.03); // the PPD's Letter, portrait
+
+    ASSERT_EQ(run("pane \"Paper\"\nchoose \"Paper Size:\" \"A4\"\nchoose \"Orientation:\" \"Landscape\"\n"
+                  "pane \"Ondak Features\"\n"),
+              "");
+    EXPECT_NEAR(OutlineAspect(Draw(*preview)), 842.0 / 595.0, 0.03);
+
+    ASSERT_EQ(run("pane \"Paper\"\nchoose \"Orientation:\" \"Portrait\"\npane \"Ondak Features\"\n"), "");
+    EXPECT_NEAR(OutlineAspect(Draw(*preview)), 595.0 / 842.0, 0.03);
+}
+
+TEST_F(StandardPanesTest, ThePreviewShowsTheFirstSheetsOfWhatPrints)
+{
+    open(std::string(ONDAK_SOURCE_DIR) + "/tests/host/data/six_pages.pdf");
+    using Sheets = std::vector<std::vector<int32_t>>;
+    struct Row {
+        const char* lines;
+        Sheets sheets;
+        const char* note;
+    } rows[] = {
+        {"", {{1}, {2}}, "Pages 1 to 6 of 6"},
+        {"pane \"Copies & Pages\"\ntype @firstPage \"2\"\ntype @lastPage \"5\"\n", {{2}, {3}}, "Pages 2 to 5 of 6"},
+        {"pane \"Layout\"\nchoose \"Pages per Sheet:\" \"2\"\n", {{2, 3}, {4, 5}}, "Pages 2 to 5 of 6"},
+        {"pane \"Layout\"\nchoose \"Pages per Sheet:\" \"4\"\n", {{2, 3, 4, 5}}, "Pages 2 to 5 of 6"},
+        {"pane \"Copies & Pages\"\nclear @firstPage\ntype @firstPage \"6\"\nclear @lastPage\n",
+         {{6}},
+         "Pages 6 to 6 of 6"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.lines);
+        ASSERT_EQ(run(std::string(row.lines) + "pane \"Preview\"\n"), "");
+        EXPECT_EQ(dialog->standardPanes()->previewSheets(), row.sheets);
+        EXPECT_EQ(control("@previewNote")->title(), row.note);
+    }
+}
+
+TEST_F(StandardPanesTest, ThePreviewDrawsTheChosenWatermarkOnItsPages)
+{
+    open("");
+    ASSERT_EQ(run("pane \"Preview\"\n"), "");
+    toolkit::View* preview = control("@printPreview");
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(dialog->standardPanes()->previewSheets(), (std::vector<std::vector<int32_t>>{{0}}));
+    EXPECT_EQ(BluishPixels(Draw(*preview)), 0); // blank pages, no watermark
+    EXPECT_EQ(control("@previewNote")->title(), "No document to preview: the pages are shown blank.");
+
+    ASSERT_EQ(run("pane \"Ondak Features\"\npanel \"Booklet/Watermark\"\nchoose \"Watermark Title\" \"Draft\"\n"
+                  "pane \"Preview\"\n"),
+              "");
+    EXPECT_GT(BluishPixels(Draw(*preview)), 200);
+}
+
+} // namespace
