@@ -696,10 +696,10 @@ void Presenter::syncWindow(PresentedWindow& pw)
     if (gtk_scrolled_window_get_max_content_height(sw) != maxHeight)
         gtk_scrolled_window_set_max_content_height(sw, maxHeight);
 
-    // Every window sits on the one that opened it; only the front window
-    // of the modal stack is modal, and a window with nothing under it is
-    // never (the Print window, running modally under its own dialogs, would
-    // otherwise be made modal for them).
+    // Every window sits on the one that opened it, and only the front
+    // window of the modal stack is modal: the Print window, running
+    // modally under its own dialogs, was made modal for (and transient
+    // for) the dialog in front of it.
     PresentedWindow* opener = pw.opener ? presented(pw.opener) : nullptr;
     GtkWindow* parent = opener ? GTK_WINDOW(opener->window) : nullptr;
     if (gtk_window_get_transient_for(gw) != parent) {
@@ -707,13 +707,15 @@ void Presenter::syncWindow(PresentedWindow& pw)
         gtk_window_set_position(gw, parent ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
     }
     const bool dialogKind = w.kind() == WindowKind::Modal || w.kind() == WindowKind::Sheet;
-    bool modal = parent && (w.isRunningModal() || dialogKind) && IsFrontModal(w);
+    bool modal = (w.isRunningModal() || dialogKind) && IsFrontModal(w);
     if (bool(gtk_window_get_modal(gw)) != modal)
         gtk_window_set_modal(gw, modal);
 
     pw.labels.clear();
     w.root()->forEach([&pw](View& v) {
-        if (v.kind() == ViewKind::StaticText && !v.labelFor().empty() && !v.title().empty())
+        // A text, or a radio button ("Pages From" before its field), that
+        // labels another view names it.
+        if (!v.labelFor().empty() && !v.title().empty())
             pw.labels.emplace(v.labelFor(), v.title());
     });
     ++pw.generation;

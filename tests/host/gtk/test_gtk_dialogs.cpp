@@ -41,14 +41,13 @@ TEST_F(GtkPresenterDialogs, PrintButtonEndsTheModalLoop)
     EXPECT_EQ(d->window->runModal(&result), kNoErr);
     EXPECT_EQ(result, kModalResultOK);
     EXPECT_TRUE(steps.finished());
-    // Nothing lies under it for it to block: a lone window is never modal.
-    EXPECT_FALSE(gtk_window_get_modal(GTK_WINDOW(gtkWindow(d->window.get()))));
+    EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(gtkWindow(d->window.get()))));
 }
 
 // Three dialogs, each opened from the one under it: each sits on the one
 // that opened it, only the front one is modal, and when one closes (by
 // Escape) the one that opened it is the active window again; the window
-// at the bottom is never made modal or put on a dialog.
+// at the bottom is never put on a dialog, nor modal while one is in front.
 TEST_F(GtkPresenterDialogs, ClosingANestedDialogGivesTheFocusBackToItsParent)
 {
     auto outer = MakeSampleDialog();
@@ -82,7 +81,7 @@ TEST_F(GtkPresenterDialogs, ClosingANestedDialogGivesTheFocusBackToItsParent)
         },
         [&] { return middleDone && gtk_window_is_active(gw(*outer)); },
         [&] {
-            EXPECT_FALSE(gtk_window_get_modal(gw(*outer)));
+            EXPECT_TRUE(gtk_window_get_modal(gw(*outer))); // in front again
             gtk_button_clicked(GTK_BUTTON(widget(outer->ok)));
             return true;
         },
