@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/run_program.h"
 #include "tests/watermark/type42_process.h"
 
 namespace {
@@ -63,45 +64,13 @@ HostRun RunHost(const TempDir& dir, std::vector<std::string> args, Stdout where 
     argv.insert(argv.end(), args.begin(), args.end());
     if (std::find(args.begin(), args.end(), "--script") == args.end())
         argv.push_back("--batch");
-    const std::string outPath = dir.file(".stdout"), errPath = dir.file(".stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (where == Stdout::File)
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    else if (where == Stdout::DevFull)
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
-    else
-        posix_spawn_file_actions_addclose(&actions, 1);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> env = {"HOME=" + dir.path(), "XDG_CONFIG_HOME=" + dir.path(),
-                                    "XDG_DATA_HOME=" + dir.path(), "ONDAK_SYSTEM_ROOT=" + dir.file("root"),
-                                    "PATH=/usr/bin:/bin"};
-    // Sanitizer runs pass their settings (leak suppressions) on.
-    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
-        if (const char* value = getenv(name))
-            env.push_back(std::string(name) + "=" + value);
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> cargv, cenv;
-    for (std::string& a : argv)
-        cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    for (std::string& e : env)
-        cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-    HostRun r;
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return r;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    if (WIFEXITED(status))
-        r.exit = WEXITSTATUS(status);
-    r.out = ReadText(outPath);
-    r.err = ReadText(errPath);
-    return r;
+    testsupport::ProgramOptions options;
+    options.out = where == Stdout::File      ? testsupport::StdoutTo::File
+                  : where == Stdout::DevFull ? testsupport::StdoutTo::DevFull
+                                             : testsupport::StdoutTo::Closed;
+    options.extraEnv = std::move(extraEnv);
+    const testsupport::ProgramRun run = testsupport::RunProgram(dir.path(), argv, options);
+    return {run.exit, run.out, run.err};
 }
 
 mode_t ModeOf(const std::string& path, bool follow = true)

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -222,39 +223,11 @@ HostRun RunHost(const TempFolder& dir, const std::vector<std::string>& args, con
         argv.push_back(kPPD);
     }
     argv.insert(argv.end(), args.begin(), args.end());
-    const std::string errPath = dir.file(".stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, dir.file(".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> env = {"HOME=" + dir.path(), "XDG_CONFIG_HOME=" + dir.path(),
-                                    "XDG_DATA_HOME=" + dir.path(), "ONDAK_SYSTEM_ROOT=" + dir.file("root"),
-                                    "PATH=/usr/bin:/bin"};
+    testsupport::ProgramOptions options;
     if (!cupsServer.empty())
-        env.push_back("CUPS_SERVER=" + cupsServer);
-    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
-        if (const char* value = getenv(name))
-            env.push_back(std::string(name) + "=" + value);
-    std::vector<char*> cargv, cenv;
-    for (std::string& a : argv)
-        cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    for (std::string& e : env)
-        cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-    HostRun r;
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return r;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    if (WIFEXITED(status))
-        r.exit = WEXITSTATUS(status);
-    r.err = ReadFileBytes(errPath);
-    return r;
+        options.extraEnv.push_back("CUPS_SERVER=" + cupsServer);
+    const testsupport::ProgramRun run = testsupport::RunProgram(dir.path(), argv, options);
+    return {run.exit, run.err};
 }
 
 TEST(PrintNetwork, EveryStallEndsWithinItsDeadlineAndNamesWhatFailed)

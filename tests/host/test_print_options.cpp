@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -33,37 +34,8 @@ HostRun RunHost(const TempFolder& dir, const std::vector<std::string>& args)
     std::vector<std::string> argv = {ONDAK_HOST_BINARY,           "--ppd",  kPPD, "--device-uri",
                                      "ipp://192.0.2.1/ipp/print", "--batch"};
     argv.insert(argv.end(), args.begin(), args.end());
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, dir.file(".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, dir.file(".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> env = {"HOME=" + dir.path(), "XDG_CONFIG_HOME=" + dir.path(),
-                                    "XDG_DATA_HOME=" + dir.path(), "ONDAK_SYSTEM_ROOT=" + dir.file("root"),
-                                    "PATH=/usr/bin:/bin"};
-    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
-        if (const char* value = getenv(name))
-            env.push_back(std::string(name) + "=" + value);
-    std::vector<char*> cargv, cenv;
-    for (std::string& a : argv)
-        cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    for (std::string& e : env)
-        cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-    HostRun r;
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return r;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    if (WIFEXITED(status))
-        r.exit = WEXITSTATUS(status);
-    r.out = ReadFileBytes(dir.file(".stdout"));
-    r.err = ReadFileBytes(dir.file(".stderr"));
-    return r;
+    const testsupport::ProgramRun run = testsupport::RunProgram(dir.path(), argv);
+    return {run.exit, run.out, run.err};
 }
 
 std::string TicketSet(const std::string& keyword, const std::string& choice)

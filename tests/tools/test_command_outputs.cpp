@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/graphics/canvas.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 #include "tests/watermark/type42_sfnt_writer.h"
 
@@ -40,40 +41,10 @@ struct RunResult {
 // stderr captured.
 RunResult RunIn(const TempFolder& dir, const std::vector<std::string>& argv)
 {
-    const std::string outPath = dir.file(".stdout"), errPath = dir.file(".stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> env = {"HOME=" + dir.path(), "XDG_CONFIG_HOME=" + dir.path(),
-                                    "XDG_DATA_HOME=" + dir.path(), "ONDAK_SYSTEM_ROOT=" + dir.file("root"),
-                                    "PATH=/usr/bin:/bin"};
-    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
-        if (const char* value = getenv(name))
-            env.push_back(std::string(name) + "=" + value);
-    std::vector<char*> cargv, cenv;
-    std::vector<std::string> args = argv;
-    for (std::string& a : args)
-        cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    for (std::string& e : env)
-        cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-    RunResult r;
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return r;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    if (WIFEXITED(status))
-        r.exit = WEXITSTATUS(status);
-    r.out = ReadFileBytes(outPath);
-    r.err = ReadFileBytes(errPath);
-    return r;
+    testsupport::ProgramOptions options;
+    options.workInFolder = true;
+    const testsupport::ProgramRun run = testsupport::RunProgram(dir.path(), argv, options);
+    return {run.exit, run.out, run.err};
 }
 
 mode_t ModeOf(const std::string& path, bool follow = true)

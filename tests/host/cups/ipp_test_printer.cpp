@@ -484,12 +484,12 @@ int main(int argc, char** argv)
         else if (arg == "--refuse")
             p.refused.insert(argv[++i]);
         else if (arg == "--supported") {
-            const std::string spec = argv[++i];
-            const size_t eq = spec.find('=');
-            std::vector<std::string>& list = p.values[spec.substr(0, eq)];
-            for (size_t at = eq == std::string::npos ? spec.size() : eq + 1; at < spec.size();) {
-                const size_t comma = std::min(spec.find(',', at), spec.size());
-                list.push_back(spec.substr(at, comma - at));
+            const std::string entry = argv[++i];
+            const size_t eq = entry.find('=');
+            std::vector<std::string>& list = p.values[entry.substr(0, eq)];
+            for (size_t at = eq == std::string::npos ? entry.size() : eq + 1; at < entry.size();) {
+                const size_t comma = std::min(entry.find(',', at), entry.size());
+                list.push_back(entry.substr(at, comma - at));
                 at = comma + 1;
             }
         } else {
