@@ -400,6 +400,23 @@ bool DecodeStageJob(const std::vector<std::pair<std::string, std::string>>& opti
             }
         }
     }
+    // The dialog lets one insert hold at most 99999 sheets; a job asking
+    // for more, or for more in all, is refused rather than spooled as
+    // gigabytes of blank sheets.
+    int64_t sheets = 0;
+    for (const InsertSheets& s : job->inserts) {
+        if (s.count < 1 || s.count > kMaxInsertedSheets) {
+            *error = "an insert of " + std::to_string(s.count) + " sheets after page " + std::to_string(s.afterPage) +
+                     " (from 1 to " + std::to_string(kMaxInsertedSheets) + "); nothing was printed";
+            return false;
+        }
+        sheets += s.count;
+    }
+    if (sheets > kMaxInsertedSheets) {
+        *error = "the job inserts " + std::to_string(sheets) + " sheets, more than " +
+                 std::to_string(kMaxInsertedSheets) + "; nothing was printed";
+        return false;
+    }
     if (wantSecrets && !job->hasSecrets()) {
         *error = "the job's passcode, accounting codes or fax numbers did not arrive (the queue needs "
                  "auth-info-required=username,password); nothing was printed";

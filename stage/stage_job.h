@@ -25,6 +25,9 @@ namespace stage {
 /// PPD main keyword and choice pairs that select one paper.
 using Paper = std::vector<std::pair<std::string, std::string>>;
 
+/// The most sheets one insert, and all of a job's inserts, may hold.
+inline constexpr int32_t kMaxInsertedSheets = 99999;
+
 struct InsertSheets {
     int32_t afterPage = 0; ///< 0: before the first page
     int32_t count = 1;

@@ -124,6 +124,32 @@ TEST(StageJob, SecretsThatDoNotArriveStopTheJob)
     EXPECT_FALSE(stage::DecodeStageJob(options, "", &back, &error));
 }
 
+TEST(StageJob, InsertsBeyondWhatADialogAllowsStopTheJob)
+{
+    struct Case {
+        std::string inserts;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"0*1*-+3*99998*-", true},
+        {"0*1*-+3*99999*-", false},
+        {"2*0*-", false},
+        {"2*-4*-", false},
+        {"2*100000*-", false},
+        {"2*2147483647*-", false},
+        {"1*50000*-+2*50000*-", false},
+    };
+    for (const Case& c : cases) {
+        StageJob back;
+        std::string error;
+        EXPECT_EQ(stage::DecodeStageJob({{"ondak-stage-inserts", c.inserts}}, nullptr, &back, &error), c.accepted)
+            << c.inserts << ": " << error;
+        if (!c.accepted) {
+            EXPECT_NE(error.find("nothing was printed"), std::string::npos) << error;
+        }
+    }
+}
+
 TEST(StageJob, ReadFromThePrintSettings)
 {
     printing::Ticket ticket("PMPrintSettingsTicket", true);
