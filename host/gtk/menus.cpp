@@ -90,6 +90,12 @@ GtkWidget* BuildMenu(Presenter* p, View* control, const Menu& menu, const std::v
     return m;
 }
 
+void OnMenuHidden(GtkWidget* menu, gpointer anchor)
+{
+    g_signal_emit_by_name(gtk_widget_get_accessible(GTK_WIDGET(anchor)), "children-changed::remove", 0,
+                          gtk_widget_get_accessible(menu));
+}
+
 } // namespace
 
 void PopUpMenu(ViewRecord& rec, GtkWidget* anchor, const GdkEvent* trigger)
@@ -131,6 +137,12 @@ void PopUpMenu(ViewRecord& rec, GtkWidget* anchor, const GdkEvent* trigger)
     gtk_menu_attach_to_widget(GTK_MENU(menu), anchor, nullptr);
     gtk_widget_set_size_request(menu, gtk_widget_get_allocated_width(anchor), -1);
     gtk_menu_popup_at_widget(GTK_MENU(menu), anchor, GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
+    if (v->kind() != ViewKind::ComboBox) {
+        // The open menu is the button's child for a screen reader.
+        g_signal_emit_by_name(gtk_widget_get_accessible(anchor), "children-changed::add", 0,
+                              gtk_widget_get_accessible(menu));
+        g_signal_connect_object(menu, "hide", G_CALLBACK(OnMenuHidden), anchor, GConnectFlags(0));
+    }
     p->afterUserAction();
 }
 

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <gtk/gtk-a11y.h>
+
 #include "host/gtk/presenter.h"
 
 namespace host::gtk {
@@ -613,9 +615,74 @@ void MakeEntry(ViewRecord& rec, GtkWidget* entry)
     gtk_widget_show(entry);
 }
 
+// A popup or menu button holds its menu in the accessibility tree while
+// the menu is open, as GTK's own combo boxes and menu buttons do: a menu
+// attached to a button is no window of its own there, so without this a
+// screen reader could not reach its items.
+GtkWidget* OpenMenuOf(GtkWidget* button)
+{
+    for (GList* l = gtk_menu_get_for_attach_widget(button); l; l = l->next)
+        if (gtk_widget_get_visible(GTK_WIDGET(l->data)))
+            return GTK_WIDGET(l->data);
+    return nullptr;
+}
+
+GtkWidget* AccessibleWidget(AtkObject* object)
+{
+    return gtk_accessible_get_widget(GTK_ACCESSIBLE(object));
+}
+
+gint PopupAccessibleChildren(AtkObject* object)
+{
+    GtkWidget* button = AccessibleWidget(object);
+    return button && OpenMenuOf(button) ? 1 : 0;
+}
+
+AtkObject* PopupAccessibleChild(AtkObject* object, gint index)
+{
+    GtkWidget* button = AccessibleWidget(object);
+    GtkWidget* menu = button && index == 0 ? OpenMenuOf(button) : nullptr;
+    if (!menu)
+        return nullptr;
+    AtkObject* child = gtk_widget_get_accessible(menu);
+    atk_object_set_parent(child, object);
+    return ATK_OBJECT(g_object_ref(child));
+}
+
+void PopupAccessibleClassInit(gpointer klass, gpointer)
+{
+    AtkObjectClass* atk = ATK_OBJECT_CLASS(klass);
+    atk->get_n_children = PopupAccessibleChildren;
+    atk->ref_child = PopupAccessibleChild;
+}
+
+void PopupButtonClassInit(gpointer klass, gpointer)
+{
+    GType accessible = g_type_from_name("OndakPopupButtonAccessible");
+    if (!accessible) {
+        GTypeQuery q{};
+        g_type_query(GTK_TYPE_BUTTON_ACCESSIBLE, &q);
+        accessible =
+            g_type_register_static_simple(GTK_TYPE_BUTTON_ACCESSIBLE, "OndakPopupButtonAccessible", q.class_size,
+                                          PopupAccessibleClassInit, q.instance_size, nullptr, GTypeFlags(0));
+    }
+    gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(klass), accessible);
+}
+
+GType PopupButtonType()
+{
+    // The module may be loaded into a process that registered it already.
+    if (GType t = g_type_from_name("OndakPopupButton"))
+        return t;
+    GTypeQuery q{};
+    g_type_query(GTK_TYPE_BUTTON, &q);
+    return g_type_register_static_simple(GTK_TYPE_BUTTON, "OndakPopupButton", q.class_size, PopupButtonClassInit,
+                                         q.instance_size, nullptr, GTypeFlags(0));
+}
+
 GtkWidget* MakeMenuButton(ViewRecord& rec)
 {
-    GtkWidget* button = gtk_button_new();
+    GtkWidget* button = GTK_WIDGET(g_object_new(PopupButtonType(), nullptr));
     gtk_style_context_add_class(gtk_widget_get_style_context(button), "ondak-popup");
     gtk_widget_set_focus_on_click(button, FALSE);
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
@@ -996,7 +1063,9 @@ AtkRole AccessibleRole(View& v)
         // beside the popup that says the same.
         if (v.acceptsFocus() && v.command())
             return ATK_ROLE_PUSH_BUTTON;
-        return v.helpTag().empty() && Caption(v).empty() ? ATK_ROLE_REDUNDANT_OBJECT : ATK_ROLE_IMAGE;
+        // A titled one ("Preview") is what its window shows, not decoration.
+        return v.helpTag().empty() && Caption(v).empty() && !Speaks(v.title()) ? ATK_ROLE_REDUNDANT_OBJECT
+                                                                               : ATK_ROLE_IMAGE;
     case ViewKind::Container:
     case ViewKind::RadioGroup:
         return ATK_ROLE_FILLER;
@@ -1420,7 +1489,8 @@ void RelateLabels(PresentedWindow& pw)
             return;
         }
         // A text just right of a field on its row, labelling nothing, is
-        // that field's hint.
+        // that field's hint; a text just under a picture says what it
+        // shows ("Pages 2 to 5 of 6" under the preview).
         View* parent = v.parent();
         if (!parent)
             return;
@@ -1428,10 +1498,13 @@ void RelateLabels(PresentedWindow& pw)
         for (const auto& c : parent->children()) {
             View* field = c.get();
             const Rect g = field->frame();
-            if (!IsField(field->kind()) || g.x + g.width > f.x + 2 || f.x - (g.x + g.width) > 24)
+            const bool under = field->kind() == ViewKind::Custom && AccessibleRole(*field) == ATK_ROLE_IMAGE &&
+                               f.y >= g.y + g.height - 2 && f.y - (g.y + g.height) <= 12 && f.x < g.x + g.width &&
+                               f.x + f.width > g.x;
+            if (!under && (!IsField(field->kind()) || g.x + g.width > f.x + 2 || f.x - (g.x + g.width) > 24))
                 continue;
             const float middle = f.y + std::min(f.height, 22.0f) / 2;
-            if (middle < g.y || middle > g.y + g.height)
+            if (!under && (middle < g.y || middle > g.y + g.height))
                 continue;
             ViewRecord* fr = pw.record(field);
             if (!fr || !fr->primary)
