@@ -40,7 +40,7 @@ GtkWidget* MakeItem(const std::string& text, char16_t mark, bool current)
 {
     GtkWidget* item;
     if (current || mark == kMarkCheck || mark == kMarkDash || mark == kMarkDiamond) {
-        item = gtk_check_menu_item_new_with_label(text.c_str());
+        item = NewMenuItem(text, true);
         if (mark == kMarkDiamond)
             gtk_check_menu_item_set_draw_as_radio(GTK_CHECK_MENU_ITEM(item), TRUE);
         if (mark == kMarkDash && !current)
@@ -49,9 +49,9 @@ GtkWidget* MakeItem(const std::string& text, char16_t mark, bool current)
             gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), TRUE);
     } else if (mark != kMarkNone) {
         char16_t m[1] = {mark};
-        item = gtk_menu_item_new_with_label((Utf16ToUtf8(std::u16string_view(m, 1)) + " " + text).c_str());
+        item = NewMenuItem(Utf16ToUtf8(std::u16string_view(m, 1)) + " " + text, false);
     } else {
-        item = gtk_menu_item_new_with_label(text.c_str());
+        item = NewMenuItem(text, false);
     }
     atk_object_set_name(gtk_widget_get_accessible(item), text.c_str());
     return item;

@@ -217,6 +217,10 @@ void CommitTimeField(ViewRecord& rec);
 
 // ---- menus (menus.cpp) ------------------------------------------------------
 
+/// A menu item (a check menu item when `check`) chosen through its
+/// accessibility action from the main loop, not inside the bus call.
+GtkWidget* NewMenuItem(const std::string& label, bool check);
+
 /// Pops up the menu of a popup or menu button, or the list of a combo box,
 /// under `anchor`. `trigger` is the event that asked for it (may be null).
 void PopUpMenu(ViewRecord& rec, GtkWidget* anchor, const GdkEvent* trigger);

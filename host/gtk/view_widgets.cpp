@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <gtk/gtk-a11y.h>
 
@@ -649,6 +650,60 @@ AtkObject* PopupAccessibleChild(AtkObject* object, gint index)
     return ATK_OBJECT(g_object_ref(child));
 }
 
+// A click asked for through the accessibility action happens from the
+// main loop, not inside the bus call: a dialog the click opens runs its
+// modal loop there, and inside the call it would keep the screen reader
+// from reading that dialog until it closed.
+gboolean ClickLater(gpointer data)
+{
+    auto* widget = static_cast<GtkWidget*>(data);
+    if (gtk_widget_is_sensitive(widget) && gtk_widget_get_visible(widget)) {
+        GtkWidget* shell = gtk_widget_get_parent(widget);
+        if (GTK_IS_MENU_ITEM(widget) && GTK_IS_MENU_SHELL(shell))
+            gtk_menu_shell_activate_item(GTK_MENU_SHELL(shell), widget, TRUE);
+        else if (GTK_IS_BUTTON(widget))
+            gtk_button_clicked(GTK_BUTTON(widget));
+    }
+    g_object_unref(widget);
+    return G_SOURCE_REMOVE;
+}
+
+gboolean DeferredDoAction(AtkAction* action, gint index)
+{
+    GtkWidget* widget = AccessibleWidget(ATK_OBJECT(action));
+    if (!widget || index != 0 || !gtk_widget_is_sensitive(widget) || !gtk_widget_get_visible(widget))
+        return FALSE;
+    g_idle_add(ClickLater, g_object_ref(widget));
+    return TRUE;
+}
+
+void DeferredActionInit(gpointer iface, gpointer)
+{
+    static_cast<AtkActionIface*>(iface)->do_action = DeferredDoAction;
+}
+
+GType Subclass(GType parent, const char* name, GClassInitFunc classInit)
+{
+    GTypeQuery q{};
+    g_type_query(parent, &q);
+    return g_type_register_static_simple(parent, name, q.class_size, classInit, q.instance_size, nullptr,
+                                         GTypeFlags(0));
+}
+
+// A widget type whose accessible's action comes from the main loop.
+GType DeferringType(GType parent, GType parentAccessible, const char* name, GClassInitFunc accessibleInit)
+{
+    // The module may be loaded into a process that registered it already.
+    if (GType t = g_type_from_name(name))
+        return t;
+    GType accessible = Subclass(parentAccessible, (std::string(name) + "Accessible").c_str(), accessibleInit);
+    const GInterfaceInfo action{DeferredActionInit, nullptr, nullptr};
+    g_type_add_interface_static(accessible, ATK_TYPE_ACTION, &action);
+    GType t = Subclass(parent, name, nullptr);
+    gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(g_type_class_ref(t)), accessible);
+    return t;
+}
+
 void PopupAccessibleClassInit(gpointer klass, gpointer)
 {
     AtkObjectClass* atk = ATK_OBJECT_CLASS(klass);
@@ -656,29 +711,28 @@ void PopupAccessibleClassInit(gpointer klass, gpointer)
     atk->ref_child = PopupAccessibleChild;
 }
 
-void PopupButtonClassInit(gpointer klass, gpointer)
-{
-    GType accessible = g_type_from_name("OndakPopupButtonAccessible");
-    if (!accessible) {
-        GTypeQuery q{};
-        g_type_query(GTK_TYPE_BUTTON_ACCESSIBLE, &q);
-        accessible =
-            g_type_register_static_simple(GTK_TYPE_BUTTON_ACCESSIBLE, "OndakPopupButtonAccessible", q.class_size,
-                                          PopupAccessibleClassInit, q.instance_size, nullptr, GTypeFlags(0));
-    }
-    gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(klass), accessible);
-}
-
 GType PopupButtonType()
 {
-    // The module may be loaded into a process that registered it already.
-    if (GType t = g_type_from_name("OndakPopupButton"))
-        return t;
-    GTypeQuery q{};
-    g_type_query(GTK_TYPE_BUTTON, &q);
-    return g_type_register_static_simple(GTK_TYPE_BUTTON, "OndakPopupButton", q.class_size, PopupButtonClassInit,
-                                         q.instance_size, nullptr, GTypeFlags(0));
+    return DeferringType(GTK_TYPE_BUTTON, GTK_TYPE_BUTTON_ACCESSIBLE, "OndakPopupButton", PopupAccessibleClassInit);
 }
+
+GtkWidget* NewButton()
+{
+    return GTK_WIDGET(
+        g_object_new(DeferringType(GTK_TYPE_BUTTON, GTK_TYPE_BUTTON_ACCESSIBLE, "OndakButton", nullptr), nullptr));
+}
+
+} // namespace
+
+GtkWidget* NewMenuItem(const std::string& label, bool check)
+{
+    GType type = check ? DeferringType(GTK_TYPE_CHECK_MENU_ITEM, GTK_TYPE_CHECK_MENU_ITEM_ACCESSIBLE,
+                                       "OndakCheckMenuItem", nullptr)
+                       : DeferringType(GTK_TYPE_MENU_ITEM, GTK_TYPE_MENU_ITEM_ACCESSIBLE, "OndakMenuItem", nullptr);
+    return GTK_WIDGET(g_object_new(type, "label", label.c_str(), nullptr));
+}
+
+namespace {
 
 GtkWidget* MakeMenuButton(ViewRecord& rec)
 {
@@ -730,7 +784,8 @@ void CreateControl(ViewRecord& rec)
         break;
     }
     case ViewKind::PushButton: {
-        GtkWidget* b = gtk_button_new_with_label("");
+        GtkWidget* b = NewButton();
+        gtk_button_set_label(GTK_BUTTON(b), "");
         gtk_widget_set_focus_on_click(b, FALSE);
         gtk_widget_set_receives_default(b, FALSE); // Return is the toolkit's default button
         rec.connect(b, "clicked", G_CALLBACK(OnButtonClicked));
@@ -836,7 +891,7 @@ void CreateControl(ViewRecord& rec)
     }
     case ViewKind::ImageView:
         if (IsPictureButton(*v)) {
-            GtkWidget* button = gtk_button_new();
+            GtkWidget* button = NewButton();
             gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
             gtk_style_context_add_class(gtk_widget_get_style_context(button), "ondak-picture-button");
             gtk_widget_set_focus_on_click(button, FALSE);
@@ -1004,8 +1059,19 @@ std::string AccessibleName(const PresentedWindow& pw, View& v)
     case ViewKind::Container:
     case ViewKind::RadioGroup:
         return {}; // layout only: layout names are no words for a person
+    case ViewKind::TabControl:
+        // Its tabs say what it holds; a text above it (a hint for the field
+        // there) is no name of it.
+        return Speaks(v.title()) ? v.title() : std::string();
     case ViewKind::ImageView:
         return v.helpTag(); // a picture button says what it does; others are decoration
+    case ViewKind::Custom:
+        // A picture is named by its caption; its help tag, the tooltip,
+        // says what it shows.
+        if (!(v.acceptsFocus() && v.command()) && !v.helpTag().empty())
+            if (std::string caption = Caption(v); !caption.empty())
+                return caption;
+        break;
     default:
         break;
     }

@@ -322,6 +322,8 @@ std::vector<std::string> Faults(AtspiAccessible* window, const std::vector<Contr
             faults.push_back(what + ": a picture that says something hidden as decoration");
         if (c.role == "drawing area" && c.focusable)
             faults.push_back("a control as a drawing area: " + c.name);
+        if (c.role == "page tab list" && c.name.size() > 40)
+            faults.push_back(what + ": a tab list named by a text beside it");
         if (c.role == "frame")
             faults.push_back(what + ": a frame inside a window");
         if (c.role == "combo box") {
@@ -645,7 +647,17 @@ protected:
             box,
             [&](const Control& c) { return (c.role == "menu item" || c.role == "check menu item") && c.name == item; },
             true);
-        EXPECT_NE(entry, nullptr) << "no menu item \"" << item << "\"";
+        if (!entry) {
+            std::vector<Control> all;
+            Walk(
+                box, 0,
+                [&](AtspiAccessible* o, int d) {
+                    all.push_back(Read(o, d));
+                    return true;
+                },
+                true);
+            ADD_FAILURE() << "no menu item \"" << item << "\" in\n" << Describe(all);
+        }
         const bool ok = act(entry);
         if (entry)
             g_object_unref(entry);
@@ -838,6 +850,123 @@ TEST_F(GtkAtSpi, EveryPaneAndPanelAsAScreenReaderReadsIt)
             ASSERT_TRUE(choose(print, "Panel:", panel));
             check(print, pane + "/" + panel, true);
         }
+    }
+    g_object_unref(print);
+    EXPECT_GE(checked, 10);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << Joined(faults);
+}
+
+// The dialogs the panes open, each reached as a screen reader user does:
+// the pane and panel chosen through their combo boxes, then buttons clicked
+// and menu items chosen through their actions; every dialog on the way is
+// read whole, with its combo boxes' menus, and closed again with its
+// Cancel (or Close) button.
+struct Step {
+    enum Kind { Click, Choose } kind;
+    std::string control, item;
+};
+
+struct DialogCase {
+    std::string pane, panel;
+    std::vector<Step> opens; ///< each step opens the next dialog
+};
+
+TEST_F(GtkAtSpi, EveryDialogAsAScreenReaderReadsIt)
+{
+    startHost("ondak-c4050-mfp.ppd", {"--support-folder", home.path()});
+    AtspiAccessible* print = waitForWindow("Print");
+    ASSERT_NE(print, nullptr);
+    const std::vector<DialogCase> cases = {
+        {"Ondak Features", "Advanced", {{Step::Click, "About…", ""}}},
+        {"Ondak Features", "Advanced", {{Step::Click, "Ondak on the Web…", ""}}},
+        {"Ondak Features", "Booklet/Watermark", {{Step::Click, "Booklet Options…", ""}}},
+        {"Ondak Features", "Booklet/Watermark", {{Step::Choose, "Watermark:", "New…"}, {Step::Click, "Fonts…", ""}}},
+        {"Ondak Features", "Special Pages", {{Step::Click, "Covers...", ""}}},
+        {"Ondak Features", "Special Pages", {{Step::Click, "Inserts...", ""}}},
+        {"Ondak Features", "Special Pages", {{Step::Click, "Exceptions...", ""}}},
+        {"Ondak Features",
+         "Paper/Output",
+         {{Step::Choose, "Job Type:", "LAN Fax"}, {Step::Click, "Add Recipient…", ""}}},
+        {"Ondak Features",
+         "Paper/Output",
+         {{Step::Choose, "Job Type:", "LAN Fax"}, {Step::Click, "Add From Address Book…", ""}}},
+        {"Ondak Features", "Paper/Output", {{Step::Choose, "Job Type:", "Secure Print"}}},
+    };
+    std::string pane = "Ondak Features";
+    for (const DialogCase& c : cases) {
+        SCOPED_TRACE(c.panel + " " + c.opens.back().control + c.opens.back().item);
+        if (c.pane != pane) {
+            ASSERT_TRUE(choose(print, pane, c.pane));
+            pane = c.pane;
+        }
+        if (!c.panel.empty()) {
+            AtspiAccessible* panels = combo(print, "Panel:");
+            ASSERT_NE(panels, nullptr);
+            const std::string shown = Str(atspi_accessible_get_name(panels, nullptr));
+            g_object_unref(panels);
+            if (shown != c.panel) {
+                ASSERT_TRUE(choose(print, "Panel:", c.panel));
+            }
+        }
+        std::vector<AtspiAccessible*> stack = {ATSPI_ACCESSIBLE(g_object_ref(print))};
+        for (const Step& step : c.opens) {
+            std::vector<AtspiAccessible*> before = ShownWindows();
+            const size_t count = before.size();
+            Unref(before);
+            const bool done = step.kind == Step::Click ? click(stack.back(), step.control)
+                                                       : choose(stack.back(), step.control, step.item, true);
+            if (!done)
+                break;
+            AtspiAccessible* opened = nullptr;
+            waitFor(
+                [&] {
+                    std::vector<AtspiAccessible*> now = ShownWindows();
+                    if (getenv("ONDAK_ATSPI_DEBUG"))
+                        for (AtspiAccessible* w : now)
+                            std::fprintf(stderr, "window %s\n", Str(atspi_accessible_get_name(w, nullptr)).c_str());
+                    if (now.size() > count) {
+                        AtspiAccessible* b = Find(now.back(), [](const Control& x) { return x.role == "push button"; });
+                        if (b) {
+                            g_object_unref(b);
+                            opened = ATSPI_ACCESSIBLE(g_object_ref(now.back()));
+                        }
+                    }
+                    Unref(now);
+                    return opened != nullptr;
+                },
+                "a dialog from \"" + step.control + "\"");
+            if (!opened)
+                break;
+            const std::string name = Str(atspi_accessible_get_name(opened, nullptr));
+            if (name.empty() || IsInternalName(name))
+                faults.push_back("a dialog named \"" + name + "\"");
+            check(opened, "dialog-" + name, true);
+            stack.push_back(opened);
+        }
+        // Closed front to back with their own buttons.
+        while (stack.size() > 1) {
+            AtspiAccessible* d = stack.back();
+            const std::string name = Str(atspi_accessible_get_name(d, nullptr));
+            atspi_accessible_clear_cache(d);
+            AtspiAccessible* b = Find(d, [](const Control& x) {
+                return x.role == "push button" && (x.name == "Cancel" || x.name == "Close");
+            });
+            EXPECT_NE(b, nullptr) << name << " has no Cancel or Close button";
+            act(b);
+            if (b)
+                g_object_unref(b);
+            waitFor(
+                [&] {
+                    AtspiAccessible* still = FindWindow(name);
+                    if (still)
+                        g_object_unref(still);
+                    return still == nullptr;
+                },
+                name + " to close");
+            g_object_unref(d);
+            stack.pop_back();
+        }
+        Unref(stack);
     }
     g_object_unref(print);
     EXPECT_GE(checked, 10);
