@@ -829,6 +829,16 @@ bool IsPrivateView(const ViewRecord& rec)
     return v && v->getPropertyValue<bool>(FourCC("OPDE"), FourCC("Opvt"), &isPrivate) == kNoErr && isPrivate;
 }
 
+// GTK's own widget type: our subclasses only change what a screen reader
+// is told.
+const char* GtkTypeName(GtkWidget* w)
+{
+    GType t = G_OBJECT_TYPE(w);
+    while (g_str_has_prefix(g_type_name(t), "Ondak") && g_type_parent(t))
+        t = g_type_parent(t);
+    return g_type_name(t);
+}
+
 void DescribeRecord(std::ostringstream& out, const ViewRecord& rec, int depth)
 {
     const bool isPrivate = IsPrivateView(rec);
@@ -847,7 +857,7 @@ void DescribeRecord(std::ostringstream& out, const ViewRecord& rec, int depth)
     }
     int rw = 0, rh = 0;
     gtk_widget_get_size_request(rec.holder, &rw, &rh);
-    out << indent << ViewKindLabel(rec.kind) << " " << Quote(name ? name : "") << " " << G_OBJECT_TYPE_NAME(w)
+    out << indent << ViewKindLabel(rec.kind) << " " << Quote(name ? name : "") << " " << GtkTypeName(w)
         << " visible=" << (gtk_widget_is_visible(rec.holder) ? 1 : 0)
         << " enabled=" << (gtk_widget_is_sensitive(w) ? 1 : 0) << " frame=" << x << "," << y << "," << rw << "," << rh;
     switch (rec.kind) {
@@ -969,6 +979,28 @@ std::string Presenter::describe() const
             << " kind=" << WindowKindName(w->kind()) << " visible=" << (gtk_widget_get_visible(pw->window) ? 1 : 0)
             << " modal=" << (gtk_window_get_modal(GTK_WINDOW(pw->window)) ? 1 : 0) << "\n";
         DescribeTree(out, *pw, *w->root(), 1);
+    }
+    // An open menu with its items in order: "*" marks the checked item,
+    // "-" a separator, "(off)" a disabled item.
+    if (openMenu_ && gtk_widget_get_visible(openMenu_)) {
+        out << "menu items=[";
+        GList* items = gtk_container_get_children(GTK_CONTAINER(openMenu_));
+        for (GList* l = items; l; l = l->next) {
+            auto* item = GTK_WIDGET(l->data);
+            out << (l == items ? "" : ", ");
+            if (GTK_IS_SEPARATOR_MENU_ITEM(item)) {
+                out << "-";
+                continue;
+            }
+            const char* label = GTK_IS_MENU_ITEM(item) ? gtk_menu_item_get_label(GTK_MENU_ITEM(item)) : nullptr;
+            if (GTK_IS_CHECK_MENU_ITEM(item) && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)))
+                out << "*";
+            out << Quote(label ? label : "");
+            if (!gtk_widget_is_sensitive(item))
+                out << "(off)";
+        }
+        g_list_free(items);
+        out << "]\n";
     }
     if (nativeDialog_) {
         const char* name = atk_object_get_name(gtk_widget_get_accessible(nativeDialog_));
