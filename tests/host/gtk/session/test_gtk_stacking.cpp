@@ -195,7 +195,7 @@ protected:
             if (a.opens.empty())
                 continue;
             steps->push_back([this, a, stack, how] {
-                sync();
+                host::gtk::GtkPresenterSync(presenter()); // no Pump: it would run a Later act inside this step
                 if (!shown(a.opens))
                     return false;
                 stack->push_back(a.opens);
@@ -229,7 +229,7 @@ protected:
                 return true;
             });
             steps->push_back([this, stack, how] {
-                sync();
+                host::gtk::GtkPresenterSync(presenter());
                 const std::string top = stack->back();
                 GtkWindow* parent =
                     stack->size() == 1 ? gtkOf(&dialog->window()) : gtkOf(named((*stack)[stack->size() - 2]));
