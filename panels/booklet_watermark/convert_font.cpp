@@ -193,7 +193,7 @@ namespace {
 // code i showing recorded glyph i for the glyphs of the run (.notdef for the
 // others).
 int32_t MakeRunProgram(const graphics::GlyphRun& run, std::string_view postScriptName,
-                       const std::vector<uint16_t>& glyphs, Program* out)
+                       const std::vector<uint16_t>& glyphs, std::string_view text, Program* out)
 {
     if (graphics::FontFileOutlines(run.filePath, run.faceIndex) == graphics::FontOutlines::None) {
         diagnostics::Report("convertFont: %s has no outlines a font program can carry", run.filePath.c_str());
@@ -203,7 +203,7 @@ int32_t MakeRunProgram(const graphics::GlyphRun& run, std::string_view postScrip
                                     glyphs.begin() + ptrdiff_t(run.firstGlyph + run.glyphCount));
     graphics::FontSubset subset;
     std::string error;
-    if (!graphics::SubsetFontFile(run.filePath, run.faceIndex, own, &subset, &error)) {
+    if (!graphics::SubsetFontFile(run.filePath, run.faceIndex, own, &subset, &error, text)) {
         diagnostics::Report("convertFont: %s", error.c_str());
         return kNoFontErr;
     }
@@ -265,7 +265,8 @@ bool FileIdentity(const std::string& path, int64_t* size, int64_t* time, int64_t
 }
 
 int32_t CachedRunProgram(const graphics::GlyphRun& run, std::string_view postScriptName,
-                         const std::vector<uint16_t>& glyphs, std::shared_ptr<const Program>* out)
+                         const std::vector<uint16_t>& glyphs, std::string_view text,
+                         std::shared_ptr<const Program>* out)
 {
     ProgramKey key;
     key.filePath = run.filePath;
@@ -282,7 +283,7 @@ int32_t CachedRunProgram(const graphics::GlyphRun& run, std::string_view postScr
             return 0;
         }
     auto program = std::make_shared<Program>();
-    if (int32_t status = MakeRunProgram(run, postScriptName, glyphs, program.get()))
+    if (int32_t status = MakeRunProgram(run, postScriptName, glyphs, text, program.get()))
         return status;
     if (known) {
         if (cache.size() >= kMostCachedPrograms)
@@ -324,7 +325,7 @@ int32_t MakeSubsets(const WatermarkData& data, const graphics::FontFace& face, C
                                              ? std::string_view(postScriptName)
                                              : std::string_view(run.postScriptName);
         std::shared_ptr<const Program> program;
-        if (int32_t status = CachedRunProgram(run, runName, glyphs, &program))
+        if (int32_t status = CachedRunProgram(run, runName, glyphs, WatermarkString(data.textString), &program))
             return status;
         converted->named.push_back(program->named);
         converted->programs.push_back(

@@ -1,6 +1,12 @@
 #include "platform/graphics/font_subset.h"
 
+#include <sys/stat.h>
+
+#include <list>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string_view>
 
 #include <hb-subset.h>
 #include <hb.h>
@@ -73,22 +79,86 @@ FontOutlines OutlinesOf(hb_face_t* face)
     return FontOutlines::None;
 }
 
+// The faces opened last, kept with what harfbuzz has read of their tables:
+// a subset of a face already open plans in a fraction of the time. A file
+// replaced in place (size or time changed) is opened again.
+FacePtr CachedFace(const std::string& path, int32_t faceIndex, std::string* error)
+{
+    struct Entry {
+        std::string path;
+        int32_t faceIndex = 0;
+        off_t size = 0;
+        timespec time{};
+        ino_t inode = 0;
+        FacePtr face;
+    };
+    constexpr size_t kMostFaces = 4;
+    static std::mutex mutex;
+    static std::list<Entry> faces; // most recent first
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return OpenFace(path, faceIndex, error);
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto it = faces.begin(); it != faces.end(); ++it)
+        if (it->path == path && it->faceIndex == faceIndex && it->size == st.st_size &&
+            it->time.tv_sec == st.st_mtim.tv_sec && it->time.tv_nsec == st.st_mtim.tv_nsec && it->inode == st.st_ino) {
+            faces.splice(faces.begin(), faces, it);
+            return FacePtr(hb_face_reference(it->face.get()));
+        }
+    FacePtr face = OpenFace(path, faceIndex, error);
+    if (!face)
+        return nullptr;
+    faces.push_front({path, faceIndex, st.st_size, st.st_mtim, st.st_ino, FacePtr(hb_face_reference(face.get()))});
+    if (faces.size() > kMostFaces)
+        faces.pop_back();
+    return face;
+}
+
+// The characters of `text` whose own glyphs in `face` are among `glyphs`,
+// when those glyphs are all of `glyphs` (glyph 0 aside); false otherwise (a
+// ligature or another substitution drew a glyph no character maps to).
+bool CharactersOfGlyphs(hb_face_t* face, std::string_view text, const std::vector<uint16_t>& glyphs,
+                        std::vector<hb_codepoint_t>* characters)
+{
+    if (text.empty() || text.size() > 4096)
+        return false;
+    std::unique_ptr<hb_buffer_t, void (*)(hb_buffer_t*)> buffer(hb_buffer_create(), hb_buffer_destroy);
+    hb_buffer_add_utf8(buffer.get(), text.data(), int(text.size()), 0, int(text.size()));
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
+    std::unique_ptr<hb_font_t, void (*)(hb_font_t*)> font(hb_font_create(face), hb_font_destroy);
+    const std::set<uint16_t> wanted(glyphs.begin(), glyphs.end());
+    std::set<uint16_t> covered;
+    for (unsigned i = 0; i < count; ++i) {
+        hb_codepoint_t glyph = 0;
+        if (hb_font_get_nominal_glyph(font.get(), infos[i].codepoint, &glyph) && glyph != 0 &&
+            wanted.count(uint16_t(glyph)) && glyph <= 0xFFFF) {
+            characters->push_back(infos[i].codepoint);
+            covered.insert(uint16_t(glyph));
+        }
+    }
+    for (uint16_t g : wanted)
+        if (g != 0 && !covered.count(g))
+            return false;
+    return true;
+}
+
 } // namespace
 
 FontOutlines FontFileOutlines(const std::string& path, int32_t faceIndex)
 {
-    FacePtr face = OpenFace(path, faceIndex, nullptr);
+    FacePtr face = CachedFace(path, faceIndex, nullptr);
     return face ? OutlinesOf(face.get()) : FontOutlines::None;
 }
 
 bool SubsetFontFile(const std::string& path, int32_t faceIndex, const std::vector<uint16_t>& glyphs, FontSubset* out,
-                    std::string* error)
+                    std::string* error, std::string_view text)
 {
     if (!out) {
         Fail(error, "no place for the subset");
         return false;
     }
-    FacePtr face = OpenFace(path, faceIndex, error);
+    FacePtr face = CachedFace(path, faceIndex, error);
     if (!face)
         return false;
     const unsigned available = hb_face_get_glyph_count(face.get());
@@ -106,8 +176,19 @@ bool SubsetFontFile(const std::string& path, int32_t faceIndex, const std::vecto
         }
         hb_set_add(wanted, g);
     }
-    // Only the glyphs asked for: no code points bring in more.
-    hb_set_clear(hb_subset_input_unicode_set(input.get()));
+    std::vector<hb_codepoint_t> characters;
+    if (CharactersOfGlyphs(face.get(), text, glyphs, &characters)) {
+        // The same glyphs, asked for by their characters: harfbuzz then
+        // maps only these instead of every character of the face.
+        hb_set_clear(wanted);
+        hb_set_t* unicodes = hb_subset_input_unicode_set(input.get());
+        hb_set_clear(unicodes);
+        for (hb_codepoint_t c : characters)
+            hb_set_add(unicodes, c);
+    } else {
+        // Only the glyphs asked for: no code points bring in more.
+        hb_set_clear(hb_subset_input_unicode_set(input.get()));
+    }
     hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_DESUBROUTINIZE);
 
     std::unique_ptr<hb_subset_plan_t, PlanDeleter> plan(hb_subset_plan_create_or_fail(face.get(), input.get()));
