@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <dlfcn.h>
+
 #include <list>
 #include <memory>
 #include <mutex>
@@ -18,6 +20,58 @@ namespace graphics {
 
 namespace {
 
+// The subsetter is opened when a font is first cut (a job with a text
+// watermark), never at start-up.
+struct SubsetLibrary {
+    decltype(&hb_subset_input_create_or_fail) inputCreate = nullptr;
+    decltype(&hb_subset_input_destroy) inputDestroy = nullptr;
+    decltype(&hb_subset_input_glyph_set) inputGlyphSet = nullptr;
+    decltype(&hb_subset_input_unicode_set) inputUnicodeSet = nullptr;
+    decltype(&hb_subset_input_set_flags) inputSetFlags = nullptr;
+    decltype(&hb_subset_plan_create_or_fail) planCreate = nullptr;
+    decltype(&hb_subset_plan_destroy) planDestroy = nullptr;
+    decltype(&hb_subset_plan_old_to_new_glyph_mapping) planOldToNew = nullptr;
+    decltype(&hb_subset_plan_execute_or_fail) planExecute = nullptr;
+    std::string failure;
+};
+
+template <typename F>
+bool Resolve(void* library, const char* name, F* out)
+{
+    *out = reinterpret_cast<F>(dlsym(library, name));
+    return *out != nullptr;
+}
+
+const SubsetLibrary& Subsetter()
+{
+    static SubsetLibrary library;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* handle = dlopen(ONDAK_HARFBUZZ_SUBSET_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = dlerror();
+            library.failure =
+                std::string("cannot load " ONDAK_HARFBUZZ_SUBSET_SONAME ": ") + (why ? why : "unknown error");
+            return;
+        }
+        SubsetLibrary l;
+        if (!Resolve(handle, "hb_subset_input_create_or_fail", &l.inputCreate) ||
+            !Resolve(handle, "hb_subset_input_destroy", &l.inputDestroy) ||
+            !Resolve(handle, "hb_subset_input_glyph_set", &l.inputGlyphSet) ||
+            !Resolve(handle, "hb_subset_input_unicode_set", &l.inputUnicodeSet) ||
+            !Resolve(handle, "hb_subset_input_set_flags", &l.inputSetFlags) ||
+            !Resolve(handle, "hb_subset_plan_create_or_fail", &l.planCreate) ||
+            !Resolve(handle, "hb_subset_plan_destroy", &l.planDestroy) ||
+            !Resolve(handle, "hb_subset_plan_old_to_new_glyph_mapping", &l.planOldToNew) ||
+            !Resolve(handle, "hb_subset_plan_execute_or_fail", &l.planExecute)) {
+            library.failure = ONDAK_HARFBUZZ_SUBSET_SONAME " lacks a function the font subsetter needs";
+            return;
+        }
+        library = l;
+    });
+    return library;
+}
+
 struct BlobDeleter {
     void operator()(hb_blob_t* b) const { hb_blob_destroy(b); }
 };
@@ -25,10 +79,10 @@ struct FaceDeleter {
     void operator()(hb_face_t* f) const { hb_face_destroy(f); }
 };
 struct InputDeleter {
-    void operator()(hb_subset_input_t* i) const { hb_subset_input_destroy(i); }
+    void operator()(hb_subset_input_t* i) const { Subsetter().inputDestroy(i); }
 };
 struct PlanDeleter {
-    void operator()(hb_subset_plan_t* p) const { hb_subset_plan_destroy(p); }
+    void operator()(hb_subset_plan_t* p) const { Subsetter().planDestroy(p); }
 };
 using BlobPtr = std::unique_ptr<hb_blob_t, BlobDeleter>;
 using FacePtr = std::unique_ptr<hb_face_t, FaceDeleter>;
@@ -158,16 +212,21 @@ bool SubsetFontFile(const std::string& path, int32_t faceIndex, const std::vecto
         Fail(error, "no place for the subset");
         return false;
     }
+    const SubsetLibrary& sub = Subsetter();
+    if (!sub.planCreate) {
+        Fail(error, sub.failure);
+        return false;
+    }
     FacePtr face = CachedFace(path, faceIndex, error);
     if (!face)
         return false;
     const unsigned available = hb_face_get_glyph_count(face.get());
-    std::unique_ptr<hb_subset_input_t, InputDeleter> input(hb_subset_input_create_or_fail());
+    std::unique_ptr<hb_subset_input_t, InputDeleter> input(sub.inputCreate());
     if (!input) {
         Fail(error, "out of memory");
         return false;
     }
-    hb_set_t* wanted = hb_subset_input_glyph_set(input.get());
+    hb_set_t* wanted = sub.inputGlyphSet(input.get());
     hb_set_add(wanted, 0);
     for (uint16_t g : glyphs) {
         if (g >= available) {
@@ -181,22 +240,22 @@ bool SubsetFontFile(const std::string& path, int32_t faceIndex, const std::vecto
         // The same glyphs, asked for by their characters: harfbuzz then
         // maps only these instead of every character of the face.
         hb_set_clear(wanted);
-        hb_set_t* unicodes = hb_subset_input_unicode_set(input.get());
+        hb_set_t* unicodes = sub.inputUnicodeSet(input.get());
         hb_set_clear(unicodes);
         for (hb_codepoint_t c : characters)
             hb_set_add(unicodes, c);
     } else {
         // Only the glyphs asked for: no code points bring in more.
-        hb_set_clear(hb_subset_input_unicode_set(input.get()));
+        hb_set_clear(sub.inputUnicodeSet(input.get()));
     }
-    hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_DESUBROUTINIZE);
+    sub.inputSetFlags(input.get(), HB_SUBSET_FLAGS_DESUBROUTINIZE);
 
-    std::unique_ptr<hb_subset_plan_t, PlanDeleter> plan(hb_subset_plan_create_or_fail(face.get(), input.get()));
+    std::unique_ptr<hb_subset_plan_t, PlanDeleter> plan(sub.planCreate(face.get(), input.get()));
     if (!plan) {
         Fail(error, "the subsetter cannot plan a subset of " + path);
         return false;
     }
-    const hb_map_t* oldToNew = hb_subset_plan_old_to_new_glyph_mapping(plan.get());
+    const hb_map_t* oldToNew = sub.planOldToNew(plan.get());
     std::vector<uint32_t> renumbered;
     renumbered.reserve(glyphs.size());
     for (uint16_t g : glyphs) {
@@ -207,7 +266,7 @@ bool SubsetFontFile(const std::string& path, int32_t faceIndex, const std::vecto
         }
         renumbered.push_back(n);
     }
-    FacePtr subset(hb_subset_plan_execute_or_fail(plan.get()));
+    FacePtr subset(sub.planExecute(plan.get()));
     if (!subset) {
         Fail(error, "the subsetter failed on " + path);
         return false;
