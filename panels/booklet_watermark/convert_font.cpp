@@ -339,6 +339,7 @@ int32_t MakeSubsets(const WatermarkData& data, const graphics::FontFace& face, C
 struct LastConversion {
     std::string path;
     int64_t size = 0, time = 0, inode = 0;
+    bool subsets = true; // RunningOn104OrLater
     std::shared_ptr<const ConvertedFonts> converted;
     int32_t status = 0;
 };
@@ -409,8 +410,9 @@ int32_t convertFont(BookletWatermarkContext* c, std::string_view watermarkName)
     LastConversion now;
     now.path = SharedPreferenceFilePath(kWatermarksFileName);
     const bool known = !now.path.empty() && FileIdentity(now.path, &now.size, &now.time, &now.inode);
+    now.subsets = RunningOn104OrLater();
     if (known && last.converted && now.path == last.path && now.size == last.size && now.time == last.time &&
-        now.inode == last.inode && last.converted->watermark == watermarkName &&
+        now.inode == last.inode && now.subsets == last.subsets && last.converted->watermark == watermarkName &&
         last.converted->pageWidth == c->pageWidth && last.converted->pageHeight == c->pageHeight) {
         now.converted = last.converted;
         now.status = last.status;

@@ -119,10 +119,9 @@ TEST(HostLibraries, RunsWithoutAWindowLoadNeitherWindowNorAddressBookLibraries)
         // Nor the address book's stack, the PDF reader, the font subsetter
         // (no text watermark) or gdk-pixbuf (the pane's own pictures at
         // start-up are PNG files cairo reads): these runs use none of them.
-        for (const char* unused :
-             {"libgtk-3.so", "libgdk-3.so", "libatk-1.0.so", "libondak-gtk-presenter.so", "libebook-contacts-1.2.so",
-              "libsoup-3.0.so", "libsecret-1.so", "libpoppler", "libharfbuzz-subset.so", "libgdk_pixbuf-2.0.so",
-              "libjpeg.so"})
+        for (const char* unused : {"libgtk-3.so", "libgdk-3.so", "libatk-1.0.so", "libondak-gtk-presenter.so",
+                                   "libebook-contacts-1.2.so", "libsoup-3.0.so", "libsecret-1.so", "libpoppler",
+                                   "libharfbuzz-subset.so", "libgdk_pixbuf-2.0.so", "libjpeg.so"})
             EXPECT_EQ(loaded.find(unused), std::string::npos) << unused << " loaded:\n" << loaded;
     }
 }

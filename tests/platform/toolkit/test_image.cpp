@@ -86,7 +86,8 @@ TEST(PictureFiles, APngFileReadsAsGdkPixbufDecodesIt)
     std::vector<std::string> files = {WritePng(dir, "alpha.png", CAIRO_FORMAT_ARGB32),
                                       WritePng(dir, "opaque.png", CAIRO_FORMAT_RGB24),
                                       WritePng(dir, "grey-alpha.png", CAIRO_FORMAT_A8)};
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(ONDAK_SOURCE_DIR) + "/resources"))
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(std::string(ONDAK_SOURCE_DIR) + "/resources"))
         if (entry.path().extension() == ".png")
             files.push_back(entry.path().string());
     ASSERT_GE(files.size(), 4u) << "the bundles' own PNG pictures are missing";
