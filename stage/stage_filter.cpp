@@ -312,6 +312,20 @@ std::string WatermarkHooks(const std::string& prolog, bool front)
            "%%EndProlog: ondak-stage watermark\n";
 }
 
+// The page format's scale of a page's content about the content's top left
+// corner: the paper's top left, or its bottom right when the queue turned
+// the pages half a turn. The watermark draws in the paper's own
+// coordinates (initmatrix), so it keeps its size and place.
+std::string ScaleCode(const StageJob& job)
+{
+    if (job.scalePercent == 100 || job.scalePercent < kMinScalePercent || job.scalePercent > kMaxScalePercent)
+        return {};
+    const std::string corner = job.scaleFromBottomRight ? "currentpagedevice /PageSize get 0 get 0"
+                                                        : "0 currentpagedevice /PageSize get 1 get";
+    return "%%ondak-stage: scale " + std::to_string(job.scalePercent) + "%\nsystemdict begin " + corner +
+           " 2 copy translate " + Number(job.scalePercent / 100.0) + " dup scale neg exch neg exch translate end\n";
+}
+
 // Writes the pages with their paper, the sheets between them and the
 // watermark's marks.
 class PageWriter {
@@ -321,6 +335,7 @@ public:
     {
         ppd_choice_t* duplex = ppd ? ppdFindMarkedChoice(ppd, "Duplex") : nullptr;
         twoSided_ = duplex && strcmp(duplex->choice, "None") != 0;
+        scale_ = ScaleCode(job);
     }
 
     void page(int n, const std::string& ps, const Page& page)
@@ -331,11 +346,14 @@ public:
         const bool side2 = twoSided_ && sides_ % 2 == 1;
         out_.append(ps, page.begin, page.setupEnd - page.begin);
         select(paper);
+        // The shift moves the image on the paper, so it comes first and
+        // the scale does not shrink it.
         for (const ExceptionRange& e : job_.exceptions)
             if (e.shift && InRange(e, n)) {
                 out_ += Number(side2 ? e.x2 : e.x1) + " " + Number(side2 ? e.y2 : e.y1) + " translate\n";
                 break;
             }
+        out_ += scale_;
         if (watermark_ && (!job_.watermarkFirstPageOnly || n == 1)) {
             out_ += "userdict /ODWatermarkNow true put\n";
             if (job_.watermarkLayering == 1)
@@ -346,9 +364,10 @@ public:
         if (job_.separators != 1) {
             out_ += "%%ondak-stage: separator\n";
             select(job_.separatorPaper);
-            if (job_.separators == 3)
+            if (job_.separators == 3) {
+                out_ += scale_;
                 out_.append(ps, page.setupEnd, page.end - page.setupEnd);
-            else
+            } else
                 out_ += "systemdict /showpage get exec\n";
             ++sides_;
         }
@@ -421,7 +440,8 @@ private:
     std::string& out_;
     bool twoSided_ = false;
     Paper current_;
-    int sides_ = 0; // sides put out so far
+    int sides_ = 0;     // sides put out so far
+    std::string scale_; // the content's scale, before the page's own code
 };
 
 } // namespace
