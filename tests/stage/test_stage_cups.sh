@@ -242,6 +242,13 @@ PY
     fi
 done
 
+# The Copies & Pages pane through the queue: pages 2 to 3 are what prints.
+if print_job pages mfp page_range.script; then
+    [ "$(grep -ac '^%%Page: ' "$tmp/pages.ps")" = 2 ] || fail "pages: not two pages printed"
+    grep -qa "(Page 2)" "$tmp/pages.ps" && grep -qa "(Page 3)" "$tmp/pages.ps" || fail "pages: pages 2 and 3 are not the ones printed"
+    grep -qa "(Page [14])" "$tmp/pages.ps" && fail "pages: a page outside 2 to 3 printed"
+fi
+
 # What only the full printer has: stapling and offset, saved jobs, LAN fax.
 if print_job finishing mfp finishing.script; then
     expect_line finishing "userdict /ODStaple 1 put" "stapling"
