@@ -3,8 +3,8 @@
 // The print dialog's own panes, beside the plug-ins' ones: Copies & Pages
 // (copies, collation, all pages or a range), Layout (pages per sheet and
 // their border), Paper (the page format: the PPD's paper sizes, orientation
-// and scale) and Preview (the document's first sheets as they will print,
-// with the watermark). They are toolkit views in containers of the print
+// and scale) and Preview (the document's sheets as they will print, one at
+// a time, with the watermark). They are toolkit views in containers of the print
 // window, read from the tickets and written back to them with the platform's
 // own keys, so the plug-ins and the job see what the user chose.
 
@@ -66,9 +66,15 @@ public:
     settings::CopiesAndPages copiesAndPages() const;
     settings::SheetLayout sheetLayout() const;
     settings::PageFormat pageFormat() const;
-    /// The preview's sheets: document pages (1-based, 0 for a blank page)
-    /// on each of the first sheets.
+    /// The preview's sheet shown: its document pages (1-based, 0 for a
+    /// blank page); empty when the range holds no page.
     std::vector<std::vector<int32_t>> previewSheets() const;
+    /// How many sheets the job prints (one blank sheet without a document),
+    /// and which of them the preview shows (0-based).
+    int32_t sheetCount() const;
+    size_t shownSheet() const;
+    /// Shows the sheet `step` sheets on (back when negative), within the job.
+    void showSheet(int step);
 
 private:
     struct Paper {
@@ -110,6 +116,10 @@ private:
     toolkit::View* scale_ = nullptr;
     toolkit::View* preview_ = nullptr;
     toolkit::View* previewNote_ = nullptr;
+    toolkit::View* previousSheet_ = nullptr;
+    toolkit::View* nextSheet_ = nullptr;
+    toolkit::View* sheetLine_ = nullptr;
+    size_t shownSheet_ = 0; ///< kept within the sheets when they change
     std::vector<toolkit::ScopedEventHandler> handlers_;
 
     struct WatermarkCache;
