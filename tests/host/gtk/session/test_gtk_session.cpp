@@ -394,6 +394,7 @@ TEST_F(GtkSession, CopiesPagesAndPaperChosenInTheWindowReachTheJob)
     GtkWidget* top = gtkWindow(&dialog->window());
     GtkWidget* chooser = widget(dialog->window().findViewByName("pane"));
     bool rangeShown = false;
+    std::string sheetLine;
     auto typeInto = [&](const std::string& address, bool quoted, const std::string& text) {
         return [&, address, quoted, text] {
             GtkWidget* field = control(address, quoted);
@@ -434,6 +435,17 @@ TEST_F(GtkSession, CopiesPagesAndPaperChosenInTheWindowReachTheJob)
         picture("panes-layout.png"),
         [&] { return chooseInPopup(chooser, "Preview"); },
         picture("panes-preview.png"),
+        // Next shows the second of the four sheets, and says so on screen.
+        [&] {
+            gtk_button_clicked(GTK_BUTTON(widget(dialog->window().findViewByName("nextSheet"))));
+            return true;
+        },
+        [&] {
+            sync();
+            GtkWidget* line = widget(dialog->window().findViewByName("previewSheet"));
+            sheetLine = line && GTK_IS_LABEL(line) ? gtk_label_get_text(GTK_LABEL(line)) : "";
+            return true;
+        },
         [&] {
             gtk_button_clicked(GTK_BUTTON(widget(dialog->window().findViewByName("print"))));
             return true;
@@ -446,6 +458,7 @@ TEST_F(GtkSession, CopiesPagesAndPaperChosenInTheWindowReachTheJob)
     ASSERT_EQ(dialog->outcome(), host::PrintDialog::Outcome::Printed);
     dialog->finish();
     EXPECT_TRUE(rangeShown); // typing a page chose the range, on screen too
+    EXPECT_EQ(sheetLine, "Sheet 2 of 4");
     std::string error;
     ASSERT_EQ(recorder.write(&error), 0) << error;
 
