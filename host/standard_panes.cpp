@@ -2,11 +2,22 @@
 
 #include <cairo.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -136,7 +147,102 @@ void PlaceInBox(cairo_t* cr, double boxX, double boxY, double boxW, double boxH,
     cairo_translate(cr, -w / 2, -h / 2);
 }
 
+// The longest a PostScript document may take to become the preview's PDF,
+// and the most bytes that PDF may have.
+constexpr int kPostScriptSeconds = 60;
+constexpr size_t kPostScriptMostBytes = size_t(512) << 20;
+
+// A PostScript document as PDF, made by Ghostscript ("gs" on the PATH) in
+// its safe mode; empty with `why` ("" when Ghostscript is not installed).
+std::vector<unsigned char> PostScriptAsPdf(const std::string& path, std::string* why)
+{
+    // An argument vector, never a shell; "-f" so that no name is an option.
+    std::vector<std::string> args = {
+        "gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-sstdout=%stderr", "-sOutputFile=-",
+        "-f", path};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        *why = std::string("no pipe: ") + strerror(errno);
+        return {};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "gs", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        *why = spawned == ENOENT ? "" : std::string("gs: ") + strerror(spawned);
+        return {};
+    }
+    std::vector<unsigned char> bytes;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kPostScriptSeconds);
+    std::string failure;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd ready{out[0], POLLIN, 0};
+        const int polled = left > 0 ? poll(&ready, 1, int(left)) : 0;
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled == 0) {
+            failure = "Ghostscript took longer than " + std::to_string(kPostScriptSeconds) + " s";
+            break;
+        }
+        unsigned char buffer[65536];
+        const ssize_t got = read(out[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        if (bytes.size() + size_t(got) > kPostScriptMostBytes) {
+            failure = "its PDF is larger than 512 MB";
+            break;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    close(out[0]);
+    if (!failure.empty())
+        kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    if (failure.empty() && (!WIFEXITED(status) || WEXITSTATUS(status) != 0))
+        failure = "Ghostscript cannot read it (exit status " +
+                  std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")";
+    if (!failure.empty()) {
+        *why = failure;
+        return {};
+    }
+    return bytes;
+}
+
 } // namespace
+
+void StandardPanes::readPostScript()
+{
+    if (postScript_.empty())
+        return;
+    const std::string path = std::exchange(postScript_, std::string());
+    std::string why;
+    const std::vector<unsigned char> bytes = PostScriptAsPdf(path, &why);
+    if (!bytes.empty())
+        pdf_ = graphics::PdfDocument::openBytes(bytes, &why);
+    if (pdf_) {
+        documentNote_.clear();
+        return;
+    }
+    documentNote_ = why.empty() ? "Preview No Ghostscript" : "Preview PostScript Failed";
+    fprintf(stderr, "ondak-print-dialog: the preview cannot show %s: %s\n", path.c_str(),
+            why.empty() ? "Ghostscript (gs) is not installed" : why.c_str());
+}
 
 struct StandardPanes::WatermarkCache {
     std::string key;
@@ -160,12 +266,21 @@ void StandardPanes::setDocument(const std::string& path)
     document_ = path;
     pdf_.reset();
     documentNote_.clear();
+    postScript_.clear();
     if (path.empty())
         return;
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> bytes;
     char head[5] = {};
-    if (in.read(head, 5) && std::string(head, 5) == "%PDF-") {
+    const bool read = bool(in.read(head, 5));
+    if (read && head[0] == '%' && head[1] == '!') {
+        // Made into PDF by Ghostscript when the preview is first drawn, not
+        // before: most runs never show it.
+        postScript_ = path;
+        documentNote_ = "Preview Reading PostScript";
+        return;
+    }
+    if (read && std::string(head, 5) == "%PDF-") {
         bytes.assign(head, head + 5);
         bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         std::string why;
@@ -459,6 +574,8 @@ void StandardPanes::updateEnabling()
 
 bool StandardPanes::check()
 {
+    if (pageChoice_->value() == 2)
+        readPostScript(); // its pages limit the range
     int32_t n = 0;
     const char* problem = nullptr;
     View* field = nullptr;
@@ -592,6 +709,7 @@ std::vector<std::vector<int32_t>> StandardPanes::previewSheets() const
 
 void StandardPanes::drawPreview(View& view, cairo_t* cr)
 {
+    readPostScript();
     const toolkit::Rect b = view.bounds();
     cairo_save(cr);
     cairo_set_source_rgb(cr, 0.85, 0.85, 0.87);

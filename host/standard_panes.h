@@ -34,7 +34,7 @@ public:
     StandardPanes(const StandardPanes&) = delete;
     StandardPanes& operator=(const StandardPanes&) = delete;
 
-    /// The document the preview shows (PDF; empty for none).
+    /// The document the preview shows (PDF or PostScript; empty for none).
     void setDocument(const std::string& path);
 
     /// Builds the panes' containers in `root`, each at `frame`, hidden.
@@ -89,6 +89,9 @@ private:
     void updateEnabling();
     void drawPreview(toolkit::View& view, cairo_t* cr);
     void updateNote();
+    /// A PostScript document becomes the preview's PDF (through Ghostscript)
+    /// the first time the preview or the page check needs its pages.
+    void readPostScript();
     /// Whether a field holds a whole number from `least` to `most`.
     static bool FieldNumber(toolkit::View* field, int32_t least, int32_t most, int32_t* out);
 
@@ -100,6 +103,7 @@ private:
     std::string document_;
     std::unique_ptr<graphics::PdfDocument> pdf_;
     std::string documentNote_;
+    std::string postScript_; ///< a PostScript document not read yet
     settings::PageFormat stored_;
     int32_t loadedPaper_ = 0; ///< the paper item the tickets named
     bool haveStored_ = false;

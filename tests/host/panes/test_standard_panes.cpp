@@ -298,4 +298,50 @@ TEST_F(StandardPanesTest, ThePreviewScalesTheContentTowardThePapersCorner)
     }
 }
 
+// A PostScript document is previewed through Ghostscript when the preview
+// is first drawn; without Ghostscript its pages are blank and the line says
+// why.
+TEST_F(StandardPanesTest, APostScriptDocumentIsPreviewedThroughGhostscript)
+{
+    // Three pages, each a blue square.
+    const std::string ps = home.write("three.ps", "%!PS-Adobe-3.0\n%%Pages: 3\n%%EndComments\n"
+                                                  "1 1 3 { pop << /PageSize [612 792] >> setpagedevice\n"
+                                                  "0 0 1 setrgbcolor 100 100 400 400 rectfill showpage } for\n");
+    struct Row {
+        bool withGhostscript;
+        std::vector<std::vector<int32_t>> sheets;
+        const char* sheet;
+        const char* note;
+    } rows[] = {
+        {true, {{1}}, "Sheet 1 of 3", "Pages 1 to 3 of 3"},
+        {false,
+         {{0}},
+         "Sheet 1 of 1",
+         "PostScript documents are previewed with Ghostscript, which is not installed: the pages are shown blank."},
+    };
+    const std::string path = getenv("PATH") ? getenv("PATH") : "";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.withGhostscript);
+        if (row.withGhostscript && system("command -v gs >/dev/null 2>&1") != 0) {
+            ADD_FAILURE() << "Ghostscript is not installed (scripts/setup installs it)";
+            continue;
+        }
+        if (!row.withGhostscript)
+            setenv("PATH", home.file("no-programs").c_str(), 1);
+        dialog.reset();
+        panes.clear();
+        open(ps);
+        ASSERT_EQ(run("pane \"Preview\"\n"), "");
+        const int blue = BluishPixels(Draw(*control("@printPreview")));
+        setenv("PATH", path.c_str(), 1);
+        EXPECT_EQ(dialog->standardPanes()->previewSheets(), row.sheets);
+        EXPECT_EQ(control("@previewSheet")->title(), row.sheet);
+        EXPECT_EQ(control("@previewNote")->title(), row.note);
+        if (row.withGhostscript)
+            EXPECT_GT(blue, 10000);
+        else
+            EXPECT_EQ(blue, 0);
+    }
+}
+
 } // namespace

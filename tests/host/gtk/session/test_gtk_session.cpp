@@ -467,7 +467,9 @@ TEST_F(GtkSession, CopiesPagesAndPaperChosenInTheWindowReachTheJob)
     const std::string command = Quoted(ONDAK_HOST_BINARY) + " --ppd " + Quoted(ppd) + " --plugin " +
                                 Quoted(std::string(ONDAK_BUNDLES) + "/OndakFeatures.plugin") + " --plugin " +
                                 Quoted(std::string(ONDAK_BUNDLES) + "/OndakAccounting.plugin") + " --script " +
-                                Quoted(recorded) + " --ticket-out " + Quoted(replayed) + " 2>" +
+                                Quoted(recorded) + " --ticket-out " + Quoted(replayed) +
+                                // The document the preview pages through; its job only shown.
+                                " --print " + Quoted(document) + " --print-options >/dev/null 2>" +
                                 Quoted(home.file("panes-replay.err"));
     const int status = std::system(command.c_str());
     const std::string script = ReadFile(recorded);
