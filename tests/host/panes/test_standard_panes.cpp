@@ -288,8 +288,8 @@ TEST_F(StandardPanesTest, ThePreviewScalesTheContentTowardThePapersCorner)
         EXPECT_EQ(paperHalf.right - paperHalf.left, paper.right - paper.left); // the paper keeps its size
         EXPECT_EQ(paperHalf.bottom - paperHalf.top, paper.bottom - paper.top);
         // Half as wide and high, in the corner's half of the paper.
-        EXPECT_NEAR(content.right - content.left, (full.right - full.left) / 2, 3);
-        EXPECT_NEAR(content.bottom - content.top, (full.bottom - full.top) / 2, 3);
+        EXPECT_NEAR(content.right - content.left, (full.right - full.left) / 2.0, 3);
+        EXPECT_NEAR(content.bottom - content.top, (full.bottom - full.top) / 2.0, 3);
         const int midX = (paper.left + paper.right) / 2, midY = (paper.top + paper.bottom) / 2;
         EXPECT_EQ(content.left > midX - 2, row.right) << content.left << " " << midX;
         EXPECT_EQ(content.right < midX + 2, !row.right) << content.right << " " << midX;
