@@ -66,7 +66,7 @@ int32_t PrintDialog::build(std::string* error)
         const float labelWidth = std::max(60.0f, std::ceil(toolkit::MeasureText(HostText("Printer:")).width) + 4);
         auto label =
             toolkit::View::create(toolkit::ViewKind::StaticText, {kDialogSignature, 8}, {kMargin, 10, labelWidth, 18});
-        label->setLocalizedTitle(HostText("Printer:"), "Printer:");
+        label->setLocalizedTitleWithMnemonic(HostTitle("Printer:"), "Printer:");
         label->setLabelFor("printer");
         root->addSubview(std::move(label));
         auto popup = toolkit::View::create(
@@ -120,7 +120,7 @@ int32_t PrintDialog::build(std::string* error)
     const float printWidth = buttonWidth(HostText("Print"), 100), cancelWidth = buttonWidth(HostText("Cancel"), 90);
     auto help = toolkit::View::create(toolkit::ViewKind::PushButton, {kDialogSignature, 5},
                                       {kMargin, height - 40, buttonWidth(HostText("Help"), 60), 24});
-    help->setLocalizedTitle(HostText("Help"), "Help");
+    help->setLocalizedTitleWithMnemonic(HostTitle("Help"), "Help");
     help->setCommand(toolkit::FourCC("help"));
     help->setName("help");
     root->addSubview(std::move(help));
@@ -128,13 +128,13 @@ int32_t PrintDialog::build(std::string* error)
     auto cancel =
         toolkit::View::create(toolkit::ViewKind::PushButton, {kDialogSignature, 3},
                               {width - kMargin - printWidth - 10 - cancelWidth, height - 40, cancelWidth, 24});
-    cancel->setLocalizedTitle(HostText("Cancel"), "Cancel");
+    cancel->setLocalizedTitleWithMnemonic(HostTitle("Cancel"), "Cancel");
     cancel->setCommand(kCancelCommand);
     cancel->setName("cancel");
     root->addSubview(std::move(cancel));
     auto print = toolkit::View::create(toolkit::ViewKind::PushButton, {kDialogSignature, 4},
                                        {width - kMargin - printWidth, height - 40, printWidth, 24});
-    print->setLocalizedTitle(HostText("Print"), "Print");
+    print->setLocalizedTitleWithMnemonic(HostTitle("Print"), "Print");
     print->setCommand(kOKCommand);
     print->setName("print");
     root->addSubview(std::move(print));

@@ -63,7 +63,9 @@ View* Add(View* parent, ViewKind kind, int32_t number, toolkit::Rect frame, cons
 {
     toolkit::ViewPtr v = View::create(kind, {kSignature, number}, frame);
     v->setName(name);
-    if (titleKey)
+    if (titleKey && toolkit::KindTakesMnemonic(kind))
+        v->setLocalizedTitleWithMnemonic(HostTitle(titleKey), titleKey);
+    else if (titleKey)
         v->setLocalizedTitle(HostText(titleKey), titleKey);
     View* raw = v.get();
     parent->addSubview(std::move(v));
