@@ -308,10 +308,16 @@ std::string Bundle::localizedString(const std::string& key, const std::string& f
     return localizedStringIn(localization(), key, fallback, name);
 }
 
+std::string Bundle::localizedTitleIn(const std::string& localization, const std::string& key,
+                                     const std::string& fallback, const std::string& name) const
+{
+    std::optional<std::string> s = markedString(localization, key, name);
+    return s ? *s : fallback;
+}
+
 std::string Bundle::localizedTitle(const std::string& key, const std::string& fallback, const std::string& name) const
 {
-    std::optional<std::string> s = markedString(localization(), key, name);
-    return s ? *s : fallback;
+    return localizedTitleIn(localization(), key, fallback, name);
 }
 
 std::vector<std::string> Bundle::tableNames(const std::string& localization) const

@@ -57,6 +57,9 @@ public:
     /// given.
     std::string localizedTitle(const std::string& key, const std::string& fallback,
                                const std::string& table = "Localizable") const;
+    /// localizedTitle with `localization` in place of the preferred one.
+    std::string localizedTitleIn(const std::string& localization, const std::string& key, const std::string& fallback,
+                                 const std::string& table = "Localizable") const;
     /// The same lookup with `localization` in place of the preferred one
     /// (the text a script written in that language names).
     std::string localizedStringIn(const std::string& localization, const std::string& key, const std::string& fallback,
