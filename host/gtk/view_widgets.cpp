@@ -1445,6 +1445,15 @@ void RelateLabels(PresentedWindow& pw)
             return;
         if (!v.labelFor().empty()) {
             View* target = w.root()->findViewByName(v.labelFor());
+            // A text labelling a radio group takes the person to its chosen
+            // button (else the first), as Tab would.
+            if (target && target->kind() == ViewKind::RadioGroup) {
+                View* radio = nullptr;
+                for (const auto& c : target->children())
+                    if (c->kind() == ViewKind::RadioButton && (!radio || c->value() == 1))
+                        radio = (radio && radio->value() == 1) ? radio : c.get();
+                target = radio ? radio : target;
+            }
             ViewRecord* tr = target ? pw.record(target) : nullptr;
             GtkWidget* tw = tr ? (tr->focusWidget ? tr->focusWidget : tr->primary) : nullptr;
             if (tw && gtk_label_get_mnemonic_widget(GTK_LABEL(text->control)) != tw)
