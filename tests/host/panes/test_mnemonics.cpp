@@ -68,16 +68,12 @@ std::string Describe(const View& v)
 // one line each, for laying out new letters.
 void Dump(const std::string& scope, const View& v)
 {
-    static std::ofstream* out = [] {
-        const char* path = std::getenv("ONDAK_MNEMONIC_SCOPES");
-        return path ? new std::ofstream(path, std::ios::app) : nullptr;
-    }();
-    if (out && !v.titleKey().empty()) {
-        const View* tab = TabPane(v);
-        *out << scope << '\t' << (tab ? tab->name() : std::string()) << '\t' << v.titleKey() << '\t'
-             << toolkit::ViewKindName(v.kind()) << '\n';
-        out->flush();
-    }
+    const char* path = std::getenv("ONDAK_MNEMONIC_SCOPES");
+    if (!path || v.titleKey().empty())
+        return;
+    const View* tab = TabPane(v);
+    std::ofstream(path, std::ios::app) << scope << '\t' << (tab ? tab->name() : std::string()) << '\t' << v.titleKey()
+                                       << '\t' << toolkit::ViewKindName(v.kind()) << '\n';
 }
 
 // Two controls of one window with one letter; `shownOnly` counts only what
