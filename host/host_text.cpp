@@ -59,6 +59,11 @@ std::string HostTitle(const std::string& key)
     return bundle::EscapeMnemonic(key);
 }
 
+std::string HostShownTitle(const std::string& key)
+{
+    return bundle::ParseMnemonic(HostTitle(key)).text;
+}
+
 std::string HostText(const std::string& key)
 {
     return bundle::StripMnemonic(HostTitle(key));

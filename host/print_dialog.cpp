@@ -63,7 +63,7 @@ int32_t PrintDialog::build(std::string* error)
         printer->setName("printer");
         root->addSubview(std::move(printer));
     } else {
-        const float labelWidth = std::max(60.0f, std::ceil(toolkit::MeasureText(HostText("Printer:")).width) + 4);
+        const float labelWidth = std::max(60.0f, std::ceil(toolkit::MeasureText(HostShownTitle("Printer:")).width) + 4);
         auto label =
             toolkit::View::create(toolkit::ViewKind::StaticText, {kDialogSignature, 8}, {kMargin, 10, labelWidth, 18});
         label->setLocalizedTitleWithMnemonic(HostTitle("Printer:"), "Printer:");
@@ -117,9 +117,10 @@ int32_t PrintDialog::build(std::string* error)
     auto buttonWidth = [](const std::string& title, float least) {
         return std::max(least, std::ceil(toolkit::MeasureText(title).width) + kButtonPadding);
     };
-    const float printWidth = buttonWidth(HostText("Print"), 100), cancelWidth = buttonWidth(HostText("Cancel"), 90);
+    const float printWidth = buttonWidth(HostShownTitle("Print"), 100),
+                cancelWidth = buttonWidth(HostShownTitle("Cancel"), 90);
     auto help = toolkit::View::create(toolkit::ViewKind::PushButton, {kDialogSignature, 5},
-                                      {kMargin, height - 40, buttonWidth(HostText("Help"), 60), 24});
+                                      {kMargin, height - 40, buttonWidth(HostShownTitle("Help"), 60), 24});
     help->setLocalizedTitleWithMnemonic(HostTitle("Help"), "Help");
     help->setCommand(toolkit::FourCC("help"));
     help->setName("help");
