@@ -64,7 +64,7 @@ float LabelWidth(std::initializer_list<const char*> keys)
 {
     float width = 60;
     for (const char* key : keys)
-        width = std::max(width, std::ceil(toolkit::MeasureText(HostText(key)).width) + 8);
+        width = std::max(width, std::ceil(toolkit::MeasureText(HostShownTitle(key)).width) + 8);
     return width;
 }
 
@@ -73,7 +73,9 @@ View* Add(View* parent, ViewKind kind, int32_t number, toolkit::Rect frame, cons
 {
     toolkit::ViewPtr v = View::create(kind, {kSignature, number}, frame);
     v->setName(name);
-    if (titleKey)
+    if (titleKey && toolkit::KindTakesMnemonic(kind))
+        v->setLocalizedTitleWithMnemonic(HostTitle(titleKey), titleKey);
+    else if (titleKey)
         v->setLocalizedTitle(HostText(titleKey), titleKey);
     View* raw = v.get();
     parent->addSubview(std::move(v));
@@ -319,7 +321,7 @@ void StandardPanes::buildCopies(View* pane)
     pageChoice_ = Add(pane, ViewKind::RadioGroup, 5, {x, 20 + kRow, 300, 2 * kRow}, "pageRange");
     View* all = Add(pageChoice_, ViewKind::RadioButton, 6, {0, 0, 200, 20}, "allPages", "All Pages");
     all->setMaximum(1);
-    const float fromWidth = std::ceil(toolkit::MeasureText(HostText("Pages From")).width) + 28;
+    const float fromWidth = std::ceil(toolkit::MeasureText(HostShownTitle("Pages From")).width) + 28;
     View* range = Add(pageChoice_, ViewKind::RadioButton, 7, {0, kRow, fromWidth, 20}, "somePages", "Pages From");
     range->setMaximum(1);
     pageChoice_->setMaximum(2);
@@ -336,7 +338,7 @@ void StandardPanes::buildCopies(View* pane)
     };
     const float fieldX = x + fromWidth + 4;
     from_ = Add(pane, ViewKind::TextField, 8, {fieldX, 20 + 2 * kRow - 2, 60, 22}, "firstPage");
-    const float toWidth = std::ceil(toolkit::MeasureText(HostText("Pages To")).width) + 8;
+    const float toWidth = std::ceil(toolkit::MeasureText(HostShownTitle("Pages To")).width) + 8;
     Label(pane, 9, {fieldX + 68, 22 + 2 * kRow, toWidth, 18}, "Pages To", "lastPage");
     to_ = Add(pane, ViewKind::TextField, 10, {fieldX + 72 + toWidth, 20 + 2 * kRow - 2, 60, 22}, "lastPage");
     range->setLabelFor("firstPage");
