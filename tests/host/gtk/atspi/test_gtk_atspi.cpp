@@ -421,8 +421,8 @@ protected:
         for (const char* tool : {"/usr/bin/dbus-daemon", "/usr/libexec/at-spi-bus-launcher"})
             if (!fs::exists(tool))
                 return;
-        suite = new Suite;
-        Suite& s = *suite;
+        TheSuite() = new Suite;
+        Suite& s = *TheSuite();
         if (!s.home.ok())
             return;
         fs::create_directories(s.home.file("services"));
@@ -465,16 +465,16 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        if (!suite)
+        if (!TheSuite())
             return;
-        if (suite->listener) {
+        if (TheSuite()->listener) {
             for (const char* type : {"object:", "window:", "focus:"})
-                atspi_event_listener_deregister(suite->listener, type, nullptr);
-            g_object_unref(suite->listener);
+                atspi_event_listener_deregister(TheSuite()->listener, type, nullptr);
+            g_object_unref(TheSuite()->listener);
         }
-        suite->bus.stop();
-        delete suite;
-        suite = nullptr;
+        TheSuite()->bus.stop();
+        delete TheSuite();
+        TheSuite() = nullptr;
     }
     void SetUp() override
     {
@@ -482,7 +482,7 @@ protected:
             GTEST_SKIP() << "no display";
         for (const char* tool : {"/usr/bin/dbus-daemon", "/usr/libexec/at-spi-bus-launcher"})
             ASSERT_TRUE(fs::exists(tool)) << tool << " is missing (scripts/setup installs it)";
-        ASSERT_TRUE(suite && suite->ready) << "the private session bus with at-spi2-core did not start";
+        ASSERT_TRUE(TheSuite() && TheSuite()->ready) << "the private session bus with at-spi2-core did not start";
         ASSERT_TRUE(home.ok());
     }
     void TearDown() override { host.stop(); }
@@ -757,14 +757,18 @@ protected:
         AtspiEventListener* listener = nullptr;
         bool ready = false;
     };
-    static Suite* suite;
+    // One per process, kept for every test.
+    static Suite*& TheSuite()
+    {
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+        static Suite* s = nullptr;
+        return s;
+    }
     testsupport::TempFolder home{"ondak-atspi"};
     Process host;
     std::vector<std::string> faults;
     int checked = 0;
 };
-
-GtkAtSpi::Suite* GtkAtSpi::suite = nullptr;
 
 std::string Joined(const std::vector<std::string>& lines)
 {

@@ -412,12 +412,13 @@ TEST_F(GtkXdotool, CopiesPagesAndPaperChosenWithKeysAndClicksReachTheJob)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(home.file("stderr.txt"));
 
     const std::string options = ReadFile(home.file("stdout.txt"));
-    for (const char* wanted :
-         {" -o PageSize=A4 ",
-          " -o copies=3 -o multiple-document-handling=separate-documents-uncollated-copies -o page-ranges=2-5 -o "
-          "orientation-requested=4 --",
-          "\nmedia-col (collection, sent to the printer itself) = {media-size-name=iso_a4_210x297mm}\n",
-          "\ncopies = 3\n", "\npage-ranges = 2-5\n", "\norientation-requested = 4\n"})
+    const std::string lpLine = " -o copies=3 -o multiple-document-handling=separate-documents-uncollated-copies -o "
+                               "page-ranges=2-5 -o orientation-requested=4 --";
+    for (const std::string& wanted :
+         {std::string(" -o PageSize=A4 "), lpLine,
+          std::string("\nmedia-col (collection, sent to the printer itself) = {media-size-name=iso_a4_210x297mm}\n"),
+          std::string("\ncopies = 3\n"), std::string("\npage-ranges = 2-5\n"),
+          std::string("\norientation-requested = 4\n")})
         EXPECT_NE(options.find(wanted), std::string::npos) << wanted << "\nin:\n" << options;
 
     // The tickets, read back by the host's own checks.
