@@ -601,13 +601,47 @@ protected:
         return ok;
     }
 
+    // Chooses the tab `name` of the tab list that has it, through the
+    // list's selection, as a screen reader does; waits until it shows.
+    bool selectTab(AtspiAccessible* window, const std::string& name)
+    {
+        atspi_accessible_clear_cache(window);
+        AtspiAccessible* list = Find(window, [&](const Control& c) { return c.role == "page tab list"; });
+        EXPECT_NE(list, nullptr) << "no tab list";
+        if (!list)
+            return false;
+        bool ok = false;
+        std::vector<AtspiAccessible*> tabs = Children(list);
+        AtspiSelection* selection = atspi_accessible_get_selection_iface(list);
+        for (size_t i = 0; i < tabs.size() && selection; ++i)
+            if (Str(atspi_accessible_get_name(tabs[i], nullptr)) == name)
+                ok = atspi_selection_select_child(selection, gint(i), nullptr);
+        EXPECT_TRUE(ok) << "no tab \"" << name << "\"";
+        if (ok)
+            ok = waitFor(
+                [&] {
+                    atspi_accessible_clear_cache(list);
+                    for (AtspiAccessible* t : tabs)
+                        if (Str(atspi_accessible_get_name(t, nullptr)) == name)
+                            return HasState(t, ATSPI_STATE_SELECTED);
+                    return false;
+                },
+                "the tab \"" + name + "\"");
+        if (selection)
+            g_object_unref(selection);
+        Unref(tabs);
+        g_object_unref(list);
+        return ok;
+    }
+
     // The combo box in `window` named `which` (its value) or labelled by it.
     AtspiAccessible* combo(AtspiAccessible* window, const std::string& which)
     {
         atspi_accessible_clear_cache(window);
         return Find(window, [&](const Control& c) {
-            return c.role == "combo box" && (c.name == which || std::find(c.labelledBy.begin(), c.labelledBy.end(),
-                                                                          which) != c.labelledBy.end());
+            return (c.role == "combo box" || c.role == "push button menu") &&
+                   (c.name == which ||
+                    std::find(c.labelledBy.begin(), c.labelledBy.end(), which) != c.labelledBy.end());
         });
     }
 
@@ -640,13 +674,27 @@ protected:
     }
 
     // Chooses `item` in the open menu of `box`.
-    bool chooseOpen(AtspiAccessible* box, const std::string& item)
+    bool chooseOpen(AtspiAccessible* box, const std::string& path)
     {
         atspi_accessible_clear_cache(box);
+        // "Size > Custom": the item of a submenu.
+        const size_t step = path.find(" > ");
+        const std::string item = step == std::string::npos ? path : path.substr(step + 3);
+        AtspiAccessible* in = ATSPI_ACCESSIBLE(g_object_ref(box));
+        if (step != std::string::npos) {
+            const std::string submenu = path.substr(0, step);
+            AtspiAccessible* sub = Find(
+                box, [&](const Control& c) { return c.role == "menu" && c.name == submenu; }, true);
+            if (sub) {
+                g_object_unref(in);
+                in = sub;
+            }
+        }
         AtspiAccessible* entry = Find(
-            box,
+            in,
             [&](const Control& c) { return (c.role == "menu item" || c.role == "check menu item") && c.name == item; },
             true);
+        g_object_unref(in);
         if (!entry) {
             std::vector<Control> all;
             Walk(
@@ -669,9 +717,16 @@ protected:
     bool choose(AtspiAccessible* window, const std::string& which, const std::string& item, bool opens = false)
     {
         AtspiAccessible* box = combo(window, which);
-        EXPECT_NE(box, nullptr) << "no combo box \"" << which << "\"";
-        if (!box)
+        if (!box) {
+            std::vector<Control> tree;
+            Collect(window, &tree, 0);
+            std::string combos;
+            for (const Control& c : tree)
+                if (c.role == "combo box" || c.role == "push button menu")
+                    combos += "\n  " + c.name + (c.labelledBy.empty() ? "" : " (" + c.labelledBy[0] + ")");
+            ADD_FAILURE() << "no combo box \"" << which << "\"; there are:" << combos;
             return false;
+        }
         openMenu(box);
         bool ok = chooseOpen(box, item);
         if (ok && !opens)
@@ -866,7 +921,7 @@ TEST_F(GtkAtSpi, EveryPaneAndPanelAsAScreenReaderReadsIt)
 // read whole, with its combo boxes' menus, and closed again with its
 // Cancel (or Close) button.
 struct Step {
-    enum Kind { Click, Choose } kind;
+    enum Kind { Click, Choose, Tab } kind;
     std::string control, item;
 };
 
@@ -895,6 +950,18 @@ TEST_F(GtkAtSpi, EveryDialogAsAScreenReaderReadsIt)
          "Paper/Output",
          {{Step::Choose, "Job Type:", "LAN Fax"}, {Step::Click, "Add From Address Book…", ""}}},
         {"Ondak Features", "Paper/Output", {{Step::Choose, "Job Type:", "Secure Print"}}},
+        {"Ondak Features",
+         "Special Pages",
+         {{Step::Click, "Inserts...", ""}, {Step::Choose, "Paper:", "Size > Custom"}}},
+        {"Ondak Features",
+         "Special Pages",
+         {{Step::Click, "Exceptions...", ""}, {Step::Choose, "Paper:", "Type > Tab Stock"}}},
+        {"Ondak Features",
+         "Paper/Output",
+         {{Step::Choose, "Job Type:", "LAN Fax"},
+          {Step::Tab, "Cover Sheet", ""},
+          {Step::Choose, "Do Not Print a Cover Sheet", "Print a Cover Sheet…"},
+          {Step::Choose, "Cover Sheet Image:", "New…"}}},
     };
     std::string pane = "Ondak Features";
     for (const DialogCase& c : cases) {
@@ -917,6 +984,10 @@ TEST_F(GtkAtSpi, EveryDialogAsAScreenReaderReadsIt)
             std::vector<AtspiAccessible*> before = ShownWindows();
             const size_t count = before.size();
             Unref(before);
+            if (step.kind == Step::Tab) {
+                ASSERT_TRUE(selectTab(stack.back(), step.control));
+                continue;
+            }
             const bool done = step.kind == Step::Click ? click(stack.back(), step.control)
                                                        : choose(stack.back(), step.control, step.item, true);
             if (!done)
