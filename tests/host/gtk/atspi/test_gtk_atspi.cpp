@@ -78,6 +78,7 @@ struct Control {
     bool checked = false;
     bool enabled = false;
     int depth = 0;
+    int width = 0, height = 0;
 };
 
 std::string Str(gchar* s)
@@ -106,6 +107,14 @@ Control Read(AtspiAccessible* a, int depth)
     c.enabled = states && atspi_state_set_contains(states, ATSPI_STATE_SENSITIVE);
     if (states)
         g_object_unref(states);
+    if (AtspiComponent* box = atspi_accessible_get_component_iface(a)) {
+        if (AtspiRect* r = atspi_component_get_extents(box, ATSPI_COORD_TYPE_WINDOW, nullptr)) {
+            c.width = r->width;
+            c.height = r->height;
+            g_free(r);
+        }
+        g_object_unref(box);
+    }
     c.role = Str(atspi_accessible_get_role_name(a, nullptr));
     c.name = Str(atspi_accessible_get_name(a, nullptr));
     c.description = Str(atspi_accessible_get_description(a, nullptr));
@@ -318,6 +327,11 @@ std::vector<std::string> Faults(AtspiAccessible* window, const std::vector<Contr
             faults.push_back(c.role + " neither named nor described");
         if (c.role == "image" && c.description.empty())
             faults.push_back(what + ": a picture that does not say what it shows");
+        // Decoration is an icon beside what it illustrates; a picture this
+        // large is what the window shows.
+        if (c.role == "redundant object" && c.width >= 200 && c.height >= 200)
+            faults.push_back(what + " of " + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                             ": a picture that shows something hidden as decoration");
         if (c.role == "redundant object" && !c.name.empty())
             faults.push_back(what + ": a picture that says something hidden as decoration");
         if (c.role == "drawing area" && c.focusable)
