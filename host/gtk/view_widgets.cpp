@@ -1103,7 +1103,7 @@ std::string AccessibleName(const PresentedWindow& pw, View& v)
         if (std::string caption = Caption(v); !caption.empty())
             return caption;
     if (!v.labelKey().empty())
-        return v.labelKey();
+        return v.labelText();
     if (auto* list = AsKind<ListView>(&v)) {
         std::string heads;
         for (const auto& c : list->columns())
@@ -1323,6 +1323,18 @@ void UpdateTabs(ViewRecord& rec, TabControl& tabs)
     std::string sig;
     for (const TabControl::Tab& t : tabs.tabs())
         sig += t.title + (t.enabled ? "\x1f" : "\x1e");
+    if (sig != rec.tabsSignature && gtk_notebook_get_n_pages(nb) == int(tabs.tabs().size())) {
+        // The same tabs, retitled or turned on or off: changed in place, so
+        // the pages (and what a screen reader holds of them) stay.
+        rec.tabsSignature = sig;
+        for (size_t i = 0; i < tabs.tabs().size(); ++i) {
+            GtkWidget* label = gtk_notebook_get_tab_label(nb, gtk_notebook_get_nth_page(nb, int(i)));
+            if (GTK_IS_LABEL(label)) {
+                SetLabel(label, tabs.tabs()[i].title);
+                gtk_widget_set_sensitive(label, tabs.tabs()[i].enabled);
+            }
+        }
+    }
     if (sig != rec.tabsSignature) {
         rec.tabsSignature = sig;
         while (gtk_notebook_get_n_pages(nb) > 0)

@@ -1014,8 +1014,10 @@ ViewPtr Build(const Node& n, const InterfaceDescription::Impl& impl)
         SetTitle(*v, impl, n.title);
     if (n.kind == ViewKind::StaticText && n.hasText)
         SetTitle(*v, impl, n.text);
-    if (!n.label.empty())
+    if (!n.label.empty()) {
         v->setLabelKey(n.label);
+        v->setLabelText(Localize(impl.localizer, n.label));
+    }
     if (!n.help.empty())
         v->setHelpTag(Localize(impl.localizer, n.help));
     v->setLabelFor(n.labelFor);

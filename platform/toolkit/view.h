@@ -145,6 +145,10 @@ public:
     /// The key of the label that names the view (a layout's `label`).
     const std::string& labelKey() const { return labelKey_; }
     void setLabelKey(std::string key) { labelKey_ = std::move(key); }
+    /// That label in the language shown (what a screen reader says); the
+    /// key when nothing translated it.
+    const std::string& labelText() const { return labelText_.empty() ? labelKey_ : labelText_; }
+    void setLabelText(std::string text) { labelText_ = std::move(text); }
     /// For static texts: the layout name of the view this text labels.
     const std::string& labelFor() const { return labelFor_; }
     void setLabelFor(std::string name) { labelFor_ = std::move(name); }
@@ -289,6 +293,7 @@ private:
     char32_t mnemonic_ = 0;
     size_t mnemonicOffset_ = std::string::npos;
     std::string labelKey_;
+    std::string labelText_;
     std::string labelFor_;
     std::string helpTag_;
     FourCharCode command_ = 0;
