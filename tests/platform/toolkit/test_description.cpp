@@ -224,3 +224,35 @@ TEST(Description, TitlesTakeTheirMnemonicFromTheTable)
     EXPECT_EQ(w->title(), "Window");
     EXPECT_EQ(AsKind<PopupButton>(w->findViewByName("popup"))->menu()->item(1)->text, "Item");
 }
+
+// A layout's `label` names a view for scripts by its key and for a screen
+// reader by its text in the language shown (without the mnemonic marker);
+// a key no table translates is its own text.
+TEST(Description, LabelsKeepTheirKeyAndTakeTheLanguagesText)
+{
+    const std::string text = "window \"L\" {\n"
+                             "  field @notes { label \"Notes Label\" }\n"
+                             "  field @other { label \"Untranslated\" }\n"
+                             "}\n";
+    std::unique_ptr<InterfaceDescription> d;
+    std::string error;
+    ASSERT_EQ(InterfaceDescription::parse(text, "L.layout", &d, &error), kNoErr) << error;
+    d->setLocalizer([](const std::string& key) {
+        return key == "Notes Label" ? std::string("_Bemerkungen:") : bundle::EscapeMnemonic(key);
+    });
+    std::unique_ptr<Window> w;
+    ASSERT_EQ(d->createWindow("L", &w), kNoErr);
+    struct Expected {
+        const char* name;
+        const char* key;
+        const char* shown;
+    };
+    for (const Expected& e :
+         {Expected{"notes", "Notes Label", "Bemerkungen:"}, Expected{"other", "Untranslated", "Untranslated"}}) {
+        SCOPED_TRACE(e.name);
+        View* v = w->findViewByName(e.name);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->labelKey(), e.key);
+        EXPECT_EQ(v->labelText(), e.shown);
+    }
+}
