@@ -442,6 +442,7 @@ void ReleaseWatermarkPreviewBuffer(WatermarkPreviewBuffer* preview)
     MemoryProviderReleaseInfo(&preview->reader);
     MemoryConsumerReleaseInfo(&preview->writer);
     preview->page.reset();
+    preview->pdfWritten = false;
 }
 
 namespace {
@@ -467,11 +468,12 @@ int32_t RenderPreviewPage(WatermarkPreviewBuffer* preview, double width, double 
 {
     if (!preview || !preview->writer.buffer || !(width > 0) || !(height > 0))
         return kParamErr;
-    // Each rendering replaces the last: the display reads from the start.
+    // Each rendering replaces the last.
     MemoryConsumerReset(&preview->writer);
     preview->page.reset();
-    // Drawn once, into a recording that the display replays scaled and the
-    // PDF page is written from.
+    preview->pdfWritten = false;
+    // Drawn once, into a recording that the display replays scaled; the PDF
+    // is written from it only for a reader that asks.
     const cairo_rectangle_t extents{0, 0, width, height};
     std::shared_ptr<cairo_surface_t> page(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents),
                                           cairo_surface_destroy);
@@ -484,26 +486,41 @@ int32_t RenderPreviewPage(WatermarkPreviewBuffer* preview, double width, double 
     }
     if (cairo_surface_status(page.get()) != CAIRO_STATUS_SUCCESS)
         return kMemFullErr;
-    cairo_status_t status;
-    {
-        graphics::SurfacePtr surface = graphics::CreatePdfSurface(width, height, PutThrough, &preview->writer);
-        if (!surface)
-            return kMemFullErr;
-        graphics::CairoPtr cr(cairo_create(surface.get()));
-        cairo_set_source_surface(cr.get(), page.get(), 0, 0);
-        cairo_paint(cr.get());
-        cairo_show_page(cr.get());
-        cr.reset();
-        cairo_surface_finish(surface.get());
-        status = cairo_surface_status(surface.get());
-    }
-    if (status != CAIRO_STATUS_SUCCESS) {
-        MemoryConsumerReset(&preview->writer);
-        return kMemFullErr;
-    }
     preview->page = std::move(page);
     preview->pageWidth = width;
     preview->pageHeight = height;
+    return 0;
+}
+
+int32_t GetPreviewPdfBytes(WatermarkPreviewBuffer* preview, std::string_view* bytes)
+{
+    if (bytes)
+        *bytes = {};
+    if (!preview || !bytes || !preview->page || !preview->writer.buffer)
+        return kParamErr;
+    if (!preview->pdfWritten) {
+        MemoryConsumerReset(&preview->writer);
+        cairo_status_t status;
+        {
+            graphics::SurfacePtr surface =
+                graphics::CreatePdfSurface(preview->pageWidth, preview->pageHeight, PutThrough, &preview->writer);
+            if (!surface)
+                return kMemFullErr;
+            graphics::CairoPtr cr(cairo_create(surface.get()));
+            cairo_set_source_surface(cr.get(), preview->page.get(), 0, 0);
+            cairo_paint(cr.get());
+            cairo_show_page(cr.get());
+            cr.reset();
+            cairo_surface_finish(surface.get());
+            status = cairo_surface_status(surface.get());
+        }
+        if (status != CAIRO_STATUS_SUCCESS) {
+            MemoryConsumerReset(&preview->writer);
+            return kMemFullErr;
+        }
+        preview->pdfWritten = true;
+    }
+    *bytes = std::string_view(reinterpret_cast<const char*>(preview->writer.bytes()), preview->writer.position);
     return 0;
 }
 
@@ -536,10 +553,11 @@ bool DrawPreviewFromBuffer(cairo_t* cr, WatermarkRect area, WatermarkPreviewBuff
     cairo_fill(cr);
     cairo_restore(cr);
 
-    // The page as rendered when there is one; a PDF read back otherwise.
+    // The page as rendered when there is one; a PDF the buffer was given
+    // otherwise.
     std::unique_ptr<graphics::PdfDocument> doc;
     double pw = preview->pageWidth, ph = preview->pageHeight;
-    if (!preview->page || preview->writer.position == 0) {
+    if (!preview->page) {
         MemoryProviderRewind(&preview->reader);
         doc = graphics::PdfDocument::open(GetThrough, &preview->reader);
         if (!doc || !doc->pageSize(0, &pw, &ph))

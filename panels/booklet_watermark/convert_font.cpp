@@ -88,7 +88,9 @@ int32_t CreateType42Subset(const std::vector<uint8_t>& subsetFont, uint32_t glyp
     if (encodingEnd == std::string_view::npos || charStrings == std::string_view::npos || charStrings < encodingEnd)
         return kType42MalformedErr;
 
-    auto name = [](uint32_t glyph) { return glyph == 0 ? std::string(".notdef") : "g" + std::to_string(glyph); };
+    auto name = [](uint32_t glyph) {
+        return glyph == 0 ? std::string(".notdef") : std::string("g").append(std::to_string(glyph));
+    };
     std::string program(Between(text, 0, encoding + kEncodingStart.size()));
     for (size_t code = 0; code < 256; ++code)
         program +=
