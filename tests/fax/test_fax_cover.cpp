@@ -573,10 +573,17 @@ TEST(FaxCoverPage, TheDateLineShowsTheSendTime)
     o->set(kFaxSendTimeProperty, plist::Number::createInt64(kSendTime).get());
     o->setString(kFaxCoverLocalizedDateLabel, "Date:");
     EXPECT_EQ(FaxCoverSendMoment(o.get()), kSendTime);
-    std::string line = FaxCoverContentFromTicket(o.get(), nullptr).dateLine;
+    const std::string shown = FaxCoverContentFromTicket(o.get(), nullptr).dateLine;
     // ICU versions differ in the space before "AM".
-    for (size_t at; (at = line.find("\u202f")) != std::string::npos;)
-        line.replace(at, 3, " ");
+    std::string line;
+    for (size_t from = 0;;) {
+        const size_t at = shown.find("\u202f", from);
+        line.append(shown, from, at == std::string::npos ? std::string::npos : at - from);
+        if (at == std::string::npos)
+            break;
+        line.push_back(' ');
+        from = at + 3;
+    }
     EXPECT_EQ(line, "Date: January 2, 2027 at 9:30 AM");
     o->remove(kFaxCoverLocalizedDateLabel);
     EXPECT_EQ(FaxCoverContentFromTicket(o.get(), nullptr).dateLine, "") << "a ticket without the label: no date";
