@@ -138,6 +138,8 @@ struct WatermarkPreviewBuffer {
     std::shared_ptr<cairo_surface_t> page;
     double pageWidth = 0;
     double pageHeight = 0;
+    /// The opacity `page` is laid over the white page at.
+    double pageOpacity = 1;
     /// Whether `writer` holds the PDF of `page` (written on first ask, see
     /// GetPreviewPdfBytes).
     bool pdfWritten = false;
@@ -153,13 +155,13 @@ int32_t CreateWatermarkPreviewBuffer(WatermarkPreviewBuffer* preview);
 void ReleaseWatermarkPreviewBuffer(WatermarkPreviewBuffer* preview);
 
 /// Renders one page of `width` × `height` points into the buffer, replacing
-/// the last one: white background, then `draw` with the context in page
-/// units (y down, as cairo draws). The page is kept as drawn; its PDF is
-/// written only when asked for (GetPreviewPdfBytes). 0, -50 for bad
-/// arguments, -108 when the drawing ran out of memory (the buffer then
-/// holds nothing).
+/// the last one: white background, then what `draw` draws (the context in
+/// page units, y down, as cairo draws) laid over it as one layer of
+/// `opacity` (0 to 1). The page is kept as drawn; its PDF is written only
+/// when asked for (GetPreviewPdfBytes). 0, -50 for bad arguments, -108 when
+/// the drawing ran out of memory (the buffer then holds nothing).
 int32_t RenderPreviewPage(WatermarkPreviewBuffer* preview, double width, double height,
-                          const std::function<void(cairo_t*)>& draw);
+                          const std::function<void(cairo_t*)>& draw, double opacity = 1.0);
 
 /// The one-page PDF of the last page rendered, written into the buffer on
 /// the first ask after each rendering. `*bytes` (borrowed) stays valid up to

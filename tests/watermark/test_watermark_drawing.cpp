@@ -587,6 +587,16 @@ TEST_F(WatermarkPreview, TextIsPreviewedAtItsDensityOnAWhitePageInABlackFrame)
     ASSERT_TRUE(DrawPreviewFromBuffer(canvas.context(), {0, 0, 306, 396}, &preview));
     EXPECT_EQ(wmtest::PixelAt(canvas, 0, 198), 0xFF000000u);
     EXPECT_EQ(wmtest::PixelAt(canvas, 10, 198), 0xFFFFFFFFu);
+    // The PDF holds the same page: the text at its density on white.
+    std::string_view bytes;
+    ASSERT_EQ(GetPreviewPdfBytes(&preview, &bytes), 0);
+    std::unique_ptr<graphics::PdfDocument> doc =
+        graphics::PdfDocument::openBytes(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    ASSERT_NE(doc, nullptr);
+    graphics::ImageCanvas page(612, 792);
+    doc->renderPage(0, page.context());
+    EXPECT_NEAR(int((wmtest::PixelAt(page, 306, 396) >> 8) & 0xFF), 191, 3);
+    EXPECT_EQ(wmtest::PixelAt(page, 20, 396), 0xFFFFFFFFu);
     // A preview stores nothing.
     EXPECT_FALSE(prefstest::Exists(shared + "/" + kWatermarksPreferenceFile));
     ReleaseWatermarkPreviewBuffer(&preview);
