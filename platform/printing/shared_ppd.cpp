@@ -1,7 +1,9 @@
 #include "platform/printing/shared_ppd.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -15,26 +17,13 @@ namespace printing {
 
 namespace {
 
-// What tells one version of a file from another.
-struct FileVersion {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    int64_t modifiedNs = 0;
-    int64_t changedNs = 0;
-    bool operator==(const FileVersion&) const = default;
-};
-
-FileVersion VersionOf(const struct stat& st)
-{
-    return {st.st_dev, st.st_ino, st.st_size, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-            int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
-}
-
+// Kept by the file's bytes, not its name or times: the host names the
+// printer's PPD as it was given, the session by its absolute path, and a
+// file rewritten within the file system's time resolution still differs
+// in its bytes. Reading a PPD costs a small part of parsing it.
 struct Kept {
-    std::string path;
     PPDReading reading;
-    FileVersion version;
+    std::string bytes;
     std::shared_ptr<ppd_file_t> ppd;
     uint64_t lastUse;
 };
@@ -42,6 +31,8 @@ struct Kept {
 // A dialog uses one or two printers at a time; a few more parses cover a
 // printer switch and back.
 constexpr size_t kKeptParses = 4;
+// Larger files are parsed every time rather than kept twice in memory.
+constexpr size_t kMaxKeptBytes = size_t(16) << 20;
 
 struct Cache {
     std::mutex mutex;
@@ -52,7 +43,7 @@ struct Cache {
 Cache& TheCache()
 {
     // Never destroyed: a bundle's static destructor may still drop a hold at exit.
-    static Cache* cache = new Cache;
+    static auto* cache = new Cache;
     return *cache;
 }
 
@@ -63,19 +54,32 @@ std::string LastPPDError()
     return std::string(ppdErrorString(status)) + (line > 0 ? " on line " + std::to_string(line) : "");
 }
 
+// The whole file behind `fd`; false on a read error or a file too large to keep.
+bool ReadAll(int fd, std::string* bytes)
+{
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        bytes->append(chunk, size_t(n));
+        if (bytes->size() > kMaxKeptBytes)
+            return false;
+    }
+}
+
 } // namespace
 
 std::shared_ptr<ppd_file_t> OpenSharedPPD(const std::string& path, PPDReading reading, std::string* error)
 {
     if (error)
         error->clear();
-    Cache& cache = TheCache();
-    std::lock_guard<std::mutex> hold(cache.mutex);
-    cups_file_t* fp = path.empty() ? nullptr : cupsFileOpen(path.c_str(), "r");
-    struct stat st {};
-    if (!fp || fstat(cupsFileNumber(fp), &st) != 0) {
-        if (fp)
-            cupsFileClose(fp);
+    const int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         // libcups's own open, for its reason.
         if (ppd_file_t* ppd = path.empty() ? nullptr : ppdOpenFile(path.c_str()))
             ppdClose(ppd);
@@ -83,16 +87,30 @@ std::shared_ptr<ppd_file_t> OpenSharedPPD(const std::string& path, PPDReading re
             *error = LastPPDError();
         return nullptr;
     }
-    const FileVersion version = VersionOf(st);
-    for (Kept& k : cache.kept) {
-        if (k.path == path && k.reading == reading && k.version == version) {
-            cupsFileClose(fp);
-            k.lastUse = ++cache.uses;
-            return k.ppd;
+    Cache& cache = TheCache();
+    std::lock_guard<std::mutex> hold(cache.mutex);
+    std::string bytes;
+    const bool keep = ReadAll(fd, &bytes);
+    if (keep) {
+        for (Kept& k : cache.kept) {
+            if (k.reading == reading && k.bytes == bytes) {
+                close(fd);
+                k.lastUse = ++cache.uses;
+                return k.ppd;
+            }
         }
     }
-    // Parsed from the descriptor just looked at, so the version kept is the
-    // version read.
+    // Parsed from the descriptor just read, so the bytes kept are the bytes
+    // parsed.
+    cups_file_t* fp = lseek(fd, 0, SEEK_SET) == 0 ? cupsFileOpenFd(fd, "r") : nullptr;
+    if (!fp) {
+        close(fd);
+        if (ppd_file_t* ppd = ppdOpenFile(path.c_str()))
+            ppdClose(ppd);
+        if (error)
+            *error = LastPPDError();
+        return nullptr;
+    }
     ppd_file_t* parsed = ppdOpen2(fp);
     cupsFileClose(fp);
     if (!parsed) {
@@ -103,9 +121,8 @@ std::shared_ptr<ppd_file_t> OpenSharedPPD(const std::string& path, PPDReading re
     if (reading == PPDReading::Localized)
         ppdLocalize(parsed);
     std::shared_ptr<ppd_file_t> ppd(parsed, ppdClose);
-    for (size_t i = cache.kept.size(); i-- > 0;)
-        if (cache.kept[i].path == path && cache.kept[i].reading == reading)
-            cache.kept.erase(cache.kept.begin() + std::ptrdiff_t(i));
+    if (!keep)
+        return ppd;
     if (cache.kept.size() >= kKeptParses) {
         size_t oldest = 0;
         for (size_t i = 1; i < cache.kept.size(); ++i)
@@ -113,15 +130,8 @@ std::shared_ptr<ppd_file_t> OpenSharedPPD(const std::string& path, PPDReading re
                 oldest = i;
         cache.kept.erase(cache.kept.begin() + std::ptrdiff_t(oldest));
     }
-    cache.kept.push_back({path, reading, version, ppd, ++cache.uses});
+    cache.kept.push_back({reading, std::move(bytes), ppd, ++cache.uses});
     return ppd;
-}
-
-void ForgetSharedPPDs()
-{
-    Cache& cache = TheCache();
-    std::lock_guard<std::mutex> hold(cache.mutex);
-    cache.kept.clear();
 }
 
 } // namespace printing

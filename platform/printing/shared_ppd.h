@@ -20,21 +20,16 @@ enum class PPDReading {
 };
 
 /// The PPD file at `path` (in: the file's path), parsed once per process: an
-/// open of a file that is still the same (device, inode, size, modification
-/// and change times) returns the parse an earlier open made, a changed or
-/// replaced file is parsed again, and the last few parses are kept after
-/// their last holder lets go. The result is shared (the parse lives while
-/// anyone holds it): holders may set marks (every marker resets them with
-/// ppdMarkDefaults first) but must not change texts or options; whoever
-/// edits a PPD in place opens its own with ppdOpenFile. Null when libcups
-/// cannot open the file; `error` (out, may be null) then receives libcups's
-/// reason with its line, else is cleared. Failures are not kept: the next
-/// open tries again.
+/// open of a file that holds the same bytes as one opened before (by
+/// whatever name) returns that parse, a changed file is parsed again, and
+/// the last few parses are kept after their last holder lets go. The result
+/// is shared (the parse lives while anyone holds it): holders may set marks
+/// (every marker resets them with ppdMarkDefaults first) but must not change
+/// texts or options; whoever edits a PPD in place opens its own with
+/// ppdOpenFile. Null when libcups cannot open the file; `error` (out, may be
+/// null) then receives libcups's reason with its line, else is cleared.
+/// Failures are not kept: the next open tries again.
 ONDAK_PLATFORM_API std::shared_ptr<ppd_file_t>
 OpenSharedPPD(const std::string& path, PPDReading reading = PPDReading::AsWritten, std::string* error = nullptr);
-
-/// Forgets every kept parse (holders keep theirs). For tests and hosts that
-/// know the files changed within the file system's time resolution.
-ONDAK_PLATFORM_API void ForgetSharedPPDs();
 
 } // namespace printing

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <string>
-#include <sys/stat.h>
-#include <utime.h>
 
 #include "platform/printing/shared_ppd.h"
 #include "tests/support/mini_ppd.h"
@@ -30,6 +28,7 @@ TEST(SharedPPD, OneParseServesEveryOpenOfTheSameFile)
     ASSERT_NE(first, nullptr);
     EXPECT_STREQ(first->manufacturer, "Ondak");
     EXPECT_EQ(OpenSharedPPD(path), first);
+    EXPECT_EQ(OpenSharedPPD(dir.path() + "/./a.ppd"), first) << "by another name";
     first.reset();
     EXPECT_NE(OpenSharedPPD(path), nullptr) << "kept after its last holder let go";
     std::shared_ptr<ppd_file_t> localized = OpenSharedPPD(path, PPDReading::Localized);
@@ -56,14 +55,8 @@ TEST(SharedPPD, AChangedOrReplacedFileIsParsedAgainAndHoldersKeepTheirs)
              ASSERT_EQ(0, std::rename(other.c_str(), path.c_str()));
          },
          "Other"},
-        {"touched, same bytes",
-         [](const testsupport::TempFolder&, const std::string& path) {
-             struct utimbuf times {
-                 1000000, 1000000
-             };
-             ASSERT_EQ(0, utime(path.c_str(), &times));
-         },
-         "Ondak"},
+        {"one byte changed, same size",
+         [](const testsupport::TempFolder& dir, const std::string&) { dir.write("a.ppd", Maker("Ondek")); }, "Ondek"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
