@@ -1,7 +1,10 @@
 #include "platform/printing/shared_ppd.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <cerrno>
 #include <cstdint>
@@ -17,13 +20,39 @@ namespace printing {
 
 namespace {
 
-// Kept by the file's bytes, not its name or times: the host names the
-// printer's PPD as it was given, the session by its absolute path, and a
-// file rewritten within the file system's time resolution still differs
-// in its bytes. Reading a PPD costs a small part of parsing it.
+// What tells one version of a file from another without reading it.
+struct FileVersion {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t modifiedNs = 0;
+    int64_t changedNs = 0;
+    bool operator==(const FileVersion&) const = default;
+};
+
+int64_t Ns(const struct timespec& t)
+{
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+FileVersion VersionOf(const struct stat& st)
+{
+    return {st.st_dev, st.st_ino, st.st_size, Ns(st.st_mtim), Ns(st.st_ctim)};
+}
+
+// A file changed this recently may change again within the file system's
+// time resolution without its times showing it: its bytes decide.
+constexpr int64_t kRacyNs = int64_t(2) * 1000000000;
+
+// Kept by the file's bytes, not its name: the host names the printer's PPD
+// as it was given, the session by its absolute path. A file whose version
+// is the one seen when it was read, and whose change time was well before
+// that, is taken as unchanged without reading it again.
 struct Kept {
     PPDReading reading;
     std::string bytes;
+    FileVersion version;
+    bool settled; // changed long enough before it was read
     std::shared_ptr<ppd_file_t> ppd;
     uint64_t lastUse;
 };
@@ -89,12 +118,29 @@ std::shared_ptr<ppd_file_t> OpenSharedPPD(const std::string& path, PPDReading re
     }
     Cache& cache = TheCache();
     std::lock_guard<std::mutex> hold(cache.mutex);
+    struct stat st {};
+    const bool known = fstat(fd, &st) == 0;
+    const FileVersion version = VersionOf(st);
+    if (known) {
+        for (Kept& k : cache.kept) {
+            if (k.reading == reading && k.settled && k.version == version) {
+                close(fd);
+                k.lastUse = ++cache.uses;
+                return k.ppd;
+            }
+        }
+    }
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const bool settled = known && Ns(now) - version.changedNs > kRacyNs;
     std::string bytes;
-    const bool keep = ReadAll(fd, &bytes);
+    const bool keep = known && ReadAll(fd, &bytes);
     if (keep) {
         for (Kept& k : cache.kept) {
             if (k.reading == reading && k.bytes == bytes) {
                 close(fd);
+                k.version = version;
+                k.settled = settled;
                 k.lastUse = ++cache.uses;
                 return k.ppd;
             }
@@ -130,7 +176,7 @@ std::shared_ptr<ppd_file_t> OpenSharedPPD(const std::string& path, PPDReading re
                 oldest = i;
         cache.kept.erase(cache.kept.begin() + std::ptrdiff_t(oldest));
     }
-    cache.kept.push_back({reading, std::move(bytes), ppd, ++cache.uses});
+    cache.kept.push_back({reading, std::move(bytes), version, settled, ppd, ++cache.uses});
     return ppd;
 }
 

@@ -22,7 +22,9 @@ enum class PPDReading {
 /// The PPD file at `path` (in: the file's path), parsed once per process: an
 /// open of a file that holds the same bytes as one opened before (by
 /// whatever name) returns that parse, a changed file is parsed again, and
-/// the last few parses are kept after their last holder lets go. The result
+/// the last few parses are kept after their last holder lets go. (A file
+/// whose device, inode, size and times are as when it was read, and that
+/// had not changed for a while then, is not read again to tell.) The result
 /// is shared (the parse lives while anyone holds it): holders may set marks
 /// (every marker resets them with ppdMarkDefaults first) but must not change
 /// texts or options; whoever edits a PPD in place opens its own with
