@@ -63,6 +63,7 @@ struct KeptFiles {
 KeptFiles& Kept()
 {
     // Never destroyed: writers may run from other objects' destructors at exit.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
     static auto* kept = new KeptFiles;
     return *kept;
 }

@@ -72,6 +72,7 @@ struct Cache {
 Cache& TheCache()
 {
     // Never destroyed: a bundle's static destructor may still drop a hold at exit.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
     static auto* cache = new Cache;
     return *cache;
 }

@@ -1146,6 +1146,7 @@ struct ParsedLayouts {
 ParsedLayouts& Parsed()
 {
     // Never destroyed: descriptions may be loaded from destructors at exit.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
     static auto* parsed = new ParsedLayouts;
     return *parsed;
 }

@@ -586,6 +586,7 @@ Size MeasureText(const std::string& utf8, float fontSize)
         std::map<std::pair<std::string, float>, Size> sizes;
     };
     // Never destroyed: windows may be built from destructors at exit.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
     static auto* measured = new Measured;
     constexpr size_t kMeasuredTexts = 4096;
     {
