@@ -11,14 +11,16 @@ namespace faxui {
 
 namespace {
 
-// The fax table's text of `key`, or nothing when the table lacks it.
-bool FaxTableText(const bundle::Bundle* bundle, const std::string& key, std::string* text)
+// The fax table's text of `key`, or nothing when the table lacks it;
+// `marked` keeps a title's mnemonic marker.
+bool FaxTableText(const bundle::Bundle* bundle, const std::string& key, std::string* text, bool marked = false)
 {
     if (key.empty())
         return false;
     // A sentinel fallback tells an absent key from one whose text is empty.
     static const std::string kAbsent = "\x01";
-    std::string t = bundle->localizedString(key, kAbsent, kLANFaxStrings);
+    std::string t = marked ? bundle->localizedTitle(key, kAbsent, kLANFaxStrings)
+                           : bundle->localizedString(key, kAbsent, kLANFaxStrings);
     if (t == kAbsent)
         return false;
     *text = std::move(t);
@@ -42,8 +44,13 @@ std::unique_ptr<toolkit::Window> LoadFaxWindow(bundle::Bundle* bundle, const cha
         window->setLocalizedTitle(text, window->titleKey());
     window->root()->forEach([&](toolkit::View& view) {
         std::string t;
-        if (FaxTableText(bundle, view.titleKey(), &t))
-            view.setLocalizedTitle(t, view.titleKey());
+        const bool mnemonic = toolkit::KindTakesMnemonic(view.kind());
+        if (FaxTableText(bundle, view.titleKey(), &t, mnemonic)) {
+            if (mnemonic)
+                view.setLocalizedTitleWithMnemonic(t, view.titleKey());
+            else
+                view.setLocalizedTitle(t, view.titleKey());
+        }
         if (auto* tabs = toolkit::AsKind<toolkit::TabControl>(&view)) {
             for (size_t i = 0; i < tabs->tabs().size(); ++i) {
                 const std::string key = tabs->tabs()[i].titleKey;

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/bundle/bundle.h"
+#include "platform/bundle/mnemonic.h"
 #include "platform/plist/plist.h"
 
 namespace host {
@@ -50,12 +51,22 @@ std::string HostLocalization()
     return "English";
 }
 
-std::string HostText(const std::string& key)
+std::string HostTitle(const std::string& key)
 {
     std::string text;
     if (Lookup(HostLocalization(), key, &text) || Lookup("English", key, &text))
         return text;
-    return key;
+    return bundle::EscapeMnemonic(key);
+}
+
+std::string HostShownTitle(const std::string& key)
+{
+    return bundle::ParseMnemonic(HostTitle(key)).text;
+}
+
+std::string HostText(const std::string& key)
+{
+    return bundle::StripMnemonic(HostTitle(key));
 }
 
 std::string HostFormat(const std::string& key, std::initializer_list<std::string> arguments)
@@ -89,7 +100,7 @@ bool NamesLocalizedText(const bundle::Bundle* bundle, const std::string& shown, 
 bool IsEnglishTextOfKey(const std::vector<std::string>& bundlePaths, const std::string& key, const std::string& word)
 {
     std::string text;
-    if (Lookup("English", key, &text) && text == word)
+    if (Lookup("English", key, &text) && bundle::StripMnemonic(text) == word)
         return true;
     static const std::string kAbsent = "\x01";
     for (const std::string& path : bundlePaths) {
@@ -110,7 +121,8 @@ std::vector<std::string> HostKeysForText(const std::string& text)
     for (const std::string& folder : {language, std::string("English")})
         if (const plist::Dictionary* table = Table(folder))
             for (const auto& [key, value] : table->items())
-                if (HostText(key) == text && std::find(keys.begin(), keys.end(), key) == keys.end())
+                if ((HostText(key) == text || bundle::ParseMnemonic(HostTitle(key)).text == text) &&
+                    std::find(keys.begin(), keys.end(), key) == keys.end())
                     keys.push_back(key);
     return keys;
 }

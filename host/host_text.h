@@ -25,8 +25,14 @@ const std::vector<EmbeddedTable>& EmbeddedTables();
 /// it has a table for, else "English".
 std::string HostLocalization();
 /// The text of `key` in HostLocalization(), English key by key; the key
-/// itself when no table has it.
+/// itself when no table has it. A mnemonic marker is removed.
 std::string HostText(const std::string& key);
+/// The same text with its mnemonic marker ("_Print"), for a control's
+/// title (View::setLocalizedTitleWithMnemonic).
+std::string HostTitle(const std::string& key);
+/// HostTitle as the control shows it, marker removed ("プリント(P)"): what
+/// its width is measured from.
+std::string HostShownTitle(const std::string& key);
 /// HostText(key) with each "%@" replaced by the next of `arguments`.
 std::string HostFormat(const std::string& key, std::initializer_list<std::string> arguments);
 /// True when a script's `name` names the text `shown` that came from

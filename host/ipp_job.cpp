@@ -830,6 +830,8 @@ std::string DescribeJob(const JobPlan& plan, const std::string& queue, const std
     text += " -- " + (document.empty() ? std::string("FILE") : ShellQuoted(document)) + "\n";
     for (const JobAttribute& a : plan.attributes)
         text += a.name + (a.collection ? " (collection, sent to the printer itself)" : "") + " = " + a.shown + "\n";
+    for (const std::string& n : plan.notCarried)
+        text += "not sent: " + n + " (no IPP attribute carries it)\n";
     return text;
 }
 
@@ -1033,6 +1035,8 @@ int Prepare(NetworkOperation& op, const printing::Printer& printer, const std::s
         else
             p->unsupported.push_back(a.name);
     }
+    if (!viaQueue)
+        p->unsupported.insert(p->unsupported.end(), plan.notCarried.begin(), plan.notCarried.end());
     return 0;
 }
 

@@ -58,6 +58,10 @@ struct JobPlan {
     /// all: the job must not go (says why, without the choice).
     std::string refusal;
     std::vector<JobAttribute> attributes;
+    /// Choices no IPP attribute carries ("scale 50 %"): a printer reached
+    /// without the queue's stage cannot apply them, so they are named as
+    /// unsupported before the job goes.
+    std::vector<std::string> notCarried;
     /// Collections that a queue's PPD choices do not already carry.
     bool hasCollections() const;
 };

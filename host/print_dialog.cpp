@@ -63,10 +63,10 @@ int32_t PrintDialog::build(std::string* error)
         printer->setName("printer");
         root->addSubview(std::move(printer));
     } else {
-        const float labelWidth = std::max(60.0f, std::ceil(toolkit::MeasureText(HostText("Printer:")).width) + 4);
+        const float labelWidth = std::max(60.0f, std::ceil(toolkit::MeasureText(HostShownTitle("Printer:")).width) + 4);
         auto label =
             toolkit::View::create(toolkit::ViewKind::StaticText, {kDialogSignature, 8}, {kMargin, 10, labelWidth, 18});
-        label->setLocalizedTitle(HostText("Printer:"), "Printer:");
+        label->setLocalizedTitleWithMnemonic(HostTitle("Printer:"), "Printer:");
         label->setLabelFor("printer");
         root->addSubview(std::move(label));
         auto popup = toolkit::View::create(
@@ -117,10 +117,11 @@ int32_t PrintDialog::build(std::string* error)
     auto buttonWidth = [](const std::string& title, float least) {
         return std::max(least, std::ceil(toolkit::MeasureText(title).width) + kButtonPadding);
     };
-    const float printWidth = buttonWidth(HostText("Print"), 100), cancelWidth = buttonWidth(HostText("Cancel"), 90);
+    const float printWidth = buttonWidth(HostShownTitle("Print"), 100),
+                cancelWidth = buttonWidth(HostShownTitle("Cancel"), 90);
     auto help = toolkit::View::create(toolkit::ViewKind::PushButton, {kDialogSignature, 5},
-                                      {kMargin, height - 40, buttonWidth(HostText("Help"), 60), 24});
-    help->setLocalizedTitle(HostText("Help"), "Help");
+                                      {kMargin, height - 40, buttonWidth(HostShownTitle("Help"), 60), 24});
+    help->setLocalizedTitleWithMnemonic(HostTitle("Help"), "Help");
     help->setCommand(toolkit::FourCC("help"));
     help->setName("help");
     root->addSubview(std::move(help));
@@ -128,13 +129,13 @@ int32_t PrintDialog::build(std::string* error)
     auto cancel =
         toolkit::View::create(toolkit::ViewKind::PushButton, {kDialogSignature, 3},
                               {width - kMargin - printWidth - 10 - cancelWidth, height - 40, cancelWidth, 24});
-    cancel->setLocalizedTitle(HostText("Cancel"), "Cancel");
+    cancel->setLocalizedTitleWithMnemonic(HostTitle("Cancel"), "Cancel");
     cancel->setCommand(kCancelCommand);
     cancel->setName("cancel");
     root->addSubview(std::move(cancel));
     auto print = toolkit::View::create(toolkit::ViewKind::PushButton, {kDialogSignature, 4},
                                        {width - kMargin - printWidth, height - 40, printWidth, 24});
-    print->setLocalizedTitle(HostText("Print"), "Print");
+    print->setLocalizedTitleWithMnemonic(HostTitle("Print"), "Print");
     print->setCommand(kOKCommand);
     print->setName("print");
     root->addSubview(std::move(print));

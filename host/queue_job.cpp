@@ -13,6 +13,7 @@
 #include <cups/ppd.h>
 
 #include "host/ppd_choice.h"
+#include "host/standard_job_options.h"
 #include "platform/printing/shared_ppd.h"
 #include "settings/print_settings.h"
 #include "settings/stage_settings.h"
@@ -96,10 +97,19 @@ QueueJob PlanQueueJob(const printing::PrintSession& session, const std::string& 
     if (ppd.has("JCLBanner", "True"))
         SetOption(&job.options, "JCLBanner", settings::ReadBannerPage(*ticket) ? "True" : "False");
 
-    // What the stage does, read through the print settings.
+    // The dialog's own panes: copies, pages, pages per sheet and
+    // orientation are CUPS job options the queue's pdftopdf applies.
+    for (const JobAttribute& a : plan.attributes)
+        if (IsStandardPaneAttribute(a.name))
+            // "2-" (to the end) as a closed range, which libcups encodes.
+            SetOption(&job.options, a.name,
+                      a.name == "page-ranges" && a.shown.back() == '-' ? a.shown + "2147483647" : a.shown);
+
+    // What the stage does, read through the print settings; the page
+    // format's scale too, which only the stage applies.
     const stage::StageJob stageJob = stage::ReadStageJob(
         *ticket, ppd.file, [&](const std::string& keyword, int64_t v) { return values.choiceFor(keyword, v); },
-        int64_t(time(nullptr)));
+        int64_t(time(nullptr)), session.ticket(printing::kPageFormatTicketName));
     for (const auto& option : stage::EncodeStageOptions(stageJob))
         job.options.push_back(option);
     job.secrets = stage::EncodeStageSecrets(stageJob);

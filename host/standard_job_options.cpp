@@ -1,5 +1,7 @@
 #include "host/standard_job_options.h"
 
+#include <cmath>
+
 #include "settings/print_settings.h"
 
 namespace host {
@@ -71,6 +73,9 @@ void AddStandardPaneAttributes(const printing::Ticket& printSettings, const prin
     if (!pageFormat)
         return;
     const settings::PageFormat format = settings::ReadPageFormat(*pageFormat);
+    const long percent = std::lround(format.scale * 100);
+    if (percent != 100)
+        plan->notCarried.push_back("scale " + std::to_string(percent) + " %");
     if (format.orientation == settings::Orientation::Portrait)
         return;
     // orientation-requested: 4 landscape, 5 reverse landscape, 6 reverse portrait.
@@ -78,6 +83,16 @@ void AddStandardPaneAttributes(const printing::Ticket& printSettings, const prin
                           : format.orientation == settings::Orientation::ReverseLandscape ? 5
                                                                                           : 6;
     AddInteger(plan, "orientation-requested", IPP_TAG_ENUM, requested);
+}
+
+bool IsStandardPaneAttribute(const std::string& name)
+{
+    static const char* const kNames[] = {"copies",      "multiple-document-handling", "page-ranges", "number-up",
+                                         "page-border", "orientation-requested"};
+    for (const char* n : kNames)
+        if (name == n)
+            return true;
+    return false;
 }
 
 } // namespace host

@@ -11,8 +11,13 @@ namespace host {
 
 /// Appends to `plan` the attributes the print settings and the page format
 /// ask for; settings at their defaults (one copy, all pages, one page per
-/// sheet, portrait) add nothing.
+/// sheet, portrait, 100 %) add nothing. A scale, which no IPP attribute
+/// carries, goes into `plan->notCarried`.
 void AddStandardPaneAttributes(const printing::Ticket& printSettings, const printing::Ticket* pageFormat,
                                JobPlan* plan);
+
+/// Whether `name` is one of the attributes above: a queue takes them as
+/// CUPS job options of the same name, applied by its own filters.
+bool IsStandardPaneAttribute(const std::string& name);
 
 } // namespace host

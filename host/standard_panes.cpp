@@ -2,11 +2,22 @@
 
 #include <cairo.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -33,7 +44,6 @@ constexpr int32_t kPagesPerSheet[] = {1, 2, 4, 6, 9, 16};
 constexpr const char* kBorderKeys[] = {"Border None", "Single Hairline", "Single Thin Line", "Double Hairline",
                                        "Double Thin Line"};
 constexpr const char* kOrientationKeys[] = {"Portrait", "Landscape", "Reverse Portrait", "Reverse Landscape"};
-constexpr size_t kPreviewSheets = 2;
 constexpr float kRow = 30;
 constexpr float kLeft = 20;
 
@@ -51,7 +61,7 @@ float LabelWidth(std::initializer_list<const char*> keys)
 {
     float width = 60;
     for (const char* key : keys)
-        width = std::max(width, std::ceil(toolkit::MeasureText(HostText(key)).width) + 8);
+        width = std::max(width, std::ceil(toolkit::MeasureText(HostShownTitle(key)).width) + 8);
     return width;
 }
 
@@ -60,7 +70,9 @@ View* Add(View* parent, ViewKind kind, int32_t number, toolkit::Rect frame, cons
 {
     toolkit::ViewPtr v = View::create(kind, {kSignature, number}, frame);
     v->setName(name);
-    if (titleKey)
+    if (titleKey && toolkit::KindTakesMnemonic(kind))
+        v->setLocalizedTitleWithMnemonic(HostTitle(titleKey), titleKey);
+    else if (titleKey)
         v->setLocalizedTitle(HostText(titleKey), titleKey);
     View* raw = v.get();
     parent->addSubview(std::move(v));
@@ -134,7 +146,102 @@ void PlaceInBox(cairo_t* cr, double boxX, double boxY, double boxW, double boxH,
     cairo_translate(cr, -w / 2, -h / 2);
 }
 
+// The longest a PostScript document may take to become the preview's PDF,
+// and the most bytes that PDF may have.
+constexpr int kPostScriptSeconds = 60;
+constexpr size_t kPostScriptMostBytes = size_t(512) << 20;
+
+// A PostScript document as PDF, made by Ghostscript ("gs" on the PATH) in
+// its safe mode; empty with `why` ("" when Ghostscript is not installed).
+std::vector<unsigned char> PostScriptAsPdf(const std::string& path, std::string* why)
+{
+    // An argument vector, never a shell; "-f" so that no name is an option.
+    std::vector<std::string> args = {
+        "gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-sstdout=%stderr", "-sOutputFile=-",
+        "-f", path};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        *why = std::string("no pipe: ") + strerror(errno);
+        return {};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "gs", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        *why = spawned == ENOENT ? "" : std::string("gs: ") + strerror(spawned);
+        return {};
+    }
+    std::vector<unsigned char> bytes;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kPostScriptSeconds);
+    std::string failure;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd ready{out[0], POLLIN, 0};
+        const int polled = left > 0 ? poll(&ready, 1, int(left)) : 0;
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled == 0) {
+            failure = "Ghostscript took longer than " + std::to_string(kPostScriptSeconds) + " s";
+            break;
+        }
+        unsigned char buffer[65536];
+        const ssize_t got = read(out[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        if (bytes.size() + size_t(got) > kPostScriptMostBytes) {
+            failure = "its PDF is larger than 512 MB";
+            break;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    close(out[0]);
+    if (!failure.empty())
+        kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    if (failure.empty() && (!WIFEXITED(status) || WEXITSTATUS(status) != 0))
+        failure = "Ghostscript cannot read it (exit status " +
+                  std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")";
+    if (!failure.empty()) {
+        *why = failure;
+        return {};
+    }
+    return bytes;
+}
+
 } // namespace
+
+void StandardPanes::readPostScript()
+{
+    if (postScript_.empty())
+        return;
+    const std::string path = std::exchange(postScript_, std::string());
+    std::string why;
+    const std::vector<unsigned char> bytes = PostScriptAsPdf(path, &why);
+    if (!bytes.empty())
+        pdf_ = graphics::PdfDocument::openBytes(bytes, &why);
+    if (pdf_) {
+        documentNote_.clear();
+        return;
+    }
+    documentNote_ = why.empty() ? "Preview No Ghostscript" : "Preview PostScript Failed";
+    fprintf(stderr, "ondak-print-dialog: the preview cannot show %s: %s\n", path.c_str(),
+            why.empty() ? "Ghostscript (gs) is not installed" : why.c_str());
+}
 
 struct StandardPanes::WatermarkCache {
     std::string key;
@@ -158,12 +265,21 @@ void StandardPanes::setDocument(const std::string& path)
     document_ = path;
     pdf_.reset();
     documentNote_.clear();
+    postScript_.clear();
     if (path.empty())
         return;
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> bytes;
     char head[5] = {};
-    if (in.read(head, 5) && std::string(head, 5) == "%PDF-") {
+    const bool read = bool(in.read(head, 5));
+    if (read && head[0] == '%' && head[1] == '!') {
+        // Made into PDF by Ghostscript when the preview is first drawn, not
+        // before: most runs never show it.
+        postScript_ = path;
+        documentNote_ = "Preview Reading PostScript";
+        return;
+    }
+    if (read && std::string(head, 5) == "%PDF-") {
         bytes.assign(head, head + 5);
         bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         std::string why;
@@ -202,7 +318,7 @@ void StandardPanes::buildCopies(View* pane)
     pageChoice_ = Add(pane, ViewKind::RadioGroup, 5, {x, 20 + kRow, 300, 2 * kRow}, "pageRange");
     View* all = Add(pageChoice_, ViewKind::RadioButton, 6, {0, 0, 200, 20}, "allPages", "All Pages");
     all->setMaximum(1);
-    const float fromWidth = std::ceil(toolkit::MeasureText(HostText("Pages From")).width) + 28;
+    const float fromWidth = std::ceil(toolkit::MeasureText(HostShownTitle("Pages From")).width) + 28;
     View* range = Add(pageChoice_, ViewKind::RadioButton, 7, {0, kRow, fromWidth, 20}, "somePages", "Pages From");
     range->setMaximum(1);
     pageChoice_->setMaximum(2);
@@ -219,7 +335,7 @@ void StandardPanes::buildCopies(View* pane)
     };
     const float fieldX = x + fromWidth + 4;
     from_ = Add(pane, ViewKind::TextField, 8, {fieldX, 20 + 2 * kRow - 2, 60, 22}, "firstPage");
-    const float toWidth = std::ceil(toolkit::MeasureText(HostText("Pages To")).width) + 8;
+    const float toWidth = std::ceil(toolkit::MeasureText(HostShownTitle("Pages To")).width) + 8;
     Label(pane, 9, {fieldX + 68, 22 + 2 * kRow, toWidth, 18}, "Pages To", "lastPage");
     to_ = Add(pane, ViewKind::TextField, 10, {fieldX + 72 + toWidth, 20 + 2 * kRow - 2, 60, 22}, "lastPage");
     range->setLabelFor("firstPage");
@@ -276,11 +392,36 @@ void StandardPanes::buildPaper(View* pane)
 void StandardPanes::buildPreview(View* pane)
 {
     const toolkit::Rect area = pane->bounds();
-    preview_ = Add(pane, ViewKind::Custom, 1, {10, 10, area.width - 20, area.height - 44}, "printPreview");
+    preview_ = Add(pane, ViewKind::Custom, 1, {10, 10, area.width - 20, area.height - 76}, "printPreview");
     preview_->setLocalizedTitle(HostText("Preview"), "Preview");
     toolkit::AsKind<toolkit::CustomView>(preview_)->setDrawHandler(
         [this](View& view, cairo_t* cr) { drawPreview(view, cr); });
+    // One sheet at a time, as it prints; the buttons page through them all.
+    const float button = std::max(LabelWidth({"Previous Sheet", "Next Sheet"}) + 24, 90.0f);
+    const float row = area.height - 60;
+    previousSheet_ = Add(pane, ViewKind::PushButton, 3, {10, row, button, 24}, "previousSheet", "Previous Sheet");
+    nextSheet_ =
+        Add(pane, ViewKind::PushButton, 4, {area.width - 10 - button, row, button, 24}, "nextSheet", "Next Sheet");
+    sheetLine_ =
+        Add(pane, ViewKind::StaticText, 5, {20 + button, row + 3, area.width - 40 - 2 * button, 18}, "previewSheet");
     previewNote_ = Add(pane, ViewKind::StaticText, 2, {10, area.height - 28, area.width - 20, 18}, "previewNote");
+    for (View* b : {previousSheet_, nextSheet_}) {
+        const int step = b == nextSheet_ ? 1 : -1;
+        handlers_.emplace_back();
+        handlers_.back().install(b, {{toolkit::kEventClassControl, toolkit::kEventControlHit}},
+                                 [this, step](toolkit::Event&) {
+                                     showSheet(step);
+                                     return toolkit::kNoErr;
+                                 });
+    }
+}
+
+void StandardPanes::showSheet(int step)
+{
+    const int64_t wanted = int64_t(shownSheet()) + step;
+    const int32_t count = sheetCount();
+    shownSheet_ = size_t(std::clamp<int64_t>(wanted, 0, std::max(0, count - 1)));
+    refreshPreview();
 }
 
 void StandardPanes::fillPapers()
@@ -432,6 +573,8 @@ void StandardPanes::updateEnabling()
 
 bool StandardPanes::check()
 {
+    if (pageChoice_->value() == 2)
+        readPostScript(); // its pages limit the range
     int32_t n = 0;
     const char* problem = nullptr;
     View* field = nullptr;
@@ -530,27 +673,42 @@ void StandardPanes::summary(std::vector<SummaryLine>* lines) const
                       HostFormat("Summary Percent", {std::to_string(int(std::lround(format.scale * 100)))})});
 }
 
+int32_t StandardPanes::sheetCount() const
+{
+    if (!pdf_)
+        return 1; // a blank page
+    const settings::CopiesAndPages pages = copiesAndPages();
+    const int64_t printed = int64_t(std::min(pdf_->pageCount(), pages.lastPage)) - pages.firstPage + 1;
+    const int32_t perSheet = sheetLayout().pagesPerSheet;
+    return printed <= 0 ? 0 : int32_t((printed + perSheet - 1) / perSheet);
+}
+
+size_t StandardPanes::shownSheet() const
+{
+    const int32_t count = sheetCount();
+    return count <= 0 ? 0 : std::min(shownSheet_, size_t(count - 1));
+}
+
 std::vector<std::vector<int32_t>> StandardPanes::previewSheets() const
 {
+    if (sheetCount() == 0)
+        return {};
+    if (!pdf_)
+        return {{0}};
+    // Only the sheet shown: its pages follow from the range and the layout.
     const settings::CopiesAndPages pages = copiesAndPages();
     const int32_t perSheet = sheetLayout().pagesPerSheet;
-    const int32_t count = pdf_ ? pdf_->pageCount() : 1;
-    std::vector<std::vector<int32_t>> sheets;
-    const int32_t first = pdf_ ? pages.firstPage : 1;
-    const int32_t last = std::min(count, pages.lastPage);
-    for (int32_t p = first; p <= last && sheets.size() <= kPreviewSheets; ++p) {
-        if (sheets.empty() || int32_t(sheets.back().size()) == perSheet) {
-            if (sheets.size() == kPreviewSheets)
-                break;
-            sheets.emplace_back();
-        }
-        sheets.back().push_back(pdf_ ? p : 0);
-    }
-    return sheets;
+    const int64_t first = int64_t(pages.firstPage) + int64_t(shownSheet()) * perSheet;
+    const int64_t last = std::min<int64_t>({first + perSheet - 1, pdf_->pageCount(), pages.lastPage});
+    std::vector<int32_t> cells;
+    for (int64_t p = first; p <= last; ++p)
+        cells.push_back(int32_t(p));
+    return {cells};
 }
 
 void StandardPanes::drawPreview(View& view, cairo_t* cr)
 {
+    readPostScript();
     const toolkit::Rect b = view.bounds();
     cairo_save(cr);
     cairo_set_source_rgb(cr, 0.85, 0.85, 0.87);
@@ -602,6 +760,33 @@ void StandardPanes::drawPreview(View& view, cairo_t* cr)
         mark = watermark_->page.get();
     }
 
+    // The cell of a page on the sheet, turned and reversed as it prints:
+    // afterwards the user space is the page format's logical page (y down).
+    auto cellSpace = [&](size_t c) {
+        const size_t column = c % size_t(columns), row = c / size_t(columns);
+        const double cx = double(column) * cellW, cy = double(row) * cellH;
+        cairo_rectangle(cr, cx, cy, cellW, cellH);
+        cairo_clip(cr);
+        // Pages turned onto a sheet turn back the document's own turn.
+        PlaceInBox(cr, cx, cy, cellW, cellH, sheetW, sheetH, true);
+        // The reversed orientations print the page upside down.
+        if (format.orientation == settings::Orientation::ReversePortrait ||
+            format.orientation == settings::Orientation::ReverseLandscape) {
+            cairo_translate(cr, sheetW, sheetH);
+            cairo_rotate(cr, M_PI);
+        }
+    };
+    // A document page in the logical page: a portrait document on a
+    // landscape page turns, as it prints.
+    auto pageSize = [&](int32_t page, double* w, double* h) {
+        if (!pdf_ || page < 1 || !pdf_->pageSize(page - 1, w, h) || !(*w > 0) || !(*h > 0)) {
+            *w = sheetW;
+            *h = sheetH;
+            return false;
+        }
+        return true;
+    };
+
     double x = gap + (b.width - gap * double(shown + 1) - sheetW * fit * double(shown)) / 2;
     const double y = (b.height - sheetH * fit) / 2;
     for (size_t s = 0; s < shown; ++s) {
@@ -615,44 +800,52 @@ void StandardPanes::drawPreview(View& view, cairo_t* cr)
         cairo_rectangle(cr, 0, 0, sheetW, sheetH);
         cairo_fill(cr);
         const std::vector<int32_t> cells = s < sheets.size() ? sheets[s] : std::vector<int32_t>{};
-        for (size_t c = 0; c < cells.size(); ++c) {
-            const int32_t page = cells[c];
-            const size_t column = c % size_t(columns), row = c / size_t(columns);
-            const double cx = double(column) * cellW, cy = double(row) * cellH;
-            cairo_save(cr);
-            cairo_rectangle(cr, cx, cy, cellW, cellH);
-            cairo_clip(cr);
-            // Pages turned onto a sheet turn back the document's own turn.
-            PlaceInBox(cr, cx, cy, cellW, cellH, sheetW, sheetH, true);
-            // The reversed orientations print the page upside down.
-            if (format.orientation == settings::Orientation::ReversePortrait ||
-                format.orientation == settings::Orientation::ReverseLandscape) {
-                cairo_translate(cr, sheetW, sheetH);
-                cairo_rotate(cr, M_PI);
-            }
-            const bool marked = mark && (!onlyFirst || page <= 1);
-            auto drawMark = [&] {
-                if (marked)
+
+        // The scale shrinks or grows what the sheet holds, not the paper or
+        // the watermark, about the corner of the paper as it feeds (its top
+        // left, the bottom right when the pages print upside down), as the
+        // printing stage does: in a landscape sheet that corner is on the
+        // left, below (a portrait page turned a quarter to the left).
+        const bool reversed = format.orientation == settings::Orientation::ReversePortrait ||
+                              format.orientation == settings::Orientation::ReverseLandscape;
+        const bool landscape = format.orientation == settings::Orientation::Landscape ||
+                               format.orientation == settings::Orientation::ReverseLandscape;
+        const double anchorX = reversed ? sheetW : 0;
+        const double anchorY = landscape != reversed ? sheetH : 0;
+        auto scaled = [&] {
+            cairo_translate(cr, anchorX, anchorY);
+            cairo_scale(cr, format.scale, format.scale);
+            cairo_translate(cr, -anchorX, -anchorY);
+        };
+        auto drawMarks = [&](bool behind) {
+            if (!mark || (layering == 1) != behind)
+                return;
+            for (size_t c = 0; c < cells.size(); ++c)
+                if (!onlyFirst || cells[c] <= 1) {
+                    cairo_save(cr);
+                    cellSpace(c);
                     mark->renderPage(0, cr);
-            };
-            if (layering == 1)
-                drawMark();
+                    cairo_restore(cr);
+                }
+        };
+
+        drawMarks(true);
+        cairo_save(cr);
+        cairo_rectangle(cr, 0, 0, sheetW, sheetH);
+        cairo_clip(cr);
+        scaled();
+        for (size_t c = 0; c < cells.size(); ++c) {
             double w = 0, h = 0;
-            if (pdf_ && page >= 1 && pdf_->pageSize(page - 1, &w, &h) && w > 0 && h > 0) {
-                // A portrait document on a landscape page turns, as it prints.
+            if (pageSize(cells[c], &w, &h)) {
                 cairo_save(cr);
-                const double k = format.scale;
-                cairo_translate(cr, sheetW / 2, sheetH / 2);
-                cairo_scale(cr, k, k);
-                cairo_translate(cr, -sheetW / 2, -sheetH / 2);
+                cellSpace(c);
                 PlaceInBox(cr, 0, 0, sheetW, sheetH, w, h);
-                pdf_->renderPage(page - 1, cr);
+                pdf_->renderPage(cells[c] - 1, cr);
                 cairo_restore(cr);
             }
-            if (layering != 1)
-                drawMark();
-            cairo_restore(cr);
             if (layout.border != settings::SheetBorder::None) {
+                const size_t column = c % size_t(columns), row = c / size_t(columns);
+                const double cx = double(column) * cellW, cy = double(row) * cellH;
                 int lines = 1;
                 double width = 0.25;
                 BorderLines(layout.border, &lines, &width);
@@ -665,6 +858,10 @@ void StandardPanes::drawPreview(View& view, cairo_t* cr)
                 }
             }
         }
+        cairo_restore(cr);
+        drawMarks(false);
+
+        // The paper's edge: what the scale puts beyond it does not print.
         cairo_set_source_rgb(cr, 0.4, 0.4, 0.4);
         cairo_set_line_width(cr, 1 / fit);
         cairo_rectangle(cr, 0, 0, sheetW, sheetH);
@@ -695,6 +892,13 @@ void StandardPanes::updateNote()
     }
     if (previewNote_->title() != note)
         previewNote_->setTitle(note);
+    const int32_t count = sheetCount();
+    const std::string line =
+        count > 0 ? HostFormat("Preview Sheet", {std::to_string(shownSheet() + 1), std::to_string(count)}) : "";
+    if (sheetLine_->title() != line)
+        sheetLine_->setTitle(line);
+    previousSheet_->setEnabled(shownSheet() > 0);
+    nextSheet_->setEnabled(count > 0 && shownSheet() + 1 < size_t(count));
 }
 
 } // namespace host

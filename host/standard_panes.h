@@ -3,8 +3,8 @@
 // The print dialog's own panes, beside the plug-ins' ones: Copies & Pages
 // (copies, collation, all pages or a range), Layout (pages per sheet and
 // their border), Paper (the page format: the PPD's paper sizes, orientation
-// and scale) and Preview (the document's first sheets as they will print,
-// with the watermark). They are toolkit views in containers of the print
+// and scale) and Preview (the document's sheets as they will print, one at
+// a time, with the watermark). They are toolkit views in containers of the print
 // window, read from the tickets and written back to them with the platform's
 // own keys, so the plug-ins and the job see what the user chose.
 
@@ -34,7 +34,7 @@ public:
     StandardPanes(const StandardPanes&) = delete;
     StandardPanes& operator=(const StandardPanes&) = delete;
 
-    /// The document the preview shows (PDF; empty for none).
+    /// The document the preview shows (PDF or PostScript; empty for none).
     void setDocument(const std::string& path);
 
     /// Builds the panes' containers in `root`, each at `frame`, hidden.
@@ -66,9 +66,15 @@ public:
     settings::CopiesAndPages copiesAndPages() const;
     settings::SheetLayout sheetLayout() const;
     settings::PageFormat pageFormat() const;
-    /// The preview's sheets: document pages (1-based, 0 for a blank page)
-    /// on each of the first sheets.
+    /// The preview's sheet shown: its document pages (1-based, 0 for a
+    /// blank page); empty when the range holds no page.
     std::vector<std::vector<int32_t>> previewSheets() const;
+    /// How many sheets the job prints (one blank sheet without a document),
+    /// and which of them the preview shows (0-based).
+    int32_t sheetCount() const;
+    size_t shownSheet() const;
+    /// Shows the sheet `step` sheets on (back when negative), within the job.
+    void showSheet(int step);
 
 private:
     struct Paper {
@@ -83,6 +89,9 @@ private:
     void updateEnabling();
     void drawPreview(toolkit::View& view, cairo_t* cr);
     void updateNote();
+    /// A PostScript document becomes the preview's PDF (through Ghostscript)
+    /// the first time the preview or the page check needs its pages.
+    void readPostScript();
     /// Whether a field holds a whole number from `least` to `most`.
     static bool FieldNumber(toolkit::View* field, int32_t least, int32_t most, int32_t* out);
 
@@ -94,6 +103,7 @@ private:
     std::string document_;
     std::unique_ptr<graphics::PdfDocument> pdf_;
     std::string documentNote_;
+    std::string postScript_; ///< a PostScript document not read yet
     settings::PageFormat stored_;
     int32_t loadedPaper_ = 0; ///< the paper item the tickets named
     bool haveStored_ = false;
@@ -110,6 +120,10 @@ private:
     toolkit::View* scale_ = nullptr;
     toolkit::View* preview_ = nullptr;
     toolkit::View* previewNote_ = nullptr;
+    toolkit::View* previousSheet_ = nullptr;
+    toolkit::View* nextSheet_ = nullptr;
+    toolkit::View* sheetLine_ = nullptr;
+    size_t shownSheet_ = 0; ///< kept within the sheets when they change
     std::vector<toolkit::ScopedEventHandler> handlers_;
 
     struct WatermarkCache;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "fax/fax_options.h"
 #include "fax/fax_recipient.h"
 #include "fax/lan_fax_setup.h"
 #include "platform/printing/pde_interface.h"
@@ -71,10 +72,11 @@ int32_t ShellConfirmPrint(PDEShellContext* shell)
     }
     if (jobType == settings::kJobTypeFax) {
         const auto* stored = plist::As<plist::Array>(ticket->getItem(kFaxRecipientListKey));
-        if (stored && stored->count() > 0)
+        if (stored && stored->count() > 0 && stored->count() <= kMaxFaxRecipients)
             return kPMEventNotHandled;
-        // No recipients: the setup, on the stored options and recipients,
-        // which go back into the ticket and so to every panel.
+        // No recipients, or more than a fax job can have (a ticket made
+        // elsewhere): the setup, on the stored options and recipients, which
+        // go back into the ticket and so to every panel.
         plist::Ref<plist::Dictionary> options = plist::Dictionary::createMutable();
         if (const auto* d = plist::As<plist::Dictionary>(ticket->getItem(kFaxOptionsKey)))
             options = plist::retained(plist::As<plist::Dictionary>(plist::DeepCopy(d, true).get()));

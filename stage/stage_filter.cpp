@@ -59,8 +59,11 @@ struct Lines {
     }
 };
 
+// A page's text: its comment and setup up to the first %%EndPageSetup, and
+// its content after the last one (ps2write's page object sits between
+// them, saving the page's state for the restore at its end).
 struct Page {
-    size_t begin = 0, setupEnd = 0, end = 0;
+    size_t begin = 0, setupEnd = 0, contentStart = 0, end = 0;
 };
 
 bool InRange(const ExceptionRange& e, int page)
@@ -260,10 +263,11 @@ std::vector<Page> FindPages(const std::string& ps, size_t* trailer)
         } else if (lines.startsWith(at, "%%Page:")) {
             if (!pages.empty())
                 pages.back().end = at;
-            pages.push_back({at, lines.next(at), ps.size()});
-        } else if (!pages.empty() && pages.back().setupEnd == lines.next(pages.back().begin) &&
-                   lines.startsWith(at, "%%EndPageSetup")) {
-            pages.back().setupEnd = lines.next(at);
+            pages.push_back({at, lines.next(at), lines.next(at), ps.size()});
+        } else if (!pages.empty() && lines.startsWith(at, "%%EndPageSetup")) {
+            if (pages.back().setupEnd == lines.next(pages.back().begin))
+                pages.back().setupEnd = lines.next(at);
+            pages.back().contentStart = lines.next(at);
         } else if ((lines.startsWith(at, "%%Trailer") || lines.startsWith(at, "%%EOF")) && !pages.empty() &&
                    *trailer == ps.size()) {
             pages.back().end = at;
@@ -312,6 +316,34 @@ std::string WatermarkHooks(const std::string& prolog, bool front)
            "%%EndProlog: ondak-stage watermark\n";
 }
 
+// The page format's scale of a page's content about the content's top left
+// corner: the paper's top left, or its bottom right when the queue turned
+// the pages half a turn. The watermark draws in the paper's own
+// coordinates (initmatrix), so it keeps its size and place.
+std::string ScaleCode(const StageJob& job)
+{
+    if (job.scalePercent == 100 || job.scalePercent < kMinScalePercent || job.scalePercent > kMaxScalePercent)
+        return {};
+    const std::string corner = job.scaleFromBottomRight ? "currentpagedevice /PageSize get 0 get 0"
+                                                        : "0 currentpagedevice /PageSize get 1 get";
+    return "%%ondak-stage: scale " + std::to_string(job.scalePercent) + "%\nsystemdict begin " + corner +
+           " 2 copy translate " + Number(job.scalePercent / 100.0) + " dup scale neg exch neg exch translate end\n";
+}
+
+// A page's shift and scale: ps2write saves a page's state when its content
+// begins, after them, and restores it after showpage, so the next page would
+// start moved and scaled already; ODPlace first takes back what it did on
+// the page before when it finds that page's matrix in place.
+constexpr const char* kPlaceProlog =
+    "%%BeginProlog: ondak-stage placement\n"
+    "userdict /ODSameMatrix { true 0 1 5 { 3 index 1 index get 3 index 2 index get sub abs 0.001 lt\n"
+    "  exch pop and } for 3 1 roll pop pop } put\n"
+    "userdict /ODPlace { systemdict begin\n"
+    "  userdict /ODPlaced known { matrix currentmatrix userdict /ODPlaced get userdict /ODSameMatrix get exec\n"
+    "    { userdict /ODBase get setmatrix } if } if\n"
+    "  userdict /ODBase matrix currentmatrix put exec userdict /ODPlaced matrix currentmatrix put end } put\n"
+    "%%EndProlog: ondak-stage placement\n";
+
 // Writes the pages with their paper, the sheets between them and the
 // watermark's marks.
 class PageWriter {
@@ -321,6 +353,11 @@ public:
     {
         ppd_choice_t* duplex = ppd ? ppdFindMarkedChoice(ppd, "Duplex") : nullptr;
         twoSided_ = duplex && strcmp(duplex->choice, "None") != 0;
+        scale_ = ScaleCode(job);
+        placing_ = !scale_.empty() ||
+                   std::any_of(job.exceptions.begin(), job.exceptions.end(), [](const auto& e) { return e.shift; });
+        if (placing_)
+            out_ += kPlaceProlog;
     }
 
     void page(int n, const std::string& ps, const Page& page)
@@ -331,23 +368,26 @@ public:
         const bool side2 = twoSided_ && sides_ % 2 == 1;
         out_.append(ps, page.begin, page.setupEnd - page.begin);
         select(paper);
-        for (const ExceptionRange& e : job_.exceptions)
-            if (e.shift && InRange(e, n)) {
-                out_ += Number(side2 ? e.x2 : e.x1) + " " + Number(side2 ? e.y2 : e.y1) + " translate\n";
-                break;
-            }
         if (watermark_ && (!job_.watermarkFirstPageOnly || n == 1)) {
             out_ += "userdict /ODWatermarkNow true put\n";
             if (job_.watermarkLayering == 1)
                 out_ += "userdict /ODWatermarkDraw get exec\n";
         }
-        out_.append(ps, page.setupEnd, page.end - page.setupEnd);
+        // The shift moves the image on the paper, so it comes first and the
+        // scale does not shrink it.
+        std::string shift;
+        for (const ExceptionRange& e : job_.exceptions)
+            if (e.shift && InRange(e, n)) {
+                shift = Number(side2 ? e.x2 : e.x1) + " " + Number(side2 ? e.y2 : e.y1) + " translate\n";
+                break;
+            }
+        content(ps, page, shift + scale_);
         ++sides_;
         if (job_.separators != 1) {
             out_ += "%%ondak-stage: separator\n";
             select(job_.separatorPaper);
             if (job_.separators == 3)
-                out_.append(ps, page.setupEnd, page.end - page.setupEnd);
+                content(ps, page, scale_);
             else
                 out_ += "systemdict /showpage get exec\n";
             ++sides_;
@@ -374,6 +414,16 @@ public:
     void end() { select({}); }
 
 private:
+    // The page after its setup, with `place` (PostScript that moves or
+    // scales the content) before its content, through ODPlace.
+    void content(const std::string& ps, const Page& page, const std::string& place)
+    {
+        out_.append(ps, page.setupEnd, page.contentStart - page.setupEnd);
+        if (placing_)
+            out_ += "{\n" + place + "} userdict /ODPlace get exec\n";
+        out_.append(ps, page.contentStart, page.end - page.contentStart);
+    }
+
     // The paper each page asks for (empty: the job's own).
     Paper paperOf(int page) const
     {
@@ -421,7 +471,9 @@ private:
     std::string& out_;
     bool twoSided_ = false;
     Paper current_;
-    int sides_ = 0; // sides put out so far
+    int sides_ = 0;     // sides put out so far
+    std::string scale_; // the content's scale, before the page's own code
+    bool placing_ = false;
 };
 
 } // namespace

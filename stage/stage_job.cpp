@@ -1,5 +1,7 @@
 #include "stage/stage_job.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 
@@ -150,9 +152,16 @@ std::string PercentDecode(const std::string& text)
     return out;
 }
 
-StageJob ReadStageJob(const printing::Ticket& ticket, ppd_file_s* ppd, const ChoiceLookup& choices, int64_t now1970)
+StageJob ReadStageJob(const printing::Ticket& ticket, ppd_file_s* ppd, const ChoiceLookup& choices, int64_t now1970,
+                      const printing::Ticket* pageFormat)
 {
     StageJob job;
+    if (pageFormat) {
+        const settings::PageFormat format = settings::ReadPageFormat(*pageFormat);
+        job.scalePercent = std::clamp(int32_t(std::lround(format.scale * 100)), kMinScalePercent, kMaxScalePercent);
+        job.scaleFromBottomRight = format.orientation == settings::Orientation::ReversePortrait ||
+                                   format.orientation == settings::Orientation::ReverseLandscape;
+    }
     constexpr int64_t k1904To1970 = 2082844800;
     const settings::JobType type = settings::ReadJobType(ticket, settings::PrinterJobTypes{}, now1970 + k1904To1970);
     job.jobType = type.type;
@@ -241,6 +250,8 @@ std::vector<std::pair<std::string, std::string>> EncodeStageOptions(const StageJ
         put("saved-disposition", std::to_string(job.saveDisposition));
     if (job.photoQuality)
         put("quality", "photo");
+    if (job.scalePercent != 100)
+        put("scale", std::to_string(job.scalePercent));
     if (job.delayUntil)
         put("delay-until", std::to_string(job.delayUntil));
     if (job.jobType == 5) {
@@ -313,6 +324,11 @@ bool DecodeStageJob(const std::vector<std::pair<std::string, std::string>>& opti
     bool wantSecrets = false;
     const std::string prefix = kPrefix;
     for (const auto& [fullName, value] : options) {
+        // The queue's pdftopdf turns the pages of a reversed orientation
+        // half a turn (5 reverse landscape, 6 reverse portrait).
+        if (fullName == "orientation-requested")
+            job->scaleFromBottomRight =
+                value == "5" || value == "6" || value == "reverse-landscape" || value == "reverse-portrait";
         if (fullName.compare(0, prefix.size(), prefix) != 0)
             continue;
         const std::string name = fullName.substr(prefix.size());
@@ -326,7 +342,10 @@ bool DecodeStageJob(const std::vector<std::pair<std::string, std::string>>& opti
             job->saveDisposition = ToInt(value, 1);
         else if (name == "quality")
             job->photoQuality = value == "photo";
-        else if (name == "delay-until")
+        else if (name == "scale") {
+            const int32_t percent = ToInt(value, 100);
+            job->scalePercent = percent >= kMinScalePercent && percent <= kMaxScalePercent ? percent : 100;
+        } else if (name == "delay-until")
             job->delayUntil = strtoll(value.c_str(), nullptr, 10);
         else if (name == "fax-cover")
             job->faxCover = value == "1";

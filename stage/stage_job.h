@@ -66,6 +66,13 @@ struct StageJob {
     int32_t faxResolution = 2;
     bool photoQuality = false; ///< "PHOTO" in place of the PPD's print quality
 
+    /// The page format's scale: each page's content, not the paper, about
+    /// the top left corner of the content as it reads (100: unchanged).
+    int32_t scalePercent = 100;
+    /// The queue turns the pages half a turn (a reversed orientation), so
+    /// the content's top left corner is the paper's bottom right.
+    bool scaleFromBottomRight = false;
+
     // Per page.
     std::optional<Cover> frontCover, backCover;
     std::vector<InsertSheets> inserts;
@@ -93,9 +100,14 @@ struct StageJob {
 /// The PPD choice of a ticket number for a keyword ("" for none).
 using ChoiceLookup = std::function<std::string(const std::string& keyword, int64_t value)>;
 
+/// The scales a page format may hold, in percent.
+inline constexpr int32_t kMinScalePercent = 1, kMaxScalePercent = 400;
+
 /// Reads the job from the print settings (through settings/). `ppd` (may be
-/// null) limits papers to the choices it has; `now1970` is the present.
-StageJob ReadStageJob(const printing::Ticket& ticket, ppd_file_s* ppd, const ChoiceLookup& choices, int64_t now1970);
+/// null) limits papers to the choices it has; `now1970` is the present;
+/// `pageFormat` (may be null) gives the scale and orientation.
+StageJob ReadStageJob(const printing::Ticket& ticket, ppd_file_s* ppd, const ChoiceLookup& choices, int64_t now1970,
+                      const printing::Ticket* pageFormat = nullptr);
 
 /// The public part as job options ("ondak-stage-…"), values in a form
 /// CUPS passes through argv[5] unchanged.
@@ -104,7 +116,8 @@ std::vector<std::pair<std::string, std::string>> EncodeStageOptions(const StageJ
 std::string EncodeStageSecrets(const StageJob& job);
 
 /// Reads a job back. `options` the job options of the filter's argv[5]
-/// (name, value); `secrets` the text of EncodeStageSecrets (may be null).
+/// (name, value; the stage's own and CUPS's "orientation-requested");
+/// `secrets` the text of EncodeStageSecrets (may be null).
 /// False with `error` when the options ask for secrets that are not there.
 bool DecodeStageJob(const std::vector<std::pair<std::string, std::string>>& options, const char* secrets, StageJob* job,
                     std::string* error);

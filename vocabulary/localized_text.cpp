@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "platform/bundle/mnemonic.h"
 #include "platform/toolkit/menu.h"
 #include "platform/toolkit/views.h"
 #include "platform/toolkit/window.h"
@@ -108,6 +109,23 @@ std::string Utf8Of(uint32_t cp)
 std::string Localized(const bundle::Bundle* bundle, const char* key, const std::vector<FormatArgument>& args)
 {
     return FormatLocalizedString(CopyLocalizedString(bundle, key), args);
+}
+
+// A control's title with its mnemonic: the table's marked text, formatted
+// with arguments whose own underscores are no markers.
+void SetTitleWithMnemonic(const bundle::Bundle* bundle, const char* key, toolkit::View* control,
+                          const std::vector<FormatArgument>& args)
+{
+    std::vector<FormatArgument> escaped;
+    escaped.reserve(args.size());
+    for (const FormatArgument& a : args) {
+        if (auto* text = std::get_if<std::string>(&a.value()))
+            escaped.emplace_back(bundle::EscapeMnemonic(*text));
+        else
+            escaped.push_back(a);
+    }
+    std::string marked = bundle->localizedTitle(key, bundle::EscapeMnemonic(kStringNotFound), "Localizable");
+    control->setLocalizedTitleWithMnemonic(FormatLocalizedString(marked, escaped), key);
 }
 
 } // namespace
@@ -246,6 +264,10 @@ void SetLocalizedStaticTextWithArguments(const bundle::Bundle* bundle, const cha
 {
     if (!bundle || !key || !control)
         return;
+    if (toolkit::KindTakesMnemonic(control->kind())) {
+        SetTitleWithMnemonic(bundle, key, control, arguments);
+        return;
+    }
     std::string text = Localized(bundle, key, arguments);
     if (auto* field = toolkit::AsKind<toolkit::TextField>(control))
         field->setText(text);
@@ -258,6 +280,10 @@ void SetLocalizedControlTitleWithArguments(const bundle::Bundle* bundle, const c
 {
     if (!bundle || !key || !control)
         return;
+    if (toolkit::KindTakesMnemonic(control->kind())) {
+        SetTitleWithMnemonic(bundle, key, control, arguments);
+        return;
+    }
     control->setLocalizedTitle(Localized(bundle, key, arguments), key);
     control->setNeedsDisplay();
 }

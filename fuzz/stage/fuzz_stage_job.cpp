@@ -31,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     stage::StageJob job;
     std::string error, out;
-    stage::DecodeStageJob(pairs, secrets.c_str(), &job, &error);
+    // As the filter: a job refused here is never written.
+    if (!stage::DecodeStageJob(pairs, secrets.c_str(), &job, &error))
+        return 0;
     stage::StagePJL(job);
     stage::RewriteJob(ps, job, nullptr, "userdict /ODWatermarkDraw {} put\n", &out);
     return 0;

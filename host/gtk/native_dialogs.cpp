@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "host/gtk/presenter.h"
+#include "platform/bundle/mnemonic.h"
 
 namespace host::gtk {
 
@@ -131,7 +132,10 @@ int32_t RunAlertDialog(Presenter& p, Window& w, GtkWidget** running)
     }
     // Button 1 is the default and sits at the right, as GTK orders them.
     for (size_t i = buttons.size(); i-- > 0;)
-        gtk_dialog_add_button(GTK_DIALOG(d), buttons[i]->title().c_str(), int(i));
+        gtk_dialog_add_button(
+            GTK_DIALOG(d),
+            bundle::MarkedTitle({buttons[i]->title(), buttons[i]->mnemonic(), buttons[i]->mnemonicOffset()}).c_str(),
+            int(i));
     View* def = w.defaultButton();
     auto it = std::find(buttons.begin(), buttons.end(), def);
     if (it != buttons.end())

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "host/gtk/first_frame.h"
+#include "platform/bundle/mnemonic.h"
 #include "host/gtk/gtk_presenter.h"
 #include "platform/toolkit/render.h"
 
@@ -254,6 +255,19 @@ std::string Quote(const std::string& s)
         }
     }
     return out + "\"";
+}
+
+// A button's label as shown, with the letter its mnemonic underlines.
+std::string ButtonLabel(GtkWidget* button)
+{
+    const char* label = gtk_button_get_label(GTK_BUTTON(button));
+    if (!gtk_button_get_use_underline(GTK_BUTTON(button)))
+        return " label=" + Quote(label ? label : "");
+    const bundle::MnemonicTitle shown = bundle::ParseMnemonic(label ? label : "");
+    std::string out = " label=" + Quote(shown.text);
+    if (shown.key)
+        out += " mnemonic=" + std::string(1, char(shown.key));
+    return out;
 }
 
 // No visible window in front of `w` is modal or runs modally.
@@ -852,14 +866,13 @@ void DescribeRecord(std::ostringstream& out, const ViewRecord& rec, int depth)
         << " enabled=" << (gtk_widget_is_sensitive(w) ? 1 : 0) << " frame=" << x << "," << y << "," << rw << "," << rh;
     switch (rec.kind) {
     case ViewKind::PushButton:
-        out << " label=" << Quote(gtk_button_get_label(GTK_BUTTON(w)) ? gtk_button_get_label(GTK_BUTTON(w)) : "");
+        out << ButtonLabel(w);
         if (gtk_style_context_has_class(gtk_widget_get_style_context(w), GTK_STYLE_CLASS_SUGGESTED_ACTION))
             out << " default=1";
         break;
     case ViewKind::CheckBox:
     case ViewKind::RadioButton:
-        out << " label=" << Quote(gtk_button_get_label(GTK_BUTTON(w)) ? gtk_button_get_label(GTK_BUTTON(w)) : "")
-            << " on=" << (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w)) ? 1 : 0);
+        out << ButtonLabel(w) << " on=" << (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w)) ? 1 : 0);
         if (gtk_toggle_button_get_inconsistent(GTK_TOGGLE_BUTTON(w)))
             out << " mixed=1";
         break;
@@ -979,7 +992,7 @@ std::string Presenter::describe() const
             out << " buttons=[";
             for (int i = 0; GtkWidget* b = gtk_dialog_get_widget_for_response(GTK_DIALOG(nativeDialog_), i); ++i) {
                 const char* label = gtk_button_get_label(GTK_BUTTON(b));
-                out << (i ? ", " : "") << Quote(label ? label : "");
+                out << (i ? ", " : "") << Quote(bundle::ParseMnemonic(label ? label : "").text);
             }
             out << "]";
         }

@@ -73,6 +73,7 @@ struct ViewRecord {
     bool timeDirty = true;               ///< time fields: show the model's time again
     bool editPending = false;            ///< text views: an edit went to the model, the buffer follows
     bool pressed = false;                ///< custom views: button 1 went down inside
+    bool focusOnMnemonic = false;        ///< a label's mnemonic focuses this control
     std::shared_ptr<toolkit::Drag> drag; ///< custom views: the drag they started, while it runs
     guint repeatSource = 0;              ///< little arrows: held down, clicking again and again
     int16_t repeatPart = 0;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "host/gtk/presenter.h"
+#include "platform/bundle/mnemonic.h"
 
 namespace host::gtk {
 
@@ -663,7 +664,7 @@ void CreateControl(ViewRecord& rec)
         break;
     }
     case ViewKind::PushButton: {
-        GtkWidget* b = gtk_button_new_with_label("");
+        GtkWidget* b = gtk_button_new_with_mnemonic("");
         gtk_widget_set_focus_on_click(b, FALSE);
         gtk_widget_set_receives_default(b, FALSE); // Return is the toolkit's default button
         rec.connect(b, "clicked", G_CALLBACK(OnButtonClicked));
@@ -671,14 +672,14 @@ void CreateControl(ViewRecord& rec)
         break;
     }
     case ViewKind::CheckBox: {
-        GtkWidget* b = gtk_check_button_new_with_label("");
+        GtkWidget* b = gtk_check_button_new_with_mnemonic("");
         gtk_widget_set_focus_on_click(b, FALSE);
         rec.connect(b, "clicked", G_CALLBACK(OnButtonClicked));
         PutControl(rec, b, nullptr);
         break;
     }
     case ViewKind::RadioButton: {
-        GtkWidget* b = gtk_radio_button_new_with_label(nullptr, "");
+        GtkWidget* b = gtk_radio_button_new_with_mnemonic(nullptr, "");
         // A GTK radio button cannot be turned off by itself; turning on an
         // invisible partner in its group does it.
         rec.radioDummy = gtk_radio_button_new_from_widget(GTK_RADIO_BUTTON(b));
@@ -1014,11 +1015,33 @@ void SetLabel(GtkWidget* label, const std::string& text)
         gtk_label_set_text(GTK_LABEL(label), text.c_str());
 }
 
-void SetButtonLabel(GtkWidget* button, const std::string& text)
+// The title as GTK marks a mnemonic: "_" before the letter, every other
+// underscore doubled.
+std::string Marked(const View& v)
 {
+    return bundle::MarkedTitle({v.title(), v.mnemonic(), v.mnemonicOffset()});
+}
+
+// Buttons take their title with its mnemonic (use-underline is on).
+void SetButtonLabel(GtkWidget* button, const View& v)
+{
+    const std::string text = Marked(v);
     const char* now = gtk_button_get_label(GTK_BUTTON(button));
     if (!now || text != now)
         gtk_button_set_label(GTK_BUTTON(button), text.c_str());
+}
+
+// A text that labels a control shows its mnemonic; Alt+letter then goes to
+// that control (RelateLabels ties them). Other texts are shown as they are.
+void SetStaticText(GtkWidget* label, const View& v)
+{
+    const bool mnemonic = v.mnemonic() != 0 && !v.labelFor().empty();
+    if (bool(gtk_label_get_use_underline(GTK_LABEL(label))) != mnemonic)
+        gtk_label_set_use_underline(GTK_LABEL(label), mnemonic);
+    const std::string text = mnemonic ? Marked(v) : v.title();
+    const char* now = gtk_label_get_label(GTK_LABEL(label));
+    if (!now || text != now)
+        gtk_label_set_label(GTK_LABEL(label), text.c_str());
 }
 
 void SetActive(GtkWidget* toggle, bool active)
@@ -1274,7 +1297,7 @@ void UpdateControl(ViewRecord& rec)
         break;
     }
     case ViewKind::StaticText: {
-        SetLabel(rec.control, v->title());
+        SetStaticText(rec.control, *v);
         // As the toolkit draws it: one line centred, a block from the top.
         float y = f.height < 22 ? 0.5f : 0.0f;
         if (gtk_label_get_yalign(GTK_LABEL(rec.control)) != y)
@@ -1282,7 +1305,7 @@ void UpdateControl(ViewRecord& rec)
         break;
     }
     case ViewKind::PushButton: {
-        SetButtonLabel(rec.control, v->title());
+        SetButtonLabel(rec.control, *v);
         bool prominent = v->window() && v->window()->defaultButton() == v;
         GtkStyleContext* sc = gtk_widget_get_style_context(rec.control);
         if (bool(gtk_style_context_has_class(sc, GTK_STYLE_CLASS_SUGGESTED_ACTION)) != prominent) {
@@ -1294,7 +1317,7 @@ void UpdateControl(ViewRecord& rec)
         break;
     }
     case ViewKind::CheckBox: {
-        SetButtonLabel(rec.control, v->title());
+        SetButtonLabel(rec.control, *v);
         bool mixed = v->value() == 2;
         if (bool(gtk_toggle_button_get_inconsistent(GTK_TOGGLE_BUTTON(rec.control))) != mixed)
             gtk_toggle_button_set_inconsistent(GTK_TOGGLE_BUTTON(rec.control), mixed);
@@ -1302,7 +1325,7 @@ void UpdateControl(ViewRecord& rec)
         break;
     }
     case ViewKind::RadioButton:
-        SetButtonLabel(rec.control, v->title());
+        SetButtonLabel(rec.control, *v);
         if (v->value() == 1)
             SetActive(rec.control, true);
         else
@@ -1390,6 +1413,15 @@ bool IsField(ViewKind k)
            k == ViewKind::PopupButton || k == ViewKind::Slider || k == ViewKind::LittleArrows;
 }
 
+// A label's Alt+letter focuses the control it labels. GTK would click a
+// button-like control (a popup would open its menu); a label only focuses.
+gboolean OnLabelledMnemonic(GtkWidget* widget, gboolean, gpointer)
+{
+    if (!gtk_widget_has_focus(widget))
+        gtk_widget_grab_focus(widget);
+    return TRUE;
+}
+
 void Relate(AtkObject* from, AtkRelationType type, AtkObject* to)
 {
     AtkRelationSet* set = atk_object_ref_relation_set(from);
@@ -1413,10 +1445,23 @@ void RelateLabels(PresentedWindow& pw)
             return;
         if (!v.labelFor().empty()) {
             View* target = w.root()->findViewByName(v.labelFor());
+            // A text labelling a radio group takes the person to its chosen
+            // button (else the first), as Tab would.
+            if (target && target->kind() == ViewKind::RadioGroup) {
+                View* radio = nullptr;
+                for (const auto& c : target->children())
+                    if (c->kind() == ViewKind::RadioButton && (!radio || c->value() == 1))
+                        radio = (radio && radio->value() == 1) ? radio : c.get();
+                target = radio ? radio : target;
+            }
             ViewRecord* tr = target ? pw.record(target) : nullptr;
             GtkWidget* tw = tr ? (tr->focusWidget ? tr->focusWidget : tr->primary) : nullptr;
             if (tw && gtk_label_get_mnemonic_widget(GTK_LABEL(text->control)) != tw)
                 gtk_label_set_mnemonic_widget(GTK_LABEL(text->control), tw);
+            if (tw && !tr->focusOnMnemonic && GTK_IS_BUTTON(tw)) {
+                tr->focusOnMnemonic = true;
+                tr->connect(tw, "mnemonic-activate", G_CALLBACK(OnLabelledMnemonic));
+            }
             return;
         }
         // A text just right of a field on its row, labelling nothing, is

@@ -1,5 +1,7 @@
 #include "platform/bundle/bundle.h"
 
+#include "platform/bundle/mnemonic.h"
+
 #include <map>
 #include <mutex>
 #include <dlfcn.h>
@@ -290,8 +292,8 @@ plist::Ref<plist::Dictionary> Bundle::table(const std::string& localization, con
     return it->second;
 }
 
-std::string Bundle::localizedStringIn(const std::string& localization, const std::string& key,
-                                      const std::string& fallback, const std::string& name) const
+std::optional<std::string> Bundle::markedString(const std::string& localization, const std::string& key,
+                                                const std::string& name) const
 {
     // Key by key: a text the language's table lacks shows in English rather
     // than as the fallback.
@@ -303,12 +305,31 @@ std::string Bundle::localizedStringIn(const std::string& localization, const std
         if (auto* s = table(folder, name)->getAs<plist::String>(key))
             return s->utf8();
     }
-    return fallback;
+    return std::nullopt;
+}
+
+std::string Bundle::localizedStringIn(const std::string& localization, const std::string& key,
+                                      const std::string& fallback, const std::string& name) const
+{
+    std::optional<std::string> s = markedString(localization, key, name);
+    return s ? StripMnemonic(*s) : fallback;
 }
 
 std::string Bundle::localizedString(const std::string& key, const std::string& fallback, const std::string& name) const
 {
     return localizedStringIn(localization(), key, fallback, name);
+}
+
+std::string Bundle::localizedTitleIn(const std::string& localization, const std::string& key,
+                                     const std::string& fallback, const std::string& name) const
+{
+    std::optional<std::string> s = markedString(localization, key, name);
+    return s ? *s : fallback;
+}
+
+std::string Bundle::localizedTitle(const std::string& key, const std::string& fallback, const std::string& name) const
+{
+    return localizedTitleIn(localization(), key, fallback, name);
 }
 
 std::vector<std::string> Bundle::tableNames(const std::string& localization) const
@@ -331,8 +352,11 @@ std::vector<std::string> Bundle::keysForLocalizedText(const std::string& text, c
         for (const auto& [key, value] : t->items()) {
             if (std::find(keys.begin(), keys.end(), key) != keys.end())
                 continue;
-            if (auto* s = plist::As<plist::String>(value.get());
-                s && s->utf8() == text && localizedStringIn(language, key, "\x01", name) == text)
+            const plist::String* s = plist::As<plist::String>(value.get());
+            if (!s || (StripMnemonic(s->utf8()) != text && ParseMnemonic(s->utf8()).text != text))
+                continue;
+            std::optional<std::string> shown = markedString(language, key, name);
+            if (shown && (StripMnemonic(*shown) == text || ParseMnemonic(*shown).text == text))
                 keys.push_back(key);
         }
     }

@@ -49,9 +49,18 @@ public:
     std::string localization() const;
     /// The localized text for `key` in table `table`, looked up key by key:
     /// `table`.strings of localization(), then of "English.lproj", then of
-    /// the Resources folder. `fallback` when none of them has the key.
+    /// the Resources folder. `fallback` when none of them has the key. A
+    /// title's mnemonic marker is removed (StripMnemonic).
     std::string localizedString(const std::string& key, const std::string& fallback,
                                 const std::string& table = "Localizable") const;
+    /// The same lookup with the mnemonic marker kept ("_Print"), for titles
+    /// of controls (ParseMnemonic takes it apart). `fallback` is returned as
+    /// given.
+    std::string localizedTitle(const std::string& key, const std::string& fallback,
+                               const std::string& table = "Localizable") const;
+    /// localizedTitle with `localization` in place of the preferred one.
+    std::string localizedTitleIn(const std::string& localization, const std::string& key, const std::string& fallback,
+                                 const std::string& table = "Localizable") const;
     /// The same lookup with `localization` in place of the preferred one
     /// (the text a script written in that language names).
     std::string localizedStringIn(const std::string& localization, const std::string& key, const std::string& fallback,
@@ -59,8 +68,9 @@ public:
     /// The names of the string tables of a language folder ("Localizable",
     /// "LANFax"), sorted.
     std::vector<std::string> tableNames(const std::string& localization) const;
-    /// The keys whose text in the bundle's localization is `text`, in key
-    /// order; empty when no key has it.
+    /// The keys whose text in the bundle's localization is `text` (as
+    /// localizedString gives it, or as a control shows it with its mnemonic
+    /// letter), in key order; empty when no key has it.
     std::vector<std::string> keysForLocalizedText(const std::string& text,
                                                   const std::string& table = "Localizable") const;
     /// Full path of resource `name`.`type` (type may be empty when the name
@@ -78,6 +88,9 @@ private:
     // The parsed table of one language folder ("" for the Resources folder
     // itself); empty when the file is absent or unreadable. Never null.
     plist::Ref<plist::Dictionary> table(const std::string& localization, const std::string& name) const;
+    // The table's text as written (with its marker); null when no table has it.
+    std::optional<std::string> markedString(const std::string& localization, const std::string& key,
+                                            const std::string& name) const;
     std::string path_;
     plist::Ref<plist::Dictionary> info_;
     void* handle_ = nullptr;

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "platform/bundle/bundle.h"
+#include "platform/bundle/mnemonic.h"
 #include "platform/toolkit/image.h"
 #include "platform/toolkit/views.h"
 #include "platform/system/utf.h"
@@ -982,11 +983,26 @@ private:
     size_t viewCount_ = 0;
 };
 
-std::string Localize(const Localizer& l, const std::string& key)
+// The text of `key` with its mnemonic marker, if the table gives one; a key
+// shown as written has none.
+std::string LocalizeMarked(const Localizer& l, const std::string& key)
 {
     if (key.empty())
         return key;
-    return l ? l(key) : key;
+    return l ? l(key) : bundle::EscapeMnemonic(key);
+}
+
+std::string Localize(const Localizer& l, const std::string& key)
+{
+    return bundle::StripMnemonic(LocalizeMarked(l, key));
+}
+
+void SetTitle(View& v, const InterfaceDescription::Impl& impl, const std::string& key)
+{
+    if (KindTakesMnemonic(v.kind()))
+        v.setLocalizedTitleWithMnemonic(LocalizeMarked(impl.localizer, key), key);
+    else
+        v.setLocalizedTitle(Localize(impl.localizer, key), key);
 }
 
 ViewPtr Build(const Node& n, const InterfaceDescription::Impl& impl)
@@ -998,9 +1014,9 @@ ViewPtr Build(const Node& n, const InterfaceDescription::Impl& impl)
     if (n.maximum)
         v->setMaximum(*n.maximum);
     if (!n.title.empty())
-        v->setLocalizedTitle(Localize(impl.localizer, n.title), n.title);
+        SetTitle(*v, impl, n.title);
     if (n.kind == ViewKind::StaticText && n.hasText)
-        v->setLocalizedTitle(Localize(impl.localizer, n.text), n.text);
+        SetTitle(*v, impl, n.text);
     if (!n.label.empty())
         v->setLabelKey(n.label);
     if (!n.help.empty())
@@ -1215,7 +1231,9 @@ int32_t InterfaceDescription::load(const bundle::Bundle& bundle, const std::stri
     if (st)
         return st;
     const bundle::Bundle* b = &bundle;
-    (*out)->impl_->localizer = [b](const std::string& key) { return b->localizedString(key, key); };
+    (*out)->impl_->localizer = [b](const std::string& key) {
+        return b->localizedTitle(key, bundle::EscapeMnemonic(key));
+    };
     auto fallback = (*out)->impl_->resolveImage;
     (*out)->impl_->resolveImage = [b, fallback](const std::string& file) {
         std::string p = b->resourcePath(file, "");

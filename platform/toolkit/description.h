@@ -21,8 +21,9 @@ class Bundle;
 
 namespace toolkit {
 
-/// Turns a key of the description into the text shown. Empty function:
-/// texts are shown as written.
+/// Turns a key of the description into its text as a string table writes
+/// it, mnemonic marker included ("_Print"; see platform/bundle/mnemonic.h).
+/// Empty function: texts are shown as written, with no mnemonic.
 using Localizer = std::function<std::string(const std::string& key)>;
 
 class ONDAK_PLATFORM_API InterfaceDescription {

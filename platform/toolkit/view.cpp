@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "platform/bundle/mnemonic.h"
 #include "platform/toolkit/application.h"
 #include "platform/toolkit/render_internal.h"
 #include "platform/toolkit/views.h"
@@ -232,10 +233,18 @@ void View::setMaximum(int32_t maximum)
     setNeedsDisplay();
 }
 
+bool KindTakesMnemonic(ViewKind kind)
+{
+    return kind == ViewKind::PushButton || kind == ViewKind::CheckBox || kind == ViewKind::RadioButton ||
+           kind == ViewKind::StaticText;
+}
+
 void View::setTitle(std::string utf8)
 {
     title_ = std::move(utf8);
     titleKey_.clear();
+    mnemonic_ = 0;
+    mnemonicOffset_ = std::string::npos;
     setNeedsDisplay();
 }
 
@@ -243,6 +252,18 @@ void View::setLocalizedTitle(std::string utf8, std::string key)
 {
     title_ = std::move(utf8);
     titleKey_ = std::move(key);
+    mnemonic_ = 0;
+    mnemonicOffset_ = std::string::npos;
+    setNeedsDisplay();
+}
+
+void View::setLocalizedTitleWithMnemonic(std::string_view marked, std::string key)
+{
+    bundle::MnemonicTitle parsed = bundle::ParseMnemonic(marked);
+    title_ = std::move(parsed.text);
+    titleKey_ = std::move(key);
+    mnemonic_ = parsed.key;
+    mnemonicOffset_ = parsed.offset;
     setNeedsDisplay();
 }
 

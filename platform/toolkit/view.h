@@ -53,6 +53,11 @@ ONDAK_PLATFORM_API const char* ViewKindName(ViewKind kind);
 /// The kind for a description name; false when unknown.
 ONDAK_PLATFORM_API bool ViewKindFromName(std::string_view name, ViewKind* out);
 
+/// Whether a kind's title can carry a mnemonic: push buttons, check boxes
+/// and radio buttons (pressed by it) and static texts (the view they label
+/// takes the focus).
+ONDAK_PLATFORM_API bool KindTakesMnemonic(ViewKind kind);
+
 /// Destroys a view the safe way: sends kEventControlDispose to it and its
 /// subviews while they are whole, then deletes.
 struct ONDAK_PLATFORM_API ViewDeleter {
@@ -125,6 +130,18 @@ public:
     /// so that scripts can address the view by that key.
     void setLocalizedTitle(std::string utf8, std::string key);
     const std::string& titleKey() const { return titleKey_; }
+    /// Sets the title from a string table's marked text ("_Print",
+    /// "印刷(_P)"): the title is the text without the marker and the
+    /// marked letter becomes the view's mnemonic. `key` as for
+    /// setLocalizedTitle.
+    void setLocalizedTitleWithMnemonic(std::string_view marked, std::string key);
+    /// The keyboard letter (lower-case ASCII letter or digit) that Alt+letter
+    /// presses (buttons) or that focuses the view the text labels (static
+    /// texts); 0 when the title has none. setTitle and setLocalizedTitle
+    /// take it away.
+    char32_t mnemonic() const { return mnemonic_; }
+    /// Byte offset of the mnemonic letter in title(); npos when none.
+    size_t mnemonicOffset() const { return mnemonicOffset_; }
     /// The key of the label that names the view (a layout's `label`).
     const std::string& labelKey() const { return labelKey_; }
     void setLabelKey(std::string key) { labelKey_ = std::move(key); }
@@ -269,6 +286,8 @@ private:
     int32_t maximum_ = 0;
     std::string title_;
     std::string titleKey_;
+    char32_t mnemonic_ = 0;
+    size_t mnemonicOffset_ = std::string::npos;
     std::string labelKey_;
     std::string labelFor_;
     std::string helpTag_;

@@ -331,7 +331,7 @@ TEST_F(LANFaxSetup, DialingLengthDialogCatchesANumberTooLongWithPrefixAndCard)
 click "OK Command"
 expect-window "MaxCharacters"
 expect-rows @offenders 1
-expect-text @description "With a dialing prefix of 4 characters and a credit card number of 16 characters, the numbers of these recipients are longer than the printer can dial (50 characters). Edit or remove them, or change the dialing options."
+expect-text @description "With the dialing prefix and the credit card number (lengths 4 and 16), the numbers of these recipients are longer than the printer can dial (50 characters). Edit or remove them, or change the dialing options."
 expect-disabled "Edit"
 expect-checked "Dialing Prefix"
 uncheck "Dialing Prefix"

@@ -136,6 +136,42 @@ TEST_F(PrintConfirmation, FaxWithoutRecipientsOpensTheFaxSetupAndHoldsPrinting)
     EXPECT_EQ(answer_, kPMEventNotHandled);
 }
 
+TEST_F(PrintConfirmation, FaxWithMoreRecipientsThanAJobCanHaveOpensTheFaxSetup)
+{
+    storeJob(5, nullptr);
+    struct Case {
+        size_t count;
+        bool held;
+    } cases[] = {{1000, false}, {1001, true}};
+    for (const Case& c : cases) {
+        auto list = plist::Array::createMutable();
+        for (size_t i = 0; i < c.count; ++i) {
+            auto r = plist::Dictionary::createMutable();
+            r->setString(kFaxRecipientLastNameProperty, "R" + std::to_string(i));
+            r->setString(kFaxRecipientFaxNumberProperty, std::to_string(3010000000 + i));
+            list->append(r.get());
+        }
+        settings().setItem(kFaxRecipientListKey, list.get(), kPrintingManagerClient);
+        if (c.held) {
+            // The setup's OK refuses the list until some are removed.
+            run("confirm\n"
+                "expect-window \"LANFaxSetup\"\n"
+                "click \"OK Command\"\n"
+                "expect-window \"Alert\"\n"
+                "answer \"OK\"\n"
+                "click \"Cancel Command\"\n"
+                "expect-no-window \"LANFaxSetup\"\n");
+            EXPECT_EQ(answer_, -12345678) << c.count;
+        } else {
+            run("confirm\nexpect-no-window \"LANFaxSetup\"\n");
+            EXPECT_EQ(answer_, kPMEventNotHandled) << c.count;
+        }
+        const auto* stored = plist::As<plist::Array>(settings().getItem(kFaxRecipientListKey));
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->count(), c.count);
+    }
+}
+
 TEST_F(PrintConfirmation, WithoutASessionNothingIsHeldBack)
 {
     shell_.session = nullptr;

@@ -2,7 +2,10 @@
 """Every table of a resources folder's English.lproj (the joined fragments of
 Localizable.strings.d count as its Localizable.strings) exists in each other
 language folder, with a text for every key, the same format specifiers in the
-same order, and no key that English lacks. Fails naming each fault.
+same order, and no key that English lacks. Mnemonic markers ("_P" before
+the letter, "__" for an underscore) are well formed in every table: one at
+most, before an ASCII letter or digit; a text whose English has one has one
+too. Fails naming each fault.
 
 usage: check_translations.py RESOURCES_DIR [LANGUAGE ...]
 With languages given, each must have a folder."""
@@ -23,6 +26,29 @@ def read_table(path):
     # Anything left besides entries is a fault the bundle reader would refuse.
     rest = ENTRY.sub("", text).strip()
     return entries, rest
+
+
+def marker_fault(text):
+    """What is wrong with a text's mnemonic marker, or None."""
+    markers = 0
+    i = 0
+    while i < len(text):
+        if text[i] == "_":
+            if text[i + 1:i + 2] == "_":
+                i += 2
+                continue
+            nxt = text[i + 1:i + 2]
+            if not (nxt.isascii() and nxt.isalnum()):
+                return f"a mnemonic marker before {nxt or 'the end'!r}"
+            markers += 1
+            if markers > 1:
+                return "more than one mnemonic marker"
+        i += 1
+    return None
+
+
+def has_marker(text):
+    return marker_fault(text) is None and re.search(r"(?<!_)_[A-Za-z0-9]", text.replace("__", "")) is not None
 
 
 def specifiers(text):
@@ -56,6 +82,10 @@ def main(args):
     for lang in wanted:
         if not (resources / f"{lang}.lproj").is_dir():
             faults.append(f"{resources}: no {lang}.lproj")
+    for name, english in tables.items():
+        for key, text in english.items():
+            if marker_fault(text):
+                faults.append(f'{resources}/English: "{key}" has {marker_fault(text)}')
     for folder in languages:
         for name, english in tables.items():
             path = folder / name
@@ -72,6 +102,10 @@ def main(args):
                     faults.append(f'{path}: "{key}" has {specifiers(entries[key])}, English {specifiers(text)}')
                 elif not entries[key].strip() and text.strip():
                     faults.append(f'{path}: "{key}" is empty')
+                elif marker_fault(entries[key]):
+                    faults.append(f'{path}: "{key}" has {marker_fault(entries[key])}')
+                elif has_marker(text) and not has_marker(entries[key]):
+                    faults.append(f'{path}: "{key}" has no mnemonic, English "{text}" has')
             for key in entries:
                 if key not in english:
                     faults.append(f'{path}: "{key}" is not an English key')

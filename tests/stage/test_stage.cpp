@@ -404,3 +404,156 @@ TEST(RewriteJob, CoversAtTheirPages)
 }
 
 } // namespace
+
+namespace {
+
+TEST(StageJob, TheScaleComesBackAndReversedOrientationsScaleFromTheBottomRight)
+{
+    StageJob job;
+    job.scalePercent = 50;
+    StageJob back = RoundTrip(job);
+    EXPECT_EQ(back.scalePercent, 50);
+    EXPECT_FALSE(back.scaleFromBottomRight);
+    // 100 % is no option at all; a value out of range prints unscaled.
+    EXPECT_TRUE(stage::EncodeStageOptions(StageJob{}).empty());
+    struct Case {
+        const char* name;
+        const char* value;
+        int32_t percent;
+        bool fromBottomRight;
+    };
+    for (const Case& c : {Case{"ondak-stage-scale", "400", 400, false}, Case{"ondak-stage-scale", "0", 100, false},
+                          Case{"ondak-stage-scale", "401", 100, false}, Case{"ondak-stage-scale", "5x", 100, false},
+                          Case{"orientation-requested", "6", 100, true}, Case{"orientation-requested", "5", 100, true},
+                          Case{"orientation-requested", "4", 100, false}}) {
+        std::string error;
+        ASSERT_TRUE(stage::DecodeStageJob({{c.name, c.value}}, nullptr, &back, &error)) << error;
+        EXPECT_EQ(back.scalePercent, c.percent) << c.name << "=" << c.value;
+        EXPECT_EQ(back.scaleFromBottomRight, c.fromBottomRight) << c.name << "=" << c.value;
+    }
+}
+
+TEST(StageJob, TheScaleIsReadFromThePageFormat)
+{
+    printing::Ticket settings("PMPrintSettingsTicket", true);
+    struct Case {
+        double scale;
+        int32_t orientation;
+        int32_t percent;
+        bool fromBottomRight;
+    };
+    for (const Case& c : {Case{0.5, 1, 50, false}, Case{1.0, 2, 100, false}, Case{2.5, 3, 250, true},
+                          Case{0.75, 4, 75, true}, Case{9.0, 1, 100, false}}) {
+        printing::Ticket format("PMPageFormatTicket", true);
+        format.setItem(kPMScalingKey, plist::Number::createFloat64(c.scale).get(), kPlatformClient);
+        format.setItem(kPMOrientationKey, plist::Number::createInt32(c.orientation).get(), kPlatformClient);
+        const StageJob job = stage::ReadStageJob(settings, nullptr, nullptr, 0, &format);
+        EXPECT_EQ(job.scalePercent, c.percent) << c.scale;
+        EXPECT_EQ(job.scaleFromBottomRight, c.fromBottomRight) << c.orientation;
+    }
+}
+
+// The box of the pixels that `wanted` picks in a PPM Ghostscript rendered
+// (y down), or {-1,...} when none.
+struct Box {
+    int x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+};
+
+Box PixelBox(const std::string& image, int width, int height, bool (*wanted)(uint8_t, uint8_t, uint8_t))
+{
+    Box box;
+    const size_t pixels = image.size() - size_t(width) * size_t(height) * 3;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t at = pixels + (size_t(y) * size_t(width) + size_t(x)) * 3;
+            if (!wanted(uint8_t(image[at]), uint8_t(image[at + 1]), uint8_t(image[at + 2])))
+                continue;
+            if (box.x0 < 0)
+                box = {x, y, x, y};
+            box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x), std::max(box.y1, y)};
+        }
+    return box;
+}
+
+TEST(RewriteJob, TheScaleShrinksTheContentNotTheShiftOrTheWatermark)
+{
+    // Two 200 x 100 point pages as ps2write writes them (the page object
+    // saves the page's state, restored after showpage), each with a green
+    // 40 x 40 square at 100, 20 (from the bottom left); the watermark a blue
+    // square the stage draws in front, in the paper's own coordinates.
+    std::string ps = "%!PS-Adobe-3.0\n%%Pages: 2\n%%EndComments\n<< /PageSize [200 100] >> setpagedevice\n%%EndSetup\n";
+    for (const char* n : {"1", "2"})
+        ps += std::string("%%Page: ") + n + " " + n +
+              "\n%%BeginPageSetup\n%%EndPageSetup\n/pagesave save def\n%%EndPageSetup\n"
+              "0 0.6 0 setrgbcolor 100 20 40 40 rectfill showpage pagesave restore\n";
+    ps += "%%Trailer\n%%EOF\n";
+    const std::string mark = "userdict /ODWatermarkDraw { systemdict begin gsave initmatrix initclip 0 0 1 "
+                             "setrgbcolor 10 10 20 20 rectfill grestore end } put\n";
+    struct Case {
+        int32_t percent;
+        bool fromBottomRight;
+        double shiftX;    // page 1 only
+        Box page1, page2; // the square in pixels from the top left, at 72 dpi
+    };
+    const Case cases[] = {
+        {100, false, 0, {100, 40, 139, 79}, {100, 40, 139, 79}},
+        {50, false, 0, {50, 20, 69, 39}, {50, 20, 69, 39}},       // toward the top left corner, on every page
+        {50, false, 10, {60, 20, 79, 39}, {50, 20, 69, 39}},      // the shift is the paper's 10 points, not 5
+        {50, true, 0, {150, 70, 169, 89}, {150, 70, 169, 89}},    // a page turned half a turn: toward the bottom right
+        {150, false, 0, {150, 60, 209, 119}, {150, 60, 209, 119}} // beyond the paper's bottom right (cut off)
+    };
+    testsupport::TempFolder folder("ondak-stage-scale");
+    ASSERT_TRUE(folder.ok());
+    const bool haveGhostscript = system("command -v gs >/dev/null 2>&1") == 0;
+    for (const Case& c : cases) {
+        StageJob job;
+        job.scalePercent = c.percent;
+        job.scaleFromBottomRight = c.fromBottomRight;
+        job.watermarkLayering = 3;
+        if (c.shiftX != 0)
+            job.exceptions = {{1, 1, {}, true, c.shiftX, 0, c.shiftX, 0}};
+        std::string out;
+        ASSERT_EQ(stage::RewriteJob(ps, job, nullptr, mark, &out), 2);
+        // The scale comes after the page's saved state, before its content
+        // and after the shift; 100 % adds nothing.
+        const std::string page = Between(out, "%%Page: 1 1", "%%Page: 2 2");
+        const size_t scale = page.find(" dup scale ");
+        if (c.percent == 100) {
+            EXPECT_EQ(out.find(" scale "), std::string::npos) << out;
+        } else {
+            ASSERT_NE(scale, std::string::npos) << out;
+            EXPECT_LT(page.find("pagesave save"), scale) << page;
+            EXPECT_LT(scale, page.find("rectfill showpage"));
+            if (c.shiftX != 0) {
+                EXPECT_LT(page.find("10.0000 0.0000 translate"), scale) << page;
+            }
+        }
+        if (!haveGhostscript)
+            continue;
+        const std::string in = folder.write("scaled.ps", out);
+        const std::string ppm = folder.file("scaled-%d.ppm");
+        ASSERT_EQ(
+            system(("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -sOutputFile=" + ppm + " " + in).c_str()), 0);
+        for (int n : {1, 2}) {
+            const std::string image = testsupport::ReadFileBytes(folder.file("scaled-" + std::to_string(n) + ".ppm"));
+            ASSERT_GT(image.size(), size_t(200) * 100 * 3);
+            const Box green =
+                PixelBox(image, 200, 100, [](uint8_t r, uint8_t g, uint8_t b) { return g > r + 60 && g > b + 60; });
+            const Box blue =
+                PixelBox(image, 200, 100, [](uint8_t r, uint8_t g, uint8_t b) { return b > r + 60 && b > g + 60; });
+            const Box& want = n == 1 ? c.page1 : c.page2;
+            // Cut off by the paper's edge: the square ends there.
+            EXPECT_NEAR(green.x0, want.x0, 1) << c.percent << " " << c.shiftX << " page " << n;
+            EXPECT_NEAR(green.y0, want.y0, 1) << c.percent << " " << c.shiftX << " page " << n;
+            EXPECT_NEAR(green.x1, std::min(want.x1, 199), 1) << c.percent << " " << c.shiftX << " page " << n;
+            EXPECT_NEAR(green.y1, std::min(want.y1, 99), 1) << c.percent << " " << c.shiftX << " page " << n;
+            // The watermark keeps its size and place on the paper.
+            EXPECT_NEAR(blue.x0, 10, 1) << c.percent << " page " << n;
+            EXPECT_NEAR(blue.y0, 70, 1) << c.percent << " page " << n;
+            EXPECT_NEAR(blue.x1, 29, 1) << c.percent << " page " << n;
+            EXPECT_NEAR(blue.y1, 89, 1) << c.percent << " page " << n;
+        }
+    }
+}
+
+} // namespace

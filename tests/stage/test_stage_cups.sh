@@ -123,7 +123,36 @@ for q in mfp basic; do
         expect_line "basics-$q" "<</PageSize [595 842] /ImagingBBox null>> setpagedevice" "A4 paper"
         expect_line "basics-$q" "<</MediaColor (Blue)>> setpagedevice" "blue paper"
         expect_line "basics-$q" "<</MediaType (Bond)>> setpagedevice" "the paper type"
+        # 100 %: nothing of the scale's.
+        grep -qa "ondak-stage: scale\| dup scale " "$tmp/basics-$q.prn" && fail "basics-$q: a job at 100 % is scaled"
     fi
+
+    # The Paper pane's scale: the content at half its size, on the same
+    # paper; upside down it shrinks toward the paper's bottom right.
+    render "basics-$q" 2
+    whole=$(ink "$tmp/basics-$q-2.ppm" green)
+    for row in "scale_half half 0" "scale_reversed reversed 1"; do
+        set -- $row
+        if print_job "$2-$q" "$q" "$1.script" a4.plist; then
+            [ "$(grep -ac '^%%Page: ' "$tmp/$2-$q.ps")" = 4 ] || fail "$2-$q: not four pages"
+            page_of "$2-$q" 2 | awk '/ondak-stage: scale 50%/{s=NR} / dup scale /{d=NR} /rectfill|re f/{if(!r)r=NR}
+                END{exit s && d > s && (!r || r > d) ? 0 : 1}' ||
+                fail "$2-$q: page 2 has no 50 % scale before its content"
+            grep -qa "PageSize \[595 842\]" "$tmp/$2-$q.prn" || fail "$2-$q: the paper is no longer A4"
+            render "$2-$q" 2
+            python3 - "$whole" "$(ink "$tmp/$2-$q-2.ppm" green)" "$3" <<'PY' ||
+import sys
+a, b, turned = [int(v) for v in sys.argv[1].split()], [int(v) for v in sys.argv[2].split()], sys.argv[3] == "1"
+if turned:  # half a turn, then half the size toward the bottom right (595 x 842 points)
+    a = [595 - a[2], 842 - a[3], 595 - a[0], 842 - a[1]]
+    want = [595 - (595 - v) / 2 if i % 2 == 0 else 842 - (842 - v) / 2 for i, v in enumerate(a)]
+else:
+    want = [v / 2 for v in a]
+sys.exit(0 if all(abs(x - y) <= 2 for x, y in zip(want, b)) else 1)
+PY
+                fail "$2-$q: the square at 100 % lies at $whole, at 50 % at $(ink "$tmp/$2-$q-2.ppm" green)"
+        fi
+    done
 
     # Secure print with accounting codes.
     if print_job "secure-$q" "$q" secure.script; then
@@ -212,6 +241,13 @@ for q in mfp basic; do
         done
     fi
 done
+
+# The Copies & Pages pane through the queue: pages 2 to 3 are what prints.
+if print_job pages mfp page_range.script; then
+    [ "$(grep -ac '^%%Page: ' "$tmp/pages.ps")" = 2 ] || fail "pages: not two pages printed"
+    grep -qa "(Page 2)" "$tmp/pages.ps" && grep -qa "(Page 3)" "$tmp/pages.ps" || fail "pages: pages 2 and 3 are not the ones printed"
+    grep -qa "(Page [14])" "$tmp/pages.ps" && fail "pages: a page outside 2 to 3 printed"
+fi
 
 # What only the full printer has: stapling and offset, saved jobs, LAN fax.
 if print_job finishing mfp finishing.script; then

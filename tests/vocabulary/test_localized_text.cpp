@@ -97,6 +97,38 @@ TEST(LocalizedText, TitlesOfControlsWindowsAndMenuItems)
     EXPECT_EQ(m->title(), "No arguments here");
 }
 
+// A control's title keeps the table's mnemonic, and an argument's own
+// underscores stay text; a menu item shows no marker.
+TEST(LocalizedText, ControlTitlesKeepTheirMnemonicAndArgumentsTheirUnderscores)
+{
+    bundle::Bundle* b = TextBundle();
+    ASSERT_NE(b, nullptr);
+    for (ViewKind kind : {ViewKind::PushButton, ViewKind::CheckBox, ViewKind::RadioButton, ViewKind::StaticText}) {
+        SCOPED_TRACE(ViewKindName(kind));
+        ViewPtr v = View::create(kind);
+        SetLocalizedControlTitle(b, "Save To", v.get(), "HP_LaserJet_4");
+        EXPECT_EQ(v->title(), "Save to HP_LaserJet_4");
+        EXPECT_EQ(v->mnemonic(), U's');
+        EXPECT_EQ(v->mnemonicOffset(), 0u);
+        EXPECT_EQ(v->titleKey(), "Save To");
+    }
+    ViewPtr group = View::create(ViewKind::GroupBox);
+    SetLocalizedControlTitle(b, "Save To", group.get(), "HP_LaserJet_4");
+    EXPECT_EQ(group->title(), "Save to HP_LaserJet_4");
+    EXPECT_EQ(group->mnemonic(), 0U);
+
+    std::unique_ptr<Menu> m = Menu::create();
+    m->appendItem("old");
+    SetLocalizedMenuTitle(b, "Save To", m.get(), 1, "A_B");
+    EXPECT_EQ(m->item(1)->text, "Save to A_B");
+    EXPECT_EQ(CopyLocalizedString(b, "Save To"), "Save to %@");
+
+    ViewPtr button = View::create(ViewKind::PushButton);
+    SetLocalizedControlTitle(b, "Save To", button.get(), "x");
+    button->setTitle("Plain");
+    EXPECT_EQ(button->mnemonic(), 0U) << "a title set in code has no letter";
+}
+
 TEST(LocalizedText, MissingPiecesChangeNothing)
 {
     bundle::Bundle* b = TextBundle();

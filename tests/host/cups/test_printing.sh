@@ -212,6 +212,33 @@ wait_for 30 sh -c "[ \$(grep -c ' end\$' '$tmp/printer2.log' 2>/dev/null || echo
 [ "$(grep -c ' end$' "$tmp/printer2.log")" = $((jobs2 + 1)) ] || fail "notice_print: not exactly one job"
 grep -q "sides=two-sided-long-edge" "$tmp/printer2.log" || fail "notice_print: the job lacks its choices"
 
+# 6b'. A scale has no IPP attribute: a printer without a queue cannot apply
+#      it, and the dialog and a batch run say so rather than drop it.
+jobs1=$(jobs_logged)
+if run_script scale_notice scale_notice.script --ppd "$src/examples/ppd/ondak-c4050-mfp.ppd" --device-uri "$printer_uri" \
+        --print "$doc"; then
+    wait_for 30 sh -c "[ \$(grep -c ' end\$' '$tmp/printer.log' 2>/dev/null || echo 0) -gt $jobs1 ]" ||
+        fail "scale_notice: no job reached the printer"
+else
+    fail "scale_notice: $(cat "$tmp/scale_notice.err")"
+fi
+python3 - "$tmp/scaled.plist" <<'PY'
+import plistlib, sys
+item = lambda v: {"Client": "com.apple.printingmanager", "Locked": False, "Value": v}
+format_items = {"com.apple.print.PageFormat.PMScaling": item(0.75)}
+with open(sys.argv[1], "wb") as f:
+    plistlib.dump({"TicketSetVersion": 1, "Tickets": {
+        "PMPrintSettingsTicket": {"Items": {}, "PPDDictionary": {}},
+        "PMPageFormatTicket": {"Items": format_items}}}, f)
+PY
+if run scaled --ppd "$src/examples/ppd/ondak-c4050-mfp.ppd" --device-uri "$printer_uri" --ticket-in "$tmp/scaled.plist" \
+        --print "$doc"; then
+    grep -q "the printer does not support scale 75 %; sent without" "$tmp/scaled.err" ||
+        fail "scaled: the scale is not named: $(cat "$tmp/scaled.err")"
+else
+    fail "scaled: the host failed: $(cat "$tmp/scaled.err")"
+fi
+
 # 6c. The printer popup: switching to another queue sets the panes up for
 #     its PPD and prints through it; the foreign printer is refused.
 before=$(jobs_logged)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/gtk/gtk_presenter.h"
+#include "platform/bundle/mnemonic.h"
 #include "platform/toolkit/toolkit.h"
 #include "tests/support/temp_folder.h"
 
@@ -139,12 +140,14 @@ inline GtkWidget* FindMenuItem(GtkWidget* menu, const std::string& text)
     return found;
 }
 
-/// A button in `container` (searched deeply) whose label is `text`.
+/// A button in `container` (searched deeply) whose label shows `text` (a
+/// mnemonic's marker left out).
 inline GtkWidget* FindButton(GtkWidget* container, const std::string& text)
 {
     if (GTK_IS_BUTTON(container)) {
         const char* label = gtk_button_get_label(GTK_BUTTON(container));
-        if (label && text == label)
+        const bool marked = gtk_button_get_use_underline(GTK_BUTTON(container));
+        if (label && text == (marked ? bundle::ParseMnemonic(label).text : std::string(label)))
             return container;
     }
     if (!GTK_IS_CONTAINER(container))

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/bundle/bundle.h"
+#include "platform/bundle/mnemonic.h"
 
 namespace fs = std::filesystem;
 
@@ -175,6 +176,76 @@ TEST_F(BundleTest, TextsComeFromTheUsersLanguageKeyByKey)
         EXPECT_EQ(b->localization(), "English");
         EXPECT_EQ(b->localizedString("PDE Shell", "-"), "Printer Features");
         EXPECT_EQ(b->keysForLocalizedText("Two"), (std::vector<std::string>{"Both", "Twin"}));
+    }
+}
+
+struct MnemonicCase {
+    const char* marked;
+    const char* shown; // on the control
+    char32_t key;      // 0: none
+    size_t offset;     // of the letter in `shown`
+    const char* plain; // where no mnemonic shows
+    const char* fault; // a word of WellFormedMnemonic's answer; "" when well formed
+};
+
+TEST(Mnemonic, MarkedTitlesTakenApart)
+{
+    constexpr size_t kNone = std::string::npos;
+    const MnemonicCase cases[] = {
+        {"_Print", "Print", U'p', 0, "Print", ""},
+        {"Mirrored _Output:", "Mirrored Output:", U'o', 9, "Mirrored Output:", ""},
+        {"プリント(_P)", "プリント(P)", U'p', 13, "プリント", ""},
+        {"Name (_N):", "Name (N):", U'n', 6, "Name:", ""},
+        {"Copies", "Copies", 0, kNone, "Copies", ""},
+        {"a__b", "a_b", 0, kNone, "a_b", ""},
+        {"__init_3", "_init3", U'3', 5, "_init3", ""},
+        {"_A_B", "AB", U'a', 0, "AB", "more than one"},
+        {"Menu_", "Menu", 0, kNone, "Menu", "before no letter"},
+        {"_Édition", "Édition", 0, kNone, "Édition", "before no letter"},
+    };
+    for (const MnemonicCase& c : cases) {
+        SCOPED_TRACE(c.marked);
+        const bundle::MnemonicTitle t = bundle::ParseMnemonic(c.marked);
+        EXPECT_EQ(t.text, c.shown);
+        EXPECT_EQ(t.key, c.key);
+        EXPECT_EQ(t.offset, c.offset);
+        EXPECT_EQ(bundle::StripMnemonic(c.marked), c.plain);
+        const std::string fault = bundle::WellFormedMnemonic(c.marked);
+        if (*c.fault) {
+            EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+            continue;
+        }
+        EXPECT_EQ(fault, "");
+        EXPECT_EQ(bundle::MarkedTitle(t), c.marked) << "marked again, it reads the same";
+    }
+    EXPECT_EQ(bundle::EscapeMnemonic("HP_LaserJet_4"), "HP__LaserJet__4");
+    EXPECT_EQ(bundle::ParseMnemonic(bundle::EscapeMnemonic("HP_LaserJet_4")).text, "HP_LaserJet_4");
+}
+
+TEST_F(BundleTest, TablesGiveTitlesWithTheirMarkerAndTextsWithout)
+{
+    const std::string root = makeBundle("Marks", "com.ondak.test.marks");
+    std::ofstream(root + "/Contents/Resources/English.lproj/Localizable.strings", std::ios::app)
+        << "\"Print\" = \"_Print\";\n";
+    fs::create_directories(root + "/Contents/Resources/Japanese.lproj");
+    std::ofstream(root + "/Contents/Resources/Japanese.lproj/Localizable.strings") << "\"Print\" = \"印刷(_P)\";\n";
+    bundle::Bundle* b = bundle::Bundle::open(root);
+    ASSERT_NE(b, nullptr);
+    {
+        ScopedLanguageEnvironment env({{"LANG", "en_US.UTF-8"}});
+        EXPECT_EQ(b->localizedString("Print", "-"), "Print");
+        EXPECT_EQ(b->localizedTitle("Print", "-"), "_Print");
+        EXPECT_EQ(b->localizedTitle("Absent", "Ab_sent"), "Ab_sent") << "the fallback as given";
+        EXPECT_EQ(b->keysForLocalizedText("Print"), std::vector<std::string>{"Print"});
+    }
+    {
+        ScopedLanguageEnvironment env({{"LANG", "ja_JP.UTF-8"}});
+        EXPECT_EQ(b->localizedString("Print", "-"), "印刷");
+        EXPECT_EQ(b->localizedTitle("Print", "-"), "印刷(_P)");
+        EXPECT_EQ(b->localizedTitleIn("English", "Print", "-"), "_Print");
+        // A script finds the control by what it shows, or by the plain text.
+        EXPECT_EQ(b->keysForLocalizedText("印刷(P)"), std::vector<std::string>{"Print"});
+        EXPECT_EQ(b->keysForLocalizedText("印刷"), std::vector<std::string>{"Print"});
     }
 }
 

@@ -1,8 +1,10 @@
 // Interface descriptions: loading from a bundle, what the views get, and
 // faults refused with their place.
 
+#include <map>
 #include <string>
 
+#include "platform/bundle/mnemonic.h"
 #include "toolkit_test_util.h"
 
 using namespace toolkit;
@@ -201,4 +203,49 @@ TEST(Description, PropertyTypesBecomeTheirBytes)
     FourCharCode cmd = 0;
     EXPECT_EQ(f->getPropertyValue(FourCC("OPDE"), FourCC("cmd "), &cmd), kNoErr);
     EXPECT_EQ(cmd, FourCC("ok  "));
+}
+
+// Titles of buttons and texts keep the table's mnemonic letter apart from
+// the text they show; other texts drop the marker, and keys shown as they
+// are written have none.
+TEST(Description, TitlesTakeTheirMnemonicFromTheTable)
+{
+    const char* text = "window \"M\" {\n"
+                       "  title \"Win\"\n"
+                       "  button @ok { title \"OK\" }\n"
+                       "  checkbox @box { title \"Box\" }\n"
+                       "  text @label { text \"Name:\"; for @name }\n"
+                       "  field @name { }\n"
+                       "  group @group { title \"Group\" }\n"
+                       "  popup @popup { menu { item \"Item\" } }\n"
+                       "  button @raw { title \"Raw_Key\" }\n"
+                       "}\n";
+    std::unique_ptr<InterfaceDescription> d;
+    std::string error;
+    ASSERT_EQ(InterfaceDescription::parse(text, "M.layout", &d, &error), kNoErr) << error;
+    const std::map<std::string, std::string> table = {{"Win", "_Window"},     {"OK", "_OK"},       {"Box", "B_ox"},
+                                                      {"Name:", "名前(_N):"}, {"Group", "_Group"}, {"Item", "_Item"}};
+    d->setLocalizer([&table](const std::string& key) {
+        auto it = table.find(key);
+        return it != table.end() ? it->second : bundle::EscapeMnemonic(key);
+    });
+    std::unique_ptr<Window> w;
+    ASSERT_EQ(d->createWindow("M", &w), kNoErr);
+    struct Expected {
+        const char* name;
+        const char* title;
+        char32_t mnemonic;
+    };
+    for (const Expected& e :
+         {Expected{"ok", "OK", U'o'}, Expected{"box", "Box", U'o'}, Expected{"label", "名前(N):", U'n'},
+          Expected{"group", "Group", 0}, Expected{"raw", "Raw_Key", 0}}) {
+        SCOPED_TRACE(e.name);
+        View* v = w->findViewByName(e.name);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->title(), e.title);
+        EXPECT_EQ(v->mnemonic(), e.mnemonic);
+    }
+    EXPECT_EQ(w->findViewByName("box")->mnemonicOffset(), 1u);
+    EXPECT_EQ(w->title(), "Window");
+    EXPECT_EQ(AsKind<PopupButton>(w->findViewByName("popup"))->menu()->item(1)->text, "Item");
 }

@@ -394,6 +394,7 @@ TEST_F(GtkSession, CopiesPagesAndPaperChosenInTheWindowReachTheJob)
     GtkWidget* top = gtkWindow(&dialog->window());
     GtkWidget* chooser = widget(dialog->window().findViewByName("pane"));
     bool rangeShown = false;
+    std::string sheetLine;
     auto typeInto = [&](const std::string& address, bool quoted, const std::string& text) {
         return [&, address, quoted, text] {
             GtkWidget* field = control(address, quoted);
@@ -434,6 +435,17 @@ TEST_F(GtkSession, CopiesPagesAndPaperChosenInTheWindowReachTheJob)
         picture("panes-layout.png"),
         [&] { return chooseInPopup(chooser, "Preview"); },
         picture("panes-preview.png"),
+        // Next shows the second of the four sheets, and says so on screen.
+        [&] {
+            gtk_button_clicked(GTK_BUTTON(widget(dialog->window().findViewByName("nextSheet"))));
+            return true;
+        },
+        [&] {
+            sync();
+            GtkWidget* line = widget(dialog->window().findViewByName("previewSheet"));
+            sheetLine = line && GTK_IS_LABEL(line) ? gtk_label_get_text(GTK_LABEL(line)) : "";
+            return true;
+        },
         [&] {
             gtk_button_clicked(GTK_BUTTON(widget(dialog->window().findViewByName("print"))));
             return true;
@@ -446,6 +458,7 @@ TEST_F(GtkSession, CopiesPagesAndPaperChosenInTheWindowReachTheJob)
     ASSERT_EQ(dialog->outcome(), host::PrintDialog::Outcome::Printed);
     dialog->finish();
     EXPECT_TRUE(rangeShown); // typing a page chose the range, on screen too
+    EXPECT_EQ(sheetLine, "Sheet 2 of 4");
     std::string error;
     ASSERT_EQ(recorder.write(&error), 0) << error;
 
@@ -454,7 +467,9 @@ TEST_F(GtkSession, CopiesPagesAndPaperChosenInTheWindowReachTheJob)
     const std::string command = Quoted(ONDAK_HOST_BINARY) + " --ppd " + Quoted(ppd) + " --plugin " +
                                 Quoted(std::string(ONDAK_BUNDLES) + "/OndakFeatures.plugin") + " --plugin " +
                                 Quoted(std::string(ONDAK_BUNDLES) + "/OndakAccounting.plugin") + " --script " +
-                                Quoted(recorded) + " --ticket-out " + Quoted(replayed) + " 2>" +
+                                Quoted(recorded) + " --ticket-out " + Quoted(replayed) +
+                                // The document the preview pages through; its job only shown.
+                                " --print " + Quoted(document) + " --print-options >/dev/null 2>" +
                                 Quoted(home.file("panes-replay.err"));
     const int status = std::system(command.c_str());
     const std::string script = ReadFile(recorded);
