@@ -22,9 +22,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser")
-# The address-book library and poppler are opened at run time, so no link
-# names them for the package's dependencies: their packages are named here.
-foreach(runtime_lib ${ONDAK_EBOOK_CONTACTS_LIBRARY} ${ONDAK_POPPLER_GLIB_LIBRARY})
+# The address-book library, poppler, the font subsetter and gdk-pixbuf are
+# opened at run time, so no link names them for the package's dependencies:
+# their packages are named here.
+foreach(runtime_lib ${ONDAK_EBOOK_CONTACTS_LIBRARY} ${ONDAK_POPPLER_GLIB_LIBRARY} ${ONDAK_HARFBUZZ_SUBSET_LIBRARY}
+                    ${ONDAK_GDK_PIXBUF_LIBRARY})
   get_filename_component(lib_real ${runtime_lib} REALPATH)
   execute_process(COMMAND dpkg-query -S ${lib_real} OUTPUT_VARIABLE lib_owner ERROR_QUIET)
   if(lib_owner MATCHES "^([^:,]+)")

@@ -6,6 +6,7 @@
 #include <unicode/ucnv_err.h>
 
 #include <climits>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -67,6 +68,40 @@ bool Utf8ToUtf16(std::string_view utf8, bool strict, std::u16string* out)
     return true;
 }
 
+// The two charsets most PPD files declare are converted here: the result
+// is what ICU gives, without opening a converter for every text.
+bool IsCharset(const char* charset, const char* name)
+{
+    return std::strcmp(charset, name) == 0;
+}
+
+bool DecodeLatin1(std::string_view bytes, bool strict, std::string* out)
+{
+    std::string result;
+    result.reserve(bytes.size());
+    for (char ch : bytes) {
+        const auto byte = static_cast<unsigned char>(ch);
+        // As after ICU: a lenient decode shows U+001A as the replacement
+        // character.
+        utf::AppendUtf8(result, !strict && byte == 0x1A ? char32_t(0xFFFD) : char32_t(byte));
+    }
+    *out = std::move(result);
+    return true;
+}
+
+bool EncodeLatin1(const std::u16string& wide, std::string* out)
+{
+    std::string result;
+    result.reserve(wide.size());
+    for (char16_t c : wide) {
+        if (c > 0xFF)
+            return false; // not in the charset: refused, as ICU's stop does
+        result += static_cast<char>(c);
+    }
+    *out = std::move(result);
+    return true;
+}
+
 } // namespace
 
 bool IsValidUTF8(std::string_view bytes)
@@ -90,6 +125,12 @@ bool DecodeToUTF8(std::string_view bytes, const char* charset, bool strict, std:
 {
     if (!charset || !out || bytes.size() > size_t(INT32_MAX / 2))
         return false;
+    if (IsCharset(charset, "ISO-8859-1"))
+        return DecodeLatin1(bytes, strict, out);
+    if (IsCharset(charset, "UTF-8") && IsValidUTF8(bytes) && (strict || bytes.find('\x1A') == std::string_view::npos)) {
+        *out = std::string(bytes);
+        return true;
+    }
     UConverter* converter = Converter(charset, !strict);
     if (!converter)
         return false;
@@ -119,6 +160,12 @@ bool EncodeFromUTF8(std::string_view utf8, const char* charset, std::string* out
     std::u16string wide;
     if (!Utf8ToUtf16(utf8, true, &wide))
         return false;
+    if (IsCharset(charset, "UTF-8")) {
+        *out = std::string(utf8);
+        return true;
+    }
+    if (IsCharset(charset, "ISO-8859-1"))
+        return EncodeLatin1(wide, out);
     UConverter* converter = Converter(charset, false);
     if (!converter)
         return false;

@@ -1,5 +1,6 @@
-// convertFont for a 20-glyph text watermark (subset, Type 42 program, stored
-// in the watermarks file) beside converting the whole font with the
+// convertFont for a 20-glyph text watermark (subset and Type 42 program,
+// made for the job; stored at Print, not timed here), again and with its
+// caches emptied, beside converting the whole font with the
 // ondak-type42 command and, in process, with convertTTFtoPS42. The figure to
 // read is the ratio of the times in one run.
 
@@ -158,6 +159,14 @@ int main(int argc, char** argv)
         const std::string label = font.label;
         const bench::Side convert{"convertFont", [&] { return convertFont(&context, font.text) == 0; }};
         results.push_back(bench::RunPaired("convertFont/" + label, convert,
+                                           {"hb_subset alone", [&] { return HarfBuzzSubset(face, codepoints); }},
+                                           options));
+        // The first conversion of a process: nothing cut or laid out yet.
+        const bench::Side first{"convertFont, caches emptied", [&] {
+                                    ForgetConvertedFonts();
+                                    return convertFont(&context, font.text) == 0;
+                                }};
+        results.push_back(bench::RunPaired("convertFont first/" + label, first,
                                            {"hb_subset alone", [&] { return HarfBuzzSubset(face, codepoints); }},
                                            options));
         const std::string out = gFolder + "/whole.t42";

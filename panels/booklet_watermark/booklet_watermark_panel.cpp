@@ -438,8 +438,12 @@ OSStatus _BookletWatermarkContext::close()
     return 0;
 }
 
-void _BookletWatermarkContext::terminate(OSStatus)
+void _BookletWatermarkContext::terminate(OSStatus status)
 {
+    // The dialog closes with the job confirmed: its font programs go into
+    // the file the printing stage reads; cancelled, nothing is stored.
+    if (status == 0)
+        storeConvertedFonts(this);
     if (paneHandler)
         toolkit::RemoveEventHandler(paneHandler);
     if (pictureHandler)

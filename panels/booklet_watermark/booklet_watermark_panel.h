@@ -6,6 +6,7 @@
 // font program stored for the printing stage.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,9 @@ inline constexpr toolkit::FourCharCode kWatermarkDeleteCommand = toolkit::FourCC
 inline constexpr toolkit::FourCharCode kBookletPicturePropertyCreator = toolkit::FourCC("OBWm");
 inline constexpr toolkit::FourCharCode kBookletPicturePropertyTag = toolkit::FourCC("pict");
 
+/// The font programs convertFont made for a job (convert_font.cpp).
+struct ConvertedFonts;
+
 /// One per dialog; made by Prologue, freed by Terminate.
 struct _BookletWatermarkContext {
     // The panel's operations; PanelAdapter makes them the slot table.
@@ -79,6 +83,8 @@ struct _BookletWatermarkContext {
     // Every program of the job's line, in glyph order (the first is
     // subsetFontName's); empty with it.
     std::vector<settings::WatermarkFontProgram> subsetFonts;
+    // What they are made of, stored by storeConvertedFonts; null with them.
+    std::shared_ptr<const ConvertedFonts> convertedFonts;
     bool bookletLayoutAllowed = true; // false while the job has inserts or exceptions
     std::string pendingWatermark;     // the ticket's watermark, read before the menu was built
     // What the last read found of the booklet settings the Paper/Output panel
@@ -126,22 +132,37 @@ void StoreBookletSettings(BookletWatermarkContext* context, printing::Ticket* ti
 /// into the preview buffer.
 void renderWatermark(BookletWatermarkContext* context);
 
-/// Stores the font programs of the text watermark `watermarkName` in the
-/// watermarks file for the printing stage. On systems from 10.4: for each
-/// font file the laid-out line is drawn from (its own font, and the fonts
-/// that supply characters it lacks), the subset of the recorded glyphs it
-/// draws, as a Type 42 font (a Type 1 font for PostScript outlines) whose
-/// code i shows recorded glyph i, named "OD-<font>-<digest>-OD" after the
+/// Makes the font programs of the text watermark `watermarkName` for the
+/// printing stage, laid out on the job's page (`pageWidth` × `pageHeight`),
+/// and names them in `subsetFontName` and `subsetFonts`; nothing is written
+/// to the watermarks file until storeConvertedFonts (the job is printed), so
+/// a dialog cancelled stores nothing. On systems from 10.4: for each font
+/// file the laid-out line is drawn from (its own font, and the fonts that
+/// supply characters it lacks), the subset of the recorded glyphs it draws,
+/// as a Type 42 font (a Type 1 font for PostScript outlines) whose code i
+/// shows recorded glyph i, named "OD-<font>-<digest>-OD" after the
 /// PostScript name and a digest of the subset and its codes, so that two
-/// jobs share a program only when it draws the same glyphs. `subsetFontName`
-/// and `subsetFonts` then name them. Earlier systems store the whole TrueType
-/// font under the font's PostScript name and name no program. 0 when the
-/// programs were written; 1 for a picture watermark (nothing needed);
+/// jobs share a program only when it draws the same glyphs. Earlier systems
+/// get the whole TrueType font under the font's PostScript name and name no
+/// program. Programs are kept per process by font file, glyphs and name, and
+/// the last conversion while the watermarks file is unchanged. 0 when the
+/// programs were made; 1 for a picture watermark (nothing needed);
 /// otherwise a negative status (-43 no entry or no font, -4207 outlines that
-/// cannot go in a font program, -48 a font key that names a watermark or the
-/// list, or the converter's or file's status). Whenever no subset was
-/// written, `subsetFontName` and `subsetFonts` are emptied.
+/// cannot go in a font program, or the converter's status). Whenever no
+/// program was made, `subsetFontName` and `subsetFonts` are emptied.
 int32_t convertFont(BookletWatermarkContext* context, std::string_view watermarkName);
+
+/// Stores what the last convertFont made: the record's glyphs on the job's
+/// page and each program not stored already, each in one locked write. When
+/// anything cannot be stored (a font key that names a watermark or the list
+/// gives -48; a record changed meanwhile -43; the file's statuses), the
+/// names are emptied and removed from the session's print settings, since a
+/// job names only programs that are in the file. 0 also with nothing to
+/// store. Called by Terminate when the dialog is not cancelled.
+int32_t storeConvertedFonts(BookletWatermarkContext* context);
+
+/// Empties convertFont's per-process caches (benchmarks of a first conversion).
+void ForgetConvertedFonts();
 
 /// The Type 42 program of a subset font file: `subsetFont` converted under
 /// `fontName` with the 256 codes mapped to `codeGlyphs` (the glyph numbers

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/system/export.h"
@@ -40,9 +41,14 @@ ONDAK_PLATFORM_API FontOutlines FontFileOutlines(const std::string& path, int32_
 /// kept as they are; glyph names are dropped; PostScript outlines lose their
 /// subroutines. False, with the reason in
 /// `*error` (when given), when the file cannot be read, a glyph is not in
-/// the face, or the subsetter fails.
+/// the face, or the subsetter fails. The last few faces read stay open in
+/// the process (opened again when their file changes), with FontFileOutlines.
+/// `text` (UTF-8), when given, is the text the glyphs were laid out from:
+/// when its characters' own glyphs in the face are exactly `glyphs`, the
+/// subset is planned from those characters, which keeps the same glyphs and
+/// spares a walk of the face's whole character map.
 ONDAK_PLATFORM_API bool SubsetFontFile(const std::string& path, int32_t faceIndex, const std::vector<uint16_t>& glyphs,
-                                       FontSubset* out, std::string* error = nullptr);
+                                       FontSubset* out, std::string* error = nullptr, std::string_view text = {});
 
 /// The whole font file `path` (empty when it cannot be read or is larger
 /// than kMaxFontFileBytes).

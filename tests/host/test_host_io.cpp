@@ -116,9 +116,12 @@ TEST(HostLibraries, RunsWithoutAWindowLoadNeitherWindowNorAddressBookLibraries)
         const std::string loaded = LoadedLibraries(dir, prefix);
         // The log is there: the pane's own bundle was initialised.
         ASSERT_NE(loaded.find("OndakFeatures.so"), std::string::npos) << loaded;
-        // Nor the address book's stack or the PDF reader: these runs use neither.
+        // Nor the address book's stack, the PDF reader, the font subsetter
+        // (no text watermark) or gdk-pixbuf (the pane's own pictures at
+        // start-up are PNG files cairo reads): these runs use none of them.
         for (const char* unused : {"libgtk-3.so", "libgdk-3.so", "libatk-1.0.so", "libondak-gtk-presenter.so",
-                                   "libebook-contacts-1.2.so", "libsoup-3.0.so", "libsecret-1.so", "libpoppler"})
+                                   "libebook-contacts-1.2.so", "libsoup-3.0.so", "libsecret-1.so", "libpoppler",
+                                   "libharfbuzz-subset.so", "libgdk_pixbuf-2.0.so", "libjpeg.so"})
             EXPECT_EQ(loaded.find(unused), std::string::npos) << unused << " loaded:\n" << loaded;
     }
 }

@@ -124,7 +124,7 @@ else
         grep -qF "./var/lib/ondak" "$tmp/contents" && fail "package ships the support folder (postinst makes it)"
         [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
         depends=$(dpkg-deb -f "$deb" Depends)
-        for lib in libcups2 libc6 libstdc++6 libebook-contacts libpoppler-glib; do
+        for lib in libcups2 libc6 libstdc++6 libebook-contacts libpoppler-glib libharfbuzz-subset libgdk-pixbuf; do
             echo "$depends" | grep -q "$lib" || fail "Depends lacks $lib: $depends"
         done
         dpkg-deb -e "$deb" "$tmp/control"

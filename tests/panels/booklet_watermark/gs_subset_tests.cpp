@@ -150,6 +150,7 @@ TEST_P(SubsetGhostscript, StoredSubsetDrawsTheRecordedGlyphsAsTheOriginalFont)
     const std::string fontName = context.subsetFontName;
     EXPECT_TRUE(std::regex_match(fontName, std::regex(std::string("OD-") + k.postScriptName + "-[0-9a-f]{16}-OD")))
         << fontName;
+    ASSERT_EQ(storeConvertedFonts(&context), 0);
 
     WatermarkData stored{};
     ASSERT_TRUE(loadWatermarkData(kWatermarksFileName, k.text, &stored));
@@ -284,6 +285,7 @@ TEST_F(SubsetGhostscriptType1, ConvertFontStoresAType1ProgramForPostScriptOutlin
     context.pageWidth = 612;
     context.pageHeight = 792;
     ASSERT_EQ(convertFont(&context, "Nimbus Watermark"), 0);
+    ASSERT_EQ(storeConvertedFonts(&context), 0);
     const std::string fontName = context.subsetFontName;
     EXPECT_TRUE(std::regex_match(fontName, std::regex("OD-NimbusSans-Regular-[0-9a-f]{16}-OD"))) << fontName;
     WatermarkData stored{};
@@ -352,6 +354,7 @@ TEST_F(GhostscriptPages, ProgramsOfEveryFontOfTheLineDrawItsGlyphs)
     context.pageWidth = 612;
     context.pageHeight = 792;
     ASSERT_EQ(convertFont(&context, text), 0);
+    ASSERT_EQ(storeConvertedFonts(&context), 0);
     WatermarkData stored{};
     ASSERT_TRUE(loadWatermarkData(kWatermarksFileName, text, &stored));
     const std::vector<uint16_t> glyphs(stored.glyphs, stored.glyphs + stored.glyphCount);

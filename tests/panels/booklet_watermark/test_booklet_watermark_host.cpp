@@ -167,6 +167,48 @@ std::set<size_t> Range(size_t from, size_t count)
     return codes;
 }
 
+// The font programs and the record's glyphs are stored when the job is
+// confirmed, never by a sync alone: a cancelled dialog leaves the shared
+// file as the built-ins made it.
+TEST_F(BookletWatermarkHost, FontProgramsAreStoredAtPrintAndNotWhenCancelled)
+{
+    const struct {
+        const char* ending;
+        bool stored;
+    } cases[] = {
+        {"cancel\n", false}, {"print\n", true}, {"", true}, // a script ending with the dialog open stores as it closes
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.ending);
+        std::filesystem::remove_all(dir.file("support"));
+        std::filesystem::create_directories(dir.file("support"));
+        std::filesystem::remove(dir.file("tickets.plist"));
+        // Synced twice before the end, as leaving the dialog's own panes does.
+        HostRun r = run(std::string("panel \"Booklet/Watermark\"\n"
+                                    "choose \"Watermark Title\" \"Draft\"\n"
+                                    "store\n"
+                                    "store\n") +
+                        k.ending);
+        ASSERT_EQ(r.result.exitCode, 0) << r.result.err;
+        ASSERT_NE(file(r), nullptr) << "no watermarks file";
+        size_t programs = 0;
+        for (const std::string& key : file(r)->keys())
+            programs += key.rfind("OD-", 0) == 0 ? 1 : 0;
+        const auto* draft = file(r)->getAs<plist::Dictionary>("Draft");
+        ASSERT_NE(draft, nullptr);
+        if (!k.stored) {
+            EXPECT_EQ(programs, 0u);
+            EXPECT_EQ(draft->get("glyphs"), nullptr) << "a cancelled job recorded its glyphs";
+            EXPECT_EQ(r.tickets.get(), nullptr) << "a cancelled dialog writes no tickets";
+            continue;
+        }
+        EXPECT_EQ(programs, 1u);
+        const std::string name = ticketString(r, "com.ondak.print.watermark.SubsetFontName");
+        EXPECT_EQ(program(r, name.c_str()).rfind("%!PS-TrueTypeFont-", 0), 0u) << "no program under " << name;
+        EXPECT_EQ(RecordedGlyphs(file(r), "Draft").size(), 5u);
+    }
+}
+
 // Two jobs in one font with different texts: each stores its own program
 // and names it; the second never replaces the first one's.
 TEST_F(BookletWatermarkHost, TwoTextsInOneFontStoreTwoProgramsEachNamedByItsJob)
