@@ -78,8 +78,9 @@ struct FaxCoverContent {
 /// transparency layer of opacity density/100.
 void DrawFaxCoverPage(cairo_t* cr, WatermarkRect page, const FaxCoverContent& content, WatermarkData* image);
 
-/// Appends the one-page PDF of the cover to `writer` (emptied first). 0, or
-/// the status of rendering (-50 bad arguments, -108 out of memory).
+/// Renders the cover as the page of `writer` (replacing the last; its
+/// one-page PDF from GetPreviewPdfBytes). 0, or the status of rendering (-50
+/// bad arguments, -108 out of memory).
 int32_t DrawFaxCover(WatermarkPreviewBuffer* writer, WatermarkRect page, const FaxCoverContent& content,
                      WatermarkData* image);
 

@@ -20,6 +20,7 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <cups/ppd.h>
 
+#include "platform/printing/shared_ppd.h"
 #include "platform/system/system_info.h"
 #include "settings/print_settings.h"
 #include "settings/ticket_keys.h"
@@ -140,13 +141,9 @@ const char* SidesFor(int64_t plex)
 }
 
 struct PPD {
+    std::shared_ptr<ppd_file_t> shared;
     ppd_file_t* file = nullptr;
-    explicit PPD(const std::string& path) : file(path.empty() ? nullptr : ppdOpenFile(path.c_str())) {}
-    ~PPD()
-    {
-        if (file)
-            ppdClose(file);
-    }
+    explicit PPD(const std::string& path) : shared(printing::OpenSharedPPD(path)), file(shared.get()) {}
 };
 
 // ---- what the printer's *-supported values take ----

@@ -1,6 +1,6 @@
 #include "host/printer.h"
 #include "host/ppd_choice.h"
-#include "platform/system/c_ptr.h"
+#include "platform/printing/shared_ppd.h"
 #include "settings/ticket_keys.h"
 
 #include <cups/cups.h>
@@ -19,7 +19,7 @@ namespace {
 
 std::string ModelOf(const std::string& ppdPath)
 {
-    CPtr<ppd_file_t, ppdClose> ppd(ppdOpenFile(ppdPath.c_str()));
+    const std::shared_ptr<ppd_file_t> ppd = printing::OpenSharedPPD(ppdPath);
     if (!ppd)
         return {};
     return ppd->nickname ? ppd->nickname : (ppd->modelname ? ppd->modelname : "");
@@ -122,7 +122,8 @@ int CupsOptionsFromTickets(const printing::PrintSession& session, std::string* l
     if (!settings || !settings->ppdDictionary() || settings->ppdDictionary()->count() == 0)
         return 0;
     const std::string& ppdPath = session.currentPrinter().ppdPath;
-    ppd_file_t* ppd = ppdPath.empty() ? nullptr : ppdOpenFile(ppdPath.c_str());
+    const std::shared_ptr<ppd_file_t> shared = printing::OpenSharedPPD(ppdPath);
+    ppd_file_t* ppd = shared.get();
     if (!ppd) {
         *error = "--cups-options: the printer's PPD cannot be read";
         return 1;
@@ -148,7 +149,6 @@ int CupsOptionsFromTickets(const printing::PrintSession& session, std::string* l
         }
         *lines += keyword + "=" + choice + "\n";
     }
-    ppdClose(ppd);
     if (status != 0)
         lines->clear();
     return status;

@@ -14,6 +14,7 @@
 
 #include "host/ppd_choice.h"
 #include "host/standard_job_options.h"
+#include "platform/printing/shared_ppd.h"
 #include "settings/print_settings.h"
 #include "settings/stage_settings.h"
 #include "settings/ticket_keys.h"
@@ -24,13 +25,9 @@ namespace host {
 namespace {
 
 struct PPDFile {
+    std::shared_ptr<ppd_file_t> shared;
     ppd_file_t* file;
-    explicit PPDFile(const std::string& path) : file(path.empty() ? nullptr : ppdOpenFile(path.c_str())) {}
-    ~PPDFile()
-    {
-        if (file)
-            ppdClose(file);
-    }
+    explicit PPDFile(const std::string& path) : shared(printing::OpenSharedPPD(path)), file(shared.get()) {}
     bool has(const char* keyword, const std::string& choice) const
     {
         return file && ppdFindChoice(ppdFindOption(file, keyword), choice.c_str());

@@ -24,6 +24,7 @@
 #include <cups/ppd.h>
 
 #include "host/host_text.h"
+#include "platform/printing/shared_ppd.h"
 #include "host/preview_watermark.h"
 #include "platform/graphics/pdf.h"
 #include "platform/toolkit/render.h"
@@ -46,17 +47,13 @@ constexpr const char* kOrientationKeys[] = {"Portrait", "Landscape", "Reverse Po
 constexpr float kRow = 30;
 constexpr float kLeft = 20;
 
+// The paper names as libcups localizes them, a parse of their own.
 struct PpdFile {
+    std::shared_ptr<ppd_file_t> shared;
     ppd_file_t* file = nullptr;
-    explicit PpdFile(const std::string& path) : file(path.empty() ? nullptr : ppdOpenFile(path.c_str()))
+    explicit PpdFile(const std::string& path)
+        : shared(printing::OpenSharedPPD(path, printing::PPDReading::Localized)), file(shared.get())
     {
-        if (file)
-            ppdLocalize(file);
-    }
-    ~PpdFile()
-    {
-        if (file)
-            ppdClose(file);
     }
 };
 

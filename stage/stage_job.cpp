@@ -61,7 +61,7 @@ std::string EncodePaper(const Paper& paper)
 {
     std::string out;
     for (const auto& [keyword, choice] : paper)
-        out += (out.empty() ? "" : "/") + PercentEncode(keyword) + ":" + PercentEncode(choice);
+        out.append(out.empty() ? "" : "/").append(PercentEncode(keyword) + ":" + PercentEncode(choice));
     return out.empty() ? "-" : out;
 }
 
@@ -266,15 +266,17 @@ std::vector<std::pair<std::string, std::string>> EncodeStageOptions(const StageJ
             std::string(job.backCover->printed ? "printed" : "blank") + "*" + EncodePaper(job.backCover->paper));
     std::string list;
     for (const InsertSheets& s : job.inserts)
-        list += (list.empty() ? "" : "+") + std::to_string(s.afterPage) + "*" + std::to_string(s.count) + "*" +
-                EncodePaper(s.paper);
+        list.append(list.empty() ? "" : "+")
+            .append(std::to_string(s.afterPage) + "*" + std::to_string(s.count) + "*" + EncodePaper(s.paper));
     if (!list.empty())
         put("inserts", list);
     list.clear();
     for (const ExceptionRange& e : job.exceptions)
-        list += (list.empty() ? "" : "+") + std::to_string(e.first) + "*" + std::to_string(e.last) + "*" +
-                EncodePaper(e.paper) +
-                (e.shift ? "*" + Fixed(e.x1) + "*" + Fixed(e.y1) + "*" + Fixed(e.x2) + "*" + Fixed(e.y2) : "");
+        list.append(list.empty() ? "" : "+")
+            .append(std::to_string(e.first) + "*" + std::to_string(e.last) + "*" + EncodePaper(e.paper))
+            .append(e.shift ? std::string("*").append(Fixed(e.x1) + "*" + Fixed(e.y1) + "*" + Fixed(e.x2) + "*" +
+                                                      Fixed(e.y2))
+                            : std::string());
     if (!list.empty())
         put("exceptions", list);
     if (job.separators != 1)

@@ -33,6 +33,21 @@ std::string Pad(std::string body, const Conversion& s, bool numeric)
     return std::string(fill, ' ') + body;
 }
 
+// The "+" or " " flag's sign before a number that is not negative; appended
+// into a fresh string rather than inserted in front, which GCC 12 at -O3
+// takes for an overlapping copy.
+std::string WithSign(const std::string& digits, bool nonNegative, const Conversion& s)
+{
+    std::string out;
+    out.reserve(digits.size() + 1);
+    if (nonNegative && s.plus)
+        out.push_back('+');
+    else if (nonNegative && s.space)
+        out.push_back(' ');
+    out.append(digits);
+    return out;
+}
+
 int64_t AsInteger(const FormatArgument& a)
 {
     const auto& v = a.value();
@@ -192,11 +207,7 @@ std::string FormatLocalizedString(const std::string& format, const std::vector<F
             int64_t v = AsInteger(a);
             if (!s.longLength)
                 v = int32_t(v);
-            body = std::to_string(v);
-            if (v >= 0 && s.plus)
-                body.insert(0, "+");
-            else if (v >= 0 && s.space)
-                body.insert(0, " ");
+            body = WithSign(std::to_string(v), v >= 0, s);
             break;
         }
         case 'u':
@@ -222,11 +233,7 @@ std::string FormatLocalizedString(const std::string& format, const std::vector<F
         case 'g':
         case 'G': {
             double v = AsReal(a);
-            body = Real(v, conv, s.precision);
-            if (v >= 0 && s.plus)
-                body.insert(0, "+");
-            else if (v >= 0 && s.space)
-                body.insert(0, " ");
+            body = WithSign(Real(v, conv, s.precision), v >= 0, s);
             break;
         }
         case 'c':

@@ -15,20 +15,20 @@
 #include <string>
 
 #include "platform/bundle/bundle.h"
+#include "platform/printing/shared_ppd.h"
 #include "platform/system/system_info.h"
 #include "platform/toolkit/menu.h"
 #include "platform/toolkit/views.h"
 #include "plugin/ticket_access.h"
 #include "vocabulary/ppd_text.h"
-#include "platform/system/c_ptr.h"
 
 namespace {
 
-using PPDHandle = CPtr<ppd_file_t, ppdClose>;
-
-// The current printer's PPD, opened once and kept for the process.
+// The current printer's PPD, opened once and kept until closed: the parse
+// the host and the other bundle share, or one of its own when the outside
+// localization hook edits it.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
-PPDHandle gCurrentPPD;
+std::shared_ptr<ppd_file_t> gCurrentPPD;
 std::string gOpenError; // why the last PPDGetCurrent could not open the file
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
@@ -233,16 +233,19 @@ uint32_t SystemVersionNumber()
            digit(version->bugfix > 9 ? 9 : version->bugfix);
 }
 
-void InvokeLocalizationHook(ppd_file_t* ppd)
+// The outside hook that localizes a freshly opened PPD in place; null when
+// there is none to call.
+InvokeLocalizedPPDProc FindLocalizationHook()
 {
+    if (SystemVersionNumber() <= 0x104F)
+        return nullptr;
     bundle::Bundle* own = bundle::Bundle::findByIdentifier(kOndakFeaturesBundleIdentifier);
     if (!own)
-        return;
+        return nullptr;
     bundle::Bundle* hook = bundle::Bundle::open(own->path() + "/Contents/Resources/VeyCups.plugin/");
     if (!hook)
-        return;
-    if (auto proc = reinterpret_cast<InvokeLocalizedPPDProc>(hook->symbol("InvokeLocalizedPPD")))
-        proc(ppd);
+        return nullptr;
+    return reinterpret_cast<InvokeLocalizedPPDProc>(hook->symbol("InvokeLocalizedPPD"));
 }
 
 } // namespace
@@ -257,16 +260,20 @@ ppd_file_t* PPDGetCurrent()
     const std::string& path = session->currentPrinter().ppdPath;
     if (path.empty() || path.size() + 1 > kMaxPathBytes)
         return nullptr;
-    gCurrentPPD.reset(ppdOpenFile(path.c_str()));
-    if (!gCurrentPPD) {
-        int line = 0;
-        const ppd_status_t status = ppdLastError(&line);
-        gOpenError = std::string(ppdErrorString(status)) + (line > 0 ? " on line " + std::to_string(line) : "");
-    } else {
-        gOpenError.clear();
+    if (InvokeLocalizedPPDProc hook = FindLocalizationHook()) {
+        // The hook changes the PPD's texts: it gets a parse no one else reads.
+        gCurrentPPD = std::shared_ptr<ppd_file_t>(ppdOpenFile(path.c_str()), ppdClose);
+        if (gCurrentPPD) {
+            gOpenError.clear();
+            hook(gCurrentPPD.get());
+        } else {
+            int line = 0;
+            const ppd_status_t status = ppdLastError(&line);
+            gOpenError = std::string(ppdErrorString(status)) + (line > 0 ? " on line " + std::to_string(line) : "");
+        }
+        return gCurrentPPD.get();
     }
-    if (gCurrentPPD && SystemVersionNumber() > 0x104F)
-        InvokeLocalizationHook(gCurrentPPD.get());
+    gCurrentPPD = printing::OpenSharedPPD(path, printing::PPDReading::AsWritten, &gOpenError);
     return gCurrentPPD.get();
 }
 

@@ -7,7 +7,10 @@
 
 #include <climits>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace ppdtext {
 
@@ -24,6 +27,30 @@ ConverterPtr OpenStrict(const char* charset)
     ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     return U_SUCCESS(status) ? std::move(converter) : nullptr;
+}
+
+// A converter for `charset` (strict, or substituting bad bytes when
+// decoding), opened once per thread and charset: menus decode every choice
+// text, and opening a converter costs more than a short conversion.
+UConverter* Converter(const char* charset, bool lenientDecoding)
+{
+    thread_local std::map<std::pair<std::string, bool>, ConverterPtr> open;
+    const std::pair<std::string, bool> key(charset, lenientDecoding);
+    auto it = open.find(key);
+    if (it == open.end()) {
+        ConverterPtr converter = OpenStrict(charset);
+        if (!converter)
+            return nullptr;
+        if (lenientDecoding) {
+            UErrorCode status = U_ZERO_ERROR;
+            ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &status);
+            if (U_FAILURE(status))
+                return nullptr;
+        }
+        it = open.emplace(key, std::move(converter)).first;
+    }
+    ucnv_reset(it->second.get());
+    return it->second.get();
 }
 
 bool Utf16ToUtf8(const std::u16string& text, std::string* out)
@@ -104,22 +131,16 @@ bool DecodeToUTF8(std::string_view bytes, const char* charset, bool strict, std:
         *out = std::string(bytes);
         return true;
     }
-    ConverterPtr converter = OpenStrict(charset);
+    UConverter* converter = Converter(charset, !strict);
     if (!converter)
         return false;
-    if (!strict) {
-        UErrorCode status = U_ZERO_ERROR;
-        ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &status);
-        if (U_FAILURE(status))
-            return false;
-    }
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t needed = ucnv_toUChars(converter.get(), nullptr, 0, bytes.data(), int32_t(bytes.size()), &status);
+    const int32_t needed = ucnv_toUChars(converter, nullptr, 0, bytes.data(), int32_t(bytes.size()), &status);
     if (status != U_BUFFER_OVERFLOW_ERROR && status != U_STRING_NOT_TERMINATED_WARNING && U_FAILURE(status))
         return false;
     std::u16string wide(size_t(needed), u'\0');
     status = U_ZERO_ERROR;
-    ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(wide.data()), needed, bytes.data(), int32_t(bytes.size()),
+    ucnv_toUChars(converter, reinterpret_cast<UChar*>(wide.data()), needed, bytes.data(), int32_t(bytes.size()),
                   &status);
     if (U_FAILURE(status))
         return false;
@@ -145,18 +166,18 @@ bool EncodeFromUTF8(std::string_view utf8, const char* charset, std::string* out
     }
     if (IsCharset(charset, "ISO-8859-1"))
         return EncodeLatin1(wide, out);
-    ConverterPtr converter = OpenStrict(charset);
+    UConverter* converter = Converter(charset, false);
     if (!converter)
         return false;
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t needed = ucnv_fromUChars(converter.get(), nullptr, 0, reinterpret_cast<const UChar*>(wide.data()),
+    const int32_t needed = ucnv_fromUChars(converter, nullptr, 0, reinterpret_cast<const UChar*>(wide.data()),
                                            int32_t(wide.size()), &status);
     if (status != U_BUFFER_OVERFLOW_ERROR && status != U_STRING_NOT_TERMINATED_WARNING && U_FAILURE(status))
         return false;
     std::string result(size_t(needed), '\0');
     status = U_ZERO_ERROR;
-    ucnv_fromUChars(converter.get(), result.data(), needed, reinterpret_cast<const UChar*>(wide.data()),
-                    int32_t(wide.size()), &status);
+    ucnv_fromUChars(converter, result.data(), needed, reinterpret_cast<const UChar*>(wide.data()), int32_t(wide.size()),
+                    &status);
     if (U_FAILURE(status))
         return false;
     *out = std::move(result);

@@ -442,6 +442,8 @@ void ReleaseWatermarkPreviewBuffer(WatermarkPreviewBuffer* preview)
     MemoryProviderReleaseInfo(&preview->reader);
     MemoryConsumerReleaseInfo(&preview->writer);
     preview->page.reset();
+    preview->pdfWritten = false;
+    preview->pageOpacity = 1;
 }
 
 namespace {
@@ -463,47 +465,83 @@ size_t GetThrough(void* closure, unsigned char* dest, size_t count)
 } // namespace
 
 int32_t RenderPreviewPage(WatermarkPreviewBuffer* preview, double width, double height,
-                          const std::function<void(cairo_t*)>& draw)
+                          const std::function<void(cairo_t*)>& draw, double opacity)
 {
     if (!preview || !preview->writer.buffer || !(width > 0) || !(height > 0))
         return kParamErr;
-    // Each rendering replaces the last: the display reads from the start.
+    // Each rendering replaces the last.
     MemoryConsumerReset(&preview->writer);
     preview->page.reset();
-    // Drawn once, into a recording that the display replays scaled and the
-    // PDF page is written from.
+    preview->pdfWritten = false;
+    // Drawn once, into a recording that the display replays scaled; the PDF
+    // is written from it only for a reader that asks. The recording holds
+    // the drawing alone, and whoever shows it lays it over the white page at
+    // its opacity: a layer inside the recording would be replayed at the
+    // page's full size on every show.
     const cairo_rectangle_t extents{0, 0, width, height};
     std::shared_ptr<cairo_surface_t> page(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents),
                                           cairo_surface_destroy);
-    {
+    if (draw) {
         graphics::CairoPtr cr(cairo_create(page.get()));
-        cairo_set_source_rgb(cr.get(), 1, 1, 1);
-        cairo_paint(cr.get());
-        if (draw)
-            draw(cr.get());
+        draw(cr.get());
     }
     if (cairo_surface_status(page.get()) != CAIRO_STATUS_SUCCESS)
         return kMemFullErr;
-    cairo_status_t status;
-    {
-        graphics::SurfacePtr surface = graphics::CreatePdfSurface(width, height, PutThrough, &preview->writer);
-        if (!surface)
-            return kMemFullErr;
-        graphics::CairoPtr cr(cairo_create(surface.get()));
-        cairo_set_source_surface(cr.get(), page.get(), 0, 0);
-        cairo_paint(cr.get());
-        cairo_show_page(cr.get());
-        cr.reset();
-        cairo_surface_finish(surface.get());
-        status = cairo_surface_status(surface.get());
-    }
-    if (status != CAIRO_STATUS_SUCCESS) {
-        MemoryConsumerReset(&preview->writer);
-        return kMemFullErr;
-    }
     preview->page = std::move(page);
     preview->pageWidth = width;
     preview->pageHeight = height;
+    preview->pageOpacity = std::clamp(opacity, 0.0, 1.0);
+    return 0;
+}
+
+namespace {
+
+// The page as rendered, on `cr` in page units: white, then the drawing at
+// its opacity.
+void PaintRenderedPage(cairo_t* cr, const WatermarkPreviewBuffer& preview)
+{
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, preview.pageWidth, preview.pageHeight);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill(cr);
+    cairo_set_source_surface(cr, preview.page.get(), 0, 0);
+    if (preview.pageOpacity < 1)
+        cairo_paint_with_alpha(cr, preview.pageOpacity);
+    else
+        cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+} // namespace
+
+int32_t GetPreviewPdfBytes(WatermarkPreviewBuffer* preview, std::string_view* bytes)
+{
+    if (bytes)
+        *bytes = {};
+    if (!preview || !bytes || !preview->page || !preview->writer.buffer)
+        return kParamErr;
+    if (!preview->pdfWritten) {
+        MemoryConsumerReset(&preview->writer);
+        cairo_status_t status;
+        {
+            graphics::SurfacePtr surface =
+                graphics::CreatePdfSurface(preview->pageWidth, preview->pageHeight, PutThrough, &preview->writer);
+            if (!surface)
+                return kMemFullErr;
+            graphics::CairoPtr cr(cairo_create(surface.get()));
+            PaintRenderedPage(cr.get(), *preview);
+            cairo_show_page(cr.get());
+            cr.reset();
+            cairo_surface_finish(surface.get());
+            status = cairo_surface_status(surface.get());
+        }
+        if (status != CAIRO_STATUS_SUCCESS) {
+            MemoryConsumerReset(&preview->writer);
+            return kMemFullErr;
+        }
+        preview->pdfWritten = true;
+    }
+    *bytes = std::string_view(reinterpret_cast<const char*>(preview->writer.bytes()), preview->writer.position);
     return 0;
 }
 
@@ -512,14 +550,14 @@ int32_t RenderWatermarkPreview(WatermarkPreviewBuffer* preview, WatermarkData* d
     if (!preview || !data)
         return kParamErr;
     double w = data->pageWidth, h = data->pageHeight;
-    int32_t st = RenderPreviewPage(preview, w, h, [data, w, h](cairo_t* cr) {
-        bool text = data->textString[0] != '\0';
-        double opacity = text ? std::clamp(double(data->density) / 100.0, 0.0, 1.0) : 1.0;
-        cairo_push_group(cr);
-        DrawWatermark(cr, {0, 0, float(w), float(h)}, data);
-        cairo_pop_group_to_source(cr);
-        cairo_paint_with_alpha(cr, opacity);
-    });
+    const bool text = data->textString[0] != '\0';
+    const double opacity = text ? std::clamp(double(data->density) / 100.0, 0.0, 1.0) : 1.0;
+    int32_t st = RenderPreviewPage(
+        preview, w, h,
+        [data, w, h](cairo_t* cr) {
+            DrawWatermark(cr, {0, 0, float(w), float(h)}, data);
+        },
+        opacity);
     if (st == 0)
         preview->outOfDate = false;
     return st;
@@ -536,10 +574,11 @@ bool DrawPreviewFromBuffer(cairo_t* cr, WatermarkRect area, WatermarkPreviewBuff
     cairo_fill(cr);
     cairo_restore(cr);
 
-    // The page as rendered when there is one; a PDF read back otherwise.
+    // The page as rendered when there is one; a PDF the buffer was given
+    // otherwise.
     std::unique_ptr<graphics::PdfDocument> doc;
     double pw = preview->pageWidth, ph = preview->pageHeight;
-    if (!preview->page || preview->writer.position == 0) {
+    if (!preview->page) {
         MemoryProviderRewind(&preview->reader);
         doc = graphics::PdfDocument::open(GetThrough, &preview->reader);
         if (!doc || !doc->pageSize(0, &pw, &ph))
@@ -561,8 +600,7 @@ bool DrawPreviewFromBuffer(cairo_t* cr, WatermarkRect area, WatermarkPreviewBuff
     if (doc) {
         doc->renderPage(0, cr);
     } else {
-        cairo_set_source_surface(cr, preview->page.get(), 0, 0);
-        cairo_paint(cr);
+        PaintRenderedPage(cr, *preview);
     }
     cairo_restore(cr);
     cairo_rectangle(cr, 0, 0, pw, ph);

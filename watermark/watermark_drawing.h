@@ -138,6 +138,11 @@ struct WatermarkPreviewBuffer {
     std::shared_ptr<cairo_surface_t> page;
     double pageWidth = 0;
     double pageHeight = 0;
+    /// The opacity `page` is laid over the white page at.
+    double pageOpacity = 1;
+    /// Whether `writer` holds the PDF of `page` (written on first ask, see
+    /// GetPreviewPdfBytes).
+    bool pdfWritten = false;
 };
 
 /// The initial capacity of a preview buffer.
@@ -149,12 +154,21 @@ int32_t CreateWatermarkPreviewBuffer(WatermarkPreviewBuffer* preview);
 /// Releases both holds.
 void ReleaseWatermarkPreviewBuffer(WatermarkPreviewBuffer* preview);
 
-/// Renders one PDF page of `width` × `height` points into the buffer,
-/// emptying it first: white background, then `draw` with the context in page
-/// units (y down, as cairo draws). 0, -50 for bad arguments, -108 when the
-/// buffer could not take the document (it then holds nothing).
+/// Renders one page of `width` × `height` points into the buffer, replacing
+/// the last one: white background, then what `draw` draws (the context in
+/// page units, y down, as cairo draws) laid over it as one layer of
+/// `opacity` (0 to 1). The page is kept as drawn; its PDF is written only
+/// when asked for (GetPreviewPdfBytes). 0, -50 for bad arguments, -108 when
+/// the drawing ran out of memory (the buffer then holds nothing).
 int32_t RenderPreviewPage(WatermarkPreviewBuffer* preview, double width, double height,
-                          const std::function<void(cairo_t*)>& draw);
+                          const std::function<void(cairo_t*)>& draw, double opacity = 1.0);
+
+/// The one-page PDF of the last page rendered, written into the buffer on
+/// the first ask after each rendering. `*bytes` (borrowed) stays valid up to
+/// the next rendering or the release. 0; -50 for null arguments or a buffer
+/// without a rendered page; -108 when the PDF could not be written (`*bytes`
+/// empty then).
+int32_t GetPreviewPdfBytes(WatermarkPreviewBuffer* preview, std::string_view* bytes);
 
 /// Renders `data` on a page of its `pageWidth` × `pageHeight`: opacity
 /// `density`/100 for text and 1.0 for a picture, drawn with DrawWatermark on

@@ -1,9 +1,14 @@
 #include "watermark/watermark_storage.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "prefs/preference_files.h"
@@ -38,6 +43,80 @@ const plist::Dictionary* FileDictionary(const PreferenceFileRead& read)
     return read.state == PreferenceFileState::Read ? plist::As<plist::Dictionary>(read.value.get()) : nullptr;
 }
 
+// The last version of each watermark file this process wrote, kept parsed:
+// the next read-modify-write under the lock finds the file still holding
+// exactly those bytes (with the same owner and mode) and goes on from the
+// dictionary instead of parsing the file again. Any other writer changes
+// the bytes, and the file is then read as it is.
+struct KeptFile {
+    std::string bytes;
+    mode_t mode = 0;
+    uid_t owner = 0;
+    plist::Ref<plist::Dictionary> dict;
+};
+
+struct KeptFiles {
+    std::mutex mutex;
+    std::map<std::string, KeptFile, std::less<>> files;
+};
+
+KeptFiles& Kept()
+{
+    // Never destroyed: writers may run from other objects' destructors at exit.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+    static auto* kept = new KeptFiles;
+    return *kept;
+}
+
+// The file's bytes, owner and mode as they are; false when it cannot be read
+// as a regular file.
+bool ReadFileAsItIs(const std::string& path, KeptFile* out)
+{
+    if (path.empty() || systemfolders::ReadWholeFile(path, out->bytes, /*followLinks=*/false) != 0)
+        return false;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0)
+        return false;
+    out->mode = st.st_mode;
+    out->owner = st.st_uid;
+    return true;
+}
+
+// The kept dictionary of `fileName` when the file still is what this
+// process wrote; it is handed over (the caller changes it).
+plist::Ref<plist::Dictionary> TakeKeptDictionary(std::string_view fileName)
+{
+    const std::string path = SharedPreferenceFilePath(fileName);
+    KeptFile kept;
+    {
+        KeptFiles& all = Kept();
+        std::lock_guard<std::mutex> hold(all.mutex);
+        auto it = all.files.find(path);
+        if (it == all.files.end())
+            return nullptr;
+        kept = std::move(it->second);
+        all.files.erase(it);
+    }
+    KeptFile now;
+    if (!ReadFileAsItIs(path, &now) || now.bytes != kept.bytes || now.mode != kept.mode || now.owner != kept.owner)
+        return nullptr;
+    return kept.dict;
+}
+
+// After a write under the lock: the file as written, with the dictionary it
+// came from.
+void KeepWrittenFile(std::string_view fileName, plist::Ref<plist::Dictionary> dict)
+{
+    const std::string path = SharedPreferenceFilePath(fileName);
+    KeptFile kept;
+    if (!ReadFileAsItIs(path, &kept))
+        return;
+    kept.dict = std::move(dict);
+    KeptFiles& all = Kept();
+    std::lock_guard<std::mutex> hold(all.mutex);
+    all.files[path] = std::move(kept);
+}
+
 // A read-modify-write of a watermark file: the lock, then the file as it is
 // under the lock. `status` not 0: nothing may be written (a damaged file is
 // never replaced, an unheld lock is never ignored).
@@ -61,6 +140,8 @@ Update BeginUpdate(std::string_view fileName, const char* who, bool createMissin
                                                                                : -std::abs(u.lock->error());
         return u;
     }
+    if ((u.dict = TakeKeptDictionary(fileName)))
+        return u;
     PreferenceFileRead read = ReadWatermarkFile(fileName);
     switch (read.state) {
     case PreferenceFileState::NoFolder:
@@ -85,11 +166,16 @@ Update BeginUpdate(std::string_view fileName, const char* who, bool createMissin
     return u;
 }
 
-int32_t FinishUpdate(Update& u, std::string_view fileName, const char* who)
+// Writes the update. `keep`: the dictionary holds only values of this file's
+// own making (no caller's object that may change later), so it may serve the
+// next update.
+int32_t FinishUpdate(Update& u, std::string_view fileName, const char* who, bool keep = true)
 {
     const int32_t status = WriteSharedPreferenceFile(fileName, u.dict.get());
     if (status != 0 && status != kPreferenceNoLocation)
         fprintf(stderr, "%s\n", DescribeSharedWriteFailure(who, fileName, status).c_str());
+    if (status == 0 && keep)
+        KeepWrittenFile(fileName, u.dict);
     return status;
 }
 
@@ -288,18 +374,46 @@ int32_t addWatermark(std::string_view fileName, const WatermarkData* data)
 {
     if (fileName.empty() || !data)
         return kParamErr;
-    Update u = BeginUpdate(fileName, "saveWatermarkData", true);
+    WatermarkFile file(fileName);
+    file.add(data);
+    return file.save();
+}
+
+WatermarkFile::WatermarkFile(std::string_view fileName) : fileName_(fileName) {}
+
+int32_t WatermarkFile::add(const WatermarkData* data)
+{
+    if (!data)
+        return kParamErr;
+    changes_.push_back({SanitizedUTF8(WatermarkName(*data)), CreateWatermarkEntry(*data)});
+    return 0;
+}
+
+int32_t WatermarkFile::save()
+{
+    if (fileName_.empty())
+        return kParamErr;
+    if (changes_.empty())
+        return 0;
+    Update u = BeginUpdate(fileName_, "saveWatermarkData", true);
     if (u.status)
         return u.status;
-    const std::string name = SanitizedUTF8(WatermarkName(*data));
-    u.dict->set(name, CreateWatermarkEntry(*data));
     plist::Array* names = MutableList(*u.dict);
-    bool listed = false;
-    for (size_t i = 0; i < names->count() && !listed; ++i)
-        listed = ListedAt(names, i, name);
-    if (!listed)
-        names->append(plist::String::create(name).get());
-    return FinishUpdate(u, fileName, "saveWatermarkData");
+    // The names listed now, whoever listed them: each added name is listed
+    // once, after them.
+    std::unordered_set<std::string> listed;
+    for (size_t i = 0; i < names->count(); ++i)
+        if (const auto* n = names->atAs<plist::String>(i))
+            listed.insert(n->utf8());
+    for (const Change& c : changes_) {
+        u.dict->set(c.name, c.entry.get());
+        if (listed.insert(c.name).second)
+            names->append(plist::String::create(c.name).get());
+    }
+    const int32_t status = FinishUpdate(u, fileName_, "saveWatermarkData");
+    if (status == 0)
+        changes_.clear();
+    return status;
 }
 
 int32_t replaceWatermark(std::string_view fileName, std::string_view oldName, const WatermarkData* data,
@@ -339,7 +453,7 @@ int32_t saveWatermarkList(std::string_view fileName, const plist::Array* list)
     if (u.status)
         return u.status;
     u.dict->set(kWatermarkListEntriesKey, const_cast<plist::Array*>(list));
-    return FinishUpdate(u, fileName, "saveWatermarkList");
+    return FinishUpdate(u, fileName, "saveWatermarkList", /*keep=*/false);
 }
 
 int32_t removeWatermarkData(std::string_view fileName, std::string_view name)
@@ -370,7 +484,7 @@ int32_t storeFontData(std::string_view fileName, std::string_view fontKey, const
     if (u.status)
         return u.status;
     u.dict->set(fontKey, const_cast<plist::Data*>(font));
-    return FinishUpdate(u, fileName, "storeFontData");
+    return FinishUpdate(u, fileName, "storeFontData", /*keep=*/false);
 }
 
 bool IsReservedWatermarkName(std::string_view fileName, std::string_view name)

@@ -59,6 +59,36 @@ int32_t saveWatermarkData(std::string_view fileName, const WatermarkData* data);
 /// saveWatermarkData.
 int32_t addWatermark(std::string_view fileName, const WatermarkData* data);
 
+/// A watermark file kept in memory while a dialog adds to it: each add is
+/// made in memory, and save() writes them all in one locked write on top of
+/// the file as it is then, so that what other processes added meanwhile is
+/// kept and N additions cost one write of the file, not N. (Every writer of
+/// this header also goes on from the dictionary it last wrote while the file
+/// still holds exactly those bytes, instead of parsing it again.)
+class WatermarkFile {
+public:
+    explicit WatermarkFile(std::string_view fileName);
+
+    /// Adds `data` as addWatermark does: stored under its name, replacing an
+    /// entry of that name, and its name listed at the end unless listed
+    /// already. In memory until save(). 0, or -50 for null `data`.
+    int32_t add(const WatermarkData* data);
+    /// The additions not saved yet.
+    size_t pendingCount() const { return changes_.size(); }
+    /// Writes the additions not saved yet in one locked write; statuses and
+    /// reports as saveWatermarkData (0 with nothing to write). When nothing
+    /// was written they stay for another save.
+    int32_t save();
+
+private:
+    struct Change {
+        std::string name;
+        plist::Ref<plist::Dictionary> entry;
+    };
+    std::string fileName_;
+    std::vector<Change> changes_;
+};
+
 /// Stores `data` in place of the watermark `oldName` in one locked write:
 /// the entry `oldName` goes (unless `keepOldEntry`, as cover images keep
 /// theirs), `data` is stored under its name, and that name takes the place

@@ -4,7 +4,10 @@
 // pair runs on the example MFP and on a large PPD: the largest file of the
 // PPD corpus when one is built (scripts/build-ppd-corpus), else a large
 // description made here from the example, or the file in ONDAK_BENCH_PPD.
-// The ratios of this run are printed after the table.
+// The ratios of this run are printed after the table. The file is parsed
+// once per process and kept (printing::OpenSharedPPD), so after the first
+// pair PPDGetCurrent takes that parse: the figure is what a later dialog
+// start in the same process adds, not a first parse.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>

@@ -107,6 +107,18 @@ int main(int argc, char** argv)
                                             return true;
                                         }},
                                        floor, options));
+    // Where the preview's time goes: the drawing into the page, and the page
+    // shown scaled.
+    results.push_back(bench::RunPaired(
+        "preview render",
+        {"RenderWatermarkPreview", [&] { return RenderWatermarkPreview(&preview, BenchRecord()) == 0; }}, floor,
+        options));
+    results.push_back(bench::RunPaired("preview show",
+                                       {"DrawPreviewFromBuffer",
+                                        [&] {
+                                            return DrawPreviewFromBuffer(area.context(), {0, 0, 306, 396}, &preview);
+                                        }},
+                                       floor, options));
     printf("One text watermark (\"Confidential\", 72 pt, 45 degrees, Letter page)\n");
     bench::PrintPaired(results);
     ReleaseWatermarkPreviewBuffer(&preview);

@@ -108,7 +108,9 @@ int32_t CreateType42Subset(const std::vector<uint8_t>& subsetFont, uint32_t glyp
     if (encodingEnd == std::string_view::npos || charStrings == std::string_view::npos || charStrings < encodingEnd)
         return kType42MalformedErr;
 
-    auto name = [](uint32_t glyph) { return glyph == 0 ? std::string(".notdef") : "g" + std::to_string(glyph); };
+    auto name = [](uint32_t glyph) {
+        return glyph == 0 ? std::string(".notdef") : std::string("g").append(std::to_string(glyph));
+    };
     std::string program(Between(text, 0, encoding + kEncodingStart.size()));
     for (size_t code = 0; code < 256; ++code)
         program +=
@@ -116,7 +118,7 @@ int32_t CreateType42Subset(const std::vector<uint8_t>& subsetFont, uint32_t glyp
     program += Between(text, encodingEnd, charStrings);
     program += "] def\n/CharStrings " + std::to_string(glyphCount) + " dict dup begin\n";
     for (uint32_t glyph = 0; glyph < glyphCount; ++glyph)
-        program += "/" + name(glyph) + " " + std::to_string(glyph) + " def\n";
+        program.append("/").append(name(glyph)).append(" ").append(std::to_string(glyph)).append(" def\n");
     program += "end readonly def\nFontName currentdict end definefont pop\n";
     output.insert(output.end(), program.begin(), program.end());
     return kType42NoErr;

@@ -550,14 +550,16 @@ int32_t CreateType1Subset(const std::vector<uint8_t>& cff, std::string_view font
     if (const auto* b = Find(top, 5); b && b->size() == 4)
         box = *b;
 
-    auto name = [](uint32_t glyph) { return glyph == 0 ? std::string(".notdef") : "g" + std::to_string(glyph); };
+    auto name = [](uint32_t glyph) {
+        return glyph == 0 ? std::string(".notdef") : std::string("g").append(std::to_string(glyph));
+    };
     std::string program = "%!FontType1-1.0: " + std::string(fontName) + "\n12 dict begin\n/FontName /" +
                           std::string(fontName) + " def\n/FontType 1 def\n/PaintType 0 def\n/FontMatrix [";
     for (size_t i = 0; i < 6; ++i)
-        program += (i ? " " : "") + Number(matrix[i]);
+        program.append(i ? " " : "").append(Number(matrix[i]));
     program += "] readonly def\n/FontBBox {";
     for (size_t i = 0; i < 4; ++i)
-        program += (i ? " " : "") + Number(box[i]);
+        program.append(i ? " " : "").append(Number(box[i]));
     program += "} readonly def\n/Encoding 256 array\n";
     for (size_t code = 0; code < 256; ++code) {
         const uint32_t glyph = code < codeGlyphs.size() ? codeGlyphs[code] : 0;

@@ -235,8 +235,20 @@ std::string Bundle::executablePath() const
 
 std::string Bundle::localization() const
 {
-    for (const std::string& name : PreferredLocalizations())
-        if (name.find('/') == std::string::npos && IsDirectory(resourcesPath() + "/" + name + ".lproj"))
+    const std::vector<std::string> preferred = PreferredLocalizations();
+    std::lock_guard lock(tablesLock_);
+    if (!languageFolders_) {
+        languageFolders_.emplace();
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(resourcesPath(), ec)) {
+            const std::string file = entry.path().filename().string();
+            std::error_code kind;
+            if (file.size() > 6 && file.ends_with(".lproj") && entry.is_directory(kind))
+                languageFolders_->insert(file.substr(0, file.size() - 6));
+        }
+    }
+    for (const std::string& name : preferred)
+        if (name.find('/') == std::string::npos && languageFolders_->count(name))
             return name;
     return "English";
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,9 @@ private:
     void* handle_ = nullptr;
     mutable std::mutex tablesLock_;
     mutable std::map<std::string, plist::Ref<plist::Dictionary>> tables_;
+    // The names of the bundle's language folders ("French" for
+    // French.lproj), listed once: every text looked up asks for them.
+    mutable std::optional<std::set<std::string>> languageFolders_;
 };
 
 /// The user's languages as localization folder names to try, best first

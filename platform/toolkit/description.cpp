@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include "platform/bundle/bundle.h"
@@ -94,7 +96,8 @@ struct InterfaceDescription::WindowNode {
 struct InterfaceDescription::Impl {
     std::string fileName;
     std::string folder; // for pictures named relative to the file
-    std::vector<WindowNode> windows;
+    // Shared by every description made from one version of a file.
+    std::shared_ptr<const std::vector<WindowNode>> windows = std::make_shared<std::vector<WindowNode>>();
     Localizer localizer;
     std::function<std::string(const std::string&)> resolveImage;
 };
@@ -1111,15 +1114,25 @@ int32_t InterfaceDescription::parse(std::string_view text, const std::string& fi
             *error = fileName + ":1:1: the file is larger than 4 MiB";
         return kDescriptionErr;
     }
-    std::unique_ptr<InterfaceDescription> d(new InterfaceDescription());
-    d->impl_->fileName = fileName;
+    auto windows = std::make_shared<std::vector<WindowNode>>();
     Parser p(text);
     ParseError err{0, 0, {}};
-    if (!p.parseFile(&d->impl_->windows, &err)) {
+    if (!p.parseFile(windows.get(), &err)) {
         if (error)
             *error = fileName + ":" + std::to_string(err.line) + ":" + std::to_string(err.col) + ": " + err.message;
         return kDescriptionErr;
     }
+    *out = MakeDescription(fileName, std::move(windows));
+    return kNoErr;
+}
+
+std::unique_ptr<InterfaceDescription>
+InterfaceDescription::MakeDescription(const std::string& fileName,
+                                      std::shared_ptr<const std::vector<WindowNode>> windows)
+{
+    std::unique_ptr<InterfaceDescription> d(new InterfaceDescription());
+    d->impl_->fileName = fileName;
+    d->impl_->windows = std::move(windows);
     std::string folder = std::filesystem::path(fileName).parent_path().string();
     d->impl_->folder = folder;
     d->impl_->resolveImage = [folder](const std::string& name) -> std::string {
@@ -1129,21 +1142,49 @@ int32_t InterfaceDescription::parse(std::string_view text, const std::string& fi
         std::error_code ec;
         return std::filesystem::is_regular_file(p, ec) ? p.string() : std::string();
     };
-    *out = std::move(d);
-    return kNoErr;
+    return d;
 }
+
+namespace {
+
+// Layout files parsed in this process, by path and with the text parsed: a
+// pane opened again (or the other bundle's pane) takes the parse while the
+// file still holds that text. Reading a layout costs a small part of
+// parsing it.
+struct ParsedLayout {
+    std::string text;
+    std::shared_ptr<const std::vector<WindowNode>> windows;
+};
+
+struct ParsedLayouts {
+    std::mutex mutex;
+    std::map<std::string, ParsedLayout> byPath;
+};
+
+ParsedLayouts& Parsed()
+{
+    // Never destroyed: descriptions may be loaded from destructors at exit.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+    static auto* parsed = new ParsedLayouts;
+    return *parsed;
+}
+
+} // namespace
 
 int32_t InterfaceDescription::loadFile(const std::string& path, std::unique_ptr<InterfaceDescription>* out,
                                        std::string* error)
 {
     if (out)
         out->reset();
+    if (!out)
+        return kParamErr;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (error)
             *error = path + ": cannot be opened";
         return kFileNotFoundErr;
     }
+
     // Read at the file's size, never more than one byte past the limit (so
     // parse sees that it is too large), whatever the size claimed.
     std::string text;
@@ -1155,7 +1196,21 @@ int32_t InterfaceDescription::loadFile(const std::string& path, std::unique_ptr<
         in.read(chunk, std::streamsize(std::min(sizeof chunk, kMaxFileBytes + 1 - text.size())));
         text.append(chunk, size_t(in.gcount()));
     }
-    return parse(text, path, out, error);
+    ParsedLayouts& parsed = Parsed();
+    {
+        std::lock_guard<std::mutex> hold(parsed.mutex);
+        auto it = parsed.byPath.find(path);
+        if (it != parsed.byPath.end() && it->second.text == text) {
+            *out = MakeDescription(path, it->second.windows);
+            return kNoErr;
+        }
+    }
+    const int32_t status = parse(text, path, out, error);
+    if (status == kNoErr) {
+        std::lock_guard<std::mutex> hold(parsed.mutex);
+        parsed.byPath[path] = {std::move(text), (*out)->impl_->windows};
+    }
+    return status;
 }
 
 int32_t InterfaceDescription::load(const bundle::Bundle& bundle, const std::string& name,
@@ -1197,7 +1252,7 @@ const std::string& InterfaceDescription::fileName() const
 std::vector<std::string> InterfaceDescription::windowNames() const
 {
     std::vector<std::string> names;
-    for (const WindowNode& w : impl_->windows)
+    for (const WindowNode& w : *impl_->windows)
         names.push_back(w.name);
     return names;
 }
@@ -1212,7 +1267,7 @@ int32_t InterfaceDescription::createWindow(const std::string& windowName, std::u
     if (!out)
         return kParamErr;
     out->reset();
-    for (const WindowNode& w : impl_->windows) {
+    for (const WindowNode& w : *impl_->windows) {
         if (w.name != windowName)
             continue;
         std::unique_ptr<Window> win = Window::create(w.name, w.frame, w.kind);

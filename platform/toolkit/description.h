@@ -34,7 +34,8 @@ public:
     /// returns kDescriptionErr and puts "file:line:column: what" in `error`.
     static int32_t parse(std::string_view text, const std::string& fileName, std::unique_ptr<InterfaceDescription>* out,
                          std::string* error);
-    /// Reads and parses the file at `path` (at most 4 MiB).
+    /// Reads and parses the file at `path` (at most 4 MiB); a file that still
+    /// holds the text this process last parsed from it is not parsed again.
     static int32_t loadFile(const std::string& path, std::unique_ptr<InterfaceDescription>* out, std::string* error);
     /// Finds "<name>.layout" among `bundle`'s resources and loads it; texts
     /// are localized through the bundle's "Localizable" table (the key itself
@@ -59,6 +60,9 @@ public:
 
 private:
     InterfaceDescription();
+    // A description of `fileName` over parsed windows (shared, never changed).
+    static std::unique_ptr<InterfaceDescription>
+    MakeDescription(const std::string& fileName, std::shared_ptr<const std::vector<WindowNode>> windows);
     std::unique_ptr<Impl> impl_;
 };
 

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include <cairo.h>
 
@@ -576,8 +579,29 @@ Size MeasureText(const std::string& utf8, float fontSize)
 {
     if (utf8.empty())
         return {0, 0};
+    // Dialogs measure the same titles and labels every time they are built:
+    // each text is laid out once per process and size.
+    struct Measured {
+        std::mutex mutex;
+        std::map<std::pair<std::string, float>, Size> sizes;
+    };
+    // Never destroyed: windows may be built from destructors at exit.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+    static auto* measured = new Measured;
+    constexpr size_t kMeasuredTexts = 4096;
+    {
+        std::lock_guard<std::mutex> hold(measured->mutex);
+        auto it = measured->sizes.find({utf8, fontSize});
+        if (it != measured->sizes.end())
+            return it->second;
+    }
     graphics::TextExtent e = graphics::MeasureText(utf8, StyleFor(fontSize, false));
-    return {float(e.width), float(e.height)};
+    const Size size{float(e.width), float(e.height)};
+    std::lock_guard<std::mutex> hold(measured->mutex);
+    if (measured->sizes.size() >= kMeasuredTexts)
+        measured->sizes.clear();
+    measured->sizes.emplace(std::make_pair(utf8, fontSize), size);
+    return size;
 }
 
 namespace {

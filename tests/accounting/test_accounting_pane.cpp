@@ -336,14 +336,14 @@ TEST_F(AccountingPane, DeviceAccountingAdmitsThirtyTwoCharacters)
     // With part of the text selected the key replaces it.
     AsKind<TextField>(pane(kDefaultUserFieldID))->setSelection(0, 1);
     typeInto(kDefaultUserFieldID, u"b");
-    EXPECT_EQ(text(kDefaultUserFieldID), "b" + std::string(31, 'a'));
+    EXPECT_EQ(text(kDefaultUserFieldID), std::string("b").append(31, 'a'));
     // The editing keys still work at the limit.
     AsKind<TextField>(pane(kDefaultUserFieldID))->setSelection(32, 32);
     toolkit::UserPressKey(window_.get(), toolkit::kKeyLeftArrow);
     toolkit::UserPressKey(window_.get(), toolkit::kKeyBackspace);
-    EXPECT_EQ(text(kDefaultUserFieldID), "b" + std::string(30, 'a'));
+    EXPECT_EQ(text(kDefaultUserFieldID), std::string("b").append(30, 'a'));
     toolkit::UserPressKey(window_.get(), toolkit::kKeyDelete);
-    EXPECT_EQ(text(kDefaultUserFieldID), "b" + std::string(29, 'a'));
+    EXPECT_EQ(text(kDefaultUserFieldID), std::string("b").append(29, 'a'));
 }
 
 TEST_F(AccountingPane, NetworkAccountingAdmitsSixtyFourCharacters)

@@ -112,7 +112,7 @@ protected:
                 }
                 std::string shown;
                 for (size_t r = 0; r < lv->itemCount(); ++r)
-                    shown += (r ? "|" : "") + lv->cellText(lv->itemAtRow(r), toolkit::FourCC("name"));
+                    shown.append(r ? "|" : "").append(lv->cellText(lv->itemAtRow(r), toolkit::FourCC("name")));
                 if (shown == c.args[1])
                     return 0;
                 *message = "rows are " + shown;

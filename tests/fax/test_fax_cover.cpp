@@ -252,7 +252,8 @@ TEST_F(CoverSheetSetup, TheChosenImageIsDrawnOverThePage)
     c.notesText = "Notes text";
     ASSERT_EQ(DrawFaxCover(&pdf, page, c, &image), 0);
     FreeWatermarkGlyphs(&image);
-    std::vector<unsigned char> bytes(pdf.writer.bytes(), pdf.writer.bytes() + pdf.writer.position);
+    std::string_view bytes;
+    ASSERT_EQ(GetPreviewPdfBytes(&pdf, &bytes), 0);
     GBytes* g = g_bytes_new(bytes.data(), bytes.size());
     PopplerDocument* doc = poppler_document_new_from_bytes(g, nullptr, nullptr);
     g_bytes_unref(g);
@@ -363,10 +364,12 @@ struct PdfText {
     double lowestBaselineFromTop = 0; // of the last character, page y down
 };
 
-PdfText ReadPdf(const WatermarkPreviewBuffer& pdf, double* width = nullptr, double* height = nullptr)
+PdfText ReadPdf(WatermarkPreviewBuffer& pdf, double* width = nullptr, double* height = nullptr)
 {
     PdfText out;
-    GBytes* bytes = g_bytes_new(pdf.writer.bytes(), pdf.writer.position);
+    std::string_view pdfBytes;
+    EXPECT_EQ(GetPreviewPdfBytes(&pdf, &pdfBytes), 0);
+    GBytes* bytes = g_bytes_new(pdfBytes.data(), pdfBytes.size());
     GError* error = nullptr;
     PopplerDocument* doc = poppler_document_new_from_bytes(bytes, nullptr, &error);
     g_bytes_unref(bytes);
@@ -390,9 +393,11 @@ PdfText ReadPdf(const WatermarkPreviewBuffer& pdf, double* width = nullptr, doub
 
 // The lowest dark pixel row of the page, in points from the top (page
 // rendered at 1 pixel per point); -1 for a blank page.
-int LowestInkRow(const WatermarkPreviewBuffer& pdf, int width, int height)
+int LowestInkRow(WatermarkPreviewBuffer& pdf, int width, int height)
 {
-    std::vector<unsigned char> bytes(pdf.writer.bytes(), pdf.writer.bytes() + pdf.writer.position);
+    std::string_view pdfBytes;
+    EXPECT_EQ(GetPreviewPdfBytes(&pdf, &pdfBytes), 0);
+    std::vector<unsigned char> bytes(pdfBytes.begin(), pdfBytes.end());
     std::unique_ptr<graphics::PdfDocument> doc = graphics::PdfDocument::openBytes(bytes);
     EXPECT_NE(doc, nullptr);
     if (!doc)
@@ -568,10 +573,17 @@ TEST(FaxCoverPage, TheDateLineShowsTheSendTime)
     o->set(kFaxSendTimeProperty, plist::Number::createInt64(kSendTime).get());
     o->setString(kFaxCoverLocalizedDateLabel, "Date:");
     EXPECT_EQ(FaxCoverSendMoment(o.get()), kSendTime);
-    std::string line = FaxCoverContentFromTicket(o.get(), nullptr).dateLine;
+    const std::string shown = FaxCoverContentFromTicket(o.get(), nullptr).dateLine;
     // ICU versions differ in the space before "AM".
-    for (size_t at; (at = line.find("\u202f")) != std::string::npos;)
-        line.replace(at, 3, " ");
+    std::string line;
+    for (size_t from = 0;;) {
+        const size_t at = shown.find("\u202f", from);
+        line.append(shown, from, at == std::string::npos ? std::string::npos : at - from);
+        if (at == std::string::npos)
+            break;
+        line.push_back(' ');
+        from = at + 3;
+    }
     EXPECT_EQ(line, "Date: January 2, 2027 at 9:30 AM");
     o->remove(kFaxCoverLocalizedDateLabel);
     EXPECT_EQ(FaxCoverContentFromTicket(o.get(), nullptr).dateLine, "") << "a ticket without the label: no date";

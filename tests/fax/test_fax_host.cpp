@@ -491,7 +491,7 @@ TEST_F(FaxHost, AnOverfullListIsRefusedOnOKAndTheCountsReadRight)
     plist::Ref<plist::Array> many = plist::Array::createMutable();
     for (int i = 0; i < 1005; ++i) {
         plist::Ref<plist::Dictionary> r = plist::Dictionary::createMutable();
-        r->setString("FirstName", "R" + std::to_string(i));
+        r->setString("FirstName", std::string("R").append(std::to_string(i)));
         r->setString("FaxNumber", std::to_string(1000 + i));
         many->append(r.get());
     }

@@ -475,7 +475,7 @@ click "OK Command"
 TEST_F(LANFaxSetup, TheThousandAndFirstRecipientIsRefusedFromTheAddDialog)
 {
     for (int i = 0; i < 1000; ++i)
-        list_.append(MakeRecipient(("R" + std::to_string(i)).c_str(), nullptr, "1").get());
+        list_.append(MakeRecipient(std::string("R").append(std::to_string(i)).c_str(), nullptr, "1").get());
     auto r = run(R"S(open-setup
 click "Add Recipient..."
 type "Name:" "One Too Many"

@@ -147,7 +147,7 @@ TEST_F(PrintConfirmation, FaxWithMoreRecipientsThanAJobCanHaveOpensTheFaxSetup)
         auto list = plist::Array::createMutable();
         for (size_t i = 0; i < c.count; ++i) {
             auto r = plist::Dictionary::createMutable();
-            r->setString(kFaxRecipientLastNameProperty, "R" + std::to_string(i));
+            r->setString(kFaxRecipientLastNameProperty, std::string("R").append(std::to_string(i)));
             r->setString(kFaxRecipientFaxNumberProperty, std::to_string(3010000000 + i));
             list->append(r.get());
         }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/bundle/bundle.h"
+#include "platform/printing/shared_ppd.h"
 #include "platform/system/system_info.h"
 #include "platform/toolkit/menu.h"
 #include "platform/toolkit/views.h"
@@ -184,6 +185,22 @@ TEST(PPDGetCurrent, OpensOnceAndKeepsThePPDUntilClosed)
     PPDCloseCurrent();
 }
 
+// The host reads the printer's PPD before it loads the bundles: the pane
+// goes on with that parse instead of reading the file again.
+TEST(PPDGetCurrent, SharesTheParseOfTheHostAndTheOtherBundle)
+{
+    const std::optional<systeminfo::SystemVersion> saved = systeminfo::GetSystemVersion();
+    systeminfo::SetSystemVersion(std::nullopt);
+    CurrentPrinter printer(ExamplePPD("ondak-c4050-mfp.ppd"));
+    std::shared_ptr<ppd_file_t> host = printing::OpenSharedPPD(ExamplePPD("ondak-c4050-mfp.ppd"));
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(PPDGetCurrent(), host.get());
+    PPDCloseCurrent();
+    EXPECT_EQ(PPDGetCurrent(), host.get()) << "opened again: still the one parse";
+    PPDCloseCurrent();
+    systeminfo::SetSystemVersion(saved);
+}
+
 TEST(PPDGetCurrent, AFileThatCannotBeOpenedIsTriedAgainLater)
 {
     TempDir dir;
@@ -254,6 +271,21 @@ TEST_F(LocalizationHook, IsCalledOnceWithTheFreshlyOpenedPPD)
     PPDCloseCurrent();
     ASSERT_NE(PPDGetCurrent(), nullptr);
     EXPECT_EQ(calls_(), before + 2);
+}
+
+// The hook edits the PPD in place: it gets a parse no one else reads.
+TEST_F(LocalizationHook, EditsAParseOfItsOwnNotTheSharedOne)
+{
+    systeminfo::SetSystemVersion(systeminfo::SystemVersion{10, 5, 8});
+    CurrentPrinter printer(ExamplePPD("ondak-c4050-mfp.ppd"));
+    std::shared_ptr<ppd_file_t> shared = printing::OpenSharedPPD(ExamplePPD("ondak-c4050-mfp.ppd"));
+    ASSERT_NE(shared, nullptr);
+    ppd_file_t* ppd = PPDGetCurrent();
+    ASSERT_NE(ppd, nullptr);
+    EXPECT_NE(ppd, shared.get());
+    EXPECT_EQ(PPDCopyChoiceText(ppd, "Jog", "EndOfSet")->utf8(), "Offset Each Set (translated)");
+    EXPECT_EQ(PPDCopyChoiceText(shared.get(), "Jog", "EndOfSet")->utf8(), "Offset Each Set");
+    PPDCloseCurrent();
 }
 
 TEST_F(LocalizationHook, IsNotCalledBefore105OrWhenTheVersionIsUnknown)

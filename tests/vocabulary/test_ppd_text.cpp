@@ -64,4 +64,34 @@ TEST(PPDText, DirectConversionsGiveWhatICUGives)
     }
 }
 
+// Converters are reused: each conversion stands alone, whatever was
+// converted before with the same charset.
+TEST(PPDText, EachConversionStandsAloneWhateverCameBefore)
+{
+    const struct {
+        const char* what;
+        bool decode;
+        std::string in;
+        const char* charset;
+        bool strict;
+        Outcome expected;
+    } steps[] = {
+        {"a truncated pair is refused", true, "\x82", "Shift_JIS", true, {false, ""}},
+        {"then a whole pair reads alone", true, "\x82\xA0", "Shift_JIS", true, {true, "\u3042"}},
+        {"leniently, a bad byte shows as U+FFFD", true, "a\x82", "Shift_JIS", false, {true, "a\uFFFD"}},
+        {"strict again after lenient: refused", true, "a\x82", "Shift_JIS", true, {false, ""}},
+        {"Latin-1 through ICU decodes", true, "caf\xE9", "latin1", true, {true, "caf\u00E9"}},
+        {"a character Latin-1 lacks is refused", false, "\u65E5", "latin1", true, {false, ""}},
+        {"then one it has encodes", false, "\u00E9", "latin1", true, {true, "\xE9"}},
+        {"Shift_JIS encodes", false, "\u3042", "Shift_JIS", true, {true, "\x82\xA0"}},
+        {"an unknown charset is refused", true, "x", "no-such-charset", true, {false, ""}},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& s : steps) {
+            SCOPED_TRACE(std::string(s.what) + (round ? " (again)" : ""));
+            EXPECT_EQ(s.decode ? Decode(s.in, s.charset, s.strict) : Encode(s.in, s.charset), s.expected);
+        }
+    }
+}
+
 } // namespace

@@ -334,7 +334,7 @@ TEST(Type42Header, FontBBoxScaledToTheEmIn16Dot16)
         const int16_t box[4] = {c.xMin, c.yMin, c.xMax, c.yMax};
         for (int i = 0; i < 4; ++i) {
             int32_t fixed = int32_t(box[i]) * 65536 / int32_t(c.unitsPerEm);
-            expected += (i ? " " : "") + Printf("%f", fixed / 65536.0);
+            expected.append(i ? " " : "").append(Printf("%f", fixed / 65536.0));
         }
         expected += "] def\n";
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
@@ -443,7 +443,7 @@ TEST(Type42Encoding, ExtraGlyphsBeyondTheFreeCodesStayUnencoded)
 {
     std::vector<std::string> extra;
     for (int i = 0; i < 200; ++i)
-        extra.push_back("x" + std::to_string(i));
+        extra.push_back(std::string("x").append(std::to_string(i)));
     std::vector<std::string> names = EncodingLines(Convert(FontWithNames(AsciiFontNames(extra))));
     std::set<std::string> placed;
     for (int c = 127; c < 256; ++c)

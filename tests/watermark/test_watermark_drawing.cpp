@@ -519,11 +519,26 @@ TEST_F(WatermarkPreview, ShowsTheLatestRenderingAndHoldsOnlyIt)
         preview.outOfDate = true;
         ASSERT_EQ(RenderWatermarkPreview(&preview, r.get()), 0);
         EXPECT_FALSE(preview.outOfDate);
-        sizes[i] = preview.writer.position;
-        std::string bytes(reinterpret_cast<const char*>(preview.writer.bytes()), preview.writer.position);
+        // Shown without a PDF: it is written only for a reader that asks.
+        EXPECT_EQ(ShownCentre(&preview), colours[i]);
+        EXPECT_EQ(preview.writer.position, 0u);
+        std::string_view bytes;
+        ASSERT_EQ(GetPreviewPdfBytes(&preview, &bytes), 0);
+        sizes[i] = uint32_t(bytes.size());
         EXPECT_EQ(bytes.rfind("%PDF", 0), 0u);
         EXPECT_EQ(bytes.find("%PDF", 1), std::string::npos); // one document, not two
-        EXPECT_EQ(ShownCentre(&preview), colours[i]);
+        // Asked again, the same bytes, not a second document.
+        std::string_view again;
+        ASSERT_EQ(GetPreviewPdfBytes(&preview, &again), 0);
+        EXPECT_EQ(again.data(), bytes.data());
+        EXPECT_EQ(again.size(), bytes.size());
+        // The PDF shows what was rendered.
+        std::unique_ptr<graphics::PdfDocument> doc =
+            graphics::PdfDocument::openBytes(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        ASSERT_NE(doc, nullptr);
+        graphics::ImageCanvas read(612, 792);
+        doc->renderPage(0, read.context());
+        EXPECT_EQ(wmtest::PixelAt(read, 306, 396), colours[i]);
     }
     EXPECT_GT(sizes[1], 0u);
     ReleaseWatermarkPreviewBuffer(&preview);
@@ -544,8 +559,10 @@ TEST_F(WatermarkPreview, IsShownFromThePageAsDrawnNotFromThePdfReadBack)
     CopyWatermarkString(r->filename, sizeof r->filename, "p.png");
     CopyWatermarkString(r->filePath, sizeof r->filePath, red);
     ASSERT_EQ(RenderWatermarkPreview(&preview, r.get()), 0);
-    ASSERT_GT(preview.writer.position, 0u);
-    std::memset(const_cast<unsigned char*>(preview.writer.bytes()), 'x', preview.writer.position);
+    std::string_view bytes;
+    ASSERT_EQ(GetPreviewPdfBytes(&preview, &bytes), 0);
+    ASSERT_GT(bytes.size(), 0u);
+    std::memset(const_cast<char*>(bytes.data()), 'x', bytes.size());
     EXPECT_EQ(ShownCentre(&preview), 0xFFFF0000u);
     ReleaseWatermarkPreviewBuffer(&preview);
     EXPECT_EQ(preview.page, nullptr);
@@ -570,6 +587,16 @@ TEST_F(WatermarkPreview, TextIsPreviewedAtItsDensityOnAWhitePageInABlackFrame)
     ASSERT_TRUE(DrawPreviewFromBuffer(canvas.context(), {0, 0, 306, 396}, &preview));
     EXPECT_EQ(wmtest::PixelAt(canvas, 0, 198), 0xFF000000u);
     EXPECT_EQ(wmtest::PixelAt(canvas, 10, 198), 0xFFFFFFFFu);
+    // The PDF holds the same page: the text at its density on white.
+    std::string_view bytes;
+    ASSERT_EQ(GetPreviewPdfBytes(&preview, &bytes), 0);
+    std::unique_ptr<graphics::PdfDocument> doc =
+        graphics::PdfDocument::openBytes(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    ASSERT_NE(doc, nullptr);
+    graphics::ImageCanvas page(612, 792);
+    doc->renderPage(0, page.context());
+    EXPECT_NEAR(int((wmtest::PixelAt(page, 306, 396) >> 8) & 0xFF), 191, 3);
+    EXPECT_EQ(wmtest::PixelAt(page, 20, 396), 0xFFFFFFFFu);
     // A preview stores nothing.
     EXPECT_FALSE(prefstest::Exists(shared + "/" + kWatermarksPreferenceFile));
     ReleaseWatermarkPreviewBuffer(&preview);
@@ -579,6 +606,9 @@ TEST(WatermarkPreviewDisplay, AnEmptyBufferOnlyErases)
 {
     WatermarkPreviewBuffer preview;
     ASSERT_EQ(CreateWatermarkPreviewBuffer(&preview), 0);
+    std::string_view bytes = "x";
+    EXPECT_EQ(GetPreviewPdfBytes(&preview, &bytes), -50) << "nothing rendered, no PDF";
+    EXPECT_TRUE(bytes.empty());
     graphics::ImageCanvas canvas(50, 50);
     EXPECT_FALSE(DrawPreviewFromBuffer(canvas.context(), {0, 0, 50, 50}, &preview, 1, 0, 0));
     EXPECT_EQ(wmtest::PixelAt(canvas, 25, 25), 0xFFFF0000u);

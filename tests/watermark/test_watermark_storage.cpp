@@ -648,6 +648,149 @@ TEST_F(WatermarkStorage, AddingTwiceListsTheNameOnceAndKeepsTheLaterEntry)
     EXPECT_EQ(12, back->angle);
 }
 
+// A dialog's additions are kept in memory and written in one locked write,
+// on top of the file as it is then: what another process wrote meanwhile
+// stays, each name is listed once, the later of two entries of a name wins.
+TEST_F(WatermarkStorage, AdditionsKeptInMemoryAreWrittenOnceOnTopOfTheFileAsItIsThen)
+{
+    ASSERT_EQ(0, addWatermark(kWatermarksPreferenceFile, TextRecord("Mine").get()));
+    WatermarkFile file(kWatermarksPreferenceFile);
+    EXPECT_EQ(0, file.save()) << "nothing to write";
+    ASSERT_EQ(0, file.add(TextRecord("One").get()));
+    Record twice = TextRecord("Two");
+    ASSERT_EQ(0, file.add(twice.get()));
+    twice->angle = 7;
+    ASSERT_EQ(0, file.add(twice.get()));
+    ASSERT_EQ(0, file.add(TextRecord("Mine").get()));
+    EXPECT_EQ(-50, file.add(nullptr));
+    EXPECT_EQ(4u, file.pendingCount());
+    const std::string before = prefstest::ReadFile(Path());
+    // Another process replaces the file meanwhile, as its writers do.
+    plist::Ref<plist::Dictionary> theirs = plist::Dictionary::createMutable();
+    theirs->set(kWatermarkListEntriesKey, Names({"Theirs", "Mine"}).get());
+    theirs->set("Theirs", CreateWatermarkEntry(*TextRecord("Theirs")).get());
+    theirs->set("Mine", CreateWatermarkEntry(*TextRecord("Mine")).get());
+    EXPECT_EQ(before, prefstest::ReadFile(Path())) << "nothing written before the save";
+    ASSERT_EQ(0, WriteSharedPreferenceFile(kWatermarksPreferenceFile, theirs.get()));
+    ASSERT_EQ(0, file.save());
+    EXPECT_EQ(0u, file.pendingCount());
+    plist::Ref<plist::Array> list;
+    ASSERT_TRUE(loadWatermarkList(kWatermarksPreferenceFile, &list));
+    EXPECT_EQ((std::vector<std::string>{"Theirs", "Mine", "One", "Two"}), ListOf(list.get()));
+    for (const char* name : {"Theirs", "Mine", "One", "Two"}) {
+        Record r = NewRecord();
+        EXPECT_TRUE(loadWatermarkData(kWatermarksPreferenceFile, name, r.get())) << name;
+    }
+    Record two = NewRecord();
+    ASSERT_TRUE(loadWatermarkData(kWatermarksPreferenceFile, "Two", two.get()));
+    EXPECT_EQ(7, two->angle);
+}
+
+// Writers go on from the dictionary they last wrote only while the file is
+// exactly that: bytes another writer changed are read again, and a file
+// that has since become unusable is still never replaced.
+TEST_F(WatermarkStorage, TheLastWrittenFileIsReusedOnlyWhileItIsUnchanged)
+{
+    const struct {
+        const char* what;
+        std::function<void(const std::string& path)> change;
+        int32_t status;
+        std::vector<std::string> listed;
+    } cases[] = {
+        {"unchanged", [](const std::string&) {}, 0, {"A", "B"}},
+        {"rewritten by another writer",
+         [](const std::string&) {
+             plist::Ref<plist::Dictionary> theirs = plist::Dictionary::createMutable();
+             theirs->set(kWatermarkListEntriesKey, Names({"X"}).get());
+             ASSERT_EQ(0, WriteSharedPreferenceFile(kWatermarksPreferenceFile, theirs.get()));
+         },
+         0,
+         {"X", "B"}},
+        {"same size, one byte changed",
+         [](const std::string& path) {
+             std::string bytes = prefstest::ReadFile(path);
+             const size_t at = bytes.rfind("<string>A</string>"); // in the list, the last key
+             ASSERT_NE(at, std::string::npos);
+             bytes[at + 8] = 'Z';
+             prefstest::WriteFile(path, bytes);
+             ASSERT_EQ(0, chmod(path.c_str(), 0644));
+         },
+         0,
+         {"Z", "B"}},
+        {"readable by its owner only",
+         [](const std::string& path) { ASSERT_EQ(0, chmod(path.c_str(), 0600)); },
+         kPreferenceFileDamaged,
+         {}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = root + "/case" + std::to_string(n++);
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+        systemfolders::SetSupportFolder(folder);
+        const std::string path = folder + "/Ondak/" + kWatermarksPreferenceFile;
+        ASSERT_EQ(0, addWatermark(kWatermarksPreferenceFile, TextRecord("A").get()));
+        c.change(path);
+        const std::string before = prefstest::ReadFile(path);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.status, addWatermark(kWatermarksPreferenceFile, TextRecord("B").get()));
+        testing::internal::GetCapturedStderr();
+        if (c.status != 0) {
+            EXPECT_EQ(before, prefstest::ReadFile(path));
+            continue;
+        }
+        plist::Ref<plist::Array> list;
+        ASSERT_TRUE(loadWatermarkList(kWatermarksPreferenceFile, &list));
+        EXPECT_EQ(c.listed, ListOf(list.get()));
+    }
+}
+
+// Dialogs that each add several watermarks and save them at once lose none
+// of each other's.
+TEST_F(WatermarkStorage, ConcurrentDialogsSavingSeveralAdditionsAtOnceLoseNone)
+{
+    constexpr int kDialogs = 24;
+    constexpr int kEach = 3;
+    int gate[2];
+    ASSERT_EQ(0, pipe(gate));
+    std::vector<pid_t> children;
+    for (int i = 0; i < kDialogs; ++i) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(gate[1]);
+            char c;
+            WatermarkFile file(kWatermarksPreferenceFile);
+            for (int k = 0; k < kEach; ++k)
+                file.add(TextRecord("Mark " + std::to_string(i) + "." + std::to_string(k)).get());
+            while (read(gate[0], &c, 1) < 0 && errno == EINTR) {}
+            _exit(file.save() == 0 ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    close(gate[0]);
+    close(gate[1]);
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    plist::Ref<plist::Array> list;
+    ASSERT_TRUE(loadWatermarkList(kWatermarksPreferenceFile, &list));
+    std::vector<std::string> listed = ListOf(list.get());
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::string> want;
+    for (int i = 0; i < kDialogs; ++i)
+        for (int k = 0; k < kEach; ++k)
+            want.push_back("Mark " + std::to_string(i) + "." + std::to_string(k));
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(want, listed);
+    for (const std::string& name : want) {
+        Record r = NewRecord();
+        EXPECT_TRUE(loadWatermarkData(kWatermarksPreferenceFile, name, r.get())) << name;
+    }
+}
+
 // On a machine's first use many dialogs find no list at once: the first
 // makes the built-in watermarks and the list under the lock, the others
 // find it there, and no name that any of them adds is lost.

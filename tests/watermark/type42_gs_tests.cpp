@@ -206,7 +206,7 @@ TEST_P(Type42Ghostscript, GlyphsByIndexMatchGhostscriptsOwnLoading)
     ASSERT_LE(glyphs.size(), size_t(kColumns * 31));
     std::string list = "[";
     for (uint32_t g : glyphs)
-        list += " " + std::to_string(g);
+        list.append(" ").append(std::to_string(g));
     list += " ]";
     std::string n = std::to_string(font.numGlyphs);
 

@@ -111,13 +111,15 @@ int main(int argc, char** argv)
         const std::string label = FaxOptionString(options, kFaxCoverLocalizedPagesLabel);
         content.pagesLine = (label.empty() ? std::string("Pages:") : label) + " " + std::to_string(pages);
     }
-    const int32_t status = DrawFaxCover(&pdf, page, content, haveImage ? &image : nullptr);
+    int32_t status = DrawFaxCover(&pdf, page, content, haveImage ? &image : nullptr);
     FreeWatermarkGlyphs(&image);
+    std::string_view bytes;
+    if (status == 0)
+        status = GetPreviewPdfBytes(&pdf, &bytes);
     if (status != 0) {
         ReleaseWatermarkPreviewBuffer(&pdf);
         return Fail("the cover sheet could not be drawn (" + std::to_string(status) + ")");
     }
-    const std::string_view bytes(reinterpret_cast<const char*>(pdf.writer.bytes()), pdf.writer.position);
     int rc = 0;
     // "-" and no -o are standard output; a device or FIFO is streamed, a
     // regular file replaced whole, anything else refused.

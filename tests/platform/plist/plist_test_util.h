@@ -80,7 +80,7 @@ inline std::string Describe(const Value* v)
         return "null";
     switch (v->type()) {
     case Type::String:
-        return "\"" + Escaped(As<String>(v)->utf8()) + "\"";
+        return std::string("\"").append(Escaped(As<String>(v)->utf8())).append("\"");
     case Type::Number: {
         const Number* n = As<Number>(v);
         int64_t i = 0;

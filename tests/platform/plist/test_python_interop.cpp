@@ -167,14 +167,14 @@ std::string Tagged(const Value* v)
         std::string out = "{\"a\":[";
         const auto& items = As<Array>(v)->items();
         for (size_t i = 0; i < items.size(); ++i)
-            out += (i ? "," : "") + Tagged(items[i].get());
+            out.append(i ? "," : "").append(Tagged(items[i].get()));
         return out + "]}";
     }
     case Type::Dictionary: {
         std::string out = "{\"o\":{";
         bool first = true;
         for (const auto& [key, item] : As<Dictionary>(v)->items()) {
-            out += (first ? "" : ",") + JsonString(key) + ":" + Tagged(item.get());
+            out.append(first ? "" : ",").append(JsonString(key) + ":" + Tagged(item.get()));
             first = false;
         }
         return out + "}}";

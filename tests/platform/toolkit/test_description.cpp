@@ -94,6 +94,31 @@ TEST(Description, MissingDescriptionIsNotFound)
     EXPECT_EQ(CreateWindowFromDescription(*b, "../Sample", "Sample", &w, &error), kParamErr);
 }
 
+// A layout file is parsed once while it holds the same text; any change,
+// even of one byte within the file system's time resolution, is read anew.
+TEST(Description, AFileIsParsedAgainOnlyWhenItsTextChanged)
+{
+    toolkit_test::TempFolder tmp;
+    const std::string path = tmp.write("Pane.layout", "window \"One\" { }\n");
+    const auto windows = [&] {
+        std::unique_ptr<InterfaceDescription> d;
+        std::string error;
+        EXPECT_EQ(InterfaceDescription::loadFile(path, &d, &error), kNoErr) << error;
+        return d ? d->windowNames() : std::vector<std::string>{};
+    };
+    EXPECT_EQ(windows(), (std::vector<std::string>{"One"}));
+    EXPECT_EQ(windows(), (std::vector<std::string>{"One"}));
+    tmp.write("Pane.layout", "window \"Two\" { }\n");
+    EXPECT_EQ(windows(), (std::vector<std::string>{"Two"}));
+    tmp.write("Pane.layout", "window \"Two\" { }\nwindow \"Three\" { }\n");
+    EXPECT_EQ(windows(), (std::vector<std::string>{"Two", "Three"}));
+    tmp.write("Pane.layout", "window \"Two\" {\n");
+    std::unique_ptr<InterfaceDescription> d;
+    std::string error;
+    EXPECT_EQ(InterfaceDescription::loadFile(path, &d, &error), kDescriptionErr);
+    EXPECT_NE(error.find("not closed"), std::string::npos) << error;
+}
+
 TEST(Description, FaultsAreRefusedWithFileAndPlace)
 {
     struct Case {
