@@ -25,6 +25,7 @@
 #include "platform/toolkit/views.h"
 #include "platform/toolkit/window.h"
 #include "platform/system/utf.h"
+#include "tests/host/print_window.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -104,10 +105,7 @@ class Mnemonics : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.ok());
-        setenv("HOME", home.path().c_str(), 1);
-        setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
-        setenv("XDG_DATA_HOME", home.file("data").c_str(), 1);
+        ASSERT_NO_FATAL_FAILURE(testsupport::UseHome(home));
         bundle::SetPreferredLocalization(GetParam());
     }
     void TearDown() override
@@ -119,21 +117,7 @@ protected:
 
     void open(const std::string& ppdName)
     {
-        dialog.reset();
-        panes.clear();
-        printing::Printer printer;
-        std::string error;
-        const std::string ppd = std::string(ONDAK_SOURCE_DIR) + "/examples/ppd/" + ppdName;
-        ASSERT_EQ(host::FindPrinter(ppd, "lpd://192.168.1.40/print", "", &printer, &error), 0) << error;
-        host::UsePrinter(session, printer);
-        for (const char* b : {"/OndakFeatures.plugin", "/OndakAccounting.plugin"}) {
-            auto pane = std::make_unique<host::Pane>();
-            ASSERT_EQ(pane->load(std::string(ONDAK_BUNDLES) + b, &error), 0) << error;
-            ASSERT_EQ(pane->prologue(), 0);
-            panes.push_back(std::move(pane));
-        }
-        dialog = std::make_unique<host::PrintDialog>(session, panes);
-        ASSERT_EQ(dialog->build(&error), 0) << error;
+        ASSERT_NO_FATAL_FAILURE(testsupport::OpenPrintWindow(session, ppdName, &panes, &dialog));
     }
 
     testsupport::TempFolder home{"ondak-mnemonics"};

@@ -23,6 +23,7 @@
 #include "platform/toolkit/script.h"
 #include "tests/host/gtk/a11y_check.h"
 #include "tests/host/gtk/gtk_test_util.h"
+#include "tests/host/print_window.h"
 #include "tests/host/gtk/layout_check.h"
 
 namespace gtk_test {
@@ -54,17 +55,11 @@ class GtkKeyboard : public PresenterTest {
 protected:
     void SetUp() override
     {
-        for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
-            unsetenv(var);
-        setenv("LANG", "en_US.UTF-8", 1);
-        bundle::SetPreferredLocalization("");
+        testsupport::UseLanguage("en_US.UTF-8");
         PresenterTest::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(home.ok());
-        setenv("HOME", home.path().c_str(), 1);
-        setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
-        setenv("XDG_DATA_HOME", home.file("data").c_str(), 1);
+        ASSERT_NO_FATAL_FAILURE(testsupport::UseHome(home));
     }
     void TearDown() override
     {
@@ -75,21 +70,7 @@ protected:
 
     void open(const std::string& ppdName = "ondak-c4050-mfp-finisher.ppd")
     {
-        dialog.reset();
-        panes.clear();
-        printing::Printer printer;
-        std::string error;
-        const std::string ppd = std::string(ONDAK_SOURCE_DIR) + "/examples/ppd/" + ppdName;
-        ASSERT_EQ(host::FindPrinter(ppd, "lpd://192.168.1.40/print", "", &printer, &error), 0) << error;
-        host::UsePrinter(session, printer);
-        for (const char* bundle : {"/OndakFeatures.plugin", "/OndakAccounting.plugin"}) {
-            auto pane = std::make_unique<host::Pane>();
-            ASSERT_EQ(pane->load(std::string(ONDAK_BUNDLES) + bundle, &error), 0) << error;
-            ASSERT_EQ(pane->prologue(), 0);
-            panes.push_back(std::move(pane));
-        }
-        dialog = std::make_unique<host::PrintDialog>(session, panes);
-        ASSERT_EQ(dialog->build(&error), 0) << error;
+        ASSERT_NO_FATAL_FAILURE(testsupport::OpenPrintWindow(session, ppdName, &panes, &dialog));
         sync();
     }
 

@@ -12,6 +12,7 @@
 #include "host/printer.h"
 #include "platform/bundle/bundle.h"
 #include "tests/host/gtk/gtk_test_util.h"
+#include "tests/host/print_window.h"
 
 namespace gtk_test {
 namespace {
@@ -31,30 +32,12 @@ class GtkMnemonics : public PresenterTest, public ::testing::WithParamInterface<
 protected:
     void SetUp() override
     {
-        for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
-            unsetenv(var);
-        setenv("LANG", GetParam().locale, 1);
-        bundle::SetPreferredLocalization("");
+        testsupport::UseLanguage(GetParam().locale);
         PresenterTest::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(home.ok());
-        setenv("HOME", home.path().c_str(), 1);
-        setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
-        setenv("XDG_DATA_HOME", home.file("data").c_str(), 1);
-        printing::Printer printer;
-        std::string error;
-        const std::string ppd = std::string(ONDAK_SOURCE_DIR) + "/examples/ppd/" + GetParam().ppd;
-        ASSERT_EQ(host::FindPrinter(ppd, "lpd://192.168.1.40/print", "", &printer, &error), 0) << error;
-        host::UsePrinter(session, printer);
-        for (const char* b : {"/OndakFeatures.plugin", "/OndakAccounting.plugin"}) {
-            auto pane = std::make_unique<host::Pane>();
-            ASSERT_EQ(pane->load(std::string(ONDAK_BUNDLES) + b, &error), 0) << error;
-            ASSERT_EQ(pane->prologue(), 0);
-            panes.push_back(std::move(pane));
-        }
-        dialog = std::make_unique<host::PrintDialog>(session, panes);
-        ASSERT_EQ(dialog->build(&error), 0) << error;
+        ASSERT_NO_FATAL_FAILURE(testsupport::UseHome(home));
+        ASSERT_NO_FATAL_FAILURE(testsupport::OpenPrintWindow(session, GetParam().ppd, &panes, &dialog));
         sync();
         print = gtkWindow(&dialog->window());
         ASSERT_NE(print, nullptr);

@@ -15,6 +15,7 @@
 #include "host/script_recorder.h"
 #include "platform/plist/plist.h"
 #include "tests/host/gtk/gtk_test_util.h"
+#include "tests/host/print_window.h"
 #include "tests/host/gtk/layout_check.h"
 
 namespace gtk_test {
@@ -41,11 +42,8 @@ protected:
         PresenterTest::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(home.ok());
         // The panes' preferences, in process and in the replay, start empty.
-        setenv("HOME", home.path().c_str(), 1);
-        setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
-        setenv("XDG_DATA_HOME", home.file("data").c_str(), 1);
+        ASSERT_NO_FATAL_FAILURE(testsupport::UseHome(home));
     }
     // The dialog on `queue` of CUPS (offering its destinations), or on the
     // example PPD when `queue` is empty.
