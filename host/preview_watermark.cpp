@@ -1,18 +1,15 @@
 #include "host/preview_watermark.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
-#include "platform/graphics/pdf.h"
+#include "host/child_output.h"
 #include "host/presenter_loader.h"
+#include "platform/graphics/pdf.h"
 #include "platform/system/folders.h"
 
 namespace host {
@@ -68,56 +65,18 @@ std::unique_ptr<graphics::PdfDocument> RenderPreviewWatermark(const std::string&
         args.push_back("--support-folder");
         args.push_back(*support);
     }
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        *error = std::string("no pipe: ") + strerror(errno);
+    const ChildOutput drawn = RunForOutput(std::move(args), false, kMostBytes);
+    if (drawn.spawnError != 0) {
+        *error = tool + ": " + strerror(drawn.spawnError);
         return nullptr;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) {
-        close(out[0]);
-        *error = tool + ": " + strerror(spawned);
+    if (!drawn.ok()) {
+        *error = drawn.tooLarge ? "ondak-watermark wrote more than a page"
+                                : "ondak-watermark could not draw watermark \"" + name + "\" (exit status " +
+                                      std::to_string(drawn.exitStatus) + ")";
         return nullptr;
     }
-    std::vector<unsigned char> bytes;
-    bool tooLarge = false;
-    for (;;) {
-        unsigned char buffer[65536];
-        const ssize_t got = read(out[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        if (bytes.size() + size_t(got) > kMostBytes) {
-            tooLarge = true;
-            break;
-        }
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    }
-    close(out[0]);
-    if (tooLarge)
-        kill(pid, SIGTERM);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    if (tooLarge || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        *error = tooLarge ? "ondak-watermark wrote more than a page"
-                          : "ondak-watermark could not draw watermark \"" + name + "\" (exit status " +
-                                std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")";
-        return nullptr;
-    }
-    return graphics::PdfDocument::openBytes(bytes, error);
+    return graphics::PdfDocument::openBytes(drawn.bytes, error);
 }
 
 } // namespace host

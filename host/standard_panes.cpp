@@ -2,16 +2,8 @@
 
 #include <cairo.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <cstring>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +15,7 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <cups/ppd.h>
 
+#include "host/child_output.h"
 #include "host/host_text.h"
 #include "platform/printing/shared_ppd.h"
 #include "host/preview_watermark.h"
@@ -156,71 +149,18 @@ constexpr size_t kPostScriptMostBytes = size_t(512) << 20;
 std::vector<unsigned char> PostScriptAsPdf(const std::string& path, std::string* why)
 {
     // An argument vector, never a shell; "-f" so that no name is an option.
-    std::vector<std::string> args = {
-        "gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-sstdout=%stderr", "-sOutputFile=-",
-        "-f", path};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        *why = std::string("no pipe: ") + strerror(errno);
-        return {};
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "gs", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) {
-        close(out[0]);
-        *why = spawned == ENOENT ? "" : std::string("gs: ") + strerror(spawned);
-        return {};
-    }
-    std::vector<unsigned char> bytes;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kPostScriptSeconds);
-    std::string failure;
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        pollfd ready{out[0], POLLIN, 0};
-        const int polled = left > 0 ? poll(&ready, 1, int(left)) : 0;
-        if (polled < 0 && errno == EINTR)
-            continue;
-        if (polled == 0) {
-            failure = "Ghostscript took longer than " + std::to_string(kPostScriptSeconds) + " s";
-            break;
-        }
-        unsigned char buffer[65536];
-        const ssize_t got = read(out[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        if (bytes.size() + size_t(got) > kPostScriptMostBytes) {
-            failure = "its PDF is larger than 512 MB";
-            break;
-        }
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    }
-    close(out[0]);
-    if (!failure.empty())
-        kill(pid, SIGKILL);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    if (failure.empty() && (!WIFEXITED(status) || WEXITSTATUS(status) != 0))
-        failure = "Ghostscript cannot read it (exit status " +
-                  std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")";
-    if (!failure.empty()) {
-        *why = failure;
-        return {};
-    }
-    return bytes;
+    ChildOutput gs = RunForOutput({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
+                                   "-sstdout=%stderr", "-sOutputFile=-", "-f", path},
+                                  true, kPostScriptMostBytes, kPostScriptSeconds);
+    if (gs.spawnError != 0)
+        *why = gs.spawnError == ENOENT ? "" : std::string("gs: ") + strerror(gs.spawnError);
+    else if (gs.timedOut)
+        *why = "Ghostscript took longer than " + std::to_string(kPostScriptSeconds) + " s";
+    else if (gs.tooLarge)
+        *why = "its PDF is larger than 512 MB";
+    else if (gs.exitStatus != 0)
+        *why = "Ghostscript cannot read it (exit status " + std::to_string(gs.exitStatus) + ")";
+    return std::move(gs.bytes);
 }
 
 } // namespace
